@@ -1,0 +1,26 @@
+// AMXEventGroup: a group of event flags. Waiters block until any (or all)
+// of the requested flags are set, or the time-out passes.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class AMXEventGroup {
+public:
+    AMXEventGroup(const char* name, uint32_t initialFlags = 0);
+
+    int Set(uint32_t mask);   // sets the flags in mask
+    int Clear(uint32_t mask); // clears them
+    uint32_t Value() const;
+    // Waits until (all ? every : any) flag of mask is set; 0 forever, -1 no
+    // wait, > 0 limit. Returns kOk or kTimeout; `seen` gets the flags.
+    int Wait(uint32_t mask, bool all, int timeoutMs, uint32_t* seen = nullptr);
+
+private:
+    std::string name_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    uint32_t flags_;
+};

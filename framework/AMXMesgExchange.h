@@ -1,0 +1,43 @@
+// AMXMesgExchange: a FIFO of fixed 16-byte message records (limit 500).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+class AMXMesgExchange {
+public:
+    static constexpr int kPayload = 16;
+    static constexpr int kLimit = 500;
+
+    // Name and depth are accepted for the record; the limit is kLimit.
+    AMXMesgExchange(const char* name, int depth);
+    ~AMXMesgExchange();
+
+    int Send(const void* data, int size);      // 1..12 bytes, else kBadMessage
+    int SendBytes(const void* data, int size); // up to 16 bytes; kTimeout when full
+    int SendValue(uint16_t value);             // kTimeout when full
+    int SendPointer(const void* pointer);      // a full pointer; kTimeout when full
+
+    // Copies `size` (<= 16) bytes of the oldest record. Time-out convention:
+    // 0 forever, -1 no wait (kTimeout when empty), > 0 limit in ms.
+    int Receive(void* buffer, int size, int timeoutMs);
+    uint16_t ReceiveValue(int timeoutMs); // 0 on time-out
+    int ReceivePointer(void** pointer, int timeoutMs);
+    int Poll(void* buffer, int size); // kNoMessage when empty
+    int Pending() const;
+    const std::string& Name() const { return name_; }
+
+private:
+    struct Record {
+        uint8_t bytes[kPayload];
+    };
+    int push(const void* data, int size, int fullStatus);
+
+    std::string name_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Record> queue_;
+};

@@ -1,0 +1,162 @@
+#include "framework/Boot.h"
+
+#include "framework/AMXTask.h"
+#include "framework/Format.h"
+#include "framework/Kernel.h"
+#include "framework/ObjectFramework.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct BootState {
+    BootPlan* plan = nullptr;
+    StartupOptions options;
+    std::unique_ptr<AMXTask> main;
+    std::unique_ptr<AMXTask> watchdog;
+    std::atomic<bool> strobing{true};
+    std::atomic<int> stepCounter{0};
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool complete = false;
+};
+
+BootState& State() {
+    static BootState state;
+    return state;
+}
+
+void Console(const EString& text) {
+    BootPlan* plan = State().plan;
+    if (plan && plan->console) plan->console(text);
+}
+
+void Run(const BootPlan::Hook& hook) {
+    if (hook) hook();
+}
+
+void WatchdogStrobeBody(AMXTask&, const TaskMessage& message) {
+    if (!message.IsStart()) return;
+    BootState& s = State();
+    while (kernel::IsRunning()) {
+        if (s.strobing.load() && s.plan && s.plan->strobeWatchdog) s.plan->strobeWatchdog();
+        if (!kernel::Sleep(500)) break;
+    }
+}
+
+// The steps the boot performs itself when the plan leaves them empty.
+void DefaultStep(BootStep step) {
+    switch (step) {
+    case BootStep::Banner:
+        Console(FormatString("\x1b[0;0H:%^40T", 10582, 0));
+        break;
+    case BootStep::SoftwareBanner:
+        kernel::Sleep(500);
+        Console(FormatString("\x1b[0;0H:%^40T", 45658, 0));
+        break;
+    case BootStep::ClearBanner:
+        Console(EString("\x1b[0;0H\x1b[0K"));
+        break;
+    default:
+        break;
+    }
+}
+
+void RunSteps(BootPlan& plan) {
+    EString progress;
+    for (int n = 1; n <= kBootStepCount && kernel::IsRunning(); ++n) {
+        State().stepCounter = n;
+        // Formed as the panel's boot progress but, as on the instrument, not drawn.
+        Format(progress, "\x1b[0;0H:Loading %d", n);
+        const BootPlan::Hook& hook = plan.steps[static_cast<size_t>(n)];
+        if (hook)
+            hook();
+        else
+            DefaultStep(static_cast<BootStep>(n));
+    }
+}
+
+void MarkComplete() {
+    BootState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.complete = true;
+    }
+    s.cv.notify_all();
+}
+
+void MainBody(AMXTask&, const TaskMessage& message) {
+    if (!message.IsStart()) return;
+    BootState& s = State();
+    BootPlan& plan = *s.plan;
+    Run(plan.createDevices);
+    s.watchdog = std::make_unique<AMXTask>(&WatchdogStrobeBody, "WatchdogStrobe", 10, 500, 20);
+    s.watchdog->Start();
+    Console(EString("\x1b[40;36m\x1b[5J\x1b[2J"));
+    RunSteps(plan);
+    for (const BootPlan::Hook& hook : plan.startPhase) {
+        if (!kernel::IsRunning()) break;
+        Run(hook);
+    }
+    Run(plan.raiseStartupMessages);
+    kernel::Sleep(250);
+    Run(plan.showFirstMessage);
+    MarkComplete();
+    Run(plan.frontPanelLoop);
+}
+
+} // namespace
+
+namespace boot {
+
+const StartupOptions& Options() { return State().options; }
+
+void SetOptions(const StartupOptions& options) { State().options = options; }
+
+void StartKernel(BootPlan& plan) {
+    BootState& s = State();
+    s.plan = &plan;
+    s.stepCounter = 0;
+    s.strobing = s.options.watchdogStrobing;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.complete = false;
+    }
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    s.main = std::make_unique<AMXTask>(&MainBody, "Main", 40, 1900, 20);
+    s.main->Start();
+}
+
+bool BootComplete() {
+    BootState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.complete;
+}
+
+bool WaitBootComplete(int timeoutMs) {
+    BootState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s.complete; });
+}
+
+void ShutdownEntry() {
+    BootState& s = State();
+    kernel::StopKernel();
+    if (s.plan)
+        for (const BootPlan::Hook& hook : s.plan->shutdown) Run(hook);
+    s.watchdog.reset();
+    s.main.reset();
+    kernel::ShutdownKernel();
+    ShutdownObjectFramework();
+    s.plan = nullptr;
+}
+
+void SetWatchdogStrobing(bool on) { State().strobing = on; }
+
+int StepCounter() { return State().stepCounter; }
+
+} // namespace boot

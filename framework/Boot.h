@@ -1,0 +1,102 @@
+// Start-up and shutdown of the instrument software inside the host process.
+//
+// The boot runs on the task "Main": the board and console devices, the
+// watchdog strobe, then the module initialisation steps in their fixed
+// order, the start phase, the start-up messages and finally the front
+// panel's key loop. The modules are wired in by the program's assembly
+// through BootPlan, so this layer depends on none of them.
+#pragma once
+
+#include "framework/EString.h"
+#include "framework/StartupOptions.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+// The module initialisation steps, in boot order.
+enum class BootStep : int {
+    Storage = 1,
+    TextStrings,
+    SetupVariables,
+    KeyboardDriver,
+    KeyboardMenus,
+    Gases,
+    StatusFlagList,
+    StatusFlags,
+    IOMap,
+    Beeper,
+    DisplayLanguage,
+    Banner,
+    ClockAdjust,
+    MenuHandlers,
+    Ports,
+    Monitors,
+    TestChannel,
+    GasSources,
+    FlowControllers,
+    OzoneGenerator,
+    Photometer,
+    SoftwareBanner,
+    ActionsAndSequences,
+    FrontPanelUI,
+    Diagnostics,
+    DisplayMessages,
+    ConfigDescription,
+    RemoveResources,
+    AnalogOutputs,
+    AnalogInputs,
+    DisplayAndFactory,
+    StartIO,
+    StartPorts,
+    ClearBanner,
+};
+constexpr int kBootStepCount = 34;
+
+struct BootPlan {
+    using Hook = std::function<void()>;
+
+    // Before the steps: board, I2C, display/keyboard device and "CONSOLE".
+    Hook createDevices;
+    // Writes front-panel text to "CONSOLE" (absent: discarded).
+    std::function<void(const EString&)> console;
+    // Strobes the board watchdog and toggles its heartbeat.
+    Hook strobeWatchdog;
+    // Step hooks by BootStep number (index 1 .. 34); empty ones are skipped.
+    std::array<Hook, kBootStepCount + 1> steps;
+    // Start phase, in order.
+    std::vector<Hook> startPhase;
+    // Start-up messages (initialised volumes, system reset).
+    Hook raiseStartupMessages;
+    // Shows the first message and the mode (after a 250 ms pause).
+    Hook showFirstMessage;
+    // The front panel's top-level key loop; returns only when the kernel stops.
+    Hook frontPanelLoop;
+    // Shutdown after the kernel has stopped: storage, ports, board.
+    std::vector<Hook> shutdown;
+
+    void Set(BootStep step, Hook hook) { steps[static_cast<size_t>(step)] = std::move(hook); }
+};
+
+namespace boot {
+
+// The start-up options in force (set before "Main" starts).
+const StartupOptions& Options();
+void SetOptions(const StartupOptions& options);
+
+// Initialises the object framework and the kernel and starts "Main"
+// running `plan` (which must outlive the run).
+void StartKernel(BootPlan& plan);
+// True once "Main" has finished the start phase.
+bool BootComplete();
+// Blocks until the boot is complete or the kernel stops; false on stop.
+bool WaitBootComplete(int timeoutMs);
+// Stops the kernel (2 s pause), runs the plan's shutdown hooks and releases
+// the kernel and the framework.
+void ShutdownEntry();
+// Watchdog strobing (the WATCHDOG diagnostic switches it off).
+void SetWatchdogStrobing(bool on);
+// The number of module steps walked so far (for the boot progress text).
+int StepCounter();
+
+} // namespace boot

@@ -1,0 +1,40 @@
+// Access to the instrument's text-string table (Part 1.2 / 11.4).
+//
+// The installed function and its context are read under a mutex and then
+// called outside it, so that a lookup may itself format text (or take its
+// module's own semaphore) without a lock-order dependency on this one. The
+// table's owner installs it once at start-up and keeps it for the run.
+#include "framework/TextLookup.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex& lookupMutex() {
+    static std::mutex m;
+    return m;
+}
+
+TextLookupFn gLookup = nullptr;
+void* gContext = nullptr;
+
+} // namespace
+
+void InstallTextLookup(TextLookupFn fn, void* context) {
+    const std::lock_guard<std::mutex> lock(lookupMutex());
+    gLookup = fn;
+    gContext = context;
+}
+
+EString LookupText(uint16_t id, uint32_t nameFlags) {
+    TextLookupFn fn;
+    void* context;
+    {
+        const std::lock_guard<std::mutex> lock(lookupMutex());
+        fn = gLookup;
+        context = gContext;
+    }
+    EString out;
+    if (fn != nullptr && fn(context, id, nameFlags, out)) return out;
+    return EString("INVALID");
+}

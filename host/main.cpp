@@ -1,0 +1,83 @@
+// n480sim: the calibrator's instrument software on a Linux host.
+
+#include "framework/Boot.h"
+#include "host/Assembly.h"
+#include "host/HostOptions.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/HostProcess.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintOut(const EString& text) {
+    std::fwrite(text.c_str(), 1, static_cast<size_t>(text.Length()), stdout);
+    std::fflush(stdout);
+}
+
+// Parses both option layers; returns an exit code, or -1 to boot.
+int ParseCommandLine(const std::vector<std::string>& args, HostOptions& host,
+                     StartupOptions& options) {
+    const HostParse hp = ParseHostOptions(args, host);
+    if (!hp.ok) {
+        std::fprintf(stderr, "n480sim: %s\n", hp.error.c_str());
+        return 2;
+    }
+    if (host.help) {
+        std::fputs(HostUsageText().c_str(), stdout);
+        PrintOut(UsageText(args[0].c_str()));
+        return 0;
+    }
+    std::vector<const char*> argv;
+    for (const std::string& a : host.instrumentArgs) argv.push_back(a.c_str());
+    ParseResult result;
+    if (ParseOptions(static_cast<int>(argv.size()), argv.data(), options, result)) {
+        PrintOut(result.text);
+        return result.error ? 2 : 0;
+    }
+    return -1;
+}
+
+int RunOnce(const HostOptions& host, const std::vector<std::string>& args) {
+    Assembly assembly(host);
+    boot::StartKernel(assembly.Plan());
+    const platform::HostEvent event = platform::WaitHostEvent();
+    boot::ShutdownEntry();
+    if (event.kind == platform::HostEvent::Kind::Terminate) return 0;
+    if (host.noRestart) return event.code;
+    std::fflush(stdout);
+    platform::ReexecSelf(args);
+    std::fprintf(stderr, "n480sim: restart failed; exiting\n");
+    return event.code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::PrepareProcessSignals();
+    std::vector<std::string> args(argv, argv + argc);
+    if (args.empty()) args.push_back("n480sim");
+
+    HostOptions host;
+    StartupOptions options;
+    const int early = ParseCommandLine(args, host, options);
+    if (early >= 0) return early;
+
+    if (!host.workdir.empty() && !platform::ChangeDirectory(host.workdir)) {
+        std::fprintf(stderr, "n480sim: cannot change to directory %s (--workdir)\n",
+                     host.workdir.c_str());
+        return 2;
+    }
+    platform::SetTimeScale(host.timeScale);
+    platform::EnableDebugOutput(host.debug);
+
+    // Without -r the resources come from the program file itself.
+    if (options.resourceFile == args[0].c_str())
+        options.resourceFile = platform::ProgramPath().c_str();
+    options.dataSize = 0x40000;
+    boot::SetOptions(options);
+    return RunOnce(host, args);
+}
