@@ -1,6 +1,8 @@
 // AMXMesgExchange: a FIFO of fixed 16-byte message records (limit 500).
 #pragma once
 
+#include "framework/KernelWaits.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,14 +17,17 @@ public:
     // Name and depth are accepted for the record; the limit is kLimit.
     AMXMesgExchange(const char* name, int depth);
     ~AMXMesgExchange();
+    AMXMesgExchange(const AMXMesgExchange&) = delete;
+    AMXMesgExchange& operator=(const AMXMesgExchange&) = delete;
 
     int Send(const void* data, int size);      // 1..12 bytes, else kBadMessage
-    int SendBytes(const void* data, int size); // up to 16 bytes; kTimeout when full
+    int SendBytes(const void* data, int size); // 0..16 bytes, else kBadMessage; kTimeout when full
     int SendValue(uint16_t value);             // kTimeout when full
     int SendPointer(const void* pointer);      // a full pointer; kTimeout when full
 
-    // Copies `size` (<= 16) bytes of the oldest record. Time-out convention:
-    // 0 forever, -1 no wait (kTimeout when empty), > 0 limit in ms.
+    // Copies `size` (0..16, else kBadMessage) bytes of the oldest record.
+    // Time-out convention: 0 forever, -1 no wait (kTimeout when empty), > 0
+    // limit in ms. Once the kernel stops, an empty exchange gives kTimeout.
     int Receive(void* buffer, int size, int timeoutMs);
     uint16_t ReceiveValue(int timeoutMs); // 0 on time-out
     int ReceivePointer(void** pointer, int timeoutMs);
@@ -40,4 +45,5 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Record> queue_;
+    kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };

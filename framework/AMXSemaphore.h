@@ -2,6 +2,8 @@
 // owner) or a counting semaphore (initial count >= 0, at most 10000 units).
 #pragma once
 
+#include "framework/KernelWaits.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,14 +15,19 @@ public:
     static constexpr int kResource = -1;
     static constexpr int kMaxCount = 10000;
 
+    // An initial count below -1 or above kMaxCount makes an invalid
+    // semaphore: every operation on it returns kSemaphoreError.
     AMXSemaphore(const char* name, int initialCount);
     virtual ~AMXSemaphore();
     AMXSemaphore(const AMXSemaphore&) = delete;
     AMXSemaphore& operator=(const AMXSemaphore&) = delete;
 
     int Acquire();
-    int AcquireWait(int timeoutMs); // 0 forever, -1 no wait, > 0 limit
-    int TryAcquire();               // counting semaphores only
+    // 0 forever, -1 no wait, > 0 limit. Once the kernel stops, waits on a
+    // counting semaphore end with kTimeout; a resource semaphore keeps its
+    // mutual exclusion and waits for its owner's release.
+    int AcquireWait(int timeoutMs);
+    int TryAcquire(); // counting semaphores only
     int Release();
 
     bool IsResource() const { return initial_ == kResource; }
@@ -28,13 +35,18 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
+    int acquireResource(int timeoutMs);
+    int acquireCount(int timeoutMs);
+
     std::string name_;
     int initial_;
+    bool valid_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
-    int units_;
+    int units_ = 0;
     std::thread::id owner_;
     int nesting_ = 0;
+    kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };
 
 // Holds a semaphore for a scope.

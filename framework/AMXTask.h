@@ -4,12 +4,8 @@
 
 #include "framework/NamedObject.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstring>
-#include <future>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,9 +21,9 @@ public:
     bool IsStart() const { return !present_; }
     int Size() const { return static_cast<int>(bytes_.size()); }
     const void* Data() const { return bytes_.data(); }
-    // A 4-byte message's value.
+    // A 4-byte message's value (0 for other sizes).
     uint32_t Value() const;
-    // A message posted with PostPointer.
+    // A message posted with PostPointer (null for other sizes).
     void* Pointer() const;
     template <typename T> bool Read(T& out) const {
         if (bytes_.size() != sizeof(T)) return false;
@@ -45,56 +41,53 @@ public:
     using Entry = std::function<void(AMXTask& self, const TaskMessage& message)>;
     static constexpr int kQueueLimit = 500;
 
+    // Priority, stack size and the last parameter are recorded only.
     AMXTask(Entry entry, const char* name, int priority, int stackSize, int lastParameter = 20);
     ~AMXTask() override; // Stop(1000), queued messages discarded
+    AMXTask(const AMXTask&) = delete;
+    AMXTask& operator=(const AMXTask&) = delete;
 
+    // Runs the entry once more on the task's thread (after a running entry
+    // has returned) and lets it handle messages. Messages posted before the
+    // first Start wait for it. kSemaphoreError if no thread can be created.
     int Start();
-    // Asks the task to stop and waits up to graceMs for it; a task that does
-    // not return in time is left to finish on its own (never killed).
+    // Asks the task to stop, discards its queued messages and waits up to
+    // graceMs for its thread; a thread that does not return in time is left
+    // to finish on its own (never killed). A later Start runs it again.
     int Stop(int graceMs);
     // Queues a private copy of the bytes. Returns kBadMessage when the queue
-    // is full. Synchronous posts wait until the message has been handled.
+    // is full (a dropped synchronous post returns at once). Synchronous posts
+    // wait until the message has been handled; kTimeout if it is discarded
+    // or the kernel stops first.
     int Post(const void* data, int size, bool synchronous = false);
     int PostValue(uint32_t value, bool synchronous = false);
     int PostPointer(void* pointer, bool synchronous = false);
 
-    // The calling task's wake count handshake.
-    int TaskWait(int timeoutMs); // 0 forever, > 0 limit; kTimeout on time-out
+    // The calling task's wake count handshake. TaskWait: 0 forever, > 0
+    // limit, -1 no wait; kTimeout on time-out or once the kernel stops.
+    int TaskWait(int timeoutMs);
     void TaskWake();
 
     bool IsRunning() const; // enabled and kernel running
-    bool StopRequested() const { return !enabled_.load(); }
+    bool StopRequested() const;
     int Priority() const { return priority_; }
     int StackSize() const { return stackSize_; }
-    // Processor time of the thread in the host's wrapped form (s * 1000 + ms).
+    // Processor time of the thread in the host's wrapped form (s * 1000 + ms,
+    // seconds within the minute); 0 when the thread is not running.
     uint32_t UserTimeField() const;
     int HostPriority() const { return 0; }
 
     static AMXTask* CurrentTask();
 
 private:
-    void threadMain();
-    bool handleOne(std::unique_lock<std::mutex>& lock);
+    struct State;
+    static void run(std::shared_ptr<State> state);
+    static State*& currentState();
 
-    struct Record {
-        TaskMessage message;
-        std::shared_ptr<std::promise<void>> done;
-    };
-
-    Entry entry_;
     int priority_;
     int stackSize_;
+    // Shared with the thread, which may outlive the task when left behind.
+    std::shared_ptr<State> state_;
+    std::mutex control_; // serialises Start, Stop and destruction
     std::thread thread_;
-    std::thread::id threadId_;
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<Record*> queue_;
-    bool triggered_ = false;
-    bool stopSignal_ = false;
-    bool terminated_ = true;
-    bool resumed_ = false;
-    bool exiting_ = false;
-    std::atomic<bool> enabled_{false};
-    int wakeCount_ = 0;
-    std::condition_variable wakeCv_;
 };

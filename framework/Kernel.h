@@ -9,12 +9,17 @@ class NamedObjectList;
 
 namespace kernel {
 
-// Creates the task list and "AMXTimerTask" and sets the running flag.
+// Creates the task list and "AMXTimerTask" and sets the running flag. The
+// list records the tasks; each task belongs to the module that made it.
+// Init, Stop and Shutdown may run again in the same process.
 void InitKernel();
-// Clears the running flag, pauses 2000 ms, then stops every task (100 ms
-// grace). Blocking kernel waits return early once the flag is cleared.
+// Clears the running flag, pauses pauseMs instrument ms, then stops every
+// task (100 ms grace). Blocking kernel waits (except a resource semaphore's)
+// return kTimeout once the flag is cleared; it stays cleared until the next
+// InitKernel.
 void StopKernel(int pauseMs = 2000);
-// Deletes the timer task and the host timer service (after StopKernel).
+// Deletes the timer task, the host timer service and the task list (stops
+// the kernel first if it still runs).
 void ShutdownKernel();
 bool IsRunning();
 

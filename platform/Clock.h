@@ -37,4 +37,8 @@ int64_t WallSeconds();
 // Sets the instrument's wall clock; only the offset changes.
 void SetWallSeconds(int64_t localSeconds);
 
+// Tests only: restarts the clock as at process start (instrument time 0,
+// scale 1, wall clock at the host's local time, no offset).
+void ResetClockForTests();
+
 } // namespace platform

@@ -1,0 +1,293 @@
+// DateTime (Part 1.2): seconds since 1970-01-01 00:00:00 local time, valid
+// 1970 to 2105, with its broken-down fields, text styles and formatter.
+#include "framework/DateTime.h"
+
+#include "framework/Format.h"
+#include "framework/TextLookup.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+constexpr int kDaysOfMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+constexpr uint16_t kMonthTextIds[12] = {15074, 30597, 7405,  63323, 24856, 46422,
+                                        59996, 53581, 45516, 10179, 52023, 55747};
+constexpr uint16_t kWeekdayTextIds[7] = {48728, 51676, 11357, 11898, 16275, 15080, 60593};
+constexpr uint16_t kInvalidMonthTextId = 35525;
+constexpr uint16_t kInvalidWeekdayTextId = 19554;
+constexpr uint16_t kAmTextId = 5489;
+constexpr uint16_t kPmTextId = 31768;
+
+constexpr uint32_t kSecondsPerDay = 86400;
+constexpr uint32_t kSecondsPerFourYears = 126230400; // 1461 days
+
+// Days from 1970-01-01 to January 1st of `year` (1970 to 2105).
+long baseDays(int year) {
+    if (year < 1973) return year * 365L - 719050L;
+    const long b = year * 365L + (year - 1973) / 4 - 719049L;
+    return year > 2100 ? b - 1 : b;
+}
+
+// Appends `value` with exactly `digits` digits, zero-padded, keeping the
+// lowest digits.
+void appendDigits(EString& out, int value, int digits) {
+    char text[8];
+    unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    for (int i = digits - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.Append(text, digits);
+}
+
+} // namespace
+
+DateTime::DateTime() = default;
+
+bool DateTime::IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+DateTime DateTime::Now() {
+    int64_t s = platform::WallSeconds();
+    if (s < 0) s = 0;
+    if (s > 0xFFFFFFFFLL) s = 0xFFFFFFFFLL;
+    DateTime d; // a fresh valid value
+    d.FromSeconds(static_cast<uint32_t>(s));
+    return d;
+}
+
+int DateTime::DaysInMonth() const {
+    if (!valid_ && !editing_) return 0;
+    if (month_ < 1 || month_ > 12) return 0;
+    if (month_ == 2 && IsLeapYear(year_)) return 29;
+    return kDaysOfMonth[month_ - 1];
+}
+
+bool DateTime::Validate() {
+    const bool ok = year_ >= 1970 && year_ <= 2105 && month_ >= 1 && month_ <= 12 && day_ >= 1 &&
+                    day_ <= DaysInMonth() && hour_ >= 0 && hour_ <= 23 && minute_ >= 0 &&
+                    minute_ <= 59 && second_ >= 0 && second_ <= 59;
+    if (!ok) {
+        seconds_ = 0;
+        weekday_ = 0;
+        dayOfYear_ = 0;
+        valid_ = false;
+        return false;
+    }
+    dayOfYear_ = kDaysBeforeMonth[month_ - 1] + day_ + ((month_ > 2 && IsLeapYear(year_)) ? 1 : 0);
+    const long days = baseDays(year_) + dayOfYear_ - 1;
+    weekday_ = static_cast<int>((days + 4) % 7) + 1;
+    seconds_ = static_cast<uint32_t>(
+        ((static_cast<uint64_t>(days) * 24 + hour_) * 60 + minute_) * 60 + second_);
+    valid_ = true;
+    return true;
+}
+
+void DateTime::SetYear(int year) {
+    if (year >= 0 && year <= 69) year += 2000;
+    else if (year >= 70 && year <= 99) year += 1900;
+    year_ = year;
+    yearOfCentury_ = ((year % 100) + 100) % 100;
+}
+
+bool DateTime::SetDate(int year, int month, int day) {
+    SetYear(year);
+    month_ = month;
+    day_ = day;
+    return Validate();
+}
+
+bool DateTime::SetTime(int hour, int minute, int second) {
+    hour_ = hour;
+    minute_ = minute;
+    second_ = second;
+    return Validate();
+}
+
+bool DateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
+    SetYear(year);
+    month_ = month;
+    day_ = day;
+    hour_ = hour;
+    minute_ = minute;
+    second_ = second;
+    const bool wasEditing = editing_;
+    editing_ = true;
+    const bool ok = Validate();
+    editing_ = wasEditing;
+    return ok;
+}
+
+bool DateTime::FromSeconds(uint32_t s) {
+    const uint32_t inDay = s % kSecondsPerDay;
+    hour_ = static_cast<int>(inDay / 3600);
+    minute_ = static_cast<int>(inDay / 60 % 60);
+    second_ = static_cast<int>(inDay % 60);
+    weekday_ = static_cast<int>((s / kSecondsPerDay + 4) % 7) + 1;
+
+    const uint32_t period = s / kSecondsPerFourYears;
+    int year = 1970 + 4 * static_cast<int>(period);
+    uint32_t rem = (s / kSecondsPerDay) % 1461;
+    if (period > 32) rem += 1; // 2100 has no 29 February
+    for (;;) {
+        const uint32_t len = IsLeapYear(year) ? 366 : 365;
+        if (rem < len) break;
+        rem -= len;
+        ++year;
+    }
+    SetYear(year);
+    dayOfYear_ = static_cast<int>(rem) + 1;
+    const bool leap = IsLeapYear(year);
+    if (rem == 59 && leap) {
+        month_ = 2;
+        day_ = 29;
+    } else {
+        const int n = static_cast<int>(rem) + ((leap && rem > 59) ? 0 : 1);
+        int m = 0;
+        while (m < 11 && kDaysBeforeMonth[m + 1] < n) ++m;
+        month_ = m + 1;
+        day_ = n - kDaysBeforeMonth[m];
+    }
+    const bool wasEditing = editing_;
+    editing_ = true;
+    const bool ok = Validate();
+    editing_ = wasEditing;
+    return ok;
+}
+
+void DateTime::SetFieldsRaw(int year, int month, int day, int hour, int minute, int second) {
+    year_ = year;
+    yearOfCentury_ = ((year % 100) + 100) % 100;
+    month_ = month;
+    day_ = day;
+    hour_ = hour;
+    minute_ = minute;
+    second_ = second;
+}
+
+EString DateTime::MonthName(uint32_t nameFlags) const {
+    const uint16_t id = (month_ >= 1 && month_ <= 12) ? kMonthTextIds[month_ - 1]
+                                                      : kInvalidMonthTextId;
+    return LookupText(id, nameFlags);
+}
+
+EString DateTime::WeekdayName(uint32_t nameFlags) const {
+    const uint16_t id = (weekday_ >= 1 && weekday_ <= 7) ? kWeekdayTextIds[weekday_ - 1]
+                                                         : kInvalidWeekdayTextId;
+    return LookupText(id, nameFlags);
+}
+
+EString DateTime::DateText(int style, uint32_t nameFlags) const {
+    EString out;
+    switch (style) {
+    case 0:
+        Format(out, "%02d/%02d/%02d", month_, day_, yearOfCentury_);
+        break;
+    case 1:
+        Format(out, "%02d/%02d/%04d", month_, day_, year_);
+        break;
+    case 2:
+        Format(out, "%02d-%S-%02d", day_, MonthName(nameFlags), yearOfCentury_);
+        break;
+    case 3:
+        Format(out, "%03d:%02d:%02d", dayOfYear_, hour_, minute_);
+        break;
+    case 4:
+        Format(out, "%02d:%02d", hour_, minute_);
+        break;
+    default:
+        Format(out, "%02d-%S-%02d %02d:%02d:%02d", day_, MonthName(nameFlags), yearOfCentury_,
+               hour_, minute_, second_);
+        break;
+    }
+    return out;
+}
+
+EString DateTime::FormatDateTime(const char* pattern, uint32_t nameFlags) const {
+    EString out;
+    if (pattern == nullptr) return out;
+    for (const char* p = pattern; *p != 0; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        ++p;
+        if (*p == '#') ++p;
+        if (*p == 0) break; // a '%' at the end ends the output
+        switch (*p) {
+        case '%':
+            out += '%';
+            break;
+        case 'H':
+            appendDigits(out, hour_, 2);
+            break;
+        case 'I': {
+            int h = hour_ % 12;
+            if (h == 0) h = 12;
+            appendDigits(out, h, 2);
+            break;
+        }
+        case 'M':
+            appendDigits(out, minute_, 2);
+            break;
+        case 'S':
+            appendDigits(out, second_, 2);
+            break;
+        case 'Y':
+            appendDigits(out, year_, 4);
+            break;
+        case 'y':
+            appendDigits(out, yearOfCentury_, 2);
+            break;
+        case 'm':
+            appendDigits(out, month_, 2);
+            break;
+        case 'd':
+            appendDigits(out, day_, 2);
+            break;
+        case 'j':
+            appendDigits(out, dayOfYear_, 3);
+            break;
+        case 'w':
+            appendDigits(out, weekday_ - 1, 1);
+            break;
+        case 'a':
+            out += WeekdayName(nameFlags);
+            break;
+        case 'b':
+            out += MonthName(nameFlags);
+            break;
+        case 'p':
+            out += LookupText(hour_ < 12 ? kAmTextId : kPmTextId, nameFlags);
+            break;
+        default:
+            break; // unknown letters output nothing
+        }
+    }
+    return out;
+}
+
+TimeSpan DateTime::operator-(const DateTime& other) const {
+    return TimeSpan(seconds_ - other.seconds_);
+}
+
+DateTime DateTime::operator+(const TimeSpan& span) const {
+    DateTime r;
+    r.FromSeconds(seconds_ + span.TotalSeconds());
+    return r;
+}
+
+bool DateTime::EditDateTime(const EString& prompt, bool editDate, bool editTime,
+                            const DateTime* earliest, const DateTime* latest) {
+    // FIXME(Part 11.2/11.3): the front-panel date/time editor (soft keys,
+    // display line, beeper) needs the keyboard driver, which does not exist
+    // yet. Until then nothing is entered.
+    (void)prompt;
+    (void)editDate;
+    (void)editTime;
+    (void)earliest;
+    (void)latest;
+    return false;
+}

@@ -1,0 +1,17 @@
+// The one CPU board device of the run: created by the boot, reached by every
+// module through this accessor.
+#pragma once
+
+#include "io/board/PCDevice.h"
+
+namespace board {
+
+// CPU type 1 makes an AR-B1320 board, anything else the generic board.
+// Replaces (and destroys) a board made earlier. Returns the new board.
+EPC_Device* CreateBoardDevice(int cpuType, uint32_t options, float value = 100.0f,
+                              BoardHooks hooks = {});
+// The board, or null before creation and after destruction.
+EPC_Device* Board();
+void DestroyBoardDevice();
+
+} // namespace board

@@ -1,0 +1,253 @@
+#include "io/serial/UartSerialDevice.h"
+
+#include "framework/KernelStatus.h"
+#include "framework/Kernel.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kSliceMs = 1000;
+constexpr int kReceiveChunk = 256;
+
+platform::FlowControl FlowFor(int kind) {
+    if (kind >= 1 && kind <= 5) return platform::FlowControl::Hardware;
+    if (kind == 6 || kind == 9) return platform::FlowControl::XonXoff;
+    return platform::FlowControl::None; // 0, and 7 (RTS toggling has no host equivalent)
+}
+
+platform::Parity ParityFor(uint8_t format) {
+    switch (format & 0x38) {
+    case 0x08: return platform::Parity::Odd;
+    case 0x18: return platform::Parity::Even;
+    case 0x28: return platform::Parity::Mark;
+    case 0x38: return platform::Parity::Space;
+    default: return platform::Parity::None;
+    }
+}
+
+} // namespace
+
+EPC_8250_SerialDevice::EPC_8250_SerialDevice(EPC_Device* board, const char* name, uint16_t id,
+                                             int portValue, int baud, uint16_t modeFlags,
+                                             int transmitRing, bool lineMode)
+    : SerialDevice(name, id), board_(board), portValue_(portValue), baud_(baud),
+      mode_(static_cast<uint16_t>((modeFlags & 0x0FFF) | (lineMode ? kLineMode : 0))),
+      transmitRing_(std::max(200, transmitRing)) {
+    SetClassId(kClassId);
+}
+
+EPC_8250_SerialDevice::~EPC_8250_SerialDevice() { Close(); }
+
+bool EPC_8250_SerialDevice::OpenPath(const std::string& path) {
+    if (!port_.Open(path)) return false;
+    return startReceiving();
+}
+
+bool EPC_8250_SerialDevice::OpenPseudoTerminal() {
+    if (!port_.OpenPseudoTerminal()) return false;
+    return startReceiving();
+}
+
+bool EPC_8250_SerialDevice::startReceiving() {
+    closed_.store(false);
+    applySettings();
+    receiver_ = std::thread([this] { receiveLoop(); });
+    return true;
+}
+
+void EPC_8250_SerialDevice::receiveLoop() {
+    char chunk[kReceiveChunk];
+    for (;;) {
+        const int n = port_.Read(chunk, kReceiveChunk);
+        if (n < 0) return;
+        received(chunk, n);
+    }
+}
+
+void EPC_8250_SerialDevice::received(const char* data, int count) {
+    std::lock_guard<std::mutex> lock(ringMutex_);
+    if (!LineMode()) {
+        ring_.PushSome(data, count);
+        dataArrived_.notify_all();
+        return;
+    }
+    for (int i = 0; i < count; ++i) receivedByte(data[i]);
+}
+
+// Under ringMutex_.
+void EPC_8250_SerialDevice::receivedByte(char byte) {
+    switch (editor_.Feed(byte)) {
+    case LineEditor::Result::Pending: return;
+    case LineEditor::Result::ComputerMode: setTerminalMode(false); return;
+    case LineEditor::Result::TerminalMode: setTerminalMode(true); return;
+    case LineEditor::Result::Line: break;
+    }
+    const std::string& line = editor_.Line();
+    if (lineCount_ >= kMaxPendingLines ||
+        !ring_.Push(line.data(), static_cast<int>(line.size()))) {
+        dropped_.fetch_add(1);
+        return;
+    }
+    ++lineCount_;
+    lines_.Release();
+}
+
+void EPC_8250_SerialDevice::setTerminalMode(bool on) {
+    uint16_t mode = mode_.load();
+    while (!mode_.compare_exchange_weak(
+        mode, static_cast<uint16_t>(on ? (mode | kTerminalMode) : (mode & ~kTerminalMode)))) {
+    }
+}
+
+int EPC_8250_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
+    if (!buffer || count <= 0) return 0;
+    std::lock_guard<std::mutex> reading(readMutex_);
+    try {
+        return LineMode() ? readLine(buffer, count, timeoutMs)
+                          : readBlock(buffer, count, timeoutMs);
+    } catch (...) {
+        resetLineState();
+        platform::DebugOutput("****Exception EPC_8250_SerialDevice::Read****\r\n");
+        return 0;
+    }
+}
+
+bool EPC_8250_SerialDevice::waitLine(int timeoutMs) {
+    if (timeoutMs <= 0) {
+        while (!closed_.load()) {
+            if (lines_.AcquireWait(amx::kWaitForever) == amx::kOk) return !closed_.load();
+            if (!kernel::IsRunning()) return false;
+        }
+        return false;
+    }
+    for (int rest = timeoutMs;;) {
+        if (closed_.load()) return false;
+        if (lines_.AcquireWait(std::min(rest, kSliceMs)) == amx::kOk) return !closed_.load();
+        if (closed_.load() || !kernel::IsRunning()) return false;
+        rest -= kSliceMs;
+        if (rest <= 0) {
+            platform::DebugOutput("Timed out waiting for com line\r\n");
+            return false;
+        }
+    }
+}
+
+int EPC_8250_SerialDevice::readLine(char* buffer, int count, int timeoutMs) {
+    if (!waitLine(timeoutMs)) return 0;
+    const bool zero = (ModeFlags() & kZeroTerminate) != 0;
+    std::lock_guard<std::mutex> lock(ringMutex_);
+    if (lineCount_ == 0) return 0;
+    const int stored = moveLine(buffer, zero ? count - 1 : count);
+    if (zero) buffer[stored] = '\0';
+    return stored;
+}
+
+// Moves one line out of the ring, storing at most `room` bytes; the rest of
+// the line up to its terminator is dropped. Under ringMutex_.
+int EPC_8250_SerialDevice::moveLine(char* buffer, int room) {
+    int stored = 0;
+    char byte = 0;
+    while (ring_.Pop(byte)) {
+        if (stored < room) buffer[stored++] = byte;
+        if (byte == terminator_) break;
+    }
+    --lineCount_;
+    return stored;
+}
+
+int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
+    const bool zero = (ModeFlags() & kZeroTerminate) != 0;
+    const int room = zero ? count - 1 : count;
+    std::unique_lock<std::mutex> lock(ringMutex_);
+    if (timeoutMs > 0) {
+        const auto deadline = platform::DeadlineAfterMs(static_cast<uint64_t>(timeoutMs));
+        dataArrived_.wait_until(lock, deadline, [&] {
+            return !ring_.Empty() || closed_.load() || !kernel::IsRunning();
+        });
+    }
+    int stored = 0;
+    char byte = 0;
+    while (stored < room && ring_.Pop(byte)) buffer[stored++] = byte;
+    if (zero) buffer[stored] = '\0';
+    return stored;
+}
+
+void EPC_8250_SerialDevice::resetLineState() {
+    std::lock_guard<std::mutex> lock(ringMutex_);
+    if (LineMode()) {
+        while (lines_.TryAcquire() == amx::kOk) {
+        }
+    }
+    lineCount_ = 0;
+    ring_.Clear();
+    editor_.Clear();
+}
+
+int EPC_8250_SerialDevice::Write(const char* buffer, int count) {
+    if (!buffer || count <= 0) return 0;
+    return port_.Write(buffer, count, kWriteLimitMs);
+}
+
+void EPC_8250_SerialDevice::Close() {
+    port_.Close();
+    if (receiver_.joinable()) receiver_.join();
+    {
+        std::lock_guard<std::mutex> lock(ringMutex_);
+        closed_.store(true);
+        dataArrived_.notify_all();
+    }
+    lines_.Release(); // wakes a reader blocked on a line
+}
+
+int EPC_8250_SerialDevice::FlowKindFor(uint16_t handshake) {
+    uint16_t h = handshake;
+    if (h & 0x20) h &= static_cast<uint16_t>(~0x100);
+    else if (h & 0x100) h &= static_cast<uint16_t>(~0x80);
+    if ((h & 0x80) && (h & 0x20) && !(h & 0x10)) return 9;
+    if (h & 0x80) return 6;
+    if (h & 0x100) return 2;
+    if ((h & 0x20) && (h & 0x10)) return 0;
+    if (h & 0x20) return 7;
+    return 0;
+}
+
+bool EPC_8250_SerialDevice::SetLineFormat(int baud, uint8_t format, uint16_t handshake) {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        flowKind_ = FlowKindFor(handshake);
+        uint16_t mode = mode_.load();
+        while (!mode_.compare_exchange_weak(
+            mode, static_cast<uint16_t>((mode & ~0x0FFF) | (handshake & 0x0FFF)))) {
+        }
+        dataBits_ = 5 + (format & 0x03);
+        const bool two = (format & 0x04) != 0;
+        stopBits_ = !two ? platform::StopBits::One
+                         : (dataBits_ == 5 ? platform::StopBits::OneAndHalf
+                                           : platform::StopBits::Two);
+        parity_ = ParityFor(format);
+        baud_ = baud;
+    }
+    return applySettings();
+}
+
+bool EPC_8250_SerialDevice::applySettings() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!port_.IsOpen()) return false;
+    platform::LineSettings settings;
+    settings.baud = baud_;
+    settings.dataBits = dataBits_;
+    settings.parity = parity_;
+    settings.stopBits = stopBits_;
+    settings.flow = FlowFor(flowKind_);
+    const bool applied = port_.Apply(settings);
+    if (flowKind_ == 0) {
+        // Modem lines are absent on a pseudo-terminal; that is no failure.
+        port_.SetDtr(false);
+        port_.SetRts(false);
+    }
+    return applied;
+}

@@ -1,0 +1,211 @@
+// Integer, float and float-with-warning-band variables.
+#include "settings/VariableTypes.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/MemoryArchive.h"
+
+#include <cmath>
+
+namespace settings {
+
+namespace {
+constexpr int kMaxPrecision = 9;
+
+bool Finite(float v) { return std::isfinite(v); }
+} // namespace
+
+// ---- IntegerVariable
+
+IntegerVariable::IntegerVariable() { SetClassId(kClassId); }
+
+int32_t IntegerVariable::Value() const {
+    SemaphoreLock lock(Lock());
+    return value_;
+}
+
+bool IntegerVariable::SetInt(int32_t value) {
+    return Change([&] {
+        if (!inLimits(value)) return false;
+        value_ = value;
+        return true;
+    });
+}
+
+EString IntegerVariable::Describe(uint32_t flags) const {
+    SemaphoreLock lock(Lock());
+    const EString& name = FormName(flags);
+    if (flags & fmtflags::kRemoteForm) return FormatString("%S=%ld", name, value_);
+    if (flags & fmtflags::kForcePrimary)
+        return FormatString("%S=%ld (%ld to %ld) %S", name, value_, low_, high_, units_);
+    return FormatString("%S=%ld %S", name, value_, units_);
+}
+
+// FIXME: the numeric editor needs the keyboard driver and edit boxes.
+bool IntegerVariable::Edit(EditContext*, uint32_t) { return false; }
+
+bool IntegerVariable::DefinitionValid() const {
+    return SetupVariable::DefinitionValid() && low_ <= high_ && inLimits(value_);
+}
+
+void IntegerVariable::LoadDefinitionFields(Archive& archive) {
+    archive.ReadString(units_);
+    outerLow_ = archive.ReadI32();
+    outerHigh_ = archive.ReadI32();
+    low_ = archive.ReadI32();
+    high_ = archive.ReadI32();
+    value_ = archive.ReadI32();
+}
+
+void IntegerVariable::StoreValue(Archive& archive) const { archive.WriteI32(value_); }
+
+bool IntegerVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+    if (valueBytes != 4) return false;
+    const int32_t v = value.ReadI32();
+    if (value.HasError() || !inLimits(v)) return false;
+    value_ = v;
+    return true;
+}
+
+// ---- FloatVariable
+
+FloatVariable::FloatVariable() { SetClassId(kClassId); }
+
+float FloatVariable::Value() const {
+    SemaphoreLock lock(Lock());
+    return value_;
+}
+
+bool FloatVariable::SetFloat(float value) {
+    return Change([&] {
+        if (!inLimits(value)) return false;
+        value_ = value;
+        return true;
+    });
+}
+
+EString FloatVariable::Text(float v) const {
+    return FormatString("%.*f", static_cast<int>(precision_), v);
+}
+
+EString FloatVariable::Describe(uint32_t flags) const {
+    SemaphoreLock lock(Lock());
+    const EString& name = FormName(flags);
+    if (flags & fmtflags::kRemoteForm) return FormatString("%S=%S", name, Text(value_));
+    if (flags & fmtflags::kForcePrimary)
+        return FormatString("%S=%S (%S to %S) %S", name, Text(value_), Text(low_), Text(high_),
+                            units_);
+    return FormatString("%S=%S %S", name, Text(value_), units_);
+}
+
+// FIXME: the numeric editor needs the keyboard driver and edit boxes.
+bool FloatVariable::Edit(EditContext*, uint32_t) { return false; }
+
+bool FloatVariable::DefinitionValid() const {
+    return SetupVariable::DefinitionValid() && precision_ <= kMaxPrecision && Finite(low_) &&
+           Finite(high_) && low_ <= high_ && inLimits(value_);
+}
+
+void FloatVariable::LoadDefinitionFields(Archive& archive) {
+    archive.ReadString(units_);
+    precision_ = archive.ReadU16();
+    outerLow_ = archive.ReadFloat();
+    outerHigh_ = archive.ReadFloat();
+    low_ = archive.ReadFloat();
+    high_ = archive.ReadFloat();
+    value_ = archive.ReadFloat();
+}
+
+void FloatVariable::StoreValue(Archive& archive) const { archive.WriteFloat(value_); }
+
+bool FloatVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+    if (valueBytes != 4) return false;
+    const float v = value.ReadFloat();
+    if (value.HasError() || !inLimits(v)) return false;
+    value_ = v;
+    return true;
+}
+
+// ---- FloatWarnVariable
+
+FloatWarnVariable::FloatWarnVariable() { SetClassId(kClassId); }
+
+float FloatWarnVariable::WarnLow() const {
+    SemaphoreLock lock(Lock());
+    return warnLow_;
+}
+
+float FloatWarnVariable::WarnHigh() const {
+    SemaphoreLock lock(Lock());
+    return warnHigh_;
+}
+
+bool FloatWarnVariable::SetWarnLow(float value) {
+    return Change([&] {
+        if (!bandValid(value, warnHigh_)) return false;
+        warnLow_ = value;
+        return true;
+    });
+}
+
+bool FloatWarnVariable::SetWarnHigh(float value) {
+    return Change([&] {
+        if (!bandValid(warnLow_, value)) return false;
+        warnHigh_ = value;
+        return true;
+    });
+}
+
+bool FloatWarnVariable::SetWarnBand(float low, float high) {
+    return Change([&] {
+        if (!bandValid(low, high)) return false;
+        warnLow_ = low;
+        warnHigh_ = high;
+        return true;
+    });
+}
+
+EString FloatWarnVariable::Describe(uint32_t flags) const {
+    if (!(flags & (fmtflags::kRemoteForm | fmtflags::kForcePrimary)))
+        return FloatVariable::Describe(flags);
+    SemaphoreLock lock(Lock());
+    EString text = FormatString("%S=%S %S %S", FormName(flags), Text(value_), Text(warnLow_),
+                                Text(warnHigh_));
+    if (flags & fmtflags::kRemoteForm) return text;
+    return text + FormatString(" (%S to %S) %S", Text(Low()), Text(High()), Units());
+}
+
+// FIXME: the value and band editors need the keyboard driver and edit boxes.
+bool FloatWarnVariable::Edit(EditContext*, uint32_t) { return false; }
+
+bool FloatWarnVariable::DefinitionValid() const {
+    return FloatVariable::DefinitionValid() && bandValid(warnLow_, warnHigh_);
+}
+
+void FloatWarnVariable::LoadDefinitionFields(Archive& archive) {
+    FloatVariable::LoadDefinitionFields(archive);
+    warnLow_ = archive.ReadFloat();
+    warnHigh_ = archive.ReadFloat();
+}
+
+void FloatWarnVariable::StoreValue(Archive& archive) const {
+    archive.WriteFloat(value_);
+    archive.WriteFloat(warnLow_);
+    archive.WriteFloat(warnHigh_);
+}
+
+bool FloatWarnVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+    if (valueBytes != 12) return false;
+    const float v = value.ReadFloat();
+    const float low = value.ReadFloat();
+    const float high = value.ReadFloat();
+    if (value.HasError() || !inLimits(v) || !bandValid(low, high)) return false;
+    value_ = v;
+    warnLow_ = low;
+    warnHigh_ = high;
+    return true;
+}
+
+} // namespace settings

@@ -1,0 +1,37 @@
+#include "settings/ReplyPrefix.h"
+
+#include "framework/DateTime.h"
+#include "framework/Format.h"
+#include "settings/SetupVariableList.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
+
+#include <atomic>
+
+namespace settings {
+
+namespace {
+std::atomic<ReplyPrefixFn> gPrefixFn{nullptr};
+
+int MachineId() {
+    SetupVariableList* list = SetupVariableList::Current();
+    IntegerVariable* id = list ? list->Find<IntegerVariable>(varid::kMachineId) : nullptr;
+    return id ? id->Value() : 0;
+}
+
+EString BuiltInPrefix(char letter) {
+    const DateTime now = DateTime::Now();
+    const EString time =
+        FormatString("%03d:%02d:%02d", now.DayOfYear(), now.Hour(), now.Minute());
+    return FormatString("%c  %S  %04d  ", letter, time, MachineId());
+}
+} // namespace
+
+EString ReplyPrefix(char letter) {
+    const ReplyPrefixFn fn = gPrefixFn.load();
+    return fn ? fn(letter) : BuiltInPrefix(letter);
+}
+
+void SetReplyPrefixFn(ReplyPrefixFn fn) { gPrefixFn.store(fn); }
+
+} // namespace settings

@@ -1,0 +1,16 @@
+// The remote reply-line prefix that listings of setup variables start with.
+#pragma once
+
+#include "framework/EString.h"
+
+namespace settings {
+
+// "%c  %S  %04d  ": the family letter, the time as day of the year, hours
+// and minutes, and MACHINE_ID. The remote protocol may install its own.
+EString ReplyPrefix(char letter);
+
+using ReplyPrefixFn = EString (*)(char letter);
+// Null restores the built-in prefix.
+void SetReplyPrefixFn(ReplyPrefixFn fn);
+
+} // namespace settings

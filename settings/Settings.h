@@ -1,0 +1,29 @@
+// The setup-variable module's entry for the boot and its accessor.
+#pragma once
+
+#include "settings/SetupVariableList.h"
+#include "settings/ValueStore.h"
+
+#include <memory>
+
+class Archive;
+
+namespace settings {
+
+// Registers the six variable classes and EnumPair with the class registry.
+void RegisterSetupVariableClasses();
+
+// Boot step 3: registers the classes, creates the list over `values` (the
+// record "CONFIG/N480 Vars-2"), loads the definitions (the section "Setup
+// Variables" of the resource database), builds the indexes and applies the
+// stored values. Returns false when no variable was defined. Calling it
+// again replaces the list (tests).
+bool InitSetupVariables(Archive& definitions, std::unique_ptr<ValueStore> values);
+
+// The instrument's list (null before InitSetupVariables).
+SetupVariableList* Variables();
+
+// Deletes the list (end of the run, tests); pending saves are dropped.
+void ShutdownSetupVariables();
+
+} // namespace settings

@@ -1,0 +1,120 @@
+#include "settings/SetupVariable.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/Archive.h"
+#include "framework/FormatFlags.h"
+#include "framework/MemoryArchive.h"
+#include "framework/TextOutput.h"
+#include "settings/ReplyPrefix.h"
+#include "settings/SetupVariableList.h"
+
+#include <vector>
+
+namespace settings {
+
+namespace {
+// Guards variables that belong to no list.
+AMXSemaphore& LonelySemaphore() {
+    static AMXSemaphore semaphore("SVar", AMXSemaphore::kResource);
+    return semaphore;
+}
+} // namespace
+
+bool IsVariableClass(uint16_t classId) {
+    switch (classId) {
+    case classid::kBoolean:
+    case classid::kInteger:
+    case classid::kFloat:
+    case classid::kFloatWarn:
+    case classid::kEnum:
+    case classid::kString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SetupVariable::SetupVariable() : owner_(SetupVariableList::Current()) {}
+
+SetupVariable::~SetupVariable() {
+    if (owner_) owner_->Forget(this);
+}
+
+AMXSemaphore& SetupVariable::Lock() const {
+    return owner_ ? owner_->Semaphore() : LonelySemaphore();
+}
+
+void SetupVariable::SetChangeHandler(ChangeHandler handler) {
+    SemaphoreLock lock(Lock());
+    handler_ = std::move(handler);
+}
+
+bool SetupVariable::Change(const std::function<bool()>& apply) {
+    ChangeHandler handler;
+    {
+        SemaphoreLock lock(Lock());
+        if (!apply()) return false;
+        if (owner_) owner_->NoteChange(this);
+        handler = handler_;
+    }
+    if (handler) handler();
+    return true;
+}
+
+const EString& SetupVariable::FormName(uint32_t flags) const {
+    return (flags & fmtflags::kRemoteForm) ? PrimaryName() : Name(flags);
+}
+
+void SetupVariable::Print(TextOutput& channel, uint32_t flags) const {
+    EString line = (flags & fmtflags::kRemoteForm) ? EString("V ") : ReplyPrefix('V');
+    line += Describe(flags | fmtflags::kForcePrimary);
+    line.AppendLine();
+    channel.WriteText(line);
+}
+
+void SetupVariable::Serialize(Archive& archive) {
+    if (archive.Mode() & Archive::kCreateMembers) {
+        NamedObject::Serialize(archive);
+        if (archive.IsStoring()) {
+            archive.WriteU16(level_);
+            return;
+        }
+        level_ = archive.ReadU16();
+        LoadDefinitionFields(archive);
+        return;
+    }
+    if (archive.IsStoring()) {
+        StoreValueRecord(archive);
+        return;
+    }
+    const int size = archive.ReadU16();
+    archive.ReadU16(); // the ID: the caller found this variable by it
+    if (archive.HasError() || size < kHeaderSize) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size - kHeaderSize));
+    if (archive.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) !=
+        static_cast<int>(bytes.size()))
+        return;
+    MemoryArchive value(std::move(bytes));
+    LoadValueRecord(value, size);
+}
+
+void SetupVariable::StoreValueRecord(Archive& archive) const {
+    SemaphoreLock lock(Lock());
+    archive.WriteU16(static_cast<uint16_t>(ValueRecordSize()));
+    archive.WriteU16(Id());
+    StoreValue(archive);
+}
+
+bool SetupVariable::LoadValueRecord(MemoryArchive& value, int recordSize) {
+    SemaphoreLock lock(Lock());
+    value.SetMode(0);
+    return LoadValue(value, recordSize - kHeaderSize);
+}
+
+EnumPair::EnumPair() { SetClassId(classid::kEnumPair); }
+
+EnumPair::EnumPair(const EString& name, uint16_t id) : NamedObject(name, id) {
+    SetClassId(classid::kEnumPair);
+}
+
+} // namespace settings

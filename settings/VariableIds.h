@@ -1,0 +1,105 @@
+// The IDs of the instrument's setup variables, by which modules find them.
+#pragma once
+
+#include <cstdint>
+
+namespace settings::varid {
+
+constexpr uint16_t kPhotoLamp = 14098;
+constexpr uint16_t kO3GenLamp = 48199;
+constexpr uint16_t kO3ConcRange = 12475;
+constexpr uint16_t kO3PhotoBenchOnly = 27114;
+constexpr uint16_t kStdTemp = 12337;
+constexpr uint16_t kStdPress = 15481;
+constexpr uint16_t kClockAdj = 7213;
+constexpr uint16_t kServiceClear = 37060;
+constexpr uint16_t kTimeSinceSvc = 17889;
+constexpr uint16_t kSvcInterval = 28945;
+constexpr uint16_t kDaylightsavingEnable = 9147;
+constexpr uint16_t kLanguageSelect = 7216;
+constexpr uint16_t kMaintTimeout = 7392;
+constexpr uint16_t kLatchWarnings = 51971;
+constexpr uint16_t kO3Dwell = 57332;
+constexpr uint16_t kO3Sample = 31620;
+constexpr uint16_t kDarkOffset = 28020;
+constexpr uint16_t kFiltSize = 4812;
+constexpr uint16_t kFiltAsize = 7667;
+constexpr uint16_t kFiltDelta = 7720;
+constexpr uint16_t kFiltPct = 44399;
+constexpr uint16_t kFiltDelay = 32277;
+constexpr uint16_t kFiltAdapt = 61575;
+constexpr uint16_t kPdeltaGain = 11642;
+constexpr uint16_t kPdeltaCalDur = 59526;
+constexpr uint16_t kO3SlopeConst = 12766;
+constexpr uint16_t kO3Slope = 36144;
+constexpr uint16_t kO3Offset = 34450;
+constexpr uint16_t kO3BcalSet = 8152;
+constexpr uint16_t kO3PumpStartup = 41829;
+constexpr uint16_t kO3PumpMinFlow = 19616;
+constexpr uint16_t kO3PumpTimeout = 13347;
+constexpr uint16_t kO3PumpPulse = 33612;
+constexpr uint16_t kPhotoCycle = 56001;
+constexpr uint16_t kPhotoProp = 13309;
+constexpr uint16_t kPhotoInteg = 20216;
+constexpr uint16_t kPhotoDeriv = 26792;
+constexpr uint16_t kPhotoFlowSlope = 16083;
+constexpr uint16_t kO3DefDrive = 44987;
+constexpr uint16_t kO3GenFlow = 31885;
+constexpr uint16_t kO3GenMode = 19655;
+constexpr uint16_t kO3MinConc = 21941;
+constexpr uint16_t kRefDelay = 24806;
+constexpr uint16_t kRefFreq = 61205;
+constexpr uint16_t kRefFsize = 48418;
+constexpr uint16_t kRefInteg = 53283;
+constexpr uint16_t kRefDeriv = 31886;
+constexpr uint16_t kBenchDelay = 49891;
+constexpr uint16_t kBenchFreq = 8753;
+constexpr uint16_t kBenchFsize = 59069;
+constexpr uint16_t kBenchInteg = 12743;
+constexpr uint16_t kBenchDeriv = 34839;
+constexpr uint16_t kDriveStabil = 40593;
+constexpr uint16_t kCacheResol = 60267;
+constexpr uint16_t kO3LampCycle = 2240;
+constexpr uint16_t kO3LampProp = 57593;
+constexpr uint16_t kO3LampInteg = 1321;
+constexpr uint16_t kO3LampDeriv = 4760;
+constexpr uint16_t kMfcPressLimit = 36360;
+constexpr uint16_t kRegPressLim = 59144;
+constexpr uint16_t kPermSet1 = 6935;
+constexpr uint16_t kTargetFlow = 30505;
+constexpr uint16_t kRs232Mode = 30475;
+constexpr uint16_t kBaudRate = 36296;
+constexpr uint16_t kModemInit = 23514;
+constexpr uint16_t kRs232Mode2 = 58698;
+constexpr uint16_t kBaudRate2 = 22579;
+constexpr uint16_t kModemInit2 = 38078;
+constexpr uint16_t kRs232Pass = 36728;
+constexpr uint16_t kTcp2Mode2 = 58699;
+constexpr uint16_t kMachineId = 23151;
+constexpr uint16_t kCommandPrompt = 23811;
+constexpr uint16_t kTestChanId = 56592;
+constexpr uint16_t kPassEnable = 61016;
+constexpr uint16_t kDefCcOutput = 57125;
+constexpr uint16_t kPhotoLampPower = 57012;
+constexpr uint16_t kLampPwrEnable = 63139;
+constexpr uint16_t kLampPwrPeriod = 43998;
+constexpr uint16_t kLampOffDelay = 63555;
+constexpr uint16_t kDetValidDelay = 62716;
+constexpr uint16_t kRefSdevLimit = 12460;
+constexpr uint16_t kPathLength = 62421;
+constexpr uint16_t kBoxSet = 32844;
+constexpr uint16_t kGasMolWeight = 34343;
+constexpr uint16_t kSerialNumber = 48589;
+constexpr uint16_t kDispIntensity = 63532;
+constexpr uint16_t kI2cResetEnable = 18562;
+constexpr uint16_t kClockFormat = 5818;
+constexpr uint16_t kFactoryOpt = 14033;
+constexpr uint16_t kConvTime = 12958;
+constexpr uint16_t kPhotoZero = 62752;
+constexpr uint16_t kActZero = 18414;
+constexpr uint16_t kPhotoSpan = 43536;
+constexpr uint16_t kActSpan = 14326;
+constexpr uint16_t kDebugFlags = 32557;
+constexpr uint16_t kPwrTime = 4225;
+
+} // namespace settings::varid

@@ -1,0 +1,63 @@
+// ConfigDesc: one line of the configuration description list (product,
+// serial number, software and library versions, board, factory-save date).
+#pragma once
+
+#include "framework/NamedObject.h"
+
+#include <functional>
+
+class DateTime;
+class NamedObjectList;
+
+namespace storage {
+
+// What the lines show that other modules own; each hook may stay empty.
+struct ConfigDescHooks {
+    std::function<EString()> serialNumber;            // the serial-number setting
+    std::function<int()> cpuType;                     // 0 generic PC, 1 the PC/104 board
+    std::function<bool(DateTime& date)> factoryDate;  // false when never saved
+    std::function<EString(char letter)> replyPrefix;  // the remote reply-line prefix
+};
+
+// The hooks in force (set by the modules that own the values).
+ConfigDescHooks& ConfigDescHookTable();
+
+} // namespace storage
+
+class ConfigDesc : public NamedObject {
+public:
+    static constexpr uint16_t kClassId = 30837;
+    using TextFunction = std::function<EString(const ConfigDesc& line, uint32_t flags)>;
+
+    ConfigDesc();
+    ConfigDesc(uint16_t textId, int lineNumber, TextFunction text = nullptr);
+
+    // Remote form (flag 0x0001): "<V prefix>CONFIG[<line>]=" before the text.
+    EString Describe(uint32_t flags) const override;
+
+    int LineNumber() const { return line_; }
+
+private:
+    int line_ = 0;
+    TextFunction text_;
+};
+
+namespace storage {
+
+// Text IDs of the lines.
+constexpr uint16_t kTextProduct = 10582;
+constexpr uint16_t kTextPartNumber = 10370;
+constexpr uint16_t kTextSerialNumber = 15374;
+constexpr uint16_t kTextSoftwareRev = 45658;
+constexpr uint16_t kTextLibraryRev = 44940;
+constexpr uint16_t kTextDebugBuild = 49440;
+constexpr uint16_t kTextBoardPc104 = 56713;
+constexpr uint16_t kTextBoardPc = 51251;
+constexpr uint16_t kTextFactorySaved = 65071;
+constexpr uint16_t kTextSupport = 65070;
+
+// Appends the lines in their order; the factory-save line only when the
+// factory-date hook reports a date.
+void BuildConfigDescList(NamedObjectList& list);
+
+} // namespace storage

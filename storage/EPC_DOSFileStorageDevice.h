@@ -1,0 +1,90 @@
+// EPC_DOSFileStorageDevice: a storage volume held in a host file. The volume
+// image lives in memory; changes reach the host file as whole-image
+// replacements after the flush delay, on request and at deletion.
+#pragma once
+
+#include "storage/StorageDevice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AMXSemaphore;
+class AMXTimer;
+
+namespace storage {
+class HostStore;
+}
+
+class EPC_DOSFileStorageDevice : public StorageDevice {
+public:
+    static constexpr uint16_t kClassId = 60700;
+
+    // Device flags.
+    static constexpr int kReadOnly = 0x1;
+    static constexpr int kFlushAfterDelay = 0x2;
+    static constexpr int kSearchImage = 0x4;
+
+    // Search windows over the host file.
+    static constexpr int kSearchWindow = 8192;
+    static constexpr int kSearchStep = 8176;
+    // Host files above this size are never taken as volumes.
+    static constexpr uint64_t kMaxHostFileBytes = 64u * 1024u * 1024u;
+
+    // `boardSemaphore` serialises every host file access of all volumes.
+    EPC_DOSFileStorageDevice(const EString& name, uint16_t id, int minEntries,
+                             const EString& hostFile, uint32_t sizeBytes,
+                             AMXSemaphore& boardSemaphore, int deviceFlags,
+                             uint16_t volumeOptions, uint32_t flushDelayMs, int blockSize,
+                             storage::HostStore* store = nullptr);
+    ~EPC_DOSFileStorageDevice() override;
+
+    int OpenDevice(int& blockSize, int& blockCount) override;
+    int ReadBlock(void* buffer, int block, int offset, int length) override;
+    int WriteBlock(const void* buffer, int block, int offset, int length) override;
+    int EraseDevice() override;
+    int FlushDevice() override;
+
+    const std::string& HostPath() const { return path_; }
+    uint32_t SizeBytes() const { return sizeBytes_; }
+    uint64_t ImageOffset() const { return imageOffset_; }
+    int DeviceFlags() const { return flags_; }
+    bool HasFlushTimer() const { return timer_ != nullptr; }
+    // Where an unusable host file was moved before a new volume was made
+    // (empty when none was).
+    const std::string& KeptAsidePath() const { return keptAside_; }
+    bool Dirty() const;
+
+protected:
+    void UpdatesEnded() override;
+
+private:
+    int openLocked(int& blockSize, int& blockCount);
+    int searchImage(uint64_t fileSize);
+    int takeHostFile(uint64_t fileSize);
+    int createVolume(const std::vector<uint8_t>* previous);
+    int keepAside(const char* tag);
+    int flushLocked(bool force);
+    void onFlushTimer();
+    void restartFlushTimer();
+    bool rangeOk(int block, int offset, int length) const;
+
+    std::string path_;
+    uint32_t sizeBytes_;
+    AMXSemaphore& board_;
+    int flags_;
+    uint16_t requestedOptions_;
+    uint32_t flushDelayMs_;
+    int newBlockSize_;
+    storage::HostStore& store_;
+    std::unique_ptr<AMXTimer> timer_;
+
+    std::vector<uint8_t> image_;
+    uint64_t imageOffset_ = 0;
+    int imageBlockSize_ = 0;
+    int imageBlockCount_ = 0;
+    bool loaded_ = false;
+    bool dirty_ = false;
+    std::string keptAside_;
+};

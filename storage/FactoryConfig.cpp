@@ -1,0 +1,76 @@
+#include "storage/FactoryConfig.h"
+
+#include "framework/DateTime.h"
+#include "storage/FileSystem.h"
+#include "storage/SerialArchive.h"
+#include "storage/StorageDevice.h"
+#include "storage/StorageStatus.h"
+#include "storage/VolumeFormat.h"
+
+#include <mutex>
+
+namespace storage {
+
+const char kFactoryMarkerPath[] = "CONFIG/N480 FctCfg-1";
+
+namespace {
+
+struct ResetHook {
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+
+ResetHook& resetHook() {
+    static ResetHook instance;
+    return instance;
+}
+
+int invalidate(FileSystem& fs, const char* name, bool erase) {
+    FileSystemLock lock(fs);
+    StorageDevice* device = fs.FindDevice(name);
+    return device ? device->Invalidate(erase) : kNoDevice;
+}
+
+} // namespace
+
+int SaveFactoryConfiguration(FileSystem& fs) {
+    File marker(fs, kFactoryMarkerPath);
+    int st = marker.Open(File::kWrite | File::kCreate, volume::kChecksummed);
+    if (st == kOk) st = marker.Close();
+    if (st != kOk) return st;
+    FileSystemLock lock(fs);
+    StorageDevice* config = fs.FindDevice("CONFIG");
+    return config ? config->SaveFactoryCopy() : kNoDevice;
+}
+
+bool FactorySaveDate(FileSystem& fs, DateTime& date) {
+    File marker(fs, kFactoryMarkerPath);
+    if (marker.Open(File::kRead) != kOk) return false;
+    const uint32_t stamp = marker.TimeStamp();
+    marker.Close();
+    return date.FromSeconds(stamp);
+}
+
+int ResetMemory(FileSystem& fs, MemoryReset which) {
+    int st = kOk;
+    const bool erase = which == MemoryReset::EraseDataAndConfig;
+    if (which != MemoryReset::Config) st = invalidate(fs, "DATA", erase);
+    if (which != MemoryReset::Data) {
+        const int cst = invalidate(fs, "CONFIG", erase);
+        if (st == kOk) st = cst;
+    }
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(resetHook().mutex);
+        hook = resetHook().hook;
+    }
+    if (hook) hook();
+    return st;
+}
+
+void SetResetHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(resetHook().mutex);
+    resetHook().hook = std::move(hook);
+}
+
+} // namespace storage

@@ -1,0 +1,32 @@
+// The factory configuration of the "CONFIG" volume (marker record and
+// factory copy) and the memory resets of "DATA" and "CONFIG". The
+// front-panel prompts around these operations belong to their callers.
+#pragma once
+
+#include <functional>
+
+class DateTime;
+class FileSystem;
+
+namespace storage {
+
+// "CONFIG/N480 FctCfg-1": its time stamp is the moment of the last save.
+extern const char kFactoryMarkerPath[];
+
+// Writes the marker record, then copies the working copy of "CONFIG" onto
+// its factory copy under the file system's lock. Returns the status.
+int SaveFactoryConfiguration(FileSystem& fs);
+// The time stamp of the marker record; false when there is none.
+bool FactorySaveDate(FileSystem& fs, DateTime& date);
+
+enum class MemoryReset { Data, Config, DataAndConfig, EraseDataAndConfig };
+
+// Invalidates the volumes of `which` (erasing their host files for
+// EraseDataAndConfig), then calls the reset hook. Returns the first failure
+// (5 for a missing volume) or 0.
+int ResetMemory(FileSystem& fs, MemoryReset which);
+
+// What ends the run after a memory reset (the CPU board's reset).
+void SetResetHook(std::function<void()> hook);
+
+} // namespace storage

@@ -1,0 +1,32 @@
+#include "storage/FileSystem.h"
+
+#include "storage/StorageDevice.h"
+
+FileSystem::FileSystem() : semaphore_("fssm", AMXSemaphore::kResource) { SetClassId(kClassId); }
+
+FileSystem::~FileSystem() { devices_.Clear(); }
+
+void FileSystem::AddDevice(StorageDevice* device) {
+    if (!device) return;
+    FileSystemLock lock(*this);
+    if (!devices_.FindNode(device)) devices_.Append(device);
+}
+
+void FileSystem::RemoveDevice(StorageDevice* device) {
+    FileSystemLock lock(*this);
+    devices_.RemoveItem(device);
+}
+
+StorageDevice* FileSystem::FindDevice(const EString& name) {
+    FileSystemLock lock(*this);
+    for (DoubleListNode* n = devices_.FirstNode(); n; n = n->next) {
+        auto* device = static_cast<StorageDevice*>(n->item);
+        if (device->PrimaryName() == name) return device; // device names compare caselessly
+    }
+    return nullptr;
+}
+
+int FileSystem::DeviceCount() {
+    FileSystemLock lock(*this);
+    return devices_.Count();
+}

@@ -1,0 +1,44 @@
+// FileSystem: the mounted storage devices by name and the semaphore "fssm"
+// under which every directory, block-map and file operation runs.
+#pragma once
+
+#include "framework/AMXSemaphore.h"
+#include "framework/DoubleList.h"
+#include "framework/RootObject.h"
+
+class StorageDevice;
+
+class FileSystem : public RootObject {
+public:
+    static constexpr uint16_t kClassId = 6040;
+
+    FileSystem();
+    ~FileSystem() override;
+
+    // The file system holds the devices; it neither owns nor deletes them.
+    void AddDevice(StorageDevice* device);
+    void RemoveDevice(StorageDevice* device);
+    // Case-insensitive; null when no such device is held.
+    StorageDevice* FindDevice(const EString& name);
+    int DeviceCount();
+
+    void Lock() { semaphore_.Acquire(); }
+    void Unlock() { semaphore_.Release(); }
+    AMXSemaphore& Semaphore() { return semaphore_; }
+
+private:
+    AMXSemaphore semaphore_;
+    DoubleList devices_;
+};
+
+// Holds "fssm" for a scope.
+class FileSystemLock {
+public:
+    explicit FileSystemLock(FileSystem& fs) : fs_(fs) { fs_.Lock(); }
+    ~FileSystemLock() { fs_.Unlock(); }
+    FileSystemLock(const FileSystemLock&) = delete;
+    FileSystemLock& operator=(const FileSystemLock&) = delete;
+
+private:
+    FileSystem& fs_;
+};

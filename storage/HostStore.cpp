@@ -1,0 +1,156 @@
+// The host-file store over POSIX calls. All of the storage module's host
+// file access is in this file.
+#include "storage/HostStore.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace storage {
+namespace {
+
+constexpr int kMaxAsideNumber = 10000;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Closes now and reports whether the close succeeded.
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool syncDirectory(const std::string& path) {
+    FileDescriptor dir(openRetrying(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY));
+    if (!dir.ok()) return false;
+    return ::fsync(dir.get()) == 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class PosixHostStore : public HostStore {
+public:
+    Kind Probe(const std::string& path, uint64_t& size) override {
+        struct stat st;
+        size = 0;
+        if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Kind::Missing : Kind::NotRegular;
+        if (!S_ISREG(st.st_mode)) return Kind::NotRegular;
+        size = static_cast<uint64_t>(st.st_size);
+        return Kind::Regular;
+    }
+
+    bool CanWrite(const std::string& path) override {
+        FileDescriptor fd(openRetrying(path.c_str(), O_RDWR));
+        return fd.ok();
+    }
+
+    long ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t length) override {
+        FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY));
+        if (!fd.ok()) return -1;
+        size_t done = 0;
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (done < length) {
+            ssize_t n = ::pread(fd.get(), out + done, length - done,
+                                static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<long>(done);
+    }
+
+    bool ReplaceAtomically(const std::string& path, const void* data, size_t size) override {
+        const std::string temp = path + ".tmp";
+        mode_t mode = 0666;
+        struct stat st;
+        bool keepMode = ::stat(path.c_str(), &st) == 0;
+        FileDescriptor fd(openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
+        if (!fd.ok()) return false;
+        bool ok = writeAll(fd.get(), static_cast<const uint8_t*>(data), size);
+        if (ok && keepMode) ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+        ok = ok && ::fsync(fd.get()) == 0;
+        ok = fd.close() && ok;
+        if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+        return syncDirectory(path);
+    }
+
+    bool Remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0) return errno == ENOENT;
+        syncDirectory(path);
+        return true;
+    }
+
+    bool RenameAside(const std::string& path, const std::string& tag,
+                     std::string& newPath) override {
+        for (int n = 1; n <= kMaxAsideNumber; ++n) {
+            std::string candidate = path + "." + tag + "-" + std::to_string(n);
+            if (exists(candidate)) continue;
+            if (::rename(path.c_str(), candidate.c_str()) != 0) return false;
+            syncDirectory(path);
+            newPath = candidate;
+            return true;
+        }
+        return false;
+    }
+
+    bool SameFile(const std::string& a, const std::string& b) override {
+        struct stat sa, sb;
+        if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+};
+
+} // namespace
+
+HostStore& HostFiles() {
+    static PosixHostStore store;
+    return store;
+}
+
+} // namespace storage

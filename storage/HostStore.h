@@ -1,0 +1,39 @@
+// HostStore: the host-file operations a file-backed storage device needs,
+// so that the device never touches the host directly and tests can put an
+// in-memory store (or a failing one) in its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace storage {
+
+class HostStore {
+public:
+    enum class Kind { Missing, Regular, NotRegular };
+
+    virtual ~HostStore() = default;
+
+    // What `path` is; `size` gets the byte count of a regular file.
+    virtual Kind Probe(const std::string& path, uint64_t& size) = 0;
+    // True when the existing file may be opened for writing.
+    virtual bool CanWrite(const std::string& path) = 0;
+    // Reads up to `length` bytes at `offset`; returns the count read, or -1.
+    virtual long ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t length) = 0;
+    // Replaces the file's whole content so that at any moment the file on
+    // disk holds either the previous or the new complete content.
+    virtual bool ReplaceAtomically(const std::string& path, const void* data, size_t size) = 0;
+    virtual bool Remove(const std::string& path) = 0;
+    // Renames the file to "<path>.<tag>-<n>" with the first free n;
+    // `newPath` gets the name used.
+    virtual bool RenameAside(const std::string& path, const std::string& tag,
+                             std::string& newPath) = 0;
+    // True when both names lead to the same existing file.
+    virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+};
+
+// The store over the host's files.
+HostStore& HostFiles();
+
+} // namespace storage

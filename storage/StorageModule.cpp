@@ -1,0 +1,122 @@
+#include "storage/StorageModule.h"
+
+#include "platform/DebugOutput.h"
+#include "storage/EPC_DOSFileStorageDevice.h"
+#include "storage/FileSystem.h"
+#include "storage/HostStore.h"
+#include "storage/StorageStatus.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace storage {
+
+namespace {
+
+struct Module {
+    std::mutex mutex;
+    std::unique_ptr<FileSystem> fs;
+    std::unique_ptr<StorageDevice> data;
+    std::unique_ptr<StorageDevice> config;
+    std::unique_ptr<StorageDevice> resource;
+    bool dataInitialised = false;
+    bool configInitialised = false;
+};
+
+Module& module() {
+    static Module instance;
+    return instance;
+}
+
+struct DeviceSpec {
+    const char* name;
+    uint16_t id;
+    int minEntries;
+    EString file;
+    uint32_t size;
+    int flags;
+    uint16_t options;
+    int blockSize;
+};
+
+std::unique_ptr<StorageDevice> mountDevice(const DeviceSpec& spec, AMXSemaphore& board,
+                                           FileSystem& fs, bool& initialised) {
+    auto device = std::make_unique<EPC_DOSFileStorageDevice>(
+        spec.name, spec.id, spec.minEntries, spec.file, spec.size, board, spec.flags,
+        spec.options, kFlushDelayMs, spec.blockSize);
+    const int st = device->Mount();
+    initialised = st == kOk && device->InitialisedAtStart();
+    if (st != kOk) {
+        platform::DebugOutput(std::string(spec.name) + ": not mounted, status " +
+                              std::to_string(st) + "\n");
+        return nullptr;
+    }
+    fs.AddDevice(device.get());
+    return device;
+}
+
+} // namespace
+
+uint32_t DataDeviceSize(uint32_t dataSizeOption) {
+    uint32_t size = (dataSizeOption - 0x20000u) & ~0x3FFu;
+    if (size < 0x20000u) size = 0x20000u;
+    if (size > 0x100000u) size = 0x100000u;
+    return size;
+}
+
+int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore) {
+    Module& m = module();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    m.fs = std::make_unique<FileSystem>();
+    bool initialised = false;
+    m.data = mountDevice({"DATA", kDataId, 20, "data.bin", DataDeviceSize(options.dataSize), 2, 0,
+                          1024},
+                         boardSemaphore, *m.fs, initialised);
+    m.dataInitialised = initialised;
+    // Two devices on one host file would overwrite each other's volume.
+    if (HostFiles().SameFile("data.bin", options.configFileName.str())) {
+        platform::DebugOutput("CONFIG: the configuration file is the data file; left out\n");
+        m.configInitialised = false;
+    } else {
+        m.config = mountDevice({"CONFIG", kConfigId, 40, options.configFileName, 0x8000, 2,
+                                0x0002, 128},
+                               boardSemaphore, *m.fs, initialised);
+        m.configInitialised = initialised;
+    }
+    m.resource = mountDevice({"RESOURCE", kResourceId, 20, options.resourceFileName, 0x8000, 7, 0,
+                              128},
+                             boardSemaphore, *m.fs, initialised);
+    return (m.data ? 1 : 0) + (m.config ? 1 : 0) + (m.resource ? 1 : 0);
+}
+
+FileSystem* FileSystemInstance() { return module().fs.get(); }
+
+StorageDevice* Device(const char* name) {
+    FileSystem* fs = FileSystemInstance();
+    return fs ? fs->FindDevice(name) : nullptr;
+}
+
+bool DataInitialised() { return module().dataInitialised; }
+bool ConfigInitialised() { return module().configInitialised; }
+
+void RemoveResourceDevice() {
+    Module& m = module();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (!m.resource) return;
+    if (m.fs) m.fs->RemoveDevice(m.resource.get());
+    m.resource.reset();
+}
+
+void ShutdownStorage() {
+    Module& m = module();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    for (auto* device : {&m.data, &m.config, &m.resource}) {
+        if (!*device) continue;
+        if (m.fs) m.fs->RemoveDevice(device->get());
+        device->reset();
+    }
+    m.fs.reset();
+}
+
+} // namespace storage

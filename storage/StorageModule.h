@@ -1,0 +1,52 @@
+// The storage module of the boot: creates and mounts the "DATA", "CONFIG"
+// and "RESOURCE" volumes, holds the file system, and flushes and deletes
+// the volumes at shutdown.
+#pragma once
+
+#include "framework/EString.h"
+
+#include <cstdint>
+
+class AMXSemaphore;
+class FileSystem;
+class StorageDevice;
+
+namespace storage {
+
+struct StorageOptions {
+    EString configFileName = "config.bin";
+    EString resourceFileName; // the program file by default
+    uint32_t dataSize = 0;    // the start-up option; see DataDeviceSize
+};
+
+// Device parameters of the boot.
+constexpr uint16_t kDataId = 18681;
+constexpr uint16_t kConfigId = 4886;
+constexpr uint16_t kResourceId = 49856;
+constexpr uint32_t kFlushDelayMs = 1000;
+
+// (dataSize - 0x20000) as an unsigned value, rounded down to 1 KB and kept
+// within 0x20000 to 0x100000. ("data.bin" itself is always 2 MB.)
+uint32_t DataDeviceSize(uint32_t dataSizeOption);
+
+// Creates the file system and each device, mounts it and adds it when the
+// mount succeeds; a device that does not mount is deleted and left out.
+// Returns the number of devices mounted.
+int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore);
+
+// Null before InitStorage and after ShutdownStorage.
+FileSystem* FileSystemInstance();
+// The mounted device of that name, or null.
+StorageDevice* Device(const char* name);
+
+// Whether this start restored or formatted the volume (kept after the
+// device itself is gone).
+bool DataInitialised();
+bool ConfigInitialised();
+
+// Boot step 28: the resource sections are loaded, the volume goes.
+void RemoveResourceDevice();
+// Deletes every device (each flushes its host file), then the file system.
+void ShutdownStorage();
+
+} // namespace storage

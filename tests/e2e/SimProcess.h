@@ -1,0 +1,43 @@
+// SimProcess: starts the real n480sim in a fresh temporary directory, reads
+// what it prints and stops it, for the end-to-end tests.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class SimProcess {
+public:
+    SimProcess();
+    ~SimProcess(); // kills a program still running, removes the directory
+
+    const std::string& Dir() const { return dir_; }
+    // Starts the program with the arguments (the program path comes from
+    // the N480SIM environment variable).
+    bool Start(const std::vector<std::string>& args);
+    // Sends SIGTERM and waits; returns the exit status, or -1 on time-out.
+    int Terminate(std::chrono::milliseconds limit);
+    // Waits for the program to exit on its own; -1 on time-out.
+    int Wait(std::chrono::milliseconds limit);
+    bool Running();
+    // Standard output and error so far.
+    std::string Output();
+    std::string Errors();
+    // Waits until standard output contains `text`.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
+
+    static std::string ProgramPath();
+
+private:
+    void drain();
+
+    std::string dir_;
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    int status_ = -1;
+    std::string out_;
+    std::string err_;
+};
