@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class AMXSemaphore;
+
 class Assembly {
 public:
     explicit Assembly(const HostOptions& host);
@@ -14,6 +16,9 @@ public:
     BootPlan& Plan() { return plan_; }
 
 private:
+    void wireStorage();
+
     HostOptions host_;
     BootPlan plan_;
+    std::unique_ptr<AMXSemaphore> boardSemaphore_;
 };

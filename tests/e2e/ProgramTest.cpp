@@ -43,3 +43,18 @@ TEST(Program, BootsHeadlessAndStopsOnSigterm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Program, FirstStartCreatesTheStorageFiles) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--headless", "--com1", "none", "--com2", "none", "--tcp1-port", "0",
+                           "--tcp2-port", "0", "--time-scale", "10"}));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(sim.Terminate(20s), 0) << sim.Errors();
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::file_size(fs::path(sim.Dir()) / "config.bin"), 32768u);
+    EXPECT_EQ(fs::file_size(fs::path(sim.Dir()) / "data.bin"), 2097152u);
+}
+
+} // namespace

@@ -63,7 +63,8 @@ TEST(BoardLeds, RepeatedStateChangesSnapshotOnceAndIgnoresBadIndex) {
     EXPECT_EQ(window.writes, 1);
 
     board.SetLed(2, false);
-    EXPECT_EQ(window.text.substr(window.text.size() - 9), std::string("\x1b[2;0H\x1b[36m\xB0"));
+    const std::string off("\x1b[2;0H\x1b[36m\xB0");
+    EXPECT_EQ(window.text.substr(window.text.size() - off.size()), off);
 }
 
 TEST(BoardLeds, WithoutWindowOnlyTheSnapshotChanges) {
