@@ -137,8 +137,7 @@ void AMXTask::run(std::shared_ptr<State> state) {
             s.doneCv.notify_all();
         }
     }
-    s.discardLocked();
-    s.threadAlive = false;
+    s.threadAlive = false; // messages still queued wait for the next Start
     s.haveCpuClock = false;
     s.doneCv.notify_all();
     lock.unlock();
@@ -244,6 +243,11 @@ void AMXTask::TaskWake() {
     } else {
         ++s.wakeCount;
     }
+}
+
+int AMXTask::Pending() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return static_cast<int>(state_->queue.size());
 }
 
 bool AMXTask::IsRunning() const { return state_->enabled.load() && kernel::detail::Running(); }

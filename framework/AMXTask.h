@@ -48,8 +48,9 @@ public:
     AMXTask& operator=(const AMXTask&) = delete;
 
     // Runs the entry once more on the task's thread (after a running entry
-    // has returned) and lets it handle messages. Messages posted before the
-    // first Start wait for it. kSemaphoreError if no thread can be created.
+    // has returned) and lets it handle messages. Messages posted while the
+    // task is not started wait for a Start. kSemaphoreError if no thread can
+    // be created.
     int Start();
     // Asks the task to stop, discards its queued messages and waits up to
     // graceMs for its thread; a thread that does not return in time is left
@@ -62,6 +63,7 @@ public:
     int Post(const void* data, int size, bool synchronous = false);
     int PostValue(uint32_t value, bool synchronous = false);
     int PostPointer(void* pointer, bool synchronous = false);
+    int Pending() const; // messages waiting in the queue
 
     // The calling task's wake count handshake. TaskWait: 0 forever, > 0
     // limit, -1 no wait; kTimeout on time-out or once the kernel stops.

@@ -224,16 +224,24 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
         mag = a.asUInt();
     }
     if (prefix) n -= 2;
-    const uint32_t base = hex ? 16 : 10;
     const char* digits = d.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
 
     char rev[12];
     int k = 0;
     if (n > 0) {
-        do {
-            rev[k++] = digits[mag % base];
-            mag /= base;
-        } while (mag != 0 && k < n);
+        // Constant divisors: a division by a run-time base costs more than
+        // the rest of a directive.
+        if (hex) {
+            do {
+                rev[k++] = digits[mag & 0xFu];
+                mag >>= 4;
+            } while (mag != 0 && k < n);
+        } else {
+            do {
+                rev[k++] = static_cast<char>('0' + mag % 10u);
+                mag /= 10u;
+            } while (mag != 0 && k < n);
+        }
         if (zero)
             while (k < n) rev[k++] = '0';
     }
@@ -245,6 +253,12 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
     }
     while (k > 0) text[len++] = rev[--k];
     return len;
+}
+
+// truncf for finite values without a library call: floats of magnitude
+// 2^23 and above are already whole numbers.
+inline float truncf32(float x) {
+    return (x < 8388608.0f && x > -8388608.0f) ? static_cast<float>(static_cast<int32_t>(x)) : x;
 }
 
 // The %f conversion into at most `room` characters (no terminator).
@@ -268,7 +282,7 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
     float r = 0.5f;
     for (int i = 0; i < precision && r != 0.0f; ++i) r *= 0.1f;
     m += r;
-    const float ip = std::trunc(m);
+    const float ip = truncf32(m);
     float frac = m - ip;
 
     // 5. Integer digits, lowest first.
@@ -280,8 +294,11 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
         float x = ip;
         while (x != 0.0f && ni < static_cast<int>(sizeof idig)) {
             x *= 0.1f;
-            const float t = std::trunc(x);
-            long dgt = std::lround((x - t) * 10.0f);
+            const float t = truncf32(x);
+            // round(), half away from zero, of a value in [0, 10]
+            const float v = (x - t) * 10.0f;
+            const float vt = truncf32(v);
+            int dgt = static_cast<int>(vt) + ((v - vt) >= 0.5f ? 1 : 0);
             if (dgt < 0) dgt = 0;
             if (dgt > 9) dgt = 9;
             idig[ni++] = static_cast<char>('0' + dgt);
@@ -298,7 +315,7 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
         put('.');
         for (int i = 0; i < precision && n < room; ++i) {
             frac *= 10.0f;
-            const float t = std::trunc(frac);
+            const float t = truncf32(frac);
             int dgt = static_cast<int>(t);
             if (dgt < 0) dgt = 0;
             if (dgt > 9) dgt = 9;

@@ -1,26 +1,51 @@
 #include "host/Assembly.h"
 
-#include "framework/AMXSemaphore.h"
+#include "io/board/Board.h"
+#include "io/serial/DispKeybSerialDevice.h"
+#include "io/serial/SerialChannel.h"
 #include "storage/StorageModule.h"
 
 Assembly::Assembly(const HostOptions& host) : host_(host) {
-    plan_.createDevices = [this] {
-        boardSemaphore_ = std::make_unique<AMXSemaphore>("pcsm", AMXSemaphore::kResource);
+    plan_.createDevices = [this] { createDevices(); };
+    plan_.console = [this](const EString& text) {
+        if (console_) console_->WriteText(text);
+    };
+    plan_.strobeWatchdog = [] {
+        if (EPC_Device* b = board::Board()) b->WatchdogTick();
     };
     wireStorage();
-    plan_.shutdown.push_back([this] { boardSemaphore_.reset(); });
+    // Last of the shutdown: the console and the board go after the storage.
+    plan_.shutdown.push_back([this] {
+        console_.reset();
+        display_.reset();
+        board::DestroyBoardDevice();
+    });
 }
 
 Assembly::~Assembly() = default;
 
+// The board first (its "pcsm" guards every host file), then the front
+// panel's display/keyboard device and the console channel on it.
+void Assembly::createDevices() {
+    const StartupOptions& o = boot::Options();
+    uint32_t flags = 1;
+    if (o.cpuType == 1) {
+        flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
+    }
+    EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
+    // FIXME: the I2C interface and the I2C display devices (-d 3, -d 5).
+    display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
+    console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
+}
+
 void Assembly::wireStorage() {
-    plan_.Set(BootStep::Storage, [this] {
+    plan_.Set(BootStep::Storage, [] {
         const StartupOptions& o = boot::Options();
         storage::StorageOptions so;
         so.configFileName = o.configFile;
         so.resourceFileName = o.resourceFile;
         so.dataSize = o.dataSize;
-        storage::InitStorage(so, *boardSemaphore_);
+        storage::InitStorage(so, board::Board()->Lock());
     });
     plan_.Set(BootStep::RemoveResources, [] { storage::RemoveResourceDevice(); });
     plan_.shutdown.push_back([] { storage::ShutdownStorage(); });

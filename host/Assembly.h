@@ -7,18 +7,24 @@
 
 #include <memory>
 
-class AMXSemaphore;
+class EPC_DispKeybSerialDevice;
+class SerialChannel;
 
 class Assembly {
 public:
     explicit Assembly(const HostOptions& host);
     ~Assembly();
     BootPlan& Plan() { return plan_; }
+    // The front panel's display/keyboard device and "CONSOLE" (after boot item 4).
+    EPC_DispKeybSerialDevice* DisplayDevice() const { return display_.get(); }
+    SerialChannel* Console() const { return console_.get(); }
 
 private:
+    void createDevices();
     void wireStorage();
 
     HostOptions host_;
     BootPlan plan_;
-    std::unique_ptr<AMXSemaphore> boardSemaphore_;
+    std::unique_ptr<EPC_DispKeybSerialDevice> display_;
+    std::unique_ptr<SerialChannel> console_;
 };

@@ -41,38 +41,63 @@ bool MakeRaw(int fd) {
 
 speed_t SpeedFor(int baud) {
     switch (baud) {
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    default:
+        return B0;
     }
 }
 
 tcflag_t SizeFlag(int dataBits) {
     switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
 void SetParity(termios& tio, Parity parity) {
     tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
     switch (parity) {
-    case Parity::None: return;
-    case Parity::Odd: tio.c_cflag |= PARENB | PARODD; return;
-    case Parity::Even: tio.c_cflag |= PARENB; return;
-    case Parity::Mark: tio.c_cflag |= PARENB | PARODD | CMSPAR; return;
-    case Parity::Space: tio.c_cflag |= PARENB | CMSPAR; return;
+    case Parity::None:
+        return;
+    case Parity::Odd:
+        tio.c_cflag |= PARENB | PARODD;
+        return;
+    case Parity::Even:
+        tio.c_cflag |= PARENB;
+        return;
+    case Parity::Mark:
+        tio.c_cflag |= PARENB | PARODD | CMSPAR;
+        return;
+    case Parity::Space:
+        tio.c_cflag |= PARENB | CMSPAR;
+        return;
     }
 }
 
@@ -101,7 +126,9 @@ void CloseFd(int& fd) {
 
 SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+}
 
 bool SerialPort::IsOpen() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -144,7 +171,8 @@ bool SerialPort::OpenPseudoTerminal() {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return false;
     char name[128] = {};
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
         ::close(master);
         return false;
     }
@@ -167,8 +195,10 @@ bool SerialPort::Apply(const LineSettings& settings) {
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag = (tio.c_cflag & ~CSIZE) | SizeFlag(settings.dataBits);
     SetParity(tio, settings.parity);
-    if (settings.stopBits == StopBits::One) tio.c_cflag &= ~CSTOPB;
-    else tio.c_cflag |= CSTOPB;
+    if (settings.stopBits == StopBits::One)
+        tio.c_cflag &= ~CSTOPB;
+    else
+        tio.c_cflag |= CSTOPB;
     SetFlow(tio, settings.flow);
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
@@ -182,8 +212,12 @@ static bool ModemLine(SerialPort::Impl& impl, int line, bool on) {
     return ioctl(impl.fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
 }
 
-bool SerialPort::SetDtr(bool on) { return ModemLine(*impl_, TIOCM_DTR, on); }
-bool SerialPort::SetRts(bool on) { return ModemLine(*impl_, TIOCM_RTS, on); }
+bool SerialPort::SetDtr(bool on) {
+    return ModemLine(*impl_, TIOCM_DTR, on);
+}
+bool SerialPort::SetRts(bool on) {
+    return ModemLine(*impl_, TIOCM_RTS, on);
+}
 
 bool SerialPort::SetBreak(bool on) {
     std::lock_guard<std::mutex> lock(impl_->mutex);

@@ -23,12 +23,16 @@ const char kDefaultCharset[] = "0123456789"
                                "abcdefghijklmnopqrstuvwxyz"
                                " @`~!#$%^&*()-_=+[]{}<>|;:,./?";
 
-EString Quoted(const EString& text) { return EString("\"") + text + '"'; }
+EString Quoted(const EString& text) {
+    return EString("\"") + text + '"';
+}
 } // namespace
 
 // ---- BooleanVariable
 
-BooleanVariable::BooleanVariable() { SetClassId(kClassId); }
+BooleanVariable::BooleanVariable() {
+    SetClassId(kClassId);
+}
 
 bool BooleanVariable::Value() const {
     SemaphoreLock lock(Lock());
@@ -69,7 +73,9 @@ EString BooleanVariable::Describe(uint32_t flags) const {
 }
 
 // FIXME: the toggle editor needs the keyboard driver.
-bool BooleanVariable::Edit(EditContext*, uint32_t) { return false; }
+bool BooleanVariable::Edit(EditContext*, uint32_t) {
+    return false;
+}
 
 void BooleanVariable::LoadDefinitionFields(Archive& archive) {
     archive.ReadString(falseText_);
@@ -93,9 +99,13 @@ bool BooleanVariable::LoadValue(MemoryArchive& value, int valueBytes) {
 
 // ---- EnumVariable
 
-EnumVariable::EnumVariable() { SetClassId(kClassId); }
+EnumVariable::EnumVariable() {
+    SetClassId(kClassId);
+}
 
-const NamedObject* EnumVariable::selected() const { return choices_.FindById(selectedId_); }
+const NamedObject* EnumVariable::selected() const {
+    return choices_.FindById(selectedId_);
+}
 
 uint16_t EnumVariable::SelectedId() const {
     SemaphoreLock lock(Lock());
@@ -146,7 +156,9 @@ EString EnumVariable::Describe(uint32_t flags) const {
 }
 
 // FIXME: the choice editor needs the keyboard driver.
-bool EnumVariable::Edit(EditContext*, uint32_t) { return false; }
+bool EnumVariable::Edit(EditContext*, uint32_t) {
+    return false;
+}
 
 bool EnumVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && selected() != nullptr;
@@ -176,7 +188,9 @@ void EnumVariable::LoadDefinitionFields(Archive& archive) {
     if (!loadChoices(archive)) MarkBroken();
 }
 
-void EnumVariable::StoreValue(Archive& archive) const { archive.WriteU16(selectedId_); }
+void EnumVariable::StoreValue(Archive& archive) const {
+    archive.WriteU16(selectedId_);
+}
 
 bool EnumVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     if (valueBytes != 2) return false;
@@ -190,7 +204,9 @@ bool EnumVariable::LoadValue(MemoryArchive& value, int valueBytes) {
 
 // ---- StringVariable
 
-StringVariable::StringVariable() { SetClassId(kClassId); }
+StringVariable::StringVariable() {
+    SetClassId(kClassId);
+}
 
 EString StringVariable::Value() const {
     SemaphoreLock lock(Lock());
@@ -239,11 +255,17 @@ EString StringVariable::Describe(uint32_t flags) const {
 }
 
 // FIXME: the text editor needs the keyboard driver and edit boxes.
-bool StringVariable::Edit(EditContext*, uint32_t) { return false; }
+bool StringVariable::Edit(EditContext*, uint32_t) {
+    return false;
+}
 
-void StringVariable::LoadDefinitionFields(Archive& archive) { archive.ReadString(value_); }
+void StringVariable::LoadDefinitionFields(Archive& archive) {
+    archive.ReadString(value_);
+}
 
-void StringVariable::StoreValue(Archive& archive) const { archive.WriteString(value_); }
+void StringVariable::StoreValue(Archive& archive) const {
+    archive.WriteString(value_);
+}
 
 bool StringVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     EString text;

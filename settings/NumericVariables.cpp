@@ -14,12 +14,16 @@ namespace settings {
 namespace {
 constexpr int kMaxPrecision = 9;
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
 } // namespace
 
 // ---- IntegerVariable
 
-IntegerVariable::IntegerVariable() { SetClassId(kClassId); }
+IntegerVariable::IntegerVariable() {
+    SetClassId(kClassId);
+}
 
 int32_t IntegerVariable::Value() const {
     SemaphoreLock lock(Lock());
@@ -44,7 +48,9 @@ EString IntegerVariable::Describe(uint32_t flags) const {
 }
 
 // FIXME: the numeric editor needs the keyboard driver and edit boxes.
-bool IntegerVariable::Edit(EditContext*, uint32_t) { return false; }
+bool IntegerVariable::Edit(EditContext*, uint32_t) {
+    return false;
+}
 
 bool IntegerVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && low_ <= high_ && inLimits(value_);
@@ -59,7 +65,9 @@ void IntegerVariable::LoadDefinitionFields(Archive& archive) {
     value_ = archive.ReadI32();
 }
 
-void IntegerVariable::StoreValue(Archive& archive) const { archive.WriteI32(value_); }
+void IntegerVariable::StoreValue(Archive& archive) const {
+    archive.WriteI32(value_);
+}
 
 bool IntegerVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     if (valueBytes != 4) return false;
@@ -71,7 +79,9 @@ bool IntegerVariable::LoadValue(MemoryArchive& value, int valueBytes) {
 
 // ---- FloatVariable
 
-FloatVariable::FloatVariable() { SetClassId(kClassId); }
+FloatVariable::FloatVariable() {
+    SetClassId(kClassId);
+}
 
 float FloatVariable::Value() const {
     SemaphoreLock lock(Lock());
@@ -101,7 +111,9 @@ EString FloatVariable::Describe(uint32_t flags) const {
 }
 
 // FIXME: the numeric editor needs the keyboard driver and edit boxes.
-bool FloatVariable::Edit(EditContext*, uint32_t) { return false; }
+bool FloatVariable::Edit(EditContext*, uint32_t) {
+    return false;
+}
 
 bool FloatVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && precision_ <= kMaxPrecision && Finite(low_) &&
@@ -118,7 +130,9 @@ void FloatVariable::LoadDefinitionFields(Archive& archive) {
     value_ = archive.ReadFloat();
 }
 
-void FloatVariable::StoreValue(Archive& archive) const { archive.WriteFloat(value_); }
+void FloatVariable::StoreValue(Archive& archive) const {
+    archive.WriteFloat(value_);
+}
 
 bool FloatVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     if (valueBytes != 4) return false;
@@ -130,7 +144,9 @@ bool FloatVariable::LoadValue(MemoryArchive& value, int valueBytes) {
 
 // ---- FloatWarnVariable
 
-FloatWarnVariable::FloatWarnVariable() { SetClassId(kClassId); }
+FloatWarnVariable::FloatWarnVariable() {
+    SetClassId(kClassId);
+}
 
 float FloatWarnVariable::WarnLow() const {
     SemaphoreLock lock(Lock());
@@ -171,14 +187,16 @@ EString FloatWarnVariable::Describe(uint32_t flags) const {
     if (!(flags & (fmtflags::kRemoteForm | fmtflags::kForcePrimary)))
         return FloatVariable::Describe(flags);
     SemaphoreLock lock(Lock());
-    EString text = FormatString("%S=%S %S %S", FormName(flags), Text(value_), Text(warnLow_),
-                                Text(warnHigh_));
+    EString text =
+        FormatString("%S=%S %S %S", FormName(flags), Text(value_), Text(warnLow_), Text(warnHigh_));
     if (flags & fmtflags::kRemoteForm) return text;
     return text + FormatString(" (%S to %S) %S", Text(Low()), Text(High()), Units());
 }
 
 // FIXME: the value and band editors need the keyboard driver and edit boxes.
-bool FloatWarnVariable::Edit(EditContext*, uint32_t) { return false; }
+bool FloatWarnVariable::Edit(EditContext*, uint32_t) {
+    return false;
+}
 
 bool FloatWarnVariable::DefinitionValid() const {
     return FloatVariable::DefinitionValid() && bandValid(warnLow_, warnHigh_);

@@ -21,8 +21,7 @@ int MachineId() {
 
 EString BuiltInPrefix(char letter) {
     const DateTime now = DateTime::Now();
-    const EString time =
-        FormatString("%03d:%02d:%02d", now.DayOfYear(), now.Hour(), now.Minute());
+    const EString time = FormatString("%03d:%02d:%02d", now.DayOfYear(), now.Hour(), now.Minute());
     return FormatString("%c  %S  %04d  ", letter, time, MachineId());
 }
 } // namespace
@@ -32,6 +31,8 @@ EString ReplyPrefix(char letter) {
     return fn ? fn(letter) : BuiltInPrefix(letter);
 }
 
-void SetReplyPrefixFn(ReplyPrefixFn fn) { gPrefixFn.store(fn); }
+void SetReplyPrefixFn(ReplyPrefixFn fn) {
+    gPrefixFn.store(fn);
+}
 
 } // namespace settings

@@ -1,7 +1,11 @@
 #include "settings/Settings.h"
 
+#include "framework/MemoryArchive.h"
 #include "framework/ObjectFramework.h"
+#include "settings/ConfigValueStore.h"
 #include "settings/VariableTypes.h"
+#include "storage/File.h"
+#include "storage/SerialArchive.h"
 
 namespace settings {
 
@@ -13,8 +17,7 @@ void RegisterSetupVariableClasses() {
     RegisterClass(BooleanVariable::kClassId, "BooleanVariable", MakeObject<BooleanVariable>);
     RegisterClass(IntegerVariable::kClassId, "IntegerVariable", MakeObject<IntegerVariable>);
     RegisterClass(FloatVariable::kClassId, "FloatVariable", MakeObject<FloatVariable>);
-    RegisterClass(FloatWarnVariable::kClassId, "FloatWarnVariable",
-                  MakeObject<FloatWarnVariable>);
+    RegisterClass(FloatWarnVariable::kClassId, "FloatWarnVariable", MakeObject<FloatWarnVariable>);
     RegisterClass(classid::kEnumPair, "EnumPair", MakeObject<EnumPair>);
     RegisterClass(EnumVariable::kClassId, "EnumVariable", MakeObject<EnumVariable>);
     RegisterClass(StringVariable::kClassId, "StringVariable", MakeObject<StringVariable>);
@@ -30,8 +33,24 @@ bool InitSetupVariables(Archive& definitions, std::unique_ptr<ValueStore> values
     return gList->Count() > 0;
 }
 
-SetupVariableList* Variables() { return gList.get(); }
+bool InitSetupVariables(FileSystem* fs) {
+    if (!fs) return false;
+    auto values = std::make_unique<ConfigValueStore>(*fs, EString("CONFIG/N480 Vars-2"));
+    SerialArchive definitions(*fs, EString("RESOURCE/Setup Variables"));
+    const bool usable = definitions.Open(File::kRead) == 0 && !definitions.ChecksumMismatch();
+    MemoryArchive none; // missing or damaged definitions: an empty list
+    Archive& source = usable ? static_cast<Archive&>(definitions) : none;
+    const bool loaded = InitSetupVariables(source, std::move(values));
+    if (definitions.IsOpen()) definitions.Close();
+    return usable && loaded;
+}
 
-void ShutdownSetupVariables() { gList.reset(); }
+SetupVariableList* Variables() {
+    return gList.get();
+}
+
+void ShutdownSetupVariables() {
+    gList.reset();
+}
 
 } // namespace settings

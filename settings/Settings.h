@@ -7,6 +7,7 @@
 #include <memory>
 
 class Archive;
+class FileSystem;
 
 namespace settings {
 
@@ -19,6 +20,11 @@ void RegisterSetupVariableClasses();
 // stored values. Returns false when no variable was defined. Calling it
 // again replaces the list (tests).
 bool InitSetupVariables(Archive& definitions, std::unique_ptr<ValueStore> values);
+
+// Boot step 3 on the storage volumes: the definitions from "RESOURCE/Setup
+// Variables", the values in "CONFIG/N480 Vars-2". Missing or damaged
+// definitions leave the list empty (false).
+bool InitSetupVariables(FileSystem* fs);
 
 // The instrument's list (null before InitSetupVariables).
 SetupVariableList* Variables();

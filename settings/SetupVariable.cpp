@@ -111,7 +111,9 @@ bool SetupVariable::LoadValueRecord(MemoryArchive& value, int recordSize) {
     return LoadValue(value, recordSize - kHeaderSize);
 }
 
-EnumPair::EnumPair() { SetClassId(classid::kEnumPair); }
+EnumPair::EnumPair() {
+    SetClassId(classid::kEnumPair);
+}
 
 EnumPair::EnumPair(const EString& name, uint16_t id) : NamedObject(name, id) {
     SetClassId(classid::kEnumPair);

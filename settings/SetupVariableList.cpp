@@ -33,9 +33,13 @@ SetupVariableList::~SetupVariableList() {
     gCurrent.compare_exchange_strong(self, nullptr);
 }
 
-SetupVariableList* SetupVariableList::Current() { return gCurrent.load(); }
+SetupVariableList* SetupVariableList::Current() {
+    return gCurrent.load();
+}
 
-void SetupVariableList::SetCurrent(SetupVariableList* list) { gCurrent.store(list); }
+void SetupVariableList::SetCurrent(SetupVariableList* list) {
+    gCurrent.store(list);
+}
 
 int SetupVariableList::MaxLevel(uint32_t flags) {
     if (flags & kShowFactory) return SetupVariable::kLevelFactory;
@@ -45,7 +49,9 @@ int SetupVariableList::MaxLevel(uint32_t flags) {
 
 // ---- definitions
 
-void SetupVariableList::Serialize(Archive& archive) { LoadDefinitions(archive); }
+void SetupVariableList::Serialize(Archive& archive) {
+    LoadDefinitions(archive);
+}
 
 void SetupVariableList::LoadDefinitions(Archive& archive) {
     SemaphoreLock lock(semaphore_);
@@ -62,8 +68,7 @@ void SetupVariableList::LoadDefinitions(Archive& archive) {
 // Reads one definition; false when the stream cannot go on.
 bool SetupVariableList::loadMember(Archive& archive) {
     const uint16_t classId = archive.ReadU16();
-    if (archive.HasError() || !IsVariableClass(classId) || !archive.SeekRelative(-2))
-        return false;
+    if (archive.HasError() || !IsVariableClass(classId) || !archive.SeekRelative(-2)) return false;
     RootObject* object = CreateObject(classId);
     if (!object) return false;
     auto* variable = static_cast<SetupVariable*>(object);
@@ -129,7 +134,8 @@ bool SetupVariableList::SaveValues() {
         record.SetMode(Archive::kStoring);
         record.WriteU16(static_cast<uint16_t>(changed_.size()));
         record.WriteU16(0);
-        for (SetupVariable* variable : changed_) variable->StoreValueRecord(record);
+        for (SetupVariable* variable : changed_)
+            variable->StoreValueRecord(record);
         ok = values_ && values_->Write(record.bytes());
     }
     std::function<void(bool)> observer;
@@ -173,8 +179,7 @@ std::vector<SetupVariable*> SetupVariableList::ChangedList() {
 // ---- listing, browsing and lookup
 
 void SetupVariableList::Print(TextOutput& channel, uint32_t flags) const {
-    NamedObjectIterator it(const_cast<SetupVariableList*>(this), EString(), MaxLevel(flags),
-                           flags);
+    NamedObjectIterator it(const_cast<SetupVariableList*>(this), EString(), MaxLevel(flags), flags);
     PrintItems(it, channel, flags);
 }
 
@@ -186,8 +191,8 @@ void SetupVariableList::PrintItems(DoubleListIterator& iterator, TextOutput& cha
 
 bool SetupVariableList::Edit(EditContext*, uint32_t flags) {
     NamedObjectIterator it(this, EString(), MaxLevel(flags), flags);
-    return Browse(it, flags | fmtflags::kBrowseEdit | fmtflags::kBrowseJump |
-                          fmtflags::kBrowsePrint);
+    return Browse(it,
+                  flags | fmtflags::kBrowseEdit | fmtflags::kBrowseJump | fmtflags::kBrowsePrint);
 }
 
 SetupVariable* SetupVariableList::FindVariable(uint16_t id) const {
@@ -198,8 +203,7 @@ SetupVariable* SetupVariableList::FindVariable(const EString& name) const {
     return static_cast<SetupVariable*>(FindByName(name));
 }
 
-SetupVariable* SetupVariableList::AttachHandler(uint16_t id,
-                                                SetupVariable::ChangeHandler handler) {
+SetupVariable* SetupVariableList::AttachHandler(uint16_t id, SetupVariable::ChangeHandler handler) {
     SetupVariable* variable = FindVariable(id);
     if (variable) variable->SetChangeHandler(std::move(handler));
     return variable;

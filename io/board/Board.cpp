@@ -15,15 +15,19 @@ std::atomic<EPC_Device*> gBoard{nullptr};
 
 EPC_Device* CreateBoardDevice(int cpuType, uint32_t options, float value, BoardHooks hooks) {
     std::unique_ptr<EPC_Device> made;
-    if (cpuType == 1) made = std::make_unique<AppEARB1320_PC_Device>(options, value, std::move(hooks));
-    else made = std::make_unique<AppEPC_Device>(options, value, std::move(hooks));
+    if (cpuType == 1)
+        made = std::make_unique<AppEARB1320_PC_Device>(options, value, std::move(hooks));
+    else
+        made = std::make_unique<AppEPC_Device>(options, value, std::move(hooks));
     std::lock_guard<std::mutex> lock(gOwnerMutex);
     gBoard.store(made.get());
     gOwner = std::move(made);
     return gOwner.get();
 }
 
-EPC_Device* Board() { return gBoard.load(); }
+EPC_Device* Board() {
+    return gBoard.load();
+}
 
 void DestroyBoardDevice() {
     std::lock_guard<std::mutex> lock(gOwnerMutex);

@@ -36,15 +36,17 @@ void BoardPort::WriteMasked(uint8_t value, uint8_t mask) {
 }
 
 EPC_Device::EPC_Device(uint32_t options, float value, BoardHooks hooks)
-    : hooks_(WithDefaults(std::move(hooks))), options_(options), value_(value),
-      interruptPorts_{BoardPort(0x20, &hooks_), BoardPort(0x21, &hooks_),
-                      BoardPort(0xA0, &hooks_), BoardPort(0xA1, &hooks_)} {
+    : hooks_(WithDefaults(std::move(hooks))), options_(options),
+      value_(value), interruptPorts_{BoardPort(0x20, &hooks_), BoardPort(0x21, &hooks_),
+                                     BoardPort(0xA0, &hooks_), BoardPort(0xA1, &hooks_)} {
     SetClassId(kClassId);
 }
 
 EPC_Device::~EPC_Device() = default;
 
-void EPC_Device::Reset(int exitCode) { hooks_.requestReset(exitCode); }
+void EPC_Device::Reset(int exitCode) {
+    hooks_.requestReset(exitCode);
+}
 
 void EPC_Device::Beeper(bool on) {
     if (!on) return;
@@ -77,7 +79,9 @@ void EPC_Device::drawLed(int index) {
     window_->WriteText(text);
 }
 
-void EPC_Device::WatchdogStrobe() { SetLed(kStrobeLed, !LedState(kStrobeLed)); }
+void EPC_Device::WatchdogStrobe() {
+    SetLed(kStrobeLed, !LedState(kStrobeLed));
+}
 
 void EPC_Device::WatchdogTick() {
     WatchdogStrobe();
@@ -96,7 +100,9 @@ void EPC_Device::SetClock(const DateTime& when) {
     platform::SetWallSeconds(static_cast<int64_t>(when.Seconds()));
 }
 
-void EPC_Device::ClockAdjustment(float secondsPerDay) { clockAdjust_ = secondsPerDay; }
+void EPC_Device::ClockAdjustment(float secondsPerDay) {
+    clockAdjust_ = secondsPerDay;
+}
 
 bool EPC_Device::LedState(int index) const {
     if (index < 0 || index >= kLedCount) return false;

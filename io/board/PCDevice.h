@@ -88,11 +88,12 @@ public:
     uint32_t Options() const { return options_; }
     float Value() const { return value_; }
     float ClockAdjustmentValue() const { return clockAdjust_; }
+    // "pcsm": also serialises every host file access of the storage volumes.
+    AMXSemaphore& Lock() { return lock_; }
 
 protected:
     bool WatchdogEnabled() const { return (options_ & kWatchdogOption) != 0; }
     void RunSafeStateHook();
-    AMXSemaphore& Lock() { return lock_; }
     const BoardHooks& Hooks() const { return hooks_; }
 
 private:
@@ -116,8 +117,7 @@ class EARB1320_PC_Device : public EPC_Device {
 public:
     static constexpr uint16_t kClassId = 0xED65;
 
-    EARB1320_PC_Device(uint32_t options, float value, float watchdogSeconds,
-                       BoardHooks hooks = {});
+    EARB1320_PC_Device(uint32_t options, float value, float watchdogSeconds, BoardHooks hooks = {});
     ~EARB1320_PC_Device() override;
 
     void WatchdogStrobe() override;

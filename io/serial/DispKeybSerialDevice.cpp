@@ -2,8 +2,7 @@
 
 #include "framework/TextOutput.h"
 
-EPC_DispKeybSerialDevice::EPC_DispKeybSerialDevice(EPC_Device* board, const char* name,
-                                                   uint16_t id)
+EPC_DispKeybSerialDevice::EPC_DispKeybSerialDevice(EPC_Device* board, const char* name, uint16_t id)
     : SerialDevice(name, id), board_(board) {
     SetClassId(kClassId);
 }

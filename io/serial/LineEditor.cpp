@@ -4,15 +4,23 @@ LineEditor::Result LineEditor::Feed(char byte) {
     const bool afterCr = afterCr_;
     afterCr_ = byte == kCr;
     switch (byte) {
-    case kCr: return endLine();
-    case kLf: return afterCr ? Result::Pending : endLine();
+    case kCr:
+        return endLine();
+    case kLf:
+        return afterCr ? Result::Pending : endLine();
     case kBackspace:
     case kDelete:
         if (!current_.empty()) current_.pop_back();
         return Result::Pending;
-    case kEscape: current_.clear(); return Result::Pending;
-    case kCtrlC: current_.clear(); return Result::ComputerMode;
-    case kCtrlT: current_.clear(); return Result::TerminalMode;
+    case kEscape:
+        current_.clear();
+        return Result::Pending;
+    case kCtrlC:
+        current_.clear();
+        return Result::ComputerMode;
+    case kCtrlT:
+        current_.clear();
+        return Result::TerminalMode;
     default:
         if (static_cast<int>(current_.size()) < max_) current_.push_back(byte);
         return Result::Pending;

@@ -1,7 +1,7 @@
 #include "io/serial/UartSerialDevice.h"
 
-#include "framework/KernelStatus.h"
 #include "framework/Kernel.h"
+#include "framework/KernelStatus.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
@@ -21,11 +21,16 @@ platform::FlowControl FlowFor(int kind) {
 
 platform::Parity ParityFor(uint8_t format) {
     switch (format & 0x38) {
-    case 0x08: return platform::Parity::Odd;
-    case 0x18: return platform::Parity::Even;
-    case 0x28: return platform::Parity::Mark;
-    case 0x38: return platform::Parity::Space;
-    default: return platform::Parity::None;
+    case 0x08:
+        return platform::Parity::Odd;
+    case 0x18:
+        return platform::Parity::Even;
+    case 0x28:
+        return platform::Parity::Mark;
+    case 0x38:
+        return platform::Parity::Space;
+    default:
+        return platform::Parity::None;
     }
 }
 
@@ -40,7 +45,9 @@ EPC_8250_SerialDevice::EPC_8250_SerialDevice(EPC_Device* board, const char* name
     SetClassId(kClassId);
 }
 
-EPC_8250_SerialDevice::~EPC_8250_SerialDevice() { Close(); }
+EPC_8250_SerialDevice::~EPC_8250_SerialDevice() {
+    Close();
+}
 
 bool EPC_8250_SerialDevice::OpenPath(const std::string& path) {
     if (!port_.Open(path)) return false;
@@ -75,20 +82,26 @@ void EPC_8250_SerialDevice::received(const char* data, int count) {
         dataArrived_.notify_all();
         return;
     }
-    for (int i = 0; i < count; ++i) receivedByte(data[i]);
+    for (int i = 0; i < count; ++i)
+        receivedByte(data[i]);
 }
 
 // Under ringMutex_.
 void EPC_8250_SerialDevice::receivedByte(char byte) {
     switch (editor_.Feed(byte)) {
-    case LineEditor::Result::Pending: return;
-    case LineEditor::Result::ComputerMode: setTerminalMode(false); return;
-    case LineEditor::Result::TerminalMode: setTerminalMode(true); return;
-    case LineEditor::Result::Line: break;
+    case LineEditor::Result::Pending:
+        return;
+    case LineEditor::Result::ComputerMode:
+        setTerminalMode(false);
+        return;
+    case LineEditor::Result::TerminalMode:
+        setTerminalMode(true);
+        return;
+    case LineEditor::Result::Line:
+        break;
     }
     const std::string& line = editor_.Line();
-    if (lineCount_ >= kMaxPendingLines ||
-        !ring_.Push(line.data(), static_cast<int>(line.size()))) {
+    if (lineCount_ >= kMaxPendingLines || !ring_.Push(line.data(), static_cast<int>(line.size()))) {
         dropped_.fetch_add(1);
         return;
     }
@@ -171,7 +184,8 @@ int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
     }
     int stored = 0;
     char byte = 0;
-    while (stored < room && ring_.Pop(byte)) buffer[stored++] = byte;
+    while (stored < room && ring_.Pop(byte))
+        buffer[stored++] = byte;
     if (zero) buffer[stored] = '\0';
     return stored;
 }
@@ -205,8 +219,10 @@ void EPC_8250_SerialDevice::Close() {
 
 int EPC_8250_SerialDevice::FlowKindFor(uint16_t handshake) {
     uint16_t h = handshake;
-    if (h & 0x20) h &= static_cast<uint16_t>(~0x100);
-    else if (h & 0x100) h &= static_cast<uint16_t>(~0x80);
+    if (h & 0x20)
+        h &= static_cast<uint16_t>(~0x100);
+    else if (h & 0x100)
+        h &= static_cast<uint16_t>(~0x80);
     if ((h & 0x80) && (h & 0x20) && !(h & 0x10)) return 9;
     if (h & 0x80) return 6;
     if (h & 0x100) return 2;
@@ -225,9 +241,9 @@ bool EPC_8250_SerialDevice::SetLineFormat(int baud, uint8_t format, uint16_t han
         }
         dataBits_ = 5 + (format & 0x03);
         const bool two = (format & 0x04) != 0;
-        stopBits_ = !two ? platform::StopBits::One
-                         : (dataBits_ == 5 ? platform::StopBits::OneAndHalf
-                                           : platform::StopBits::Two);
+        stopBits_ =
+            !two ? platform::StopBits::One
+                 : (dataBits_ == 5 ? platform::StopBits::OneAndHalf : platform::StopBits::Two);
         parity_ = ParityFor(format);
         baud_ = baud;
     }

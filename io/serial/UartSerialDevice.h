@@ -31,8 +31,8 @@ public:
     // Mode flags keep the low 12 bits of `modeFlags`, plus line mode unless
     // `lineMode` is false. No port is open until OpenPath or
     // OpenPseudoTerminal.
-    EPC_8250_SerialDevice(EPC_Device* board, const char* name, uint16_t id, int portValue,
-                          int baud, uint16_t modeFlags, int transmitRing, bool lineMode = true);
+    EPC_8250_SerialDevice(EPC_Device* board, const char* name, uint16_t id, int portValue, int baud,
+                          uint16_t modeFlags, int transmitRing, bool lineMode = true);
     ~EPC_8250_SerialDevice() override;
 
     bool OpenPath(const std::string& path);
@@ -98,8 +98,8 @@ private:
     char terminator_ = '\r';
     int transmitRing_;
 
-    std::mutex ringMutex_; // the receive ring, editor and line count
-    std::mutex readMutex_; // one read at a time
+    std::mutex ringMutex_;  // the receive ring, editor and line count
+    std::mutex readMutex_;  // one read at a time
     std::mutex stateMutex_; // port settings
     ByteRing ring_{kReceiveRing};
     LineEditor editor_{kMaxLine, '\r'};

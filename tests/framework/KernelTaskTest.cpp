@@ -188,6 +188,7 @@ TEST_F(Tasks, StopLeavesAnEntryThatDoesNotReturnAndDiscardsItsQueue) {
     task->Start();
     ASSERT_TRUE(entered.WaitAtLeast(1));
     auto sync = std::async(std::launch::async, [&] { return task->PostValue(1, true); });
+    while (task->Pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(task->Stop(50), amx::kOk); // returns after the grace time
     EXPECT_EQ(returned.Value(), 0);
     ASSERT_EQ(sync.wait_for(kerneltest::kPatience), std::future_status::ready);

@@ -136,8 +136,8 @@ TEST(BoardWatchdog, CountFromSeconds) {
     const struct {
         float seconds;
         uint32_t count;
-    } cases[] = {{0.0f, 0xF0000}, {-3.0f, 0xF0000}, {512.5f, 0xFFFFFF}, {30.0f, 983039},
-                 {1e-6f, 1},      {512.0f, 16777215}};
+    } cases[] = {{0.0f, 0xF0000}, {-3.0f, 0xF0000}, {512.5f, 0xFFFFFF},
+                 {30.0f, 983039}, {1e-6f, 1},       {512.0f, 16777215}};
     for (const auto& c : cases)
         EXPECT_EQ(EARB1320_PC_Device::WatchdogCount(c.seconds), c.count) << c.seconds;
 }

@@ -113,9 +113,9 @@ TEST_F(ResourceThroughStorage, TextStringsLoadByIdAndAMissingSectionLoadsNothing
     ASSERT_NE(texts.FindById(34392), nullptr);
     EXPECT_EQ(texts.FindById(34392)->PrimaryName().Length(), 92);
 
-    NamedObjectList menus;
-    EXPECT_FALSE(storage::LoadList(menus, fs_, "RESOURCE/Keyboard Menus", 0));
-    EXPECT_EQ(menus.Count(), 0);
+    NamedObjectList none;
+    EXPECT_FALSE(storage::LoadList(none, fs_, "RESOURCE/No Such Section", 0));
+    EXPECT_EQ(none.Count(), 0);
 }
 
 } // namespace

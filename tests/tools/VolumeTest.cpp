@@ -7,16 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 namespace {
 
 using resbuild::BuildVolume;
 using resbuild::Section;
 
-const std::vector<std::string> kBuiltSections = {
-    "Int Resources", "Operator Tokens", "Keyword Tokens", "Gas Units",
-    "Gas Names",     "Text Strings",    "Tables"};
+// Directory order of every section the database may hold.
+const std::vector<std::string> kDirectoryOrder = {
+    "Int Resources",  "Setup Variables", "Disp Messages", "Keyboard Menus", "Operator Tokens",
+    "Keyword Tokens", "Gas Units",       "Gas Names",     "Text Strings",   "Tables"};
 
 // Checks the headers, the directory and that every block of the volume
 // belongs to exactly one chain: the sections' (consecutive, in directory
@@ -88,7 +89,21 @@ void ExpectSoundVolume(const ImageReader& img, const std::vector<std::string>& n
 
 TEST(ResourceVolume, TheBuiltImageIsASoundVolume) {
     const ImageReader img = ImageReader::FromFile(N480_RESOURCE_IMAGE);
-    ExpectSoundVolume(img, kBuiltSections, N480_RESOURCE_TIME);
+    ASSERT_EQ(img.bytes.size(), 49152u);
+    // The sections present, which must come in directory order; the ones
+    // with sources today must be among them.
+    std::vector<std::string> names;
+    for (int i = 0; i < img.Entries(); ++i)
+        if (!img.Entry(i).name.empty()) names.push_back(img.Entry(i).name);
+    auto order = kDirectoryOrder.begin();
+    for (const std::string& name : names) {
+        order = std::find(order, kDirectoryOrder.end(), name);
+        ASSERT_NE(order, kDirectoryOrder.end()) << name << " out of order or unknown";
+    }
+    for (const char* name : {"Int Resources", "Operator Tokens", "Keyword Tokens", "Gas Units",
+                             "Gas Names", "Text Strings", "Tables"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    ExpectSoundVolume(img, names, N480_RESOURCE_TIME);
 }
 
 Section Synthetic(const std::string& name, size_t size) {

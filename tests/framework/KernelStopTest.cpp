@@ -1,0 +1,166 @@
+// Stopping the kernel: blocked waits end, tasks return, shutdown completes
+// with a task stuck in the host, and the kernel runs again afterwards.
+#include "framework/AMXEventGroup.h"
+#include "framework/AMXMesgExchange.h"
+#include "framework/AMXSemaphore.h"
+#include "framework/AMXTask.h"
+#include "framework/AMXTimer.h"
+#include "framework/KernelStatus.h"
+#include "tests/framework/KernelTestSupport.h"
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using kerneltest::Counter;
+using kerneltest::Gate;
+using kerneltest::KernelFixture;
+
+class KernelStop : public KernelFixture {};
+
+TEST_F(KernelStop, EveryBlockedKernelWaitEndsWithATimeOut) {
+    AMXSemaphore counting("cnt", 0);
+    AMXMesgExchange exchange("msgq", 10);
+    AMXEventGroup group("evg");
+    AMXTask idle([](AMXTask&, const TaskMessage&) {}, "IDLE", 50, 800); // never started
+
+    struct Wait {
+        const char* what;
+        std::function<int()> op;
+    };
+    const std::vector<Wait> waits = {
+        {"Acquire", [&] { return counting.Acquire(); }},
+        {"AcquireWait(0)", [&] { return counting.AcquireWait(amx::kWaitForever); }},
+        {"AcquireWait(long)", [&] { return counting.AcquireWait(100000000); }},
+        {"Receive(0)",
+         [&] {
+             uint8_t b[4];
+             return exchange.Receive(b, 4, amx::kWaitForever);
+         }},
+        {"ReceiveValue(0)", [&] { return exchange.ReceiveValue(0) == 0 ? amx::kTimeout : amx::kOk; }},
+        {"EventGroup Wait(0)", [&] { return group.Wait(0x1, false, amx::kWaitForever); }},
+        {"Sleep", [&] { return kernel::Sleep(100000000) ? amx::kOk : amx::kTimeout; }},
+        {"synchronous Post", [&] { return idle.PostValue(1, true); }},
+    };
+    std::vector<std::future<int>> results;
+    for (const Wait& w : waits) results.push_back(std::async(std::launch::async, w.op));
+
+    // A task blocked in TaskWait returns from its entry and sees the stop.
+    Counter waiting, returned;
+    std::atomic<int> taskWait{1};
+    std::atomic<bool> stillRunning{true};
+    AMXTask waiter(
+        [&](AMXTask& self, const TaskMessage&) {
+            waiting.Add();
+            taskWait = self.TaskWait(0);
+            stillRunning = self.IsRunning();
+            returned.Add();
+        },
+        "WAIT", 50, 800);
+    waiter.Start();
+    ASSERT_TRUE(waiting.WaitAtLeast(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // let every wait block
+
+    kernel::StopKernel(200);
+    EXPECT_FALSE(kernel::IsRunning());
+    for (size_t i = 0; i < waits.size(); ++i) {
+        ASSERT_EQ(results[i].wait_for(kerneltest::kPatience), std::future_status::ready)
+            << waits[i].what;
+        EXPECT_EQ(results[i].get(), amx::kTimeout) << waits[i].what;
+    }
+    ASSERT_TRUE(returned.WaitAtLeast(1));
+    EXPECT_EQ(taskWait.load(), amx::kTimeout);
+    EXPECT_FALSE(stillRunning.load());
+
+    // Waits begun after the stop end at once; available units are still taken.
+    uint8_t b[4];
+    EXPECT_EQ(exchange.Receive(b, 4, amx::kWaitForever), amx::kTimeout);
+    counting.Release();
+    EXPECT_EQ(counting.Acquire(), amx::kOk);
+}
+
+TEST_F(KernelStop, AResourceSemaphoreKeepsItsExclusionAfterTheStop) {
+    AMXSemaphore sem("SVar", AMXSemaphore::kResource);
+    ASSERT_EQ(sem.Acquire(), amx::kOk);
+    std::atomic<int> result{1};
+    std::thread other([&] {
+        result = sem.Acquire();
+        if (result == amx::kOk) sem.Release();
+    });
+    kernel::StopKernel(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result.load(), 1); // still waiting for the owner
+    EXPECT_EQ(std::async([&] { return sem.AcquireWait(100); }).get(), amx::kTimeout);
+    sem.Release();
+    other.join();
+    EXPECT_EQ(result.load(), amx::kOk);
+}
+
+TEST_F(KernelStop, TasksLoopingOnIsRunningEndWithinTheStop) {
+    Counter looping, returned;
+    AMXTask looper(
+        [&](AMXTask& self, const TaskMessage&) {
+            looping.Add();
+            while (self.IsRunning()) kernel::Sleep(500);
+            returned.Add();
+        },
+        "LOOP", 50, 800);
+    looper.Start();
+    ASSERT_TRUE(looping.WaitAtLeast(1));
+    kernel::StopKernel(0);
+    EXPECT_EQ(returned.Value(), 1); // joined by StopKernel's Stop
+}
+
+TEST_F(KernelStop, ShutdownCompletesWithATaskBlockedInAHostRead) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Counter reading, returned;
+    auto task = std::make_unique<AMXTask>(
+        [&](AMXTask&, const TaskMessage&) {
+            reading.Add();
+            char c;
+            (void)!read(fds[0], &c, 1); // no kernel wait: only the host can end it
+            returned.Add();
+        },
+        "Main", 40, 1900);
+    task->Start();
+    ASSERT_TRUE(reading.WaitAtLeast(1));
+    kernel::StopKernel(100);
+    kernel::ShutdownKernel();
+    task.reset();
+    EXPECT_EQ(returned.Value(), 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1); // the left thread ends on its own
+    EXPECT_TRUE(returned.WaitAtLeast(1));
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST_F(KernelStop, TheKernelRunsAgainAfterAShutdown) {
+    Counter starts;
+    AMXTask task([&](AMXTask&, const TaskMessage&) { starts.Add(); }, "AGIN", 50, 800);
+    task.Start();
+    ASSERT_TRUE(starts.WaitAtLeast(1));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        kernel::StopKernel(0);
+        kernel::ShutdownKernel();
+        EXPECT_EQ(kernel::TimerTask(), nullptr);
+        kernel::InitKernel();
+        ASSERT_TRUE(kernel::IsRunning());
+        ASSERT_NE(kernel::TimerTask(), nullptr);
+        Counter fired;
+        AMXTimer timer("o3tm", [&](AMXTimer&, void*) { fired.Add(); }, false, 0, nullptr);
+        ASSERT_EQ(timer.StartTimer(50), amx::kOk);
+        EXPECT_TRUE(fired.WaitAtLeast(1));
+        task.Start(); // a task from an earlier run starts again
+        EXPECT_TRUE(starts.WaitAtLeast(run + 2));
+    }
+}
+
+} // namespace

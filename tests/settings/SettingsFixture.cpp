@@ -1,0 +1,68 @@
+#include "SettingsFixture.h"
+
+#include "framework/Kernel.h"
+#include "framework/MemoryArchive.h"
+#include "framework/ObjectFramework.h"
+#include "tools/resbuild/Diagnostics.h"
+#include "tools/resbuild/SectionBuilder.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace settings::test {
+
+int LineCollector::Write(const char* data, int length) {
+    text.append(data, static_cast<size_t>(length));
+    return length;
+}
+
+std::vector<std::string> LineCollector::Lines() const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::vector<uint8_t> BuiltDefinitions() {
+    std::ifstream in(N480_SETUP_VARIABLES_SOURCE);
+    std::stringstream source;
+    source << in.rdbuf();
+    resbuild::Diagnostics diag("setup_variables.txt");
+    resbuild::Section section;
+    const bool ok = resbuild::BuildSection(source.str(), diag, section);
+    for (const std::string& m : diag.Messages())
+        ADD_FAILURE() << m;
+    EXPECT_TRUE(ok);
+    return section.data;
+}
+
+void SettingsTest::SetUp() {
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    Start();
+}
+
+void SettingsTest::TearDown() {
+    ShutdownSetupVariables();
+    kernel::StopKernel(0);
+    kernel::ShutdownKernel();
+    ShutdownObjectFramework();
+}
+
+void SettingsTest::Start() {
+    static const std::vector<uint8_t> definitions = BuiltDefinitions();
+    auto values = std::make_unique<MemoryValueStore>();
+    if (!record.empty()) values->SetBytes(record);
+    store = values.get();
+    MemoryArchive archive(definitions);
+    ASSERT_TRUE(InitSetupVariables(archive, std::move(values)));
+}
+
+void SettingsTest::Restart() {
+    record = store->Bytes();
+    ShutdownSetupVariables();
+    Start();
+}
+
+} // namespace settings::test

@@ -1,0 +1,291 @@
+// Files on a mounted volume: open modes and their refusals, transfers
+// across blocks, and what a failed or damaged write leaves behind.
+#include "StorageTestSupport.h"
+
+#include "storage/File.h"
+#include "storage/FileSystem.h"
+#include "storage/SerialArchive.h"
+#include "storage/StorageStatus.h"
+
+#include <gtest/gtest.h>
+
+using namespace storagetest;
+using namespace volume;
+using storage::kOk;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config = MakeDevice(kConfigSpec, "config.bin", board, &store);
+        ASSERT_EQ(config->Mount(), kOk);
+        fs.AddDevice(config.get());
+    }
+    void TearDown() override { fs.RemoveDevice(config.get()); }
+
+    int save(const char* path, const Bytes& bytes, int mode = File::kWrite | File::kCreate) {
+        File f(fs, path);
+        int st = f.Open(mode, kChecksummed);
+        if (st != kOk) return st;
+        f.Write(bytes.data(), static_cast<int>(bytes.size()));
+        return f.Close();
+    }
+
+    Bytes load(const char* path, int* status = nullptr) {
+        File f(fs, path);
+        Bytes out(40000);
+        int st = f.Open(File::kRead);
+        const int n = st == kOk ? f.Read(out.data(), static_cast<int>(out.size())) : 0;
+        if (st == kOk && f.ChecksumMismatch()) st = storage::kFormatError;
+        if (status) *status = st;
+        out.resize(static_cast<size_t>(n));
+        return out;
+    }
+
+    int freeBlocks() {
+        int count = 0;
+        uint16_t k = config->Header().firstFree;
+        while (k != 0 && count < 200) {
+            ++count;
+            if (k == config->Header().lastFree) break;
+            config->NextBlock(k, k);
+        }
+        return count;
+    }
+
+    // Fills the volume with one file until no block is left.
+    void fillVolume() {
+        const int blocks = freeBlocks();
+        ASSERT_EQ(save("CONFIG/filler", Bytes(static_cast<size_t>(blocks) * 128, 0xEE)), kOk);
+        ASSERT_EQ(freeBlocks(), 0);
+    }
+
+    // Flips one data byte of a file directly on the device.
+    void damage(const char* name) {
+        File f(fs, EString("CONFIG/") + name);
+        ASSERT_EQ(f.Open(File::kRead), kOk);
+        f.Close();
+        DirEntry e;
+        const int index = config->FindEntry(0, name);
+        ASSERT_EQ(config->ReadEntry(index, e), kOk);
+        uint8_t b = 0;
+        ASSERT_EQ(config->ReadData(e.firstBlock, 1, &b, 1), kOk);
+        b ^= 0x10;
+        ASSERT_EQ(config->WriteData(e.firstBlock, 1, &b, 1), kOk);
+    }
+
+    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    MemoryStore store;
+    std::unique_ptr<EPC_DOSFileStorageDevice> config;
+    FileSystem fs;
+};
+
+Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
+    return b;
+}
+
+} // namespace
+
+TEST_F(FileTest, OpenRefusalsAndTheirStatuses) {
+    ASSERT_EQ(save("CONFIG/present", Bytes(3, 1)), kOk);
+    struct Case {
+        const char* path;
+        int mode;
+        int status;
+    };
+    const Case cases[] = {
+        {"CONFIG/N480 Vars-2", 0x13, storage::kFileNotFound}, // update of a missing record
+        {"CONFIG/missing", File::kRead, storage::kFileNotFound},
+        {"CONFIG/present", 0, storage::kInvalidArgument},
+        {"CONFIG/present", File::kCreate, storage::kInvalidArgument},
+        {"NOWHERE/present", File::kRead, storage::kNoDevice},
+        {"CONFIG/present", File::kRead, kOk},
+        {"config/PRESENT", File::kRead, kOk}, // names compare caselessly
+    };
+    for (const Case& c : cases) {
+        File f(fs, c.path);
+        EXPECT_EQ(f.Open(c.mode), c.status) << c.path << " mode " << c.mode;
+        EXPECT_EQ(f.Status(), c.status);
+    }
+    File first(fs, "CONFIG/present");
+    ASSERT_EQ(first.Open(File::kRead), kOk);
+    File second(fs, "CONFIG/present");
+    EXPECT_EQ(second.Open(File::kRead), storage::kAccessRefused);
+    first.Close();
+    EXPECT_EQ(second.Open(File::kRead), kOk);
+}
+
+TEST_F(FileTest, SeekStaysWithinTheFile) {
+    ASSERT_EQ(save("CONFIG/f", Bytes(10, 1)), kOk);
+    File f(fs, "CONFIG/f");
+    ASSERT_EQ(f.Open(File::kRead), kOk);
+    EXPECT_EQ(f.Seek(10, File::kFromStart), kOk);
+    EXPECT_EQ(f.Seek(11, File::kFromStart), storage::kInvalidArgument);
+    EXPECT_EQ(f.Seek(-1, File::kFromStart), storage::kInvalidArgument);
+    EXPECT_EQ(f.Seek(-10, File::kFromEnd), kOk);
+    EXPECT_EQ(f.Seek(4, File::kFromCurrent), kOk);
+    EXPECT_EQ(f.Position(), 4u);
+    EXPECT_EQ(f.Seek(0, 3), storage::kInvalidArgument);
+    f.Close();
+    ASSERT_EQ(f.Open(File::kAppend), kOk);
+    EXPECT_EQ(f.Seek(0, File::kFromStart), storage::kAccessRefused);
+}
+
+TEST_F(FileTest, DataRoundTripsAcrossBlocksAndAppends) {
+    const Bytes first = pattern(1000, 3);
+    ASSERT_EQ(save("CONFIG/multi", first), kOk);
+    EXPECT_EQ(load("CONFIG/multi"), first);
+    const Bytes more = pattern(300, 99);
+    ASSERT_EQ(save("CONFIG/multi", more, File::kAppend), kOk);
+    Bytes both = first;
+    both.insert(both.end(), more.begin(), more.end());
+    EXPECT_EQ(load("CONFIG/multi"), both);
+
+    // An update overwrites in place; a shorter write keeps the size.
+    ASSERT_EQ(save("CONFIG/multi", Bytes(5, 0), File::kRead | File::kWrite), kOk);
+    Bytes updated = both;
+    std::fill(updated.begin(), updated.begin() + 5, 0);
+    EXPECT_EQ(load("CONFIG/multi"), updated);
+
+    // Create replaces the content and frees the blocks no longer needed.
+    const int freeBefore = freeBlocks();
+    ASSERT_EQ(save("CONFIG/multi", Bytes(20, 8)), kOk);
+    EXPECT_EQ(load("CONFIG/multi"), Bytes(20, 8));
+    EXPECT_EQ(freeBlocks(), freeBefore + 10);
+}
+
+TEST_F(FileTest, TypedValuesAreLittleEndianAndStringsUseTheStoredForm) {
+    {
+        SerialArchive a(fs, "CONFIG/typed");
+        ASSERT_EQ(a.Open(File::kWrite | File::kCreate, kChecksummed), kOk);
+        a.WriteU8(0x12);
+        a.WriteU16(0x3456);
+        a.WriteU32(0x789ABCDE);
+        a.WriteBool(true);
+        a.WriteString(EString("abc"));
+        a.WriteString(EString(std::string(300, 'z')));
+        ASSERT_EQ(a.Close(), kOk);
+    }
+    const Bytes raw = load("CONFIG/typed");
+    ASSERT_EQ(raw.size(), 1u + 2 + 4 + 2 + 4 + 303);
+    EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 13),
+              (Bytes{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 1, 0, 3, 'a', 'b', 'c'}));
+    EXPECT_EQ(Bytes(raw.begin() + 13, raw.begin() + 16), (Bytes{255, 0x2C, 0x01}));
+
+    File f(fs, "CONFIG/typed");
+    ASSERT_EQ(f.Open(File::kRead), kOk);
+    EXPECT_EQ(f.ReadU8(), 0x12);
+    EXPECT_EQ(f.ReadU16(), 0x3456);
+    EXPECT_EQ(f.ReadU32(), 0x789ABCDEu);
+    EXPECT_TRUE(f.ReadBool());
+    EString s;
+    f.ReadString(s);
+    EXPECT_EQ(s.str(), "abc");
+    f.ReadString(s);
+    EXPECT_EQ(s.Length(), 300);
+    EXPECT_EQ(f.ReadU8(), 0); // at the end: nothing more
+}
+
+TEST_F(FileTest, WriteThatRunsOutOfSpaceLeavesThePreviousRecord) {
+    const Bytes previous = pattern(200, 1);
+    ASSERT_EQ(save("CONFIG/rec", previous), kOk);
+    fillVolume();
+    const Bytes bigger = pattern(600, 50);
+    struct Case {
+        const char* what;
+        int mode;
+    };
+    const Case cases[] = {{"update", File::kRead | File::kWrite | File::kStampOnClose},
+                          {"replace", File::kWrite | File::kCreate},
+                          {"append", File::kAppend}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        File f(fs, "CONFIG/rec");
+        ASSERT_EQ(f.Open(c.mode, kChecksummed), kOk);
+        EXPECT_LT(f.Write(bigger.data(), static_cast<int>(bigger.size())), 600);
+        EXPECT_EQ(f.Status(), storage::kVolumeFull);
+        EXPECT_EQ(f.Close(), storage::kVolumeFull);
+        int st = -1;
+        EXPECT_EQ(load("CONFIG/rec", &st), previous);
+        EXPECT_EQ(st, kOk);
+        EXPECT_EQ(freeBlocks(), 0);
+    }
+    // A new record that does not fit leaves no entry.
+    EXPECT_EQ(save("CONFIG/new", bigger), storage::kVolumeFull);
+    int st = -1;
+    load("CONFIG/new", &st);
+    EXPECT_EQ(st, storage::kFileNotFound);
+    // The volume is still whole at the next start.
+    ASSERT_EQ(config->FlushDevice(), kOk);
+    auto again = MakeDevice(kConfigSpec, "config.bin", board, &store);
+    EXPECT_EQ(again->Mount(), kOk);
+    EXPECT_FALSE(again->InitialisedAtStart());
+}
+
+TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
+    ASSERT_EQ(save("CONFIG/rec", pattern(100, 7)), kOk);
+    damage("rec");
+    int st = -1;
+    load("CONFIG/rec", &st);
+    EXPECT_EQ(st, storage::kFormatError); // flagged when read
+
+    // Rewriting only a part: the damaged rest is dropped, not re-checksummed.
+    File f(fs, "CONFIG/rec");
+    ASSERT_EQ(f.Open(File::kRead | File::kWrite | File::kStampOnClose), kOk);
+    EXPECT_TRUE(f.ChecksumMismatch());
+    EXPECT_EQ(f.Size(), 0u);
+    f.Write("new!", 4);
+    ASSERT_EQ(f.Close(), kOk);
+    EXPECT_EQ(load("CONFIG/rec", &st), (Bytes{'n', 'e', 'w', '!'}));
+    EXPECT_EQ(st, kOk);
+
+    // Appending to damaged data is refused.
+    damage("rec");
+    File g(fs, "CONFIG/rec");
+    EXPECT_EQ(g.Open(File::kAppend), storage::kFormatError);
+    load("CONFIG/rec", &st);
+    EXPECT_EQ(st, storage::kFormatError);
+}
+
+TEST_F(FileTest, ReadOnlyVolumeAndReadOnlyFilesRefuseWrites) {
+    ASSERT_EQ(save("CONFIG/locked", Bytes(4, 4)), kOk);
+    {
+        File f(fs, "CONFIG/locked");
+        ASSERT_EQ(f.Open(File::kWrite | File::kCreate, kChecksummed | kReadOnlyFile), kOk);
+        f.Close();
+    }
+    File f(fs, "CONFIG/locked");
+    EXPECT_EQ(f.Open(File::kRead | File::kWrite), storage::kAccessRefused);
+    EXPECT_EQ(f.Remove(), storage::kAccessRefused);
+
+    const Bytes image = BuildReadOnlyImage({{"Section", Bytes(10, 1)}});
+    store.files["res.bin"] = image;
+    auto res = std::make_unique<EPC_DOSFileStorageDevice>(
+        "RESOURCE", 49856, 20, "res.bin", 0x8000, board, 7, 0, 0, 128, &store);
+    ASSERT_EQ(res->Mount(), kOk);
+    fs.AddDevice(res.get());
+    File r(fs, "RESOURCE/Section");
+    EXPECT_EQ(r.Open(File::kRead | File::kWrite), storage::kAccessRefused);
+    EXPECT_EQ(r.Open(File::kWrite | File::kCreate), storage::kAccessRefused);
+    EXPECT_EQ(r.Open(File::kRead), kOk);
+    r.Close();
+    fs.RemoveDevice(res.get());
+    EXPECT_EQ(store.files["res.bin"], image);
+}
+
+TEST_F(FileTest, DirectoryFullIsReportedAndExistingFilesStillUpdate) {
+    const int entries = config->EntryCount();
+    for (int i = 0; i < entries; ++i) {
+        const EString path = EString("CONFIG/f") + EString(std::to_string(i));
+        ASSERT_EQ(save(path, Bytes(1, static_cast<uint8_t>(i))), kOk) << i;
+    }
+    EXPECT_EQ(save("CONFIG/one too many", Bytes(1, 0)), storage::kDirectoryFull);
+    EXPECT_EQ(save("CONFIG/f3", Bytes(2, 9), File::kRead | File::kWrite), kOk);
+    EXPECT_EQ(load("CONFIG/f3"), Bytes(2, 9));
+    File f(fs, "CONFIG/f3");
+    EXPECT_EQ(f.Remove(), kOk);
+    EXPECT_EQ(save("CONFIG/one too many", Bytes(1, 0)), kOk);
+}
