@@ -28,8 +28,10 @@ int AMXEventGroup::Wait(uint32_t mask, bool all, int timeoutMs, uint32_t* seen) 
     std::unique_lock<std::mutex> lock(mutex_);
     auto met = [&] { return all ? (flags_ & mask) == mask : (flags_ & mask) != 0; };
     auto ready = [&] { return met() || !kernel::detail::Running(); };
-    if (timeoutMs == amx::kWaitForever) cv_.wait(lock, ready);
-    else if (timeoutMs > 0) cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
+    if (timeoutMs == amx::kWaitForever)
+        cv_.wait(lock, ready);
+    else if (timeoutMs > 0)
+        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
     if (seen) *seen = flags_;
     return met() ? amx::kOk : amx::kTimeout;
 }

@@ -37,7 +37,9 @@ int AMXMesgExchange::SendBytes(const void* data, int size) {
     return push(data, size, amx::kTimeout);
 }
 
-int AMXMesgExchange::SendValue(uint16_t value) { return push(&value, sizeof value, amx::kTimeout); }
+int AMXMesgExchange::SendValue(uint16_t value) {
+    return push(&value, sizeof value, amx::kTimeout);
+}
 
 int AMXMesgExchange::SendPointer(const void* pointer) {
     return push(&pointer, sizeof pointer, amx::kTimeout);
@@ -47,8 +49,10 @@ int AMXMesgExchange::Receive(void* buffer, int size, int timeoutMs) {
     if (size < 0 || size > kPayload || (size > 0 && !buffer)) return amx::kBadMessage;
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return !queue_.empty() || !kernel::detail::Running(); };
-    if (timeoutMs == amx::kWaitForever) cv_.wait(lock, ready);
-    else if (timeoutMs > 0) cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
+    if (timeoutMs == amx::kWaitForever)
+        cv_.wait(lock, ready);
+    else if (timeoutMs > 0)
+        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
     if (queue_.empty()) return amx::kTimeout;
     if (size > 0) std::memcpy(buffer, queue_.front().bytes, static_cast<size_t>(size));
     queue_.pop_front();

@@ -17,7 +17,9 @@ AMXSemaphore::AMXSemaphore(const char* name, int initialCount)
 
 AMXSemaphore::~AMXSemaphore() = default;
 
-int AMXSemaphore::Acquire() { return AcquireWait(amx::kWaitForever); }
+int AMXSemaphore::Acquire() {
+    return AcquireWait(amx::kWaitForever);
+}
 
 int AMXSemaphore::AcquireWait(int timeoutMs) {
     if (!valid_) return amx::kSemaphoreError;
@@ -32,8 +34,10 @@ int AMXSemaphore::acquireResource(int timeoutMs) {
         return amx::kOk;
     }
     auto free = [&] { return owner_ == std::thread::id(); };
-    if (timeoutMs == amx::kWaitForever) cv_.wait(lock, free);
-    else if (timeoutMs > 0) cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), free);
+    if (timeoutMs == amx::kWaitForever)
+        cv_.wait(lock, free);
+    else if (timeoutMs > 0)
+        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), free);
     if (!free()) return amx::kTimeout;
     owner_ = self;
     nesting_ = 1;
@@ -43,8 +47,10 @@ int AMXSemaphore::acquireResource(int timeoutMs) {
 int AMXSemaphore::acquireCount(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return units_ > 0 || !kernel::detail::Running(); };
-    if (timeoutMs == amx::kWaitForever) cv_.wait(lock, ready);
-    else if (timeoutMs > 0) cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
+    if (timeoutMs == amx::kWaitForever)
+        cv_.wait(lock, ready);
+    else if (timeoutMs > 0)
+        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
     if (units_ == 0) return amx::kTimeout;
     --units_;
     return amx::kOk;

@@ -157,7 +157,7 @@ int AMXTask::Start() {
         s.threadAlive = true;
         s.cv.notify_all();
     }
-    if (!spawn) return amx::kOk; // the running loop takes the trigger
+    if (!spawn) return amx::kOk;            // the running loop takes the trigger
     if (thread_.joinable()) thread_.join(); // its loop has ended
     try {
         thread_ = std::thread(&AMXTask::run, state_);
@@ -181,8 +181,8 @@ int AMXTask::Stop(int graceMs) {
     s.discardLocked();
     s.cv.notify_all();
     if (currentState() == &s) return amx::kOk; // own thread: the loop ends on return
-    const bool ended = s.doneCv.wait_until(lock, platform::DeadlineAfterMs(graceMs > 0 ? graceMs : 0),
-                                           [&] { return !s.threadAlive; });
+    const bool ended = s.doneCv.wait_until(
+        lock, platform::DeadlineAfterMs(graceMs > 0 ? graceMs : 0), [&] { return !s.threadAlive; });
     lock.unlock();
     if (!thread_.joinable()) return amx::kOk;
     if (ended) {
@@ -227,8 +227,10 @@ int AMXTask::TaskWait(int timeoutMs) {
     if (timeoutMs < 0) return amx::kTimeout;
     s.wakeCount = -1;
     auto woken = [&] { return s.wakeCount != -1 || !kernel::detail::Running(); };
-    if (timeoutMs == 0) s.wakeCv.wait(lock, woken);
-    else s.wakeCv.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), woken);
+    if (timeoutMs == 0)
+        s.wakeCv.wait(lock, woken);
+    else
+        s.wakeCv.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), woken);
     if (s.wakeCount != -1) return amx::kOk; // TaskWake released this wait
     s.wakeCount = 0;
     return amx::kTimeout;
@@ -250,16 +252,21 @@ int AMXTask::Pending() const {
     return static_cast<int>(state_->queue.size());
 }
 
-bool AMXTask::IsRunning() const { return state_->enabled.load() && kernel::detail::Running(); }
+bool AMXTask::IsRunning() const {
+    return state_->enabled.load() && kernel::detail::Running();
+}
 
-bool AMXTask::StopRequested() const { return !state_->enabled.load(); }
+bool AMXTask::StopRequested() const {
+    return !state_->enabled.load();
+}
 
 uint32_t AMXTask::UserTimeField() const {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
     timespec t{};
     if (!s.threadAlive || !s.haveCpuClock || clock_gettime(s.cpuClock, &t) != 0) return 0;
-    const uint64_t ms = static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+    const uint64_t ms =
+        static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
     return static_cast<uint32_t>(ms % 60000);
 }
 

@@ -42,7 +42,9 @@ TimerRegistry& Registry() {
     return *registry;
 }
 
-uint32_t NowSeconds() { return DateTime::Now().Seconds(); }
+uint32_t NowSeconds() {
+    return DateTime::Now().Seconds();
+}
 
 uint32_t AddSeconds(uint32_t base, uint64_t seconds) {
     return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{base} + seconds, UINT32_MAX));
@@ -75,7 +77,9 @@ void AMXTimer::SetLongestHostPeriodForTests(uint32_t seconds) {
     gLongestHostPeriod.store(seconds > 0 ? seconds : 1);
 }
 
-uint32_t AMXTimer::LongestHostPeriod() { return gLongestHostPeriod.load(); }
+uint32_t AMXTimer::LongestHostPeriod() {
+    return gLongestHostPeriod.load();
+}
 
 uint32_t AMXTimer::Period() const {
     std::lock_guard<std::mutex> lock(lock_);
@@ -97,7 +101,9 @@ bool AMXTimer::IsArmed() const {
     return armId_ != 0;
 }
 
-int AMXTimer::StartPeriod() { return StartTimer(Period()); }
+int AMXTimer::StartPeriod() {
+    return StartTimer(Period());
+}
 
 int AMXTimer::StartTimer(uint32_t delay) {
     std::lock_guard<std::mutex> lock(lock_);
@@ -174,7 +180,8 @@ void AMXTimer::runCallback() {
     try {
         callback(*this, context_);
     } catch (const std::exception& e) {
-        platform::DebugOutput("Exception in the callback of timer " + name + ": " + e.what() + "\n");
+        platform::DebugOutput("Exception in the callback of timer " + name + ": " + e.what() +
+                              "\n");
     } catch (...) {
         platform::DebugOutput("Exception in the callback of timer " + name + "\n");
     }

@@ -17,8 +17,8 @@ namespace {
 constexpr int kTaskStopGraceMs = 100;
 
 struct KernelState {
-    std::mutex lifecycle;  // serialises InitKernel, StopKernel and ShutdownKernel
-    std::mutex listMutex;  // guards the task list
+    std::mutex lifecycle; // serialises InitKernel, StopKernel and ShutdownKernel
+    std::mutex listMutex; // guards the task list
     NamedObjectList* tasks = nullptr;
     std::atomic<AMXTask*> timerTask{nullptr};
     std::mutex sleepMutex; // kernel::Sleep waits here until its deadline or the stop
@@ -44,7 +44,8 @@ void StopTasks(int pauseMs) {
     KernelState& k = State();
     std::lock_guard<std::mutex> lock(k.listMutex);
     if (!k.tasks) return;
-    for (AMXTask* task : k.tasks->Members<AMXTask>()) task->Stop(kTaskStopGraceMs);
+    for (AMXTask* task : k.tasks->Members<AMXTask>())
+        task->Stop(kTaskStopGraceMs);
 }
 
 } // namespace
@@ -84,7 +85,9 @@ void ShutdownKernel() {
     k.tasks = nullptr;
 }
 
-bool IsRunning() { return detail::Running(); }
+bool IsRunning() {
+    return detail::Running();
+}
 
 bool Sleep(uint32_t ms) {
     if (!detail::Running()) return false;
@@ -98,13 +101,16 @@ bool Sleep(uint32_t ms) {
     return detail::Running();
 }
 
-AMXTask* TimerTask() { return State().timerTask.load(); }
+AMXTask* TimerTask() {
+    return State().timerTask.load();
+}
 
 void ForEachTask(void (*fn)(AMXTask& task, void* context), void* context) {
     KernelState& k = State();
     std::lock_guard<std::mutex> lock(k.listMutex);
     if (!k.tasks || !fn) return;
-    for (AMXTask* task : k.tasks->Members<AMXTask>()) fn(*task, context);
+    for (AMXTask* task : k.tasks->Members<AMXTask>())
+        fn(*task, context);
 }
 
 int TaskCount() {

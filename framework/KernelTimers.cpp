@@ -84,7 +84,8 @@ void ServiceLoop(Service& s) {
         } else if (s.queue.empty()) {
             s.cv.wait(lock);
         } else {
-            s.cv.wait_until(lock, s.queue.begin()->first);
+            const HostClock::time_point next = s.queue.begin()->first; // a copy: the node may go
+            s.cv.wait_until(lock, next);
         }
     }
 }
@@ -104,7 +105,8 @@ bool EnsureThreadLocked(Service& s) {
 bool ArmHostTimer(uint64_t firstMs, bool periodic, uint64_t periodMs, TimerExpiry expiry) {
     if (periodic && periodMs == 0) return false;
     const HostClock::time_point due = platform::DeadlineAfterMs(firstMs);
-    const HostClock::duration period = periodic ? HostDuration(periodMs) : HostClock::duration::zero();
+    const HostClock::duration period =
+        periodic ? HostDuration(periodMs) : HostClock::duration::zero();
     Service& s = TheService();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.stopping || !EnsureThreadLocked(s)) return false;

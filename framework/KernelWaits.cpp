@@ -20,9 +20,13 @@ HookList& Hooks() {
 
 } // namespace
 
-bool Running() { return gRunning.load(); }
+bool Running() {
+    return gRunning.load();
+}
 
-void SetRunning(bool on) { gRunning.store(on); }
+void SetRunning(bool on) {
+    gRunning.store(on);
+}
 
 StopWakeHook::StopWakeHook(std::mutex& mutex, std::initializer_list<std::condition_variable*> cvs)
     : mutex_(mutex) {
@@ -39,8 +43,10 @@ StopWakeHook::StopWakeHook(std::mutex& mutex, std::initializer_list<std::conditi
 StopWakeHook::~StopWakeHook() {
     HookList& list = Hooks();
     std::lock_guard<std::mutex> lock(list.mutex);
-    if (prev_) prev_->next_ = next_;
-    else list.head = next_;
+    if (prev_)
+        prev_->next_ = next_;
+    else
+        list.head = next_;
     if (next_) next_->prev_ = prev_;
 }
 
@@ -53,7 +59,8 @@ void StopWakeHook::Wake() {
 void WakeAllWaiters() {
     HookList& list = Hooks();
     std::lock_guard<std::mutex> lock(list.mutex);
-    for (StopWakeHook* hook = list.head; hook; hook = hook->next_) hook->Wake();
+    for (StopWakeHook* hook = list.head; hook; hook = hook->next_)
+        hook->Wake();
 }
 
 } // namespace kernel::detail

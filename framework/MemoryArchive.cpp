@@ -18,7 +18,7 @@ int MemoryArchive::WriteBytes(const void* buffer, int length) {
     if (pos_ > bytes_.size()) bytes_.resize(pos_);
     const size_t n = static_cast<size_t>(length);
     const size_t overlap = bytes_.size() - pos_ < n ? bytes_.size() - pos_ : n;
-    std::memcpy(bytes_.data() + pos_, p, overlap);
+    if (overlap > 0) std::memcpy(bytes_.data() + pos_, p, overlap);
     bytes_.insert(bytes_.end(), p + overlap, p + n);
     pos_ += n;
     return length;

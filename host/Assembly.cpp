@@ -3,6 +3,9 @@
 #include "io/board/Board.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
 #include "storage/StorageModule.h"
 
 Assembly::Assembly(const HostOptions& host) : host_(host) {
@@ -14,12 +17,8 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
         if (EPC_Device* b = board::Board()) b->WatchdogTick();
     };
     wireStorage();
-    // Last of the shutdown: the console and the board go after the storage.
-    plan_.shutdown.push_back([this] {
-        console_.reset();
-        display_.reset();
-        board::DestroyBoardDevice();
-    });
+    wireSettings();
+    wireShutdown();
 }
 
 Assembly::~Assembly() = default;
@@ -48,5 +47,43 @@ void Assembly::wireStorage() {
         storage::InitStorage(so, board::Board()->Lock());
     });
     plan_.Set(BootStep::RemoveResources, [] { storage::RemoveResourceDevice(); });
+}
+
+namespace {
+
+// CLOCK_ADJ reaches the board at boot and whenever it changes.
+void ApplyClockAdjust() {
+    settings::SetupVariableList* vars = settings::Variables();
+    EPC_Device* b = board::Board();
+    if (!vars || !b) return;
+    if (auto* v = vars->Find<settings::FloatVariable>(settings::varid::kClockAdj)) b->ClockAdjustment(v->Value());
+}
+
+} // namespace
+
+void Assembly::wireSettings() {
+    plan_.Set(BootStep::SetupVariables,
+              [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::ClockAdjust, [] {
+        ApplyClockAdjust();
+        if (settings::SetupVariableList* vars = settings::Variables())
+            vars->AttachHandler(settings::varid::kClockAdj, &ApplyClockAdjust);
+    });
+}
+
+// After the kernel has stopped: settings still waiting for their delayed
+// save are written, then the volumes are flushed and closed, and the
+// console and the board go last.
+void Assembly::wireShutdown() {
+    plan_.shutdown.push_back([] {
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (vars->SavePending()) vars->SaveValues();
+        settings::ShutdownSetupVariables();
+    });
     plan_.shutdown.push_back([] { storage::ShutdownStorage(); });
+    plan_.shutdown.push_back([this] {
+        console_.reset();
+        display_.reset();
+        board::DestroyBoardDevice();
+    });
 }

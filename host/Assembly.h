@@ -22,6 +22,8 @@ public:
 private:
     void createDevices();
     void wireStorage();
+    void wireSettings();
+    void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;

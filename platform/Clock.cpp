@@ -53,7 +53,8 @@ ClockState& State() {
 }
 
 int64_t InstrumentNsLocked(const ClockState& s, HostClock::time_point at) {
-    const double hostNs = static_cast<double>(std::chrono::duration_cast<Nanos>(at - s.baseHost).count());
+    const double hostNs =
+        static_cast<double>(std::chrono::duration_cast<Nanos>(at - s.baseHost).count());
     return s.baseInstrNs + static_cast<int64_t>(hostNs * s.scale);
 }
 
@@ -77,7 +78,9 @@ void SetTimeScale(double scale) {
     s.scale = scale;
 }
 
-double TimeScale() { return ScaleNow(); }
+double TimeScale() {
+    return ScaleNow();
+}
 
 uint64_t MonotonicMs() {
     ClockState& s = State();
@@ -97,11 +100,14 @@ HostClock::time_point DeadlineAfterMs(uint64_t ms) {
 uint64_t MsUntil(HostClock::time_point deadline) {
     const HostClock::time_point now = HostClock::now();
     if (deadline <= now) return 0;
-    const double hostNs = static_cast<double>(std::chrono::duration_cast<Nanos>(deadline - now).count());
+    const double hostNs =
+        static_cast<double>(std::chrono::duration_cast<Nanos>(deadline - now).count());
     return static_cast<uint64_t>(std::ceil(hostNs * ScaleNow() / 1.0e6));
 }
 
-void SleepMs(uint64_t ms) { std::this_thread::sleep_until(DeadlineAfterMs(ms)); }
+void SleepMs(uint64_t ms) {
+    std::this_thread::sleep_until(DeadlineAfterMs(ms));
+}
 
 int64_t WallSeconds() {
     ClockState& s = State();

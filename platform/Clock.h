@@ -21,7 +21,9 @@ double TimeScale();
 // Instrument milliseconds since the clock's start.
 uint64_t MonotonicMs();
 // The 32-bit millisecond tick (wraps after 49 days of instrument time).
-inline uint32_t TickMs() { return static_cast<uint32_t>(MonotonicMs()); }
+inline uint32_t TickMs() {
+    return static_cast<uint32_t>(MonotonicMs());
+}
 
 // The host time point at which `ms` instrument milliseconds from now have
 // passed. Blocking waits use it as their deadline.

@@ -17,9 +17,13 @@ std::mutex& OutputMutex() {
 
 } // namespace
 
-void EnableDebugOutput(bool on) { gEnabled.store(on); }
+void EnableDebugOutput(bool on) {
+    gEnabled.store(on);
+}
 
-bool DebugOutputEnabled() { return gEnabled.load(); }
+bool DebugOutputEnabled() {
+    return gEnabled.load();
+}
 
 void DebugOutput(std::string_view text) {
     if (!gEnabled.load() || text.empty()) return;

@@ -43,13 +43,15 @@ TEST_F(KernelStop, EveryBlockedKernelWaitEndsWithATimeOut) {
              uint8_t b[4];
              return exchange.Receive(b, 4, amx::kWaitForever);
          }},
-        {"ReceiveValue(0)", [&] { return exchange.ReceiveValue(0) == 0 ? amx::kTimeout : amx::kOk; }},
+        {"ReceiveValue(0)",
+         [&] { return exchange.ReceiveValue(0) == 0 ? amx::kTimeout : amx::kOk; }},
         {"EventGroup Wait(0)", [&] { return group.Wait(0x1, false, amx::kWaitForever); }},
         {"Sleep", [&] { return kernel::Sleep(100000000) ? amx::kOk : amx::kTimeout; }},
         {"synchronous Post", [&] { return idle.PostValue(1, true); }},
     };
     std::vector<std::future<int>> results;
-    for (const Wait& w : waits) results.push_back(std::async(std::launch::async, w.op));
+    for (const Wait& w : waits)
+        results.push_back(std::async(std::launch::async, w.op));
 
     // A task blocked in TaskWait returns from its entry and sees the stop.
     Counter waiting, returned;
@@ -107,7 +109,8 @@ TEST_F(KernelStop, TasksLoopingOnIsRunningEndWithinTheStop) {
     AMXTask looper(
         [&](AMXTask& self, const TaskMessage&) {
             looping.Add();
-            while (self.IsRunning()) kernel::Sleep(500);
+            while (self.IsRunning())
+                kernel::Sleep(500);
             returned.Add();
         },
         "LOOP", 50, 800);
@@ -155,7 +158,8 @@ TEST_F(KernelStop, TheKernelRunsAgainAfterAShutdown) {
         ASSERT_TRUE(kernel::IsRunning());
         ASSERT_NE(kernel::TimerTask(), nullptr);
         Counter fired;
-        AMXTimer timer("o3tm", [&](AMXTimer&, void*) { fired.Add(); }, false, 0, nullptr);
+        AMXTimer timer(
+            "o3tm", [&](AMXTimer&, void*) { fired.Add(); }, false, 0, nullptr);
         ASSERT_EQ(timer.StartTimer(50), amx::kOk);
         EXPECT_TRUE(fired.WaitAtLeast(1));
         task.Start(); // a task from an earlier run starts again

@@ -76,13 +76,16 @@ TEST_F(Tasks, MessagesArriveOnceEachInPostingOrder) {
     Recorder rec;
     AMXTask task(rec.Entry(), "WORK", 50, 800);
     // Posted before the first Start: they wait for it, behind the start run.
-    for (uint32_t v = 1; v <= 3; ++v) ASSERT_EQ(task.PostValue(v), amx::kOk);
+    for (uint32_t v = 1; v <= 3; ++v)
+        ASSERT_EQ(task.PostValue(v), amx::kOk);
     ASSERT_EQ(task.Start(), amx::kOk);
-    for (uint32_t v = 4; v <= 200; ++v) ASSERT_EQ(task.PostValue(v), amx::kOk);
+    for (uint32_t v = 4; v <= 200; ++v)
+        ASSERT_EQ(task.PostValue(v), amx::kOk);
     ASSERT_EQ(task.PostValue(999, true), amx::kOk); // handled when it returns
 
     std::vector<uint32_t> expected{kStartMark};
-    for (uint32_t v = 1; v <= 200; ++v) expected.push_back(v);
+    for (uint32_t v = 1; v <= 200; ++v)
+        expected.push_back(v);
     expected.push_back(999);
     EXPECT_EQ(rec.Seen(), expected);
 }
@@ -95,7 +98,8 @@ TEST_F(Tasks, MessagesCarryPrivateCopiesAndFullPointers) {
     AMXTask task(
         [&](AMXTask&, const TaskMessage& m) {
             std::lock_guard<std::mutex> lock(mutex);
-            if (m.Size() == static_cast<int>(sizeof(void*))) pointer = m.Pointer();
+            if (m.Size() == static_cast<int>(sizeof(void*)))
+                pointer = m.Pointer();
             else if (!m.IsStart()) {
                 text.assign(static_cast<const char*>(m.Data()), static_cast<size_t>(m.Size()));
                 size = m.Size();
@@ -129,7 +133,8 @@ TEST_F(Tasks, FullQueueRefusesPostsAndADroppedSynchronousPostReturnsAtOnce) {
         "BUSY", 50, 800);
     task.Start();
     ASSERT_TRUE(entered.WaitAtLeast(1));
-    for (int i = 0; i < AMXTask::kQueueLimit; ++i) ASSERT_EQ(task.PostValue(i), amx::kOk);
+    for (int i = 0; i < AMXTask::kQueueLimit; ++i)
+        ASSERT_EQ(task.PostValue(i), amx::kOk);
     EXPECT_EQ(task.PostValue(1), amx::kBadMessage);
     auto sync = std::async(std::launch::async, [&] { return task.PostValue(2, true); });
     ASSERT_EQ(sync.wait_for(kerneltest::kPatience), std::future_status::ready);
@@ -188,7 +193,8 @@ TEST_F(Tasks, StopLeavesAnEntryThatDoesNotReturnAndDiscardsItsQueue) {
     task->Start();
     ASSERT_TRUE(entered.WaitAtLeast(1));
     auto sync = std::async(std::launch::async, [&] { return task->PostValue(1, true); });
-    while (task->Pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (task->Pending() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(task->Stop(50), amx::kOk); // returns after the grace time
     EXPECT_EQ(returned.Value(), 0);
     ASSERT_EQ(sync.wait_for(kerneltest::kPatience), std::future_status::ready);
@@ -211,7 +217,7 @@ TEST_F(Tasks, DestroyingATaskBlockedInTheHostLeavesItsThreadSafely) {
         "HANG", 50, 800);
     task->Start();
     ASSERT_TRUE(entered.WaitAtLeast(1));
-    task.reset(); // waits 1000 instrument ms, then leaves the thread
+    task.reset();                      // waits 1000 instrument ms, then leaves the thread
     EXPECT_EQ(kernel::TaskCount(), 1); // only "AMXTimerTask"
     gate.Open();
     EXPECT_TRUE(returned.WaitAtLeast(1));
@@ -312,7 +318,9 @@ TEST_F(Tasks, TheTaskListHoldsEveryLiveTask) {
         EXPECT_EQ(kernel::TaskCount(), 3);
         std::string names;
         kernel::ForEachTask(
-            [](AMXTask& t, void* c) { *static_cast<std::string*>(c) += t.PrimaryName().str() + ","; },
+            [](AMXTask& t, void* c) {
+                *static_cast<std::string*>(c) += t.PrimaryName().str() + ",";
+            },
             &names);
         EXPECT_EQ(names, "AMXTimerTask,ONE,TWO,");
     }

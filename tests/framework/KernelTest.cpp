@@ -142,7 +142,8 @@ TEST_F(Exchanges, SizesOutsideTheRecordAreRefused) {
         {"SendBytes -1", [&] { return x.SendBytes(data, -1); }, amx::kBadMessage},
         {"SendBytes 16", [&] { return x.SendBytes(data, 16); }, amx::kOk},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.op(), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.op(), c.expected) << c.what;
     EXPECT_EQ(x.Pending(), 3);
     uint8_t buffer[20] = {};
     EXPECT_EQ(x.Receive(buffer, 17, amx::kNoWait), amx::kBadMessage);
@@ -165,7 +166,8 @@ TEST_F(Exchanges, RecordsArriveInOrderAsCopies) {
     for (uint8_t i = 0; i < 3; ++i) {
         uint8_t got[12] = {};
         ASSERT_EQ(x.Receive(got, sizeof got, amx::kNoWait), amx::kOk);
-        for (uint8_t b : got) ASSERT_EQ(b, 0x10 + i);
+        for (uint8_t b : got)
+            ASSERT_EQ(b, 0x10 + i);
     }
     EXPECT_EQ(x.ReceiveValue(amx::kNoWait), 0xBEEF);
     void* got = nullptr;
@@ -177,7 +179,8 @@ TEST_F(Exchanges, RecordsArriveInOrderAsCopies) {
 TEST_F(Exchanges, HoldsAtMost500Records) {
     AMXMesgExchange x("IKBQ", 20);
     const uint32_t value = 7;
-    for (int i = 0; i < AMXMesgExchange::kLimit; ++i) ASSERT_EQ(x.Send(&value, 4), amx::kOk);
+    for (int i = 0; i < AMXMesgExchange::kLimit; ++i)
+        ASSERT_EQ(x.Send(&value, 4), amx::kOk);
     EXPECT_EQ(x.Send(&value, 4), amx::kBadMessage);
     EXPECT_EQ(x.SendBytes(&value, 4), amx::kTimeout);
     EXPECT_EQ(x.SendValue(1), amx::kTimeout);

@@ -47,7 +47,8 @@ struct Log {
 // "AMXTimerTask" in deadline order and are handled one at a time.
 void FlushTimerTask() {
     Counter done;
-    AMXTimer marker("flsh", [&](AMXTimer&, void*) { done.Add(); }, false, 0, nullptr);
+    AMXTimer marker(
+        "flsh", [&](AMXTimer&, void*) { done.Add(); }, false, 0, nullptr);
     ASSERT_EQ(marker.StartTimer(0), amx::kOk);
     ASSERT_TRUE(done.WaitAtLeast(1));
 }
@@ -116,7 +117,8 @@ TEST_F(Timers, NoCallbackAfterStopOrRestart) {
 
     // Re-arming drops the old arming: a long delay replaces a short one.
     Counter other;
-    AMXTimer retimed("IDBT", [&](AMXTimer&, void*) { other.Add(); }, false, 0, nullptr);
+    AMXTimer retimed(
+        "IDBT", [&](AMXTimer&, void*) { other.Add(); }, false, 0, nullptr);
     retimed.StartTimer(0);
     retimed.StartTimer(3600000);
     FlushTimerTask();
@@ -137,9 +139,10 @@ TEST_F(Timers, ADestroyedTimersQueuedExpiryIsNeverRun) {
         false, 0, nullptr);
     blocker.StartTimer(0);
     ASSERT_TRUE(blockerIn.WaitAtLeast(1));
-    auto victim = std::make_unique<AMXTimer>("bdtm", [&](AMXTimer&, void*) { victimCalls.Add(); },
-                                             false, 0, nullptr);
-    AMXTimer after("aftr", [&](AMXTimer&, void*) { afterCalls.Add(); }, false, 0, nullptr);
+    auto victim = std::make_unique<AMXTimer>(
+        "bdtm", [&](AMXTimer&, void*) { victimCalls.Add(); }, false, 0, nullptr);
+    AMXTimer after(
+        "aftr", [&](AMXTimer&, void*) { afterCalls.Add(); }, false, 0, nullptr);
     victim->StartTimer(0);
     after.StartTimer(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // both expiries posted
@@ -196,7 +199,8 @@ TEST_F(Timers, ExceptionsFromCallbacksAreContained) {
 }
 
 TEST_F(Timers, APeriodicTimerNeedsAPeriod) {
-    AMXTimer timer("zero", [](AMXTimer&, void*) {}, true, 0, nullptr);
+    AMXTimer timer(
+        "zero", [](AMXTimer&, void*) {}, true, 0, nullptr);
     EXPECT_EQ(timer.StartTimer(10), amx::kTimerFailed);
     EXPECT_FALSE(timer.IsArmed());
 }
@@ -223,7 +227,8 @@ TEST_F(Timers, PeriodicCalendarTimerMovesItsTargetByThePeriod) {
     ASSERT_TRUE(log.calls.WaitAtLeast(3));
     timer.StopTimer();
     std::lock_guard<std::mutex> lock(log.mutex);
-    for (size_t i = 1; i < 3; ++i) EXPECT_GE(log.wallSeconds[i], log.wallSeconds[i - 1] + 1);
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GE(log.wallSeconds[i], log.wallSeconds[i - 1] + 1);
 }
 
 TEST_F(Timers, CalendarTimerFollowsAWallClockChange) {

@@ -30,7 +30,8 @@ int64_t HostLocalSeconds() {
 TEST_F(Clock, TimeScaleIsClamped) {
     const struct {
         double requested, expected;
-    } cases[] = {{0.01, 0.1}, {0.1, 0.1}, {1.0, 1.0}, {250.0, 250.0}, {1000.0, 1000.0}, {5000.0, 1000.0}};
+    } cases[] = {{0.01, 0.1},    {0.1, 0.1},       {1.0, 1.0},
+                 {250.0, 250.0}, {1000.0, 1000.0}, {5000.0, 1000.0}};
     for (const auto& c : cases) {
         platform::SetTimeScale(c.requested);
         EXPECT_DOUBLE_EQ(platform::TimeScale(), c.expected) << c.requested;
@@ -42,9 +43,9 @@ TEST_F(Clock, InstrumentTimeRunsScaledAndStaysContinuous) {
     const uint64_t t0 = platform::MonotonicMs();
     const auto host0 = platform::HostClock::now();
     platform::SleepMs(2000);
-    const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            platform::HostClock::now() - host0)
-                            .count();
+    const auto hostMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(platform::HostClock::now() - host0)
+            .count();
     const uint64_t t1 = platform::MonotonicMs();
     EXPECT_GE(t1 - t0, 2000u);
     EXPECT_GE(hostMs, 20);
@@ -102,7 +103,8 @@ TEST(DebugOutput, EachTextIsWrittenWhole) {
             for (int i = 0; i < kLines; ++i)
                 platform::DebugOutput("<" + std::to_string(t) + body + ">\n");
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     platform::EnableDebugOutput(false);
     std::istringstream lines(testing::internal::GetCapturedStderr());
     int count = 0;

@@ -12,10 +12,6 @@ namespace {
 constexpr uint32_t kListing = fmtflags::kForcePrimary;
 constexpr uint32_t kScript = fmtflags::kRemoteForm;
 
-std::string Remote(SettingsTest&, SetupVariable& v) {
-    return v.Describe(kListing).str();
-}
-
 class TextForms : public SettingsTest {};
 
 TEST_F(TextForms, RemoteListingOfEachClass) {
@@ -41,7 +37,7 @@ TEST_F(TextForms, RemoteListingOfEachClass) {
     for (const auto& c : cases) {
         SetupVariable* v = List().FindVariable(EString(c.name));
         ASSERT_NE(v, nullptr) << c.name;
-        EXPECT_EQ(Remote(*this, *v), c.listing);
+        EXPECT_EQ(v->Describe(kListing).str(), c.listing);
     }
 }
 

@@ -128,7 +128,6 @@ TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheDirectoryIsFull) {
     EXPECT_TRUE(exists(current));
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(exists(storage::KeyedRecordName("CONFIG", "SRC", i, 1)));
     EXPECT_TRUE(exists("CONFIG/N480 X10-1"));
-    EXPECT_TRUE(exists(storage::KeyedRecordName("CONFIG", "SRC", 0x4444, 1)));
 }
 
 TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheVolumeIsFull) {

@@ -1,0 +1,165 @@
+// Saving the factory configuration, the memory resets, and the boot's
+// storage module.
+#include "StorageTestSupport.h"
+
+#include "framework/DateTime.h"
+#include "framework/ObjectFramework.h"
+#include "storage/ConfigRecord.h"
+#include "storage/FactoryConfig.h"
+#include "storage/FileSystem.h"
+#include "storage/SerialArchive.h"
+#include "storage/StorageModule.h"
+#include "storage/StorageStatus.h"
+
+#include <gtest/gtest.h>
+
+using namespace storagetest;
+using storage::kOk;
+
+namespace {
+
+class StorageModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitObjectFramework(97); }
+    void TearDown() override {
+        storage::ShutdownStorage();
+        storage::SetResetHook(nullptr);
+    }
+
+    int start(const storage::StorageOptions& options = {}) {
+        storage::ShutdownStorage();
+        return storage::InitStorage(options, board);
+    }
+
+    static int save(const char* path, uint32_t value) {
+        storage::ConfigRecord record(*storage::FileSystemInstance(), path);
+        return record.Save([=](SerialArchive& ar) { ar.WriteU32(value); });
+    }
+
+    static uint32_t load(const char* path) {
+        uint32_t value = 0;
+        storage::ConfigRecord record(*storage::FileSystemInstance(), path);
+        record.Load([&](SerialArchive& ar) { value = ar.ReadU32(); });
+        return value;
+    }
+
+    TempDir dir;
+    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+};
+
+} // namespace
+
+TEST(StorageModule, DataSizeRule) {
+    struct Case {
+        uint32_t option, size;
+    };
+    const Case cases[] = {{0x40000, 0x20000},  {0x60000, 0x40000},  {0x603FF, 0x40000},
+                          {0x60400, 0x40400},  {0x120000, 0x100000}, {0x200000, 0x100000},
+                          {0x30000, 0x20000},  {0x1FFFF, 0x100000}, {0, 0x100000}};
+    for (const Case& c : cases) EXPECT_EQ(storage::DataDeviceSize(c.option), c.size) << c.option;
+}
+
+TEST_F(StorageModuleTest, FirstStartMakesBothVolumesSecondStartFindsThem) {
+    EXPECT_EQ(start(), 2); // no resource file: "RESOURCE" is left out
+    EXPECT_TRUE(storage::DataInitialised());
+    EXPECT_TRUE(storage::ConfigInitialised());
+    EXPECT_EQ(storage::Device("RESOURCE"), nullptr);
+    ASSERT_NE(storage::Device("config"), nullptr);
+    ASSERT_EQ(save("CONFIG/N480 Vars-2", 1234), kOk);
+    ASSERT_EQ(save("DATA/N480 O3Csh-4", 99), kOk);
+    storage::ShutdownStorage();
+    EXPECT_EQ(storage::FileSystemInstance(), nullptr);
+    EXPECT_EQ(ReadHostFile("config.bin").size(), 32768u);
+    EXPECT_EQ(ReadHostFile("data.bin").size(), 2097152u);
+
+    EXPECT_EQ(start(), 2);
+    EXPECT_FALSE(storage::DataInitialised());
+    EXPECT_FALSE(storage::ConfigInitialised());
+    EXPECT_EQ(load("CONFIG/N480 Vars-2"), 1234u);
+    EXPECT_EQ(load("DATA/N480 O3Csh-4"), 99u);
+}
+
+TEST_F(StorageModuleTest, ResourceDeviceLivesUntilRemoved) {
+    WriteHostFile("n480sim", BuildReadOnlyImage({{"Tables", Bytes(4, 0)}}));
+    storage::StorageOptions options;
+    options.resourceFileName = "n480sim";
+    EXPECT_EQ(start(options), 3);
+    ASSERT_NE(storage::Device("RESOURCE"), nullptr);
+    storage::RemoveResourceDevice();
+    EXPECT_EQ(storage::Device("RESOURCE"), nullptr);
+    EXPECT_NE(storage::Device("DATA"), nullptr);
+}
+
+TEST_F(StorageModuleTest, ConfigurationFileOtherThanTheDefault) {
+    storage::StorageOptions options;
+    options.configFileName = "other.cfg";
+    EXPECT_EQ(start(options), 2);
+    EXPECT_EQ(ReadHostFile("other.cfg").size(), 32768u);
+    // The data file given as the configuration file is not shared.
+    options.configFileName = "data.bin";
+    EXPECT_EQ(start(options), 1);
+    EXPECT_EQ(storage::Device("CONFIG"), nullptr);
+    storage::ShutdownStorage();
+    EXPECT_EQ(ReadHostFile("data.bin").size(), 2097152u);
+}
+
+TEST_F(StorageModuleTest, FactoryConfigurationComesBackAfterAConfigurationReset) {
+    start();
+    FileSystem& fs = *storage::FileSystemInstance();
+    DateTime date;
+    EXPECT_FALSE(storage::FactorySaveDate(fs, date));
+    ASSERT_EQ(save("CONFIG/N480 Vars-2", 1), kOk);
+    ASSERT_EQ(storage::SaveFactoryConfiguration(fs), kOk);
+    ASSERT_TRUE(storage::FactorySaveDate(fs, date));
+    const uint32_t saved = date.Seconds();
+    EXPECT_LE(saved, DateTime::Now().Seconds());
+    EXPECT_GT(saved + 60, DateTime::Now().Seconds());
+    ASSERT_EQ(save("CONFIG/N480 Vars-2", 2), kOk);
+    ASSERT_EQ(save("DATA/N480 O3Csh-4", 3), kOk);
+
+    int resets = 0;
+    storage::SetResetHook([&] { ++resets; });
+    EXPECT_EQ(storage::ResetMemory(fs, storage::MemoryReset::Config), kOk);
+    EXPECT_EQ(resets, 1);
+    start();
+    EXPECT_TRUE(storage::ConfigInitialised());
+    EXPECT_FALSE(storage::DataInitialised());
+    EXPECT_EQ(load("CONFIG/N480 Vars-2"), 1u);
+    EXPECT_EQ(load("DATA/N480 O3Csh-4"), 3u);
+    ASSERT_TRUE(storage::FactorySaveDate(*storage::FileSystemInstance(), date));
+    EXPECT_EQ(date.Seconds(), saved);
+}
+
+TEST_F(StorageModuleTest, MemoryResets) {
+    struct Case {
+        storage::MemoryReset which;
+        bool dataInitialised, configInitialised;
+        uint32_t configValue; // after the next start
+    };
+    const Case cases[] = {
+        {storage::MemoryReset::Data, true, false, 2},
+        {storage::MemoryReset::Config, false, true, 1},
+        {storage::MemoryReset::DataAndConfig, true, true, 1},
+        {storage::MemoryReset::EraseDataAndConfig, true, true, 0}, // factory copy gone too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.which));
+        ::unlink("config.bin");
+        ::unlink("data.bin");
+        start();
+        ASSERT_EQ(save("CONFIG/N480 Vars-2", 1), kOk);
+        ASSERT_EQ(storage::SaveFactoryConfiguration(*storage::FileSystemInstance()), kOk);
+        ASSERT_EQ(save("CONFIG/N480 Vars-2", 2), kOk);
+        ASSERT_EQ(save("DATA/N480 O3Csh-4", 5), kOk);
+        EXPECT_EQ(storage::ResetMemory(*storage::FileSystemInstance(), c.which), kOk);
+        if (c.which == storage::MemoryReset::EraseDataAndConfig) {
+            EXPECT_FALSE(HostFileExists("config.bin"));
+            EXPECT_FALSE(HostFileExists("data.bin"));
+        }
+        start();
+        EXPECT_EQ(storage::DataInitialised(), c.dataInitialised);
+        EXPECT_EQ(storage::ConfigInitialised(), c.configInitialised);
+        EXPECT_EQ(load("CONFIG/N480 Vars-2"), c.configValue);
+        EXPECT_EQ(load("DATA/N480 O3Csh-4"), c.dataInitialised ? 0u : 5u);
+    }
+}
