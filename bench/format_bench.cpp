@@ -7,14 +7,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
 bool BenchLookup(void*, uint16_t id, uint32_t, EString& out) {
     switch (id) {
-    case 25666: out = "ON"; return true;
-    case 46422: out = "JUN"; return true;
-    case 12836: out = "%4.0f MV, %4.1f MIN, %3T"; return true;
-    default: return false;
+    case 25666:
+        out = "ON";
+        return true;
+    case 46422:
+        out = "JUN";
+        return true;
+    case 12836:
+        out = "%4.0f MV, %4.1f MIN, %3T";
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -34,6 +43,16 @@ void BM_ReplyPrefix(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplyPrefix);
 
+// For scale: the host C library on the same line (no EString, no %S).
+void BM_ReplyPrefix_snprintf(benchmark::State& state) {
+    char out[64];
+    for (auto _ : state) {
+        std::snprintf(out, sizeof out, "%c  %s  %04d  ", 'T', "14:05", 480);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ReplyPrefix_snprintf);
+
 void BM_Float8_3(benchmark::State& state) {
     EString out;
     float v = 123.4567f;
@@ -44,6 +63,17 @@ void BM_Float8_3(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Float8_3);
+
+void BM_Float8_3_snprintf(benchmark::State& state) {
+    char out[64];
+    float v = 123.4567f;
+    for (auto _ : state) {
+        std::snprintf(out, sizeof out, "%8.3f", static_cast<double>(v));
+        benchmark::DoNotOptimize(out);
+        v += 0.001f;
+    }
+}
+BENCHMARK(BM_Float8_3_snprintf);
 
 // A concentration-display / remote line mixing names, floats and integers.
 void BM_MixedLine(benchmark::State& state) {

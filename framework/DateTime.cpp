@@ -86,8 +86,10 @@ bool DateTime::Validate() {
 }
 
 void DateTime::SetYear(int year) {
-    if (year >= 0 && year <= 69) year += 2000;
-    else if (year >= 70 && year <= 99) year += 1900;
+    if (year >= 0 && year <= 69)
+        year += 2000;
+    else if (year >= 70 && year <= 99)
+        year += 1900;
     year_ = year;
     yearOfCentury_ = ((year % 100) + 100) % 100;
 }
@@ -146,7 +148,8 @@ bool DateTime::FromSeconds(uint32_t s) {
     } else {
         const int n = static_cast<int>(rem) + ((leap && rem > 59) ? 0 : 1);
         int m = 0;
-        while (m < 11 && kDaysBeforeMonth[m + 1] < n) ++m;
+        while (m < 11 && kDaysBeforeMonth[m + 1] < n)
+            ++m;
         month_ = m + 1;
         day_ = n - kDaysBeforeMonth[m];
     }
@@ -168,14 +171,14 @@ void DateTime::SetFieldsRaw(int year, int month, int day, int hour, int minute, 
 }
 
 EString DateTime::MonthName(uint32_t nameFlags) const {
-    const uint16_t id = (month_ >= 1 && month_ <= 12) ? kMonthTextIds[month_ - 1]
-                                                      : kInvalidMonthTextId;
+    const uint16_t id =
+        (month_ >= 1 && month_ <= 12) ? kMonthTextIds[month_ - 1] : kInvalidMonthTextId;
     return LookupText(id, nameFlags);
 }
 
 EString DateTime::WeekdayName(uint32_t nameFlags) const {
-    const uint16_t id = (weekday_ >= 1 && weekday_ <= 7) ? kWeekdayTextIds[weekday_ - 1]
-                                                         : kInvalidWeekdayTextId;
+    const uint16_t id =
+        (weekday_ >= 1 && weekday_ <= 7) ? kWeekdayTextIds[weekday_ - 1] : kInvalidWeekdayTextId;
     return LookupText(id, nameFlags);
 }
 

@@ -20,8 +20,12 @@
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Length of `text` limited to `maxLength` (negative = no limit).
 int boundedLength(const char* text, int maxLength) {
@@ -66,7 +70,9 @@ EString::EString(const char* text, int maxLength) : data_(builtin_) {
     assign(text, boundedLength(text, maxLength));
 }
 
-EString::EString(const EString& other) : data_(builtin_) { assign(other.data_, other.length_); }
+EString::EString(const EString& other) : data_(builtin_) {
+    assign(other.data_, other.length_);
+}
 
 EString::EString(const EString& other, int maxLength) : data_(builtin_) {
     int n = other.length_;
@@ -134,8 +140,10 @@ void EString::reserveFor(int length, bool preserve) {
     if (data_ != builtin_ && length + 1 <= capacity_) return;
     const int cap = roundedCapacity(length);
     char* buffer = new char[static_cast<size_t>(cap)];
-    if (preserve && length_ > 0) std::memcpy(buffer, data_, static_cast<size_t>(length_ + 1));
-    else buffer[0] = 0;
+    if (preserve && length_ > 0)
+        std::memcpy(buffer, data_, static_cast<size_t>(length_ + 1));
+    else
+        buffer[0] = 0;
     if (data_ != builtin_) delete[] data_;
     data_ = buffer;
     capacity_ = cap;
@@ -213,14 +221,18 @@ EString& EString::operator+=(const EString& other) {
     return Append(other.data_, other.length_);
 }
 
-EString& EString::operator+=(const char* text) { return Append(text, -1); }
+EString& EString::operator+=(const char* text) {
+    return Append(text, -1);
+}
 
 EString& EString::operator+=(char c) {
     if (c != 0) Append(&c, 1);
     return *this;
 }
 
-EString& EString::AppendLine() { return Append("\r\n", 2); }
+EString& EString::AppendLine() {
+    return Append("\r\n", 2);
+}
 
 EString operator+(const EString& a, const EString& b) {
     EString r(a);
@@ -331,16 +343,22 @@ int EString::FindChar(int start, char c, bool forward) const {
     return -1;
 }
 
-int EString::FindFirst(char c) const { return FindChar(0, c, true); }
+int EString::FindFirst(char c) const {
+    return FindChar(0, c, true);
+}
 
-int EString::FindLast(char c) const { return FindChar(length_ - 1, c, false); }
+int EString::FindLast(char c) const {
+    return FindChar(length_ - 1, c, false);
+}
 
 void EString::ToUpper() {
-    for (int i = 0; i < length_; ++i) data_[i] = upperAscii(data_[i]);
+    for (int i = 0; i < length_; ++i)
+        data_[i] = upperAscii(data_[i]);
 }
 
 void EString::ToLower() {
-    for (int i = 0; i < length_; ++i) data_[i] = lowerAscii(data_[i]);
+    for (int i = 0; i < length_; ++i)
+        data_[i] = lowerAscii(data_[i]);
 }
 
 void EString::Reverse() {
@@ -364,17 +382,16 @@ int EString::Compare(const char* text) const {
         platform::DebugOutput("Trying to compare a null in EString compare\r\n");
         return -1;
     }
-    return compareRanges(data_, length_, text, static_cast<int>(std::strlen(text)),
-                         caseSensitive_);
+    return compareRanges(data_, length_, text, static_cast<int>(std::strlen(text)), caseSensitive_);
 }
 
-bool EString::operator==(const char* t) const { return Compare(t) == 0; }
+bool EString::operator==(const char* t) const {
+    return Compare(t) == 0;
+}
 
 bool EString::Matches(const EString& subject) const {
     const bool exact = caseSensitive_ && subject.caseSensitive_;
-    auto same = [exact](char a, char b) {
-        return exact ? a == b : upperAscii(a) == upperAscii(b);
-    };
+    auto same = [exact](char a, char b) { return exact ? a == b : upperAscii(a) == upperAscii(b); };
     const char* pat = data_;
     const int plen = length_;
     const char* sub = subject.data_;
@@ -385,17 +402,20 @@ bool EString::Matches(const EString& subject) const {
     while (p < plen) {
         const char c = pat[p];
         if (c == '*') {
-            while (p < plen && pat[p] == '*') ++p;
+            while (p < plen && pat[p] == '*')
+                ++p;
             if (p == plen) return true; // a trailing '*' takes any remainder
             // The literal run up to the next '?', '*' or the end.
             int q = p;
-            while (q < plen && pat[q] != '*' && pat[q] != '?') ++q;
+            while (q < plen && pat[q] != '*' && pat[q] != '?')
+                ++q;
             const int run = q - p;
             // First position where the run fits is taken for good.
             bool found = false;
             for (int i = s; i + run <= slen; ++i) {
                 int k = 0;
-                while (k < run && same(pat[p + k], sub[i + k])) ++k;
+                while (k < run && same(pat[p + k], sub[i + k]))
+                    ++k;
                 if (k == run) {
                     s = i + run;
                     found = true;

@@ -22,7 +22,9 @@
 // ---------------------------------------------------------------------------
 // FormatArg
 
-int32_t FormatArg::asInt() const { return static_cast<int32_t>(asUInt()); }
+int32_t FormatArg::asInt() const {
+    return static_cast<int32_t>(asUInt());
+}
 
 uint32_t FormatArg::asUInt() const {
     switch (kind_) {
@@ -55,9 +57,13 @@ float FormatArg::asFloat() const {
     return v;
 }
 
-const char* FormatArg::asCStr() const { return kind_ == Kind::CStr ? u_.s : nullptr; }
+const char* FormatArg::asCStr() const {
+    return kind_ == Kind::CStr ? u_.s : nullptr;
+}
 
-const EString* FormatArg::asStr() const { return kind_ == Kind::Str ? u_.e : nullptr; }
+const EString* FormatArg::asStr() const {
+    return kind_ == Kind::Str ? u_.e : nullptr;
+}
 
 namespace {
 
@@ -92,16 +98,30 @@ struct Directive {
     char conv = 0;
 };
 
-int clampField(long long v) { return v > kMaxField ? kMaxField : static_cast<int>(v); }
+int clampField(long long v) {
+    return v > kMaxField ? kMaxField : static_cast<int>(v);
+}
 
 // Parses a directive; `p` points just after '%'. Consumes the arguments of
 // '*' widths and precisions. Returns the position after the conversion
 // character (or at the terminating NUL, conv = 0).
 const char* parseDirective(const char* p, ArgCursor& args, Directive& d) {
-    if (*p == '-') { d.left = true; ++p; }
-    if (*p == '^') { d.centre = true; ++p; }
-    if (*p == '#') { d.alt = true; ++p; }
-    if (*p == '0') { d.zero = true; ++p; }
+    if (*p == '-') {
+        d.left = true;
+        ++p;
+    }
+    if (*p == '^') {
+        d.centre = true;
+        ++p;
+    }
+    if (*p == '#') {
+        d.alt = true;
+        ++p;
+    }
+    if (*p == '0') {
+        d.zero = true;
+        ++p;
+    }
     if (*p == '*') {
         const int w = args.take().asInt();
         d.width = w >= 1 ? clampField(w) : -1;
@@ -243,7 +263,8 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
             } while (mag != 0 && k < n);
         }
         if (zero)
-            while (k < n) rev[k++] = '0';
+            while (k < n)
+                rev[k++] = '0';
     }
     int len = 0;
     if (negative) text[len++] = '-';
@@ -251,7 +272,8 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
         text[len++] = '0';
         text[len++] = d.conv;
     }
-    while (k > 0) text[len++] = rev[--k];
+    while (k > 0)
+        text[len++] = rev[--k];
     return len;
 }
 
@@ -272,7 +294,8 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
     // 1. NaN (and, our choice, the infinities): X's.
     if (std::isnan(value) || std::isinf(value)) {
         const int count = width < 1 ? 4 : width;
-        for (int i = 0; i < count && n < room; ++i) put('X');
+        for (int i = 0; i < count && n < room; ++i)
+            put('X');
         return n;
     }
     // 2. Sign, then the magnitude.
@@ -280,7 +303,8 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
     float m = negative ? -value : value;
     // 3. Rounding term: 0.5 multiplied precision times by 0.1.
     float r = 0.5f;
-    for (int i = 0; i < precision && r != 0.0f; ++i) r *= 0.1f;
+    for (int i = 0; i < precision && r != 0.0f; ++i)
+        r *= 0.1f;
     m += r;
     const float ip = truncf32(m);
     float frac = m - ip;
@@ -307,9 +331,11 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
     }
     // 6. Spaces up to the width, the sign, the digits.
     const long long total = (negative ? 1 : 0) + ni + (precision > 0 ? precision + 1LL : 0LL);
-    for (long long i = total; i < width && n < room; ++i) put(' ');
+    for (long long i = total; i < width && n < room; ++i)
+        put(' ');
     if (negative) put('-');
-    while (ni > 0) put(idig[--ni]);
+    while (ni > 0)
+        put(idig[--ni]);
     // 4. Fraction digits after a '.'.
     if (precision > 0) {
         put('.');
@@ -340,8 +366,11 @@ bool sizePass(const char* format, ArgCursor args, size_t& size) {
     size = 0;
     for (const char* p = format; *p != 0;) {
         if (*p != '%') {
-            ++size;
-            ++p;
+            const char* q = p;
+            while (*q != 0 && *q != '%')
+                ++q;
+            size += static_cast<size_t>(q - p);
+            p = q;
             continue;
         }
         Directive d;
@@ -360,7 +389,8 @@ bool sizePass(const char* format, ArgCursor args, size_t& size) {
         case 'T': {
             const uint32_t id = args.take().asUInt();
             const uint32_t flags = args.take().asUInt();
-            size += w ? w : static_cast<size_t>(LookupText(static_cast<uint16_t>(id), flags).Length());
+            size +=
+                w ? w : static_cast<size_t>(LookupText(static_cast<uint16_t>(id), flags).Length());
             break;
         }
         case 'b':
@@ -483,7 +513,8 @@ bool FormatTextArgs(EString& target, uint16_t textId, uint32_t nameFlags, const 
 
 int FloatToText(char* buffer, int bufferSize, float value, int width, int precision) {
     if (buffer == nullptr || bufferSize <= 0) return 0;
-    const size_t n = floatText(buffer, static_cast<size_t>(bufferSize - 1), value, width, precision);
+    const size_t n =
+        floatText(buffer, static_cast<size_t>(bufferSize - 1), value, width, precision);
     buffer[n] = 0;
     return static_cast<int>(n);
 }
@@ -521,7 +552,8 @@ float TextToFloat(const char* text) {
     }
     if (*p == '.') {
         const char* first = ++p;
-        while (*p >= '0' && *p <= '9') ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
         float f = 0.0f;
         for (const char* q = p; q > first;) {
             --q;
@@ -545,12 +577,15 @@ bool IsBinaryText(const char* text) {
 uint32_t ParseBinary(const char* text, bool mostSignificantFirst) {
     if (text == nullptr) return 0;
     const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f') ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')
+        ++p;
     uint32_t v = 0;
     for (int i = 0; *p == '0' || *p == '1'; ++p, ++i) {
         const uint32_t bit = *p == '1' ? 1u : 0u;
-        if (mostSignificantFirst) v = (v << 1) | bit;
-        else if (i < 32) v |= bit << i;
+        if (mostSignificantFirst)
+            v = (v << 1) | bit;
+        else if (i < 32)
+            v |= bit << i;
     }
     return v;
 }
@@ -559,7 +594,8 @@ EString FormatBinary(uint32_t value, int minimumDigits, bool mostSignificantFirs
     // Zeros beyond 256 digits are not added.
     if (minimumDigits > 256) minimumDigits = 256;
     int digits = 1;
-    for (uint32_t v = value >> 1; v != 0; v >>= 1) ++digits;
+    for (uint32_t v = value >> 1; v != 0; v >>= 1)
+        ++digits;
     if (minimumDigits > digits) digits = minimumDigits;
     char text[257];
     for (int i = 0; i < digits; ++i) {
@@ -573,8 +609,12 @@ EString FormatBinary(uint32_t value, int minimumDigits, bool mostSignificantFirs
 // ---------------------------------------------------------------------------
 // Version texts
 
-EString VersionText() { return FormatString("%d.%d.%d bld %d", 7, 0, 3, 84); }
+EString VersionText() {
+    return FormatString("%d.%d.%d bld %d", 7, 0, 3, 84);
+}
 
 // The Part names the original host ("Microsoft Windows"); this build runs on
 // Linux.
-EString OsNameText() { return EString("Linux"); }
+EString OsNameText() {
+    return EString("Linux");
+}

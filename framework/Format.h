@@ -81,7 +81,10 @@ bool FormatText(EString& target, uint16_t textId, uint32_t nameFlags, const A&..
     return FormatTextArgs(target, textId, nameFlags, list, static_cast<int>(sizeof...(A)));
 }
 
-// The %f conversion: writes at most max(width, 4) + 48 characters and a NUL.
+// The %f conversion into `buffer`: at most bufferSize - 1 characters (the
+// text is cut to fit) and a NUL. The full text needs at most
+// max(width, |binary exponent| / 3 + precision + 3) characters, which is at
+// most max(width, 45 + precision). NaN and infinities print as X's.
 // Returns the number of characters written.
 int FloatToText(char* buffer, int bufferSize, float value, int width, int precision);
 EString FloatToText(float value, int width, int precision);

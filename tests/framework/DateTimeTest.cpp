@@ -84,10 +84,10 @@ TEST_F(DateTimeTest, SetDateValidation) {
         bool valid;
     };
     const Case cases[] = {
-        {2100, 2, 29, false}, {2000, 2, 29, true},  {2012, 2, 29, true},  {2013, 2, 29, false},
-        {2012, 4, 31, false}, {2012, 12, 31, true}, {2012, 13, 1, false}, {2012, 0, 1, false},
-        {2012, 1, 0, false},  {1969, 12, 31, false}, {1970, 1, 1, true},  {2105, 12, 31, true},
-        {2106, 1, 1, false},  {12, 6, 28, true},    {99, 1, 1, true},
+        {2100, 2, 29, false}, {2000, 2, 29, true},   {2012, 2, 29, true},  {2013, 2, 29, false},
+        {2012, 4, 31, false}, {2012, 12, 31, true},  {2012, 13, 1, false}, {2012, 0, 1, false},
+        {2012, 1, 0, false},  {1969, 12, 31, false}, {1970, 1, 1, true},   {2105, 12, 31, true},
+        {2106, 1, 1, false},  {12, 6, 28, true},     {99, 1, 1, true},
     };
     for (const Case& c : cases) {
         DateTime d; // valid, so DaysInMonth answers
@@ -242,11 +242,17 @@ TEST_F(DateTimeTest, DateTextStyles) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, "06/28/12"},           {1, "06/28/2012"}, {2, "28-JUN-12"},
-        {3, "180:14:05"},          {4, "14:05"},      {5, "28-JUN-12 14:05:09"},
-        {-1, "28-JUN-12 14:05:09"}, {99, "28-JUN-12 14:05:09"},
+        {0, "06/28/12"},
+        {1, "06/28/2012"},
+        {2, "28-JUN-12"},
+        {3, "180:14:05"},
+        {4, "14:05"},
+        {5, "28-JUN-12 14:05:09"},
+        {-1, "28-JUN-12 14:05:09"},
+        {99, "28-JUN-12 14:05:09"},
     };
-    for (const Case& c : cases) EXPECT_EQ(t.DateText(c.style).str(), c.expected) << c.style;
+    for (const Case& c : cases)
+        EXPECT_EQ(t.DateText(c.style).str(), c.expected) << c.style;
     EXPECT_EQ(Make(2001, 1, 5, 0, 0, 0).DateText(2, 0x0800).str(), "05-ENE-01");
     EXPECT_EQ(Make(2001, 1, 5, 0, 0, 0).DateText(2, 0x0801).str(), "05-JAN-01");
 }

@@ -22,8 +22,8 @@ struct TestTexts {
         auto* self = static_cast<TestTexts*>(context);
         auto it = self->texts.find(id);
         if (it == self->texts.end()) return false;
-        const bool alternate = (flags & 0x0001) == 0 && (flags & 0x0800) != 0 &&
-                               !it->second.second.empty();
+        const bool alternate =
+            (flags & 0x0001) == 0 && (flags & 0x0800) != 0 && !it->second.second.empty();
         out = (alternate ? it->second.second : it->second.first).c_str();
         return true;
     }
@@ -57,7 +57,6 @@ float FromBits(uint32_t bits) {
     std::memcpy(&f, &bits, 4);
     return f;
 }
-
 
 } // namespace
 
@@ -102,9 +101,9 @@ TEST_F(FormatTest, OneArgumentTable) {
         {"%-6s|", "Index", "Index |"},
         {"%2s", "Index", "In"},
         {"%s", static_cast<const char*>(nullptr), ""},
-        {"%S", "plain", "plain"},  // lenient: a C string given to %S
-        {"%s", on, "ON"},           // lenient: an EString given to %s
-        {"%s", 42, ""},             // not a text
+        {"%S", "plain", "plain"}, // lenient: a C string given to %S
+        {"%s", on, "ON"},         // lenient: an EString given to %s
+        {"%s", 42, ""},           // not a text
         // Booleans and characters.
         {"%b", true, "true"},
         {"%b", false, "false"},
@@ -113,7 +112,7 @@ TEST_F(FormatTest, OneArgumentTable) {
         {"%^7b", 1, " true  "},
         {"%3b", 0, "fal"},
         {"%c", 'A', "A"},
-        {"%5c", 'A', "A"},  // width ignored
+        {"%5c", 'A', "A"}, // width ignored
         {"%-5c|", 'A', "A|"},
         {"%c", 0x141, "A"}, // low byte
         // Integers.
@@ -203,7 +202,7 @@ TEST_F(FormatTest, StarWidthAndPrecision) {
     EXPECT_EQ(FormatString("%*s|", 8, "X-Value").str(), " X-Value|");
     EXPECT_EQ(FormatString("%^*S", 5, EString("ON")).str(), " ON  ");
     EXPECT_EQ(FormatString("%*S|", 0, EString("ON")).str(), "ON|");
-    EXPECT_EQ(FormatString("%*d|", -4, 7).str(), "7|");         // width below 1: none
+    EXPECT_EQ(FormatString("%*d|", -4, 7).str(), "7|");          // width below 1: none
     EXPECT_EQ(FormatString("%.*f", -1, 1.0f).str(), "1.000000"); // negative: as if none
     EXPECT_EQ(FormatString("%*S%s", 3, EString(), "x").str(), "   x");
 }
@@ -389,8 +388,8 @@ TEST(FloatTextTest, BoundedByTheBuffer) {
 TEST(FloatTextTest, AgreesWithTheHostForTypicalValues) {
     // Typical measurement values, away from exact halves: the single-
     // precision digit steps give the same digits as the host's printf.
-    const float values[] = {0.0f,    1.0f,   3.27f,    12.34f,  99.9f,   250.04f, 400.0f,
-                            1013.2f, 5000.0f, 0.123f, 0.0456f, 20.0f,   -7.77f,  -0.4f};
+    const float values[] = {0.0f,    1.0f,    3.27f,  12.34f,  99.9f, 250.04f, 400.0f,
+                            1013.2f, 5000.0f, 0.123f, 0.0456f, 20.0f, -7.77f,  -0.4f};
     for (float v : values) {
         for (int p = 0; p <= 3; ++p) {
             char host[64];
@@ -409,12 +408,15 @@ TEST(FloatTextTest, TextToFloatTable) {
         float expected;
     };
     const Case cases[] = {
-        {"-12.50", -12.5f}, {".5", 0.5f},      {"abc", 0.0f},   {"1e5", 1.0f},
-        {"+3", 3.0f},       {"", 0.0f},        {"12.5x", 12.5f}, {"-", 0.0f},
-        {"0.001", 0.001f},  {"400", 400.0f},   {" 5", 0.0f},    {"5.", 5.0f},
-        {"-0.25", -0.25f},  {"1013.25", 1013.25f}, {"3.14159", 3.14159f}, {"1.2.3", 1.2f},
+        {"-12.50", -12.5f}, {".5", 0.5f},          {"abc", 0.0f},
+        {"1e5", 1.0f},      {"+3", 3.0f},          {"", 0.0f},
+        {"12.5x", 12.5f},   {"-", 0.0f},           {"0.001", 0.001f},
+        {"400", 400.0f},    {" 5", 0.0f},          {"5.", 5.0f},
+        {"-0.25", -0.25f},  {"1013.25", 1013.25f}, {"3.14159", 3.14159f},
+        {"1.2.3", 1.2f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(TextToFloat(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(TextToFloat(c.text), c.expected) << c.text;
     EXPECT_EQ(TextToFloat(nullptr), 0.0f);
     // Round trip through FloatToText.
     for (float v : {0.5f, 12.25f, -7.125f, 250.0f})

@@ -24,7 +24,9 @@ void ExpectSane(const EString& s) {
     }
 }
 
-int Rounded(int n) { return (n + 1 + 15) / 16 * 16; }
+int Rounded(int n) {
+    return (n + 1 + 15) / 16 * 16;
+}
 
 } // namespace
 
@@ -182,10 +184,11 @@ TEST(StringTest, Insert) {
         const char* expected;
     };
     const Case cases[] = {
-        {"abc", 1, "XY", -1, "aXYbc"}, {"abc", 0, "XY", -1, "XYabc"}, {"abc", 3, "Z", -1, "abcZ"},
-        {"abc", 4, "Z", -1, "abc"},    {"abc", -1, "Z", -1, "abc"},   {"abc", 1, "XYZ", 2, "aXYbc"},
-        {"abc", 1, "XYZ", 99, "aXYZbc"}, {"abc", 1, "XYZ", 0, "abc"}, {"abc", 1, "", -1, "abc"},
-        {"", 0, "new", -1, "new"},
+        {"abc", 1, "XY", -1, "aXYbc"},   {"abc", 0, "XY", -1, "XYabc"},
+        {"abc", 3, "Z", -1, "abcZ"},     {"abc", 4, "Z", -1, "abc"},
+        {"abc", -1, "Z", -1, "abc"},     {"abc", 1, "XYZ", 2, "aXYbc"},
+        {"abc", 1, "XYZ", 99, "aXYZbc"}, {"abc", 1, "XYZ", 0, "abc"},
+        {"abc", 1, "", -1, "abc"},       {"", 0, "new", -1, "new"},
     };
     for (const Case& c : cases) {
         EString s(c.base);
@@ -220,9 +223,9 @@ TEST(StringTest, Delete) {
         const char* expected;
     };
     const Case cases[] = {
-        {"abc", 1, 1, "ac"},   {"abc", 1, -1, "a"},  {"abc", 1, 100, "a"}, {"abc", 0, -1, ""},
-        {"abc", 3, 1, "abc"},  {"abc", -1, 1, "abc"}, {"abc", 1, 0, "abc"}, {"abc", 0, 3, ""},
-        {"abcdef", 2, 2, "abef"},
+        {"abc", 1, 1, "ac"},  {"abc", 1, -1, "a"},  {"abc", 1, 100, "a"},
+        {"abc", 0, -1, ""},   {"abc", 3, 1, "abc"}, {"abc", -1, 1, "abc"},
+        {"abc", 1, 0, "abc"}, {"abc", 0, 3, ""},    {"abcdef", 2, 2, "abef"},
     };
     for (const Case& c : cases) {
         EString s(c.base);
@@ -438,7 +441,8 @@ TEST(StringStoredForm, BytesOfShortAndLongStrings) {
 TEST(StringStoredForm, RoundTripAcrossLengthEscape) {
     for (int n : {0, 1, 15, 16, 254, 255, 256, 300, 1000, 65535}) {
         EString original;
-        for (int i = 0; i < n; ++i) original += static_cast<char>('A' + i % 26);
+        for (int i = 0; i < n; ++i)
+            original += static_cast<char>('A' + i % 26);
         MemoryArchive out;
         original.Store(out);
         EXPECT_EQ(static_cast<int>(out.bytes().size()), original.StoredSize()) << n;
