@@ -1,5 +1,7 @@
 #include "host/Assembly.h"
 
+#include "framework/AMXMesgExchange.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
 #include "io/board/Board.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
@@ -8,7 +10,9 @@
 #include "settings/VariableTypes.h"
 #include "storage/StorageModule.h"
 
-Assembly::Assembly(const HostOptions& host) : host_(host) {
+Assembly::Assembly(const HostOptions& host)
+    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)),
+      standardKeys_(std::make_unique<AMXMesgExchange>("STDQ", 10)) {
     plan_.createDevices = [this] { createDevices(); };
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
@@ -23,6 +27,8 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
 
 Assembly::~Assembly() = default;
 
+void Assembly::PostKey(uint16_t code) { standardKeys_->SendValue(code); }
+
 // The board first (its "pcsm" guards every host file), then the front
 // panel's display/keyboard device and the console channel on it.
 void Assembly::createDevices() {
@@ -34,6 +40,7 @@ void Assembly::createDevices() {
     EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
     // FIXME: the I2C interface and the I2C display devices (-d 3, -d 5).
     display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
+    display_->AttachWindow(window_.get());
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
 }
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class AMXMesgExchange;
+class EANSIDisplayWindow;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
 
@@ -18,6 +20,10 @@ public:
     // The front panel's display/keyboard device and "CONSOLE" (after boot item 4).
     EPC_DispKeybSerialDevice* DisplayDevice() const { return display_.get(); }
     SerialChannel* Console() const { return console_.get(); }
+    // The front panel's 2 x 50 display behind "CONSOLE" (headless too).
+    EANSIDisplayWindow* Display() const { return window_.get(); }
+    // Posts a soft-key press (0x1000 | key) as the top-level activity reads it.
+    void PostKey(uint16_t code);
 
 private:
     void createDevices();
@@ -29,4 +35,7 @@ private:
     BootPlan plan_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
+    std::unique_ptr<EANSIDisplayWindow> window_;
+    // FIXME: owned by the keyboard driver once it exists.
+    std::unique_ptr<AMXMesgExchange> standardKeys_;
 };

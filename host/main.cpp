@@ -9,7 +9,12 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef N480_WITH_WINDOW
+#include "host/window/FrontPanelWindow.h"
+#endif
 
 namespace {
 
@@ -41,11 +46,57 @@ int ParseCommandLine(const std::vector<std::string>& args, HostOptions& host,
     return -1;
 }
 
-int RunOnce(const HostOptions& host, const std::vector<std::string>& args) {
+// Runs the front-panel window on this thread until it closes or the run ends
+// (signal, reset); returns the event that ended the run.
+platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
+#ifdef N480_WITH_WINDOW
+    platform::HostEvent event;
+    std::thread waiter([&event] {
+        event = platform::WaitHostEvent();
+        CloseFrontPanelWindow();
+    });
+    WindowHooks hooks;
+    hooks.display = assembly.Display();
+    hooks.keySink = [&assembly](uint16_t code) { assembly.PostKey(code); };
+    if (RunFrontPanelWindow(argc, argv, hooks) == WindowExit::Closed)
+        platform::RequestTerminate();
+    waiter.join();
+    return event;
+#else
+    (void)assembly;
+    (void)argc;
+    (void)argv;
+    return platform::WaitHostEvent();
+#endif
+}
+
+bool WindowWanted(const HostOptions& host) {
+#ifdef N480_WITH_WINDOW
+    return !host.headless && platform::DisplayAvailable();
+#else
+    (void)host;
+    return false;
+#endif
+}
+
+int RunOnce(const HostOptions& host, const std::vector<std::string>& args, int& argc,
+            char** argv) {
     Assembly assembly(host);
-    boot::StartKernel(assembly.Plan());
-    const platform::HostEvent event = platform::WaitHostEvent();
-    boot::ShutdownEntry();
+    platform::HostEvent event;
+    try {
+        boot::StartKernel(assembly.Plan());
+        event = WindowWanted(host) ? RunWindow(assembly, argc, argv) : platform::WaitHostEvent();
+    } catch (...) {
+        // Whatever went wrong, the volumes are still flushed and closed.
+        std::fprintf(stderr, "n480sim: unexpected failure; shutting down\n");
+        event = platform::HostEvent{};
+    }
+    try {
+        boot::ShutdownEntry();
+    } catch (...) {
+        std::fprintf(stderr, "n480sim: failure during shutdown\n");
+        return 1;
+    }
     if (event.kind == platform::HostEvent::Kind::Terminate) return 0;
     if (host.noRestart) return event.code;
     std::fflush(stdout);
@@ -79,5 +130,5 @@ int main(int argc, char** argv) {
         options.resourceFile = platform::ProgramPath().c_str();
     options.dataSize = 0x40000;
     boot::SetOptions(options);
-    return RunOnce(host, args);
+    return RunOnce(host, args, argc, argv);
 }

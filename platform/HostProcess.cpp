@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -36,19 +38,27 @@ void Push(HostEvent e) {
     q.cv.notify_all();
 }
 
-sigset_t TerminationSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
+// Termination signals are turned into host events through a pipe: the
+// handler only writes a byte (async-signal-safe), whichever thread it runs
+// on, and a reader thread queues the event.
+int& SignalPipeWriter() {
+    static int fd = -1;
+    return fd;
 }
 
-void SignalThread() {
-    const sigset_t set = TerminationSet();
+void OnTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    if (SignalPipeWriter() >= 0) (void)!::write(SignalPipeWriter(), &byte, 1);
+    errno = saved;
+}
+
+void SignalThread(int readFd) {
+    char byte;
     for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) == 0) Push(HostEvent{HostEvent::Kind::Terminate, 0});
+        const ssize_t n = ::read(readFd, &byte, 1);
+        if (n == 1) Push(HostEvent{HostEvent::Kind::Terminate, 0});
+        else if (n < 0 && errno != EINTR) return;
     }
 }
 
@@ -56,14 +66,20 @@ void SignalThread() {
 
 void PrepareProcessSignals() {
     std::signal(SIGPIPE, SIG_IGN);
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     EventQueue& q = Queue();
     std::lock_guard<std::mutex> lock(q.mutex);
-    if (!q.signalThreadStarted) {
-        q.signalThreadStarted = true;
-        std::thread(SignalThread).detach();
-    }
+    if (q.signalThreadStarted) return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    SignalPipeWriter() = fds[1];
+    q.signalThreadStarted = true;
+    std::thread(SignalThread, fds[0]).detach();
+    struct sigaction sa {};
+    sa.sa_handler = &OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 HostEvent WaitHostEvent() {
@@ -98,8 +114,6 @@ void ReexecSelf(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The blocked termination signals stay blocked across exec; the new
-    // image waits for them the same way.
     const std::string self = ProgramPath();
     ::execv(self.c_str(), argv.data());
 }

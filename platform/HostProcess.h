@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// Blocks SIGINT and SIGTERM (so only the event wait sees them) and ignores
-// SIGPIPE. Call first in main, before any thread exists.
+// Turns SIGINT and SIGTERM into host events and ignores SIGPIPE. Call first
+// in main.
 void PrepareProcessSignals();
 
 struct HostEvent {

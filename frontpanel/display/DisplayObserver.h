@@ -1,0 +1,20 @@
+// DisplayObserver: how a window on another thread learns of screen changes,
+// by copies of the screen taken while the writer still holds the cells.
+#pragma once
+
+#include <string>
+
+struct ScreenSnapshot {
+    // One byte per cell, row after row, hidden columns included.
+    std::string characters;
+    // Per cell 0x80 | colour bits | 0x40 when the cell blinks.
+    std::string codes;
+};
+
+class DisplayObserver {
+public:
+    virtual ~DisplayObserver() = default;
+    // Runs on the writing task with the window's lock held: hand the copy on
+    // (post it) and return; never call back into the window.
+    virtual void ScreenChanged(const ScreenSnapshot& snapshot) = 0;
+};

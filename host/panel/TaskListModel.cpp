@@ -1,0 +1,94 @@
+#include "host/panel/TaskListModel.h"
+
+#include "framework/AMXTask.h"
+#include "framework/Kernel.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kHeadings[TaskListModel::kColumns] = {
+    "Id", "Name", "Priority", "Current Priority", "Count", "User"};
+
+uint64_t Number(const TaskRow& row, TaskColumn column) {
+    switch (column) {
+    case TaskColumn::Id:
+        return row.id;
+    case TaskColumn::Priority:
+        return static_cast<uint64_t>(static_cast<int64_t>(row.priority) + INT32_MAX);
+    case TaskColumn::CurrentPriority:
+        return static_cast<uint64_t>(static_cast<int64_t>(row.currentPriority) + INT32_MAX);
+    case TaskColumn::Count:
+        return row.count;
+    case TaskColumn::User:
+        return row.user;
+    case TaskColumn::Name:
+        break;
+    }
+    return 0;
+}
+
+void AddRow(AMXTask& task, void* context) {
+    auto& rows = *static_cast<std::vector<TaskRow>*>(context);
+    TaskRow row;
+    row.id = static_cast<uint32_t>(rows.size() + 1);
+    row.name = task.PrimaryName().str();
+    row.priority = TaskListModel::kHostTaskPriority;
+    row.currentPriority = task.HostPriority();
+    row.task = &task;
+    rows.push_back(row);
+}
+
+void UpdateRow(AMXTask& task, void* context) {
+    auto& rows = *static_cast<std::vector<TaskRow>*>(context);
+    for (TaskRow& row : rows) {
+        if (row.task != &task) continue;
+        row.currentPriority = task.HostPriority();
+        row.count = 0; // the host keeps no per-task counter
+        row.user = task.UserTimeField();
+    }
+}
+
+} // namespace
+
+const char* TaskListModel::Heading(int column) {
+    return column >= 0 && column < kColumns ? kHeadings[column] : "";
+}
+
+std::string TaskListModel::CellText(const TaskRow& row, TaskColumn column) {
+    switch (column) {
+    case TaskColumn::Id:
+        return std::to_string(row.id);
+    case TaskColumn::Name:
+        return row.name;
+    case TaskColumn::Priority:
+        return std::to_string(row.priority);
+    case TaskColumn::CurrentPriority:
+        return std::to_string(row.currentPriority);
+    case TaskColumn::Count:
+        return std::to_string(row.count);
+    case TaskColumn::User:
+        return std::to_string(row.user);
+    }
+    return std::string();
+}
+
+void TaskListModel::Load() {
+    rows_.clear();
+    kernel::ForEachTask(&AddRow, &rows_);
+}
+
+void TaskListModel::Refresh() {
+    kernel::ForEachTask(&UpdateRow, &rows_);
+}
+
+void TaskListModel::SortBy(TaskColumn column) {
+    if (column == TaskColumn::Name) {
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [](const TaskRow& a, const TaskRow& b) { return a.name < b.name; });
+        return;
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [column](const TaskRow& a, const TaskRow& b) {
+        return Number(a, column) > Number(b, column);
+    });
+}
