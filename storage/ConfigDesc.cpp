@@ -62,7 +62,9 @@ void BuildConfigDescList(NamedObjectList& list) {
 
 } // namespace storage
 
-ConfigDesc::ConfigDesc() { SetClassId(kClassId); }
+ConfigDesc::ConfigDesc() {
+    SetClassId(kClassId);
+}
 
 ConfigDesc::ConfigDesc(uint16_t textId, int lineNumber, TextFunction text)
     : NamedObject(EString(), textId), line_(lineNumber), text_(std::move(text)) {

@@ -13,10 +13,10 @@ namespace storage {
 
 // What the lines show that other modules own; each hook may stay empty.
 struct ConfigDescHooks {
-    std::function<EString()> serialNumber;            // the serial-number setting
-    std::function<int()> cpuType;                     // 0 generic PC, 1 the PC/104 board
-    std::function<bool(DateTime& date)> factoryDate;  // false when never saved
-    std::function<EString(char letter)> replyPrefix;  // the remote reply-line prefix
+    std::function<EString()> serialNumber;           // the serial-number setting
+    std::function<int()> cpuType;                    // 0 generic PC, 1 the PC/104 board
+    std::function<bool(DateTime& date)> factoryDate; // false when never saved
+    std::function<EString(char letter)> replyPrefix; // the remote reply-line prefix
 };
 
 // The hooks in force (set by the modules that own the values).

@@ -17,10 +17,10 @@ public:
     using Body = std::function<void(SerialArchive& archive)>;
 
     // Archive modes of saving and loading.
-    static constexpr int kStore = 1;           // store
-    static constexpr int kStoreCreating = 3;   // store a list read back with creation
-    static constexpr int kLoadInPlace = 0;     // members exist, read in list order
-    static constexpr int kLoadCreating = 2;    // members are created from their class ids
+    static constexpr int kStore = 1;         // store
+    static constexpr int kStoreCreating = 3; // store a list read back with creation
+    static constexpr int kLoadInPlace = 0;   // members exist, read in list order
+    static constexpr int kLoadCreating = 2;  // members are created from their class ids
 
     ConfigRecord(FileSystem& fs, const EString& path);
     ~ConfigRecord();

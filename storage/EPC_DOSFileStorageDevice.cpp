@@ -7,8 +7,8 @@
 #include "storage/StorageStatus.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
+#include <cstring>
 #include <new>
 
 using namespace storage;
@@ -31,9 +31,8 @@ bool allZero(const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(const EString& name, uint16_t id,
-                                                   int minEntries, const EString& hostFile,
-                                                   uint32_t sizeBytes,
+EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(const EString& name, uint16_t id, int minEntries,
+                                                   const EString& hostFile, uint32_t sizeBytes,
                                                    AMXSemaphore& boardSemaphore, int deviceFlags,
                                                    uint16_t volumeOptions, uint32_t flushDelayMs,
                                                    int blockSize, HostStore* store)
@@ -96,7 +95,8 @@ int EPC_DOSFileStorageDevice::searchImage(uint64_t fileSize) {
     std::vector<uint8_t> window(kSearchWindow);
     uint64_t start = fileSize > kSearchWindow ? fileSize - kSearchWindow : 0;
     for (;;) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kSearchWindow, fileSize - start));
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(kSearchWindow, fileSize - start));
         const long got = store_.ReadAt(path_, start, window.data(), want);
         if (got < 0) return kAccessRefused;
         for (long i = 0; i + 15 < got; ++i) {
@@ -138,8 +138,8 @@ int EPC_DOSFileStorageDevice::takeHostFile(uint64_t fileSize) {
     if (store_.ReadAt(path_, 0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
         return kFormatError;
     volume::DeviceHeader h;
-    const bool valid = bytes.size() >= volume::kHeaderBytes &&
-                       volume::DecodeDeviceHeader(bytes.data(), h);
+    const bool valid =
+        bytes.size() >= volume::kHeaderBytes && volume::DecodeDeviceHeader(bytes.data(), h);
     const uint64_t imageBytes = static_cast<uint64_t>(h.blockSize) * h.blockCount;
     if (valid && h.deviceId == Id() && imageBytes > 0 && imageBytes <= fileSize) {
         image_ = std::move(bytes);
@@ -163,8 +163,7 @@ int EPC_DOSFileStorageDevice::keepAside(const char* tag) {
     std::string aside;
     if (!store_.RenameAside(path_, tag, aside)) return kAccessRefused;
     keptAside_ = aside;
-    platform::DebugOutput(std::string(Name(0).c_str()) + ": " + path_ + " kept as " + aside +
-                          "\n");
+    platform::DebugOutput(std::string(Name(0).c_str()) + ": " + path_ + " kept as " + aside + "\n");
     return kOk;
 }
 

@@ -35,8 +35,8 @@ public:
     // `boardSemaphore` serialises every host file access of all volumes.
     EPC_DOSFileStorageDevice(const EString& name, uint16_t id, int minEntries,
                              const EString& hostFile, uint32_t sizeBytes,
-                             AMXSemaphore& boardSemaphore, int deviceFlags,
-                             uint16_t volumeOptions, uint32_t flushDelayMs, int blockSize,
+                             AMXSemaphore& boardSemaphore, int deviceFlags, uint16_t volumeOptions,
+                             uint32_t flushDelayMs, int blockSize,
                              storage::HostStore* store = nullptr);
     ~EPC_DOSFileStorageDevice() override;
 

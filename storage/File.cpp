@@ -42,7 +42,9 @@ File::File(FileSystem& fs, const EString& path)
     }
 }
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 int File::fail(int status) {
     status_ = status;
@@ -205,8 +207,8 @@ bool File::dataChecksumMatches() {
 
 int File::writeBack() {
     if (!(state_ & kBufferChanged) || bufferBlock_ < 0) return kOk;
-    const int st = device_->WriteData(chain_[static_cast<size_t>(bufferBlock_)], 0,
-                                      buffer_.data(), device_->BlockSize());
+    const int st = device_->WriteData(chain_[static_cast<size_t>(bufferBlock_)], 0, buffer_.data(),
+                                      device_->BlockSize());
     if (st == kOk) state_ &= ~kBufferChanged;
     return st;
 }
@@ -331,10 +333,17 @@ int File::Seek(int32_t offset, int origin) {
     if (!open_ || !(state_ & (kRead | kWrite)) || (state_ & kAppend)) return fail(kAccessRefused);
     int64_t target;
     switch (origin) {
-    case kFromStart: target = offset; break;
-    case kFromCurrent: target = static_cast<int64_t>(position_) + offset; break;
-    case kFromEnd: target = static_cast<int64_t>(size_) + offset; break;
-    default: return fail(kInvalidArgument);
+    case kFromStart:
+        target = offset;
+        break;
+    case kFromCurrent:
+        target = static_cast<int64_t>(position_) + offset;
+        break;
+    case kFromEnd:
+        target = static_cast<int64_t>(size_) + offset;
+        break;
+    default:
+        return fail(kInvalidArgument);
     }
     if (target < 0 || target > static_cast<int64_t>(size_)) return fail(kInvalidArgument);
     position_ = static_cast<uint32_t>(target);
@@ -448,7 +457,9 @@ int File::Remove() {
 
 // ---- typed values -----------------------------------------------------------
 
-void File::WriteU8(uint8_t v) { Write(&v, 1); }
+void File::WriteU8(uint8_t v) {
+    Write(&v, 1);
+}
 
 void File::WriteU16(uint16_t v) {
     uint8_t raw[2];
@@ -462,7 +473,9 @@ void File::WriteU32(uint32_t v) {
     Write(raw, 4);
 }
 
-void File::WriteBool(bool v) { WriteU16(v ? 1 : 0); }
+void File::WriteBool(bool v) {
+    WriteU16(v ? 1 : 0);
+}
 
 void File::WriteString(const EString& s) {
     const int n = std::min(s.Length(), 0xFFFF);
@@ -493,7 +506,9 @@ uint32_t File::ReadU32() {
     return GetU32(raw);
 }
 
-bool File::ReadBool() { return ReadU16() != 0; }
+bool File::ReadBool() {
+    return ReadU16() != 0;
+}
 
 void File::ReadString(EString& s) {
     uint32_t n = ReadU8();

@@ -2,9 +2,13 @@
 
 #include "storage/StorageDevice.h"
 
-FileSystem::FileSystem() : semaphore_("fssm", AMXSemaphore::kResource) { SetClassId(kClassId); }
+FileSystem::FileSystem() : semaphore_("fssm", AMXSemaphore::kResource) {
+    SetClassId(kClassId);
+}
 
-FileSystem::~FileSystem() { devices_.Clear(); }
+FileSystem::~FileSystem() {
+    devices_.Clear();
+}
 
 void FileSystem::AddDevice(StorageDevice* device) {
     if (!device) return;

@@ -75,7 +75,8 @@ public:
     Kind Probe(const std::string& path, uint64_t& size) override {
         struct stat st;
         size = 0;
-        if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Kind::Missing : Kind::NotRegular;
+        if (::stat(path.c_str(), &st) != 0)
+            return errno == ENOENT ? Kind::Missing : Kind::NotRegular;
         if (!S_ISREG(st.st_mode)) return Kind::NotRegular;
         size = static_cast<uint64_t>(st.st_size);
         return Kind::Regular;
@@ -92,8 +93,8 @@ public:
         size_t done = 0;
         auto* out = static_cast<uint8_t*>(buffer);
         while (done < length) {
-            ssize_t n = ::pread(fd.get(), out + done, length - done,
-                                static_cast<off_t>(offset + done));
+            ssize_t n =
+                ::pread(fd.get(), out + done, length - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return -1;
             if (n == 0) break;

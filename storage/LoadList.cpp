@@ -5,6 +5,24 @@
 
 namespace storage {
 
+namespace {
+
+// A stored image can name any registered class; a member that is not a
+// named object (a nested list, say) ends the load there, as an unknown
+// class would, so that the indexes only ever see named objects.
+void dropFromFirstUnnamed(NamedObjectList& list) {
+    DoubleListNode* node = list.FirstNode();
+    while (node && dynamic_cast<NamedObject*>(list.At(node)))
+        node = node->next;
+    while (node) {
+        DoubleListNode* next = node->next;
+        delete static_cast<RootObject*>(list.Remove(node));
+        node = next;
+    }
+}
+
+} // namespace
+
 bool LoadList(NamedObjectList& list, FileSystem& fs, const EString& path, int indexFlags) {
     SerialArchive archive(fs, path);
     if (archive.Open(File::kRead) != 0) return false;
@@ -14,6 +32,7 @@ bool LoadList(NamedObjectList& list, FileSystem& fs, const EString& path, int in
     }
     archive.SetMode(Archive::kCreateMembers);
     list.Serialize(archive);
+    dropFromFirstUnnamed(list);
     if (indexFlags & (NamedObjectList::kNameIndex | NamedObjectList::kIdIndex))
         list.BuildIndex(indexFlags & (NamedObjectList::kNameIndex | NamedObjectList::kIdIndex));
     archive.Close();

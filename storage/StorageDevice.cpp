@@ -85,7 +85,8 @@ int StorageDevice::loadCopy0() {
     std::vector<uint8_t> area(static_cast<size_t>(systemBlocks_) * blockSize_);
     st = readCopy(0, 0, area.data(), static_cast<int>(area.size()));
     if (st != kOk) return st;
-    for (int i = 0; i < h.entries; ++i) table_[i] = GetU16(&area[EntryOffset(i) + 16]);
+    for (int i = 0; i < h.entries; ++i)
+        table_[i] = GetU16(&area[EntryOffset(i) + 16]);
     if (header_.lastFree == 0 && header_.firstFree != 0 && IsDataBlock(header_.firstFree)) {
         header_.lastFree = freeTail();
         if (!IsReadOnlyVolume() && !readOnlyDevice_) {
@@ -146,7 +147,8 @@ int StorageDevice::FormatVolume() {
     h.options = options;
     h.lastFree = static_cast<uint16_t>(m - 1);
     uint8_t* map = &area[BlockMapOffset(entries)];
-    for (int k = s; k < m - 1; ++k) PutU16(map + 2 * k, static_cast<uint16_t>(k + 1));
+    for (int k = s; k < m - 1; ++k)
+        PutU16(map + 2 * k, static_cast<uint16_t>(k + 1));
     EncodeFsHeader(h, &area[kFsHeaderOffset]);
     h.checksum = SystemAreaChecksum(area.data(), area.size());
     PutU16(&area[kChecksumOffset], h.checksum);
@@ -214,7 +216,8 @@ int StorageDevice::WriteEntry(int index, const DirEntry& entry) {
     uint8_t raw[kEntryBytes];
     EncodeEntry(entry, raw);
     int st = writeCopy(0, EntryOffset(index), raw, kEntryBytes);
-    if (st == kOk) table_[index] = static_cast<uint16_t>(entry.attributes | (table_[index] & kOpenMark));
+    if (st == kOk)
+        table_[index] = static_cast<uint16_t>(entry.attributes | (table_[index] & kOpenMark));
     return st;
 }
 
@@ -254,7 +257,8 @@ int StorageDevice::DeleteEntry(int index) {
     if (st != kOk) return st;
     const uint32_t b = static_cast<uint32_t>(blockSize_);
     std::vector<uint16_t> chain;
-    if (e.size > 0 && WalkChain(e.firstBlock, (e.size + b - 1) / b, chain) == kOk)
+    const uint32_t blocks = e.size / b + (e.size % b ? 1 : 0);
+    if (WalkChain(e.firstBlock, blocks, chain) == kOk && !chain.empty())
         st = FreeChain(chain.front(), chain.back());
     // A broken chain is left where it is: freeing blocks that may belong to
     // another file would do more harm than losing them.

@@ -29,7 +29,7 @@ Module& module() {
     return instance;
 }
 
-struct DeviceSpec {
+struct DeviceParams {
     const char* name;
     uint16_t id;
     int minEntries;
@@ -40,20 +40,30 @@ struct DeviceSpec {
     int blockSize;
 };
 
-std::unique_ptr<StorageDevice> mountDevice(const DeviceSpec& spec, AMXSemaphore& board,
+std::unique_ptr<StorageDevice> mountDevice(const DeviceParams& params, AMXSemaphore& board,
                                            FileSystem& fs, bool& initialised) {
     auto device = std::make_unique<EPC_DOSFileStorageDevice>(
-        spec.name, spec.id, spec.minEntries, spec.file, spec.size, board, spec.flags,
-        spec.options, kFlushDelayMs, spec.blockSize);
+        params.name, params.id, params.minEntries, params.file, params.size, board, params.flags,
+        params.options, kFlushDelayMs, params.blockSize);
     const int st = device->Mount();
     initialised = st == kOk && device->InitialisedAtStart();
     if (st != kOk) {
-        platform::DebugOutput(std::string(spec.name) + ": not mounted, status " +
+        platform::DebugOutput(std::string(params.name) + ": not mounted, status " +
                               std::to_string(st) + "\n");
         return nullptr;
     }
     fs.AddDevice(device.get());
     return device;
+}
+
+// Each deletion flushes the device's host file.
+void releaseDevices(Module& m) {
+    for (auto* device : {&m.data, &m.config, &m.resource}) {
+        if (!*device) continue;
+        if (m.fs) m.fs->RemoveDevice(device->get());
+        device->reset();
+    }
+    m.fs.reset();
 }
 
 } // namespace
@@ -68,37 +78,44 @@ uint32_t DataDeviceSize(uint32_t dataSizeOption) {
 int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore) {
     Module& m = module();
     std::lock_guard<std::mutex> lock(m.mutex);
+    releaseDevices(m); // a second start in the same process begins afresh
     m.fs = std::make_unique<FileSystem>();
     bool initialised = false;
-    m.data = mountDevice({"DATA", kDataId, 20, "data.bin", DataDeviceSize(options.dataSize), 2, 0,
-                          1024},
-                         boardSemaphore, *m.fs, initialised);
+    m.data =
+        mountDevice({"DATA", kDataId, 20, "data.bin", DataDeviceSize(options.dataSize), 2, 0, 1024},
+                    boardSemaphore, *m.fs, initialised);
     m.dataInitialised = initialised;
     // Two devices on one host file would overwrite each other's volume.
     if (HostFiles().SameFile("data.bin", options.configFileName.str())) {
         platform::DebugOutput("CONFIG: the configuration file is the data file; left out\n");
         m.configInitialised = false;
     } else {
-        m.config = mountDevice({"CONFIG", kConfigId, 40, options.configFileName, 0x8000, 2,
-                                0x0002, 128},
-                               boardSemaphore, *m.fs, initialised);
+        m.config =
+            mountDevice({"CONFIG", kConfigId, 40, options.configFileName, 0x8000, 2, 0x0002, 128},
+                        boardSemaphore, *m.fs, initialised);
         m.configInitialised = initialised;
     }
-    m.resource = mountDevice({"RESOURCE", kResourceId, 20, options.resourceFileName, 0x8000, 7, 0,
-                              128},
-                             boardSemaphore, *m.fs, initialised);
+    m.resource =
+        mountDevice({"RESOURCE", kResourceId, 20, options.resourceFileName, 0x8000, 7, 0, 128},
+                    boardSemaphore, *m.fs, initialised);
     return (m.data ? 1 : 0) + (m.config ? 1 : 0) + (m.resource ? 1 : 0);
 }
 
-FileSystem* FileSystemInstance() { return module().fs.get(); }
+FileSystem* FileSystemInstance() {
+    return module().fs.get();
+}
 
 StorageDevice* Device(const char* name) {
     FileSystem* fs = FileSystemInstance();
     return fs ? fs->FindDevice(name) : nullptr;
 }
 
-bool DataInitialised() { return module().dataInitialised; }
-bool ConfigInitialised() { return module().configInitialised; }
+bool DataInitialised() {
+    return module().dataInitialised;
+}
+bool ConfigInitialised() {
+    return module().configInitialised;
+}
 
 void RemoveResourceDevice() {
     Module& m = module();
@@ -111,12 +128,7 @@ void RemoveResourceDevice() {
 void ShutdownStorage() {
     Module& m = module();
     std::lock_guard<std::mutex> lock(m.mutex);
-    for (auto* device : {&m.data, &m.config, &m.resource}) {
-        if (!*device) continue;
-        if (m.fs) m.fs->RemoveDevice(device->get());
-        device->reset();
-    }
-    m.fs.reset();
+    releaseDevices(m);
 }
 
 } // namespace storage

@@ -6,7 +6,9 @@
 
 namespace volume {
 
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t GetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -19,12 +21,14 @@ void PutU16(uint8_t* p, uint16_t v) {
 }
 
 void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 int DirEntry::NameLength() const {
     int n = 0;
-    while (n < kNameBytes && name[n] != '\0') ++n;
+    while (n < kNameBytes && name[n] != '\0')
+        ++n;
     return n;
 }
 
@@ -114,8 +118,10 @@ int SystemBlocksForMount(int entries, int blockSize, int blocksPerCopy) {
 uint16_t SystemAreaChecksum(const uint8_t* area, size_t length) {
     Crc16 crc;
     const size_t fieldEnd = kChecksumOffset + 2;
-    for (size_t i = kFsHeaderOffset; i < length && i < kChecksumOffset; ++i) crc.Update(area[i]);
-    for (size_t i = kChecksumOffset; i < length && i < fieldEnd; ++i) crc.Update(uint8_t{0});
+    for (size_t i = kFsHeaderOffset; i < length && i < kChecksumOffset; ++i)
+        crc.Update(area[i]);
+    for (size_t i = kChecksumOffset; i < length && i < fieldEnd; ++i)
+        crc.Update(uint8_t{0});
     if (length > fieldEnd) crc.Update(area + fieldEnd, length - fieldEnd);
     return crc.Value();
 }

@@ -87,8 +87,12 @@ int EntriesForFormat(int systemBlocks, int blockSize, int blocksPerCopy);
 // System blocks of a mounted volume with `entries` directory entries.
 int SystemBlocksForMount(int entries, int blockSize, int blocksPerCopy);
 // Byte offset of the block map in the system area.
-inline int BlockMapOffset(int entries) { return (entries + 1) * kEntryBytes; }
-inline int EntryOffset(int index) { return (index + 1) * kEntryBytes; }
+inline int BlockMapOffset(int entries) {
+    return (entries + 1) * kEntryBytes;
+}
+inline int EntryOffset(int index) {
+    return (index + 1) * kEntryBytes;
+}
 
 // CRC-16 of bytes 16 to length - 1 of a copy's system area, the checksum
 // field counted as zero.

@@ -15,9 +15,8 @@ namespace {
 // A text table of the lines' formats.
 bool lookup(void*, uint16_t id, uint32_t, EString& out) {
     static const std::map<uint16_t, const char*> texts = {
-        {10582, "N480 Calibrator"},    {15374, "Serial Number %S"},
-        {44940, "Library Rev %S"},     {51251, "MS-DOS PC, %S"},
-        {56713, "PC104 board, %S"},    {65071, "Factory Cfg. Saved %S"},
+        {10582, "N480 Calibrator"}, {15374, "Serial Number %S"}, {44940, "Library Rev %S"},
+        {51251, "MS-DOS PC, %S"},   {56713, "PC104 board, %S"},  {65071, "Factory Cfg. Saved %S"},
         {65070, "Support line"},
     };
     auto it = texts.find(id);
@@ -33,7 +32,9 @@ protected:
         InstallTextLookup(lookup, nullptr);
         hooks = storage::ConfigDescHooks();
         hooks.serialNumber = [] { return EString("0042"); };
-        hooks.replyPrefix = [](char letter) { return EString(letter) + EString("  12:00  0001  "); };
+        hooks.replyPrefix = [](char letter) {
+            return EString(letter) + EString("  12:00  0001  ");
+        };
     }
     void TearDown() override {
         InstallTextLookup(nullptr, nullptr);
@@ -44,7 +45,8 @@ protected:
         NamedObjectList list;
         storage::BuildConfigDescList(list);
         std::vector<std::string> out;
-        for (RootObject* line : list.Members()) out.push_back(line->Describe(flags).str());
+        for (RootObject* line : list.Members())
+            out.push_back(line->Describe(flags).str());
         return out;
     }
 

@@ -23,7 +23,7 @@ class ConfigRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitObjectFramework(97);
-        config = MakeDevice(kConfigSpec, "config.bin", board, &store);
+        config = MakeDevice(kConfigVolume, "config.bin", board, &store);
         ASSERT_EQ(config->Mount(), kOk);
         fs.AddDevice(config.get());
     }
@@ -34,7 +34,8 @@ protected:
         return [=](SerialArchive& ar) {
             ar.WriteU32(a);
             ar.WriteU16(b);
-            for (size_t i = 0; i < payload; ++i) ar.WriteU8(static_cast<uint8_t>(i));
+            for (size_t i = 0; i < payload; ++i)
+                ar.WriteU8(static_cast<uint8_t>(i));
         };
     }
 
@@ -113,9 +114,12 @@ TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheDirectoryIsFull) {
     // Other records, and records of the same name under older keys.
     int made = 0;
     for (int i = 0; i < 10; ++i, ++made)
-        ASSERT_EQ(ConfigRecord(fs, storage::KeyedRecordName("CONFIG", "SRC", i, 1)).Save(values(i, 0)), kOk);
+        ASSERT_EQ(
+            ConfigRecord(fs, storage::KeyedRecordName("CONFIG", "SRC", i, 1)).Save(values(i, 0)),
+            kOk);
     while (made < config->EntryCount()) {
-        const EString path = EString("CONFIG/N480 X") + EString(std::to_string(made)) + EString("-1");
+        const EString path =
+            EString("CONFIG/N480 X") + EString(std::to_string(made)) + EString("-1");
         ASSERT_EQ(ConfigRecord(fs, path).Save(values(made, 0)), kOk);
         ++made;
     }
@@ -126,7 +130,8 @@ TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheDirectoryIsFull) {
     ConfigRecord record(fs, current);
     ASSERT_EQ(record.Save(values(99, 9)), kOk);
     EXPECT_TRUE(exists(current));
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(exists(storage::KeyedRecordName("CONFIG", "SRC", i, 1)));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(exists(storage::KeyedRecordName("CONFIG", "SRC", i, 1)));
     EXPECT_TRUE(exists("CONFIG/N480 X10-1"));
 }
 
@@ -149,9 +154,13 @@ TEST_F(ConfigRecordTest, ListsStoreAndLoadInPlaceOrWithCreation) {
     list.Add(new NamedObject("ONE", 1));
     list.Add(new NamedObject("TWO", 2));
     ConfigRecord record(fs, "CONFIG/N480 Gases-2");
-    ASSERT_EQ(record.Save([&](SerialArchive& ar) { list.Serialize(ar); }, ConfigRecord::kStoreCreating), kOk);
+    ASSERT_EQ(
+        record.Save([&](SerialArchive& ar) { list.Serialize(ar); }, ConfigRecord::kStoreCreating),
+        kOk);
     NamedObjectList loaded;
-    ASSERT_EQ(record.Load([&](SerialArchive& ar) { loaded.Serialize(ar); }, ConfigRecord::kLoadCreating), kOk);
+    ASSERT_EQ(
+        record.Load([&](SerialArchive& ar) { loaded.Serialize(ar); }, ConfigRecord::kLoadCreating),
+        kOk);
     ASSERT_EQ(loaded.Count(), 2);
     EXPECT_EQ(static_cast<NamedObject*>(loaded.At(loaded.LastNode()))->PrimaryName().str(), "TWO");
 }

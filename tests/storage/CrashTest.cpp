@@ -14,8 +14,8 @@
 #include <csignal>
 #include <random>
 #include <sys/prctl.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace storagetest;
@@ -27,19 +27,26 @@ constexpr int kRecords = 6;
 constexpr int kRounds = 300;
 constexpr auto kBudget = std::chrono::seconds(12);
 
-EString recordPath(int r) { return EString("CONFIG/N480 R") + EString(std::to_string(r)) + EString("-1"); }
+EString recordPath(int r) {
+    return EString("CONFIG/N480 R") + EString(std::to_string(r)) + EString("-1");
+}
 
 // A record's content is derived from its value alone, so a reader can tell
 // a complete record from a mixture.
-size_t payloadSize(uint32_t value) { return 20 + (value * 2654435761u) % 900; }
-uint8_t payloadByte(uint32_t value, size_t i) { return static_cast<uint8_t>(value * 31 + i * 7); }
+size_t payloadSize(uint32_t value) {
+    return 20 + (value * 2654435761u) % 900;
+}
+uint8_t payloadByte(uint32_t value, size_t i) {
+    return static_cast<uint8_t>(value * 31 + i * 7);
+}
 
 void writeRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
     auto body = [value](SerialArchive& ar) {
         ar.WriteU32(value);
         const size_t n = payloadSize(value);
         ar.WriteU32(static_cast<uint32_t>(n));
-        for (size_t i = 0; i < n; ++i) ar.WriteU8(payloadByte(value, i));
+        for (size_t i = 0; i < n; ++i)
+            ar.WriteU8(payloadByte(value, i));
     };
     if (!replace) {
         storage::ConfigRecord(fs, recordPath(r)).Save(body);
@@ -55,7 +62,7 @@ void writeRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
 [[noreturn]] void writerProcess(uint32_t generation) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     AMXSemaphore board("pcsm", AMXSemaphore::kResource);
-    auto device = MakeDevice(kConfigSpec, "config.bin", board);
+    auto device = MakeDevice(kConfigVolume, "config.bin", board);
     if (device->Mount() != kOk) _exit(3);
     FileSystem fs;
     fs.AddDevice(device.get());
@@ -88,7 +95,8 @@ std::string verify(FileSystem& fs, uint32_t generation) {
         if (value >> 16 > generation) return "value from the future";
         if (n != payloadSize(value)) return "wrong payload size";
         for (size_t i = 0; i < n; ++i)
-            if (ar.ReadU8() != payloadByte(value, i)) return "garbage in record " + std::to_string(r);
+            if (ar.ReadU8() != payloadByte(value, i))
+                return "garbage in record " + std::to_string(r);
         // An update in place keeps a longer old size; the value read is whole.
         if (ar.HasError()) return "record shorter than its content";
     }
@@ -114,7 +122,7 @@ TEST(CrashTest, KilledWriterNeverLeavesAPartialVolumeOrRecord) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself in round " << rounds;
 
         AMXSemaphore board("pcsm", AMXSemaphore::kResource);
-        auto device = MakeDevice(kConfigSpec, "config.bin", board);
+        auto device = MakeDevice(kConfigVolume, "config.bin", board);
         ASSERT_EQ(device->Mount(), kOk) << "round " << rounds;
         // Once the volume was on disk, no restart may find it damaged.
         if (volumeSeen) {

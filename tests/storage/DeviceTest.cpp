@@ -21,7 +21,7 @@ protected:
     AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
 
     std::unique_ptr<EPC_DOSFileStorageDevice> mountConfig(const std::string& file = "config.bin") {
-        auto device = MakeDevice(kConfigSpec, file, board);
+        auto device = MakeDevice(kConfigVolume, file, board);
         EXPECT_EQ(device->Mount(), storage::kOk);
         return device;
     }
@@ -78,8 +78,8 @@ void expectFormatted(const Bytes& image, size_t copyOffset, int b, int m, int e,
 
 TEST_F(DeviceTest, FirstStartCreatesAndFormatsBothVolumesSecondStartFindsThem) {
     for (int start = 0; start < 2; ++start) {
-        auto config = MakeDevice(kConfigSpec, "config.bin", board);
-        auto data = MakeDevice(kDataSpec, "data.bin", board);
+        auto config = MakeDevice(kConfigVolume, "config.bin", board);
+        auto data = MakeDevice(kDataVolume, "data.bin", board);
         ASSERT_EQ(config->Mount(), storage::kOk);
         ASSERT_EQ(data->Mount(), storage::kOk);
         EXPECT_EQ(config->InitialisedAtStart(), start == 0);
@@ -101,7 +101,8 @@ TEST_F(DeviceTest, FirstStartCreatesAndFormatsBothVolumesSecondStartFindsThem) {
     EXPECT_TRUE(std::all_of(config.begin() + 8, config.begin() + 14, [](uint8_t b) { return !b; }));
     expectFormatted(config, 0, 128, 128, 43, kTwoCopies);
     // Only copy 0 is formatted; the factory copy stays empty until saved.
-    EXPECT_TRUE(std::all_of(config.begin() + 128 * 128, config.end(), [](uint8_t b) { return !b; }));
+    EXPECT_TRUE(
+        std::all_of(config.begin() + 128 * 128, config.end(), [](uint8_t b) { return !b; }));
 
     const Bytes data = ReadHostFile("data.bin");
     ASSERT_EQ(data.size(), 2097152u);
@@ -182,7 +183,8 @@ TEST_F(DeviceTest, UnusableFilesAreKeptAsideNeverOverwritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& name : DirectoryNames(dir.Path())) ::unlink(name.c_str());
+        for (const auto& name : DirectoryNames(dir.Path()))
+            ::unlink(name.c_str());
         WriteHostFile("config.bin", c.content);
         auto config = mountConfig();
         EXPECT_TRUE(config->InitialisedAtStart());
@@ -198,10 +200,12 @@ TEST_F(DeviceTest, UnusableFilesAreKeptAsideNeverOverwritten) {
 
 TEST_F(DeviceTest, ReadOnlyDeviceNeverCreatesOrRenames) {
     WriteHostFile("res.bin", Bytes{'x', 'y', 'z'});
-    auto device = MakeDevice(kConfigSpec, "res.bin", board, nullptr, EPC_DOSFileStorageDevice::kReadOnly);
+    auto device =
+        MakeDevice(kConfigVolume, "res.bin", board, nullptr, EPC_DOSFileStorageDevice::kReadOnly);
     EXPECT_EQ(device->Mount(), storage::kNoDevice);
     EXPECT_EQ(ReadHostFile("res.bin"), (Bytes{'x', 'y', 'z'}));
-    auto missing = MakeDevice(kConfigSpec, "none.bin", board, nullptr, EPC_DOSFileStorageDevice::kReadOnly);
+    auto missing =
+        MakeDevice(kConfigVolume, "none.bin", board, nullptr, EPC_DOSFileStorageDevice::kReadOnly);
     EXPECT_EQ(missing->Mount(), storage::kNoDevice);
     EXPECT_FALSE(HostFileExists("none.bin"));
 }
@@ -214,7 +218,7 @@ TEST_F(DeviceTest, BlockTransfersStayInsideTheVolume) {
     };
     const Case cases[] = {
         {0, 0, 16, storage::kOk},
-        {255, 0, 128, storage::kOk},      // the last block
+        {255, 0, 128, storage::kOk}, // the last block
         {255, 100, 28, storage::kOk},
         {255, 100, 29, storage::kFormatError}, // one byte past the end
         {256, 0, 1, storage::kFormatError},
@@ -271,9 +275,9 @@ TEST_F(DeviceTest, InvalidateMakesTheNextStartRestoreAndEraseRemovesTheFile) {
         ASSERT_EQ(config->Invalidate(false), storage::kOk);
         EXPECT_EQ(config->MountStatus(), storage::kNoDevice);
         // Already on disk, before the device goes.
-        EXPECT_TRUE(std::all_of(ReadHostFile("config.bin").begin() + 16,
-                                ReadHostFile("config.bin").begin() + 32,
-                                [](uint8_t b) { return !b; }));
+        const Bytes onDisk = ReadHostFile("config.bin");
+        EXPECT_TRUE(
+            std::all_of(onDisk.begin() + 16, onDisk.begin() + 32, [](uint8_t b) { return !b; }));
     }
     {
         auto config = mountConfig();
@@ -291,7 +295,7 @@ TEST_F(DeviceTest, InvalidateMakesTheNextStartRestoreAndEraseRemovesTheFile) {
 
 TEST_F(DeviceTest, FailedHostWriteKeepsTheChangesAndReportsIt) {
     MemoryStore store;
-    auto config = MakeDevice(kConfigSpec, "config.bin", board, &store);
+    auto config = MakeDevice(kConfigVolume, "config.bin", board, &store);
     ASSERT_EQ(config->Mount(), storage::kOk);
     const Bytes before = store.files["config.bin"];
     store.refuseReplace = true;

@@ -53,10 +53,11 @@ TEST(StorageModule, DataSizeRule) {
     struct Case {
         uint32_t option, size;
     };
-    const Case cases[] = {{0x40000, 0x20000},  {0x60000, 0x40000},  {0x603FF, 0x40000},
-                          {0x60400, 0x40400},  {0x120000, 0x100000}, {0x200000, 0x100000},
-                          {0x30000, 0x20000},  {0x1FFFF, 0x100000}, {0, 0x100000}};
-    for (const Case& c : cases) EXPECT_EQ(storage::DataDeviceSize(c.option), c.size) << c.option;
+    const Case cases[] = {{0x40000, 0x20000}, {0x60000, 0x40000},   {0x603FF, 0x40000},
+                          {0x60400, 0x40400}, {0x120000, 0x100000}, {0x200000, 0x100000},
+                          {0x30000, 0x20000}, {0x1FFFF, 0x100000},  {0, 0x100000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(storage::DataDeviceSize(c.option), c.size) << c.option;
 }
 
 TEST_F(StorageModuleTest, FirstStartMakesBothVolumesSecondStartFindsThem) {

@@ -18,7 +18,7 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        config = MakeDevice(kConfigSpec, "config.bin", board, &store);
+        config = MakeDevice(kConfigVolume, "config.bin", board, &store);
         ASSERT_EQ(config->Mount(), kOk);
         fs.AddDevice(config.get());
     }
@@ -83,7 +83,8 @@ protected:
 
 Bytes pattern(size_t n, uint8_t seed) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(seed + i * 7);
     return b;
 }
 
@@ -220,7 +221,7 @@ TEST_F(FileTest, WriteThatRunsOutOfSpaceLeavesThePreviousRecord) {
     EXPECT_EQ(st, storage::kFileNotFound);
     // The volume is still whole at the next start.
     ASSERT_EQ(config->FlushDevice(), kOk);
-    auto again = MakeDevice(kConfigSpec, "config.bin", board, &store);
+    auto again = MakeDevice(kConfigVolume, "config.bin", board, &store);
     EXPECT_EQ(again->Mount(), kOk);
     EXPECT_FALSE(again->InitialisedAtStart());
 }
@@ -263,8 +264,8 @@ TEST_F(FileTest, ReadOnlyVolumeAndReadOnlyFilesRefuseWrites) {
 
     const Bytes image = BuildReadOnlyImage({{"Section", Bytes(10, 1)}});
     store.files["res.bin"] = image;
-    auto res = std::make_unique<EPC_DOSFileStorageDevice>(
-        "RESOURCE", 49856, 20, "res.bin", 0x8000, board, 7, 0, 0, 128, &store);
+    auto res = std::make_unique<EPC_DOSFileStorageDevice>("RESOURCE", 49856, 20, "res.bin", 0x8000,
+                                                          board, 7, 0, 0, 128, &store);
     ASSERT_EQ(res->Mount(), kOk);
     fs.AddDevice(res.get());
     File r(fs, "RESOURCE/Section");
@@ -288,4 +289,51 @@ TEST_F(FileTest, DirectoryFullIsReportedAndExistingFilesStillUpdate) {
     File f(fs, "CONFIG/f3");
     EXPECT_EQ(f.Remove(), kOk);
     EXPECT_EQ(save("CONFIG/one too many", Bytes(1, 0)), kOk);
+}
+
+TEST_F(FileTest, DamagedEntriesAndChainsAreNeverFollowedOutOfTheirFile) {
+    ASSERT_EQ(save("CONFIG/victim", pattern(300, 5)), kOk);
+    const int victimIndex = config->FindEntry(0, "victim");
+    DirEntry victim;
+    ASSERT_EQ(config->ReadEntry(victimIndex, victim), kOk);
+    struct Case {
+        const char* what;
+        uint32_t size;
+        uint16_t first;
+        int loopTo; // block map: first block links here (-1: unchanged)
+    };
+    const Case cases[] = {
+        {"size wraps the block count", 0xFFFFFFF0u, victim.firstBlock, -1},
+        {"more blocks than the copy", 200 * 128, victim.firstBlock, -1},
+        {"first block in the system area", 100, 2, -1},
+        {"first block past the copy", 100, 200, -1},
+        {"chain loops on itself", 300, victim.firstBlock, victim.firstBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DirEntry e = victim;
+        e.SetName("broken", 6);
+        e.size = c.size;
+        e.firstBlock = c.first;
+        const int index = config->FindUnusedEntry();
+        ASSERT_EQ(config->WriteEntry(index, e), kOk);
+        uint16_t saved = 0;
+        if (c.loopTo >= 0) {
+            config->NextBlock(c.first, saved);
+            config->SetLink(c.first, static_cast<uint16_t>(c.loopTo));
+        }
+        int st = -1;
+        const Bytes got = load("CONFIG/broken", &st);
+        EXPECT_EQ(st, storage::kFormatError);
+        EXPECT_LE(got.size(), 128u * 3);
+        // An update starts afresh instead of writing into the broken chain.
+        File f(fs, "CONFIG/broken");
+        if (f.Open(File::kRead | File::kWrite) == kOk) {
+            EXPECT_EQ(f.Size(), 0u);
+            f.Close();
+        }
+        if (c.loopTo >= 0) config->SetLink(c.first, saved);
+        EXPECT_EQ(f.Remove(), kOk);
+        EXPECT_EQ(load("CONFIG/victim"), pattern(300, 5));
+    }
 }

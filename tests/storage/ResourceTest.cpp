@@ -36,7 +36,8 @@ protected:
     Bytes junk(size_t n, unsigned seed) {
         std::mt19937 rng(seed);
         Bytes b(n);
-        for (auto& x : b) x = static_cast<uint8_t>(rng());
+        for (auto& x : b)
+            x = static_cast<uint8_t>(rng());
         return b;
     }
 
@@ -87,7 +88,8 @@ TEST_F(ResourceTest, HeadersOfOtherDevicesOrWithBadChecksumAreSkipped) {
     volume::EncodeDeviceHeader({4096, 60000, 49856}, oversized.data()); // past the file end
     Bytes file = junk(5000, 3);
     file.insert(file.end(), image.begin(), image.end());
-    for (const Bytes* b : {&decoy, &broken, &oversized}) file.insert(file.end(), b->begin(), b->end());
+    for (const Bytes* b : {&decoy, &broken, &oversized})
+        file.insert(file.end(), b->begin(), b->end());
     store.files["program"] = file;
     auto device = resourceOn("program");
     ASSERT_EQ(device->Mount(), storage::kOk);
@@ -128,4 +130,23 @@ TEST_F(ResourceTest, SectionsLoadIntoListsAndADamagedSectionLoadsNothing) {
         EXPECT_EQ(missing.Count(), 0);
         fs.RemoveDevice(device.get());
     }
+}
+
+TEST_F(ResourceTest, AMemberThatIsNotANamedObjectEndsTheLoad) {
+    // The second member claims the class id of a list.
+    Bytes section = NamedListImage({{1, "FIRST"}, {2, "SECOND"}, {3, "THIRD"}});
+    const size_t second = 4 + 2 + 2 + 6 + 1;
+    ASSERT_EQ(volume::GetU16(&section[second]), NamedObject::kClassId);
+    volume::PutU16(&section[second], NamedObjectList::kClassId);
+    store.files["program"] = BuildReadOnlyImage({{"Mixed", section}});
+    auto device = resourceOn("program");
+    ASSERT_EQ(device->Mount(), storage::kOk);
+    FileSystem fs;
+    fs.AddDevice(device.get());
+    NamedObjectList list;
+    EXPECT_TRUE(storage::LoadList(list, fs, "RESOURCE/Mixed", 3));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_NE(list.FindByName("FIRST"), nullptr);
+    EXPECT_EQ(list.FindById(2), nullptr);
+    fs.RemoveDevice(device.get());
 }

@@ -17,8 +17,8 @@
 
 namespace storagetest {
 
-const DeviceSpec kConfigSpec{"CONFIG", 4886, 40, 0x8000, volume::kTwoCopies, 128};
-const DeviceSpec kDataSpec{"DATA", 18681, 20, 0x200000, 0, 1024};
+const DeviceParams kConfigVolume{"CONFIG", 4886, 40, 0x8000, volume::kTwoCopies, 128};
+const DeviceParams kDataVolume{"DATA", 18681, 20, 0x200000, 0, 1024};
 
 TempDir::TempDir() {
     char cwd[4096];
@@ -45,7 +45,8 @@ Bytes ReadHostFile(const std::string& path) {
 
 void WriteHostFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 bool HostFileExists(const std::string& path) {
@@ -57,71 +58,22 @@ std::vector<std::string> DirectoryNames(const std::string& path) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(path.c_str())) {
         while (dirent* e = readdir(dir))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
         closedir(dir);
     }
     return names;
 }
 
-// ---- MemoryStore --------------------------------------------------------------
-
-storage::HostStore::Kind MemoryStore::Probe(const std::string& path, uint64_t& size) {
-    auto it = files.find(path);
-    size = it == files.end() ? 0 : it->second.size();
-    return it == files.end() ? Kind::Missing : Kind::Regular;
-}
-
-bool MemoryStore::CanWrite(const std::string& path) { return files.count(path) != 0; }
-
-long MemoryStore::ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t length) {
-    auto it = files.find(path);
-    if (it == files.end()) return -1;
-    if (offset >= it->second.size()) return 0;
-    const size_t n = std::min<size_t>(length, it->second.size() - offset);
-    std::memcpy(buffer, it->second.data() + offset, n);
-    return static_cast<long>(n);
-}
-
-bool MemoryStore::ReplaceAtomically(const std::string& path, const void* data, size_t size) {
-    if (refuseReplace) return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    files[path] = Bytes(p, p + size);
-    ++replacements;
-    return true;
-}
-
-bool MemoryStore::Remove(const std::string& path) {
-    files.erase(path);
-    return true;
-}
-
-bool MemoryStore::RenameAside(const std::string& path, const std::string& tag,
-                              std::string& newPath) {
-    for (int n = 1;; ++n) {
-        std::string candidate = path + "." + tag + "-" + std::to_string(n);
-        if (files.count(candidate)) continue;
-        files[candidate] = std::move(files[path]);
-        files.erase(path);
-        newPath = candidate;
-        return true;
-    }
-}
-
-bool MemoryStore::SameFile(const std::string& a, const std::string& b) {
-    return a == b && files.count(a);
-}
-
 // ---- devices and images -------------------------------------------------------
 
-std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceSpec& spec,
-                                                     const std::string& file,
-                                                     AMXSemaphore& board,
+std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceParams& params,
+                                                     const std::string& file, AMXSemaphore& board,
                                                      storage::HostStore* store, int flags,
                                                      uint32_t flushDelayMs) {
-    return std::make_unique<EPC_DOSFileStorageDevice>(spec.name, spec.id, spec.minEntries,
-                                                      file.c_str(), spec.size, board, flags,
-                                                      spec.options, flushDelayMs,
-                                                      spec.blockSize, store);
+    return std::make_unique<EPC_DOSFileStorageDevice>(
+        params.name, params.id, params.minEntries, file.c_str(), params.size, board, flags,
+        params.options, flushDelayMs, params.blockSize, store);
 }
 
 void FixSystemChecksum(Bytes& image, int blockSize, int copyBase) {

@@ -3,20 +3,17 @@
 // devices, and a builder of read-only images with sections.
 #pragma once
 
+#include "MemoryStore.h"
 #include "framework/AMXSemaphore.h"
 #include "storage/EPC_DOSFileStorageDevice.h"
-#include "storage/HostStore.h"
 #include "storage/VolumeFormat.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace storagetest {
-
-using Bytes = std::vector<uint8_t>;
 
 // Creates a fresh directory and makes it the working directory for the
 // object's lifetime.
@@ -39,25 +36,8 @@ void WriteHostFile(const std::string& path, const Bytes& bytes);
 bool HostFileExists(const std::string& path);
 std::vector<std::string> DirectoryNames(const std::string& path);
 
-// A host store in memory; optionally refuses replacements.
-class MemoryStore : public storage::HostStore {
-public:
-    Kind Probe(const std::string& path, uint64_t& size) override;
-    bool CanWrite(const std::string& path) override;
-    long ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t length) override;
-    bool ReplaceAtomically(const std::string& path, const void* data, size_t size) override;
-    bool Remove(const std::string& path) override;
-    bool RenameAside(const std::string& path, const std::string& tag,
-                     std::string& newPath) override;
-    bool SameFile(const std::string& a, const std::string& b) override;
-
-    std::map<std::string, Bytes> files;
-    bool refuseReplace = false;
-    int replacements = 0;
-};
-
 // The system's volumes: (name, ID, minimum entries, size, options, block size).
-struct DeviceSpec {
+struct DeviceParams {
     const char* name;
     uint16_t id;
     int minEntries;
@@ -65,13 +45,12 @@ struct DeviceSpec {
     uint16_t options;
     int blockSize;
 };
-extern const DeviceSpec kConfigSpec;
-extern const DeviceSpec kDataSpec;
+extern const DeviceParams kConfigVolume;
+extern const DeviceParams kDataVolume;
 
-// A device on `file` with the spec's parameters, no flush timer.
-std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceSpec& spec,
-                                                     const std::string& file,
-                                                     AMXSemaphore& board,
+// A device on `file` with those parameters, no flush timer.
+std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceParams& params,
+                                                     const std::string& file, AMXSemaphore& board,
                                                      storage::HostStore* store = nullptr,
                                                      int flags = 0, uint32_t flushDelayMs = 0);
 

@@ -27,8 +27,8 @@ TEST(VolumeFormat, GeometryOfTheSystemVolumes) {
         int blockSize, minEntries, blocksPerCopy, systemBlocks, entries;
     };
     const Case cases[] = {
-        {128, 40, 128, 13, 43},   // "CONFIG", each of its two copies
-        {1024, 20, 2048, 5, 31},  // "DATA" in "data.bin"
+        {128, 40, 128, 13, 43},  // "CONFIG", each of its two copies
+        {1024, 20, 2048, 5, 31}, // "DATA" in "data.bin"
     };
     for (const Case& c : cases) {
         const int s = SystemBlocksForFormat(c.blockSize, c.minEntries, c.blocksPerCopy);
