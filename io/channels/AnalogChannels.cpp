@@ -1,0 +1,233 @@
+#include "io/channels/AnalogChannels.h"
+
+#include "framework/Format.h"
+#include "io/channels/ChannelTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool validBank(int bank) {
+    return bank == 0 || bank == 1;
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+LinearScale composed(const LinearScale& calibration, const LinearScale& base) {
+    LinearScale out = calibration;
+    out.Compose(base);
+    return out;
+}
+
+} // namespace
+
+// ---- AnaInChannel ----
+
+AnaInChannel::AnaInChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units)
+    : IOChannel(name, id, flags), units_(units) {
+    recomputeLocked();
+}
+
+bool AnaInChannel::inSignalList() const {
+    return (flags() & ioflags::kSignalListInput) != 0;
+}
+
+EString AnaInChannel::Describe(uint32_t flags) const {
+    const float v = const_cast<AnaInChannel*>(this)->readValue(false, true);
+    EString out;
+    FormatText(out, iotext::kAnalogInputFormat, flags, Name(flags), v, units_);
+    return out;
+}
+
+float AnaInChannel::readValue(bool force, bool calibrated) {
+    {
+        ChannelLock hold(*this);
+        if (!force && hold_ != 0) return lastValue_;
+    }
+    beginHardwareRead();
+    const float counts = readHardwareCounts();
+    float value;
+    {
+        ChannelLock hold(*this);
+        value = calibrated ? effective_.Apply(counts) : base_.Apply(counts);
+        lastValue_ = value;
+    }
+    endHardwareRead();
+    return value;
+}
+
+void AnaInChannel::selectSource(int hold) {
+    ChannelLock lock(*this);
+    hold_ = hold;
+}
+
+int AnaInChannel::hold() const {
+    ChannelLock lock(*this);
+    return hold_;
+}
+
+void AnaInChannel::setBackgroundSampling(bool on) {
+    ChannelLock lock(*this);
+    setFlags(on ? ioflags::kSampled : 0, ioflags::kSampled);
+    hold_ = on ? 1 : 0;
+}
+
+void AnaInChannel::setCalibration(float gain, float offset) {
+    ChannelLock lock(*this);
+    calibration_.Set(gain, offset);
+    recomputeLocked();
+}
+
+void AnaInChannel::getCalibration(float& gain, float& offset) const {
+    ChannelLock lock(*this);
+    gain = calibration_.Slope();
+    offset = calibration_.Offset();
+}
+
+void AnaInChannel::setRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh) {
+    ChannelLock lock(*this);
+    countsLow_ = countsLow;
+    countsHigh_ = countsHigh;
+    unitsLow_ = unitsLow;
+    unitsHigh_ = unitsHigh;
+    base_.SetFromPoints(countsLow, unitsLow, countsHigh, unitsHigh);
+    recomputeLocked();
+}
+
+float AnaInChannel::unitsLow() const {
+    ChannelLock lock(*this);
+    return unitsLow_;
+}
+
+float AnaInChannel::unitsHigh() const {
+    ChannelLock lock(*this);
+    return unitsHigh_;
+}
+
+void AnaInChannel::recomputeLocked() {
+    effective_ = composed(calibration_, base_);
+}
+
+// ---- AnaOutChannel ----
+
+AnaOutChannel::AnaOutChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units,
+                             float countsLow, float countsHigh, float unitsLow, float unitsHigh)
+    : IOChannel(name, id, flags), units_(units), countsLow_(countsLow), countsHigh_(countsHigh),
+      unitsLow_(unitsLow), unitsHigh_(unitsHigh) {
+    base_.SetFromPoints(unitsLow, countsLow, unitsHigh, countsHigh);
+    recomputeLocked();
+}
+
+EString AnaOutChannel::Describe(uint32_t flags) const {
+    float v;
+    {
+        ChannelLock hold(*this);
+        v = value_[selected_];
+    }
+    EString out;
+    FormatText(out, iotext::kAnalogOutputFormat, flags, Name(flags), v, units_);
+    return out;
+}
+
+bool AnaOutChannel::Edit(EditContext*, uint32_t) {
+    return false;
+}
+
+void AnaOutChannel::setValue(float value, int bank, bool force, bool calibrated) {
+    if (!validBank(bank) || std::isnan(value)) return;
+    ChannelLock hold(*this);
+    if (calibrated) value = std::clamp(value, unitsLow_, unitsHigh_);
+    const uint8_t cal = calibrated ? 1 : 0;
+    if (!force && written_ != 0 && sameBits(value, value_[bank]) && cal == calibrated_[bank])
+        return;
+    value_[bank] = value;
+    calibrated_[bank] = cal;
+    if (bank == selected_) applyLocked();
+}
+
+void AnaOutChannel::selectSource(int bank) {
+    if (!validBank(bank)) return;
+    ChannelLock hold(*this);
+    if (written_ != 0 && bank == selected_) return;
+    selected_ = bank;
+    applyLocked();
+}
+
+float AnaOutChannel::valueOfBank(int bank) const {
+    if (!validBank(bank)) return 0.0f;
+    ChannelLock hold(*this);
+    return value_[bank];
+}
+
+bool AnaOutChannel::calibratedOfBank(int bank) const {
+    if (!validBank(bank)) return false;
+    ChannelLock hold(*this);
+    return calibrated_[bank] != 0;
+}
+
+int AnaOutChannel::selectedBank() const {
+    ChannelLock hold(*this);
+    return selected_;
+}
+
+void AnaOutChannel::setUnitsRange(float low, float high) {
+    ChannelLock hold(*this);
+    unitsLow_ = low;
+    unitsHigh_ = high;
+    base_.SetFromPoints(low, countsLow_, high, countsHigh_);
+    recomputeLocked();
+    applyLocked();
+}
+
+void AnaOutChannel::setCalibration(float gain, float offset) {
+    ChannelLock hold(*this);
+    calibration_.Set(gain, offset);
+    recomputeLocked();
+    applyLocked();
+}
+
+void AnaOutChannel::getCalibration(float& gain, float& offset) const {
+    ChannelLock hold(*this);
+    gain = calibration_.Slope();
+    offset = calibration_.Offset();
+}
+
+float AnaOutChannel::unitsLow() const {
+    ChannelLock hold(*this);
+    return unitsLow_;
+}
+
+float AnaOutChannel::highLimit() const {
+    ChannelLock hold(*this);
+    return unitsHigh_;
+}
+
+float AnaOutChannel::countsLow() const {
+    ChannelLock hold(*this);
+    return countsLow_;
+}
+
+float AnaOutChannel::countsHigh() const {
+    ChannelLock hold(*this);
+    return countsHigh_;
+}
+
+bool AnaOutChannel::written() const {
+    ChannelLock hold(*this);
+    return written_ != 0;
+}
+
+void AnaOutChannel::recomputeLocked() {
+    effective_ = composed(calibration_, base_);
+}
+
+void AnaOutChannel::applyLocked() {
+    const float v = value_[selected_];
+    const float counts = calibrated_[selected_] != 0 ? effective_.Apply(v) : base_.Apply(v);
+    writeHardwareCounts(counts);
+    written_ = 1;
+}

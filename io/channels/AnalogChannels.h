@@ -1,0 +1,102 @@
+// AnaInChannel and AnaOutChannel: the value logic of analog signals (linear
+// scaling and calibration, hold for inputs, two value banks for outputs).
+#pragma once
+
+#include "framework/LinearScale.h"
+#include "io/channels/IOChannel.h"
+
+class AnaInChannel : public IOChannel {
+public:
+    AnaInChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units);
+
+    bool isDigital() const override { return false; }
+    bool isOutput() const override { return false; }
+    bool inSignalList() const override;              // flag 0x0800
+    EString Describe(uint32_t flags) const override; // "%S=%0.1f %S"
+
+    // Units of the channel (millivolts). With hold set and force false the
+    // last value is returned without touching the hardware.
+    float readValue(bool force, bool calibrated);
+    void selectSource(int hold) override;
+    int hold() const;
+    // Sets or clears flag 0x0400 and hold together.
+    void setBackgroundSampling(bool on);
+
+    void setCalibration(float gain, float offset);
+    void getCalibration(float& gain, float& offset) const;
+    void setRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh);
+    float unitsLow() const;
+    float unitsHigh() const;
+    const EString& units() const { return units_; }
+
+protected:
+    virtual float readHardwareCounts() = 0;
+    virtual void beginHardwareRead() = 0;
+    virtual void endHardwareRead() = 0;
+
+private:
+    void recomputeLocked();
+
+    EString units_;
+    int hold_ = 0;
+    float lastValue_ = 0.0f;
+    float countsLow_ = 0.0f, countsHigh_ = 1.0f, unitsLow_ = 0.0f, unitsHigh_ = 1.0f;
+    LinearScale base_;
+    LinearScale calibration_;
+    LinearScale effective_;
+};
+
+class AnaOutChannel : public IOChannel {
+public:
+    static constexpr int kBanks = 2;
+
+    AnaOutChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units,
+                  float countsLow, float countsHigh, float unitsLow, float unitsHigh);
+
+    bool isDigital() const override { return false; }
+    bool isOutput() const override { return true; }
+    bool CanEdit() const override { return true; }
+    EString EditLabel() const override { return units_; }
+    EString Describe(uint32_t flags) const override;
+    // FIXME(keyboard issue): the numeric entry of the framework edit needs
+    // the front-panel editors; until then it changes nothing.
+    bool Edit(EditContext* context, uint32_t flags) override;
+
+    // A bank other than 0 or 1 and a NaN value are ignored. Calibrated values
+    // are clamped into the units range; the counts always into their range.
+    void setValue(float value, int bank, bool force, bool calibrated);
+    void selectSource(int bank) override;
+    float valueOfBank(int bank) const; // 0.0 for a bank that does not exist
+    bool calibratedOfBank(int bank) const;
+    int selectedBank() const;
+    void setUnitsRange(float low, float high);
+    void setCalibration(float gain, float offset);
+    void getCalibration(float& gain, float& offset) const;
+    float unitsLow() const;
+    float highLimit() const;
+    float countsLow() const;
+    float countsHigh() const;
+    bool written() const;
+    const EString& units() const { return units_; }
+
+protected:
+    // Called under lock; the application classes clamp and round.
+    virtual void writeHardwareCounts(float counts) = 0;
+    // The counts low and high of the construction, for the hardware write.
+    float countsLowLocked() const { return countsLow_; }
+    float countsHighLocked() const { return countsHigh_; }
+
+private:
+    void recomputeLocked();
+    void applyLocked();
+
+    EString units_;
+    float value_[kBanks] = {0.0f, 0.0f};
+    uint8_t calibrated_[kBanks] = {1, 1};
+    int selected_ = 0;
+    float countsLow_, countsHigh_, unitsLow_, unitsHigh_;
+    LinearScale base_;
+    LinearScale calibration_;
+    LinearScale effective_;
+    uint8_t written_ = 0;
+};

@@ -1,0 +1,39 @@
+#include "io/channels/AnalogInputTask.h"
+
+#include "framework/AMXTask.h"
+#include "framework/Kernel.h"
+#include "io/channels/AppAnalogChannels.h"
+
+AnalogInputTask::AnalogInputTask(const std::vector<AnalogInputChannel*>& inputs)
+    : inputs_(inputs) {}
+
+AnalogInputTask::~AnalogInputTask() {
+    stop();
+}
+
+int AnalogInputTask::pass() {
+    int read = 0;
+    for (AnalogInputChannel* c : inputs_) {
+        if ((c->flags() & ioflags::kSampled) == 0) continue;
+        c->readValue(true, true);
+        ++read;
+    }
+    return read;
+}
+
+bool AnalogInputTask::start() {
+    if (!task_) {
+        auto entry = [this](AMXTask& self, const TaskMessage& message) {
+            if (!message.IsStart()) return;
+            while (!self.StopRequested() && kernel::IsRunning()) {
+                if (pass() == 0 && !kernel::Sleep(kIdleSleepMs)) break;
+            }
+        };
+        task_ = std::make_unique<AMXTask>(entry, "AnalogInput", kPriority, kStackSize);
+    }
+    return task_->Start() == 0;
+}
+
+void AnalogInputTask::stop() {
+    if (task_) task_->Stop(3000);
+}

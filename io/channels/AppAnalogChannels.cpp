@@ -1,0 +1,302 @@
+#include "io/channels/AppAnalogChannels.h"
+
+#include "framework/Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void take(AMXSemaphore* s) {
+    if (s) s->Acquire();
+}
+void give(AMXSemaphore* s) {
+    if (s) s->Release();
+}
+
+constexpr int kSettlingTable[AnalogInputChannel::kSettlingSteps] = {33,  67,   133, 267,
+                                                                    533, 1067, 2133};
+
+} // namespace
+
+uint16_t OutputCounts(float counts, float low, float high) {
+    float c = std::isnan(counts) ? low : std::clamp(counts, low, high);
+    c = std::clamp(c + 0.5f, 0.0f, 65535.0f);
+    return static_cast<uint16_t>(c);
+}
+
+// ---- AnalogInputChannel ----
+
+AnalogInputChannel::AnalogInputChannel(const EString& name, uint16_t id, IODevice* device,
+                                       int adChannel, uint32_t flags, ChannelSemaphores semaphores,
+                                       int settlingIndex)
+    : AnaInChannel(name, id, flags, "MV"), device_(device), adChannel_(adChannel),
+      semaphores_(semaphores), settlingIndex_(settlingIndex) {
+    SetClassId(kClassId);
+    setRange(0.0f, 80000.0f, 0.0f, 5000.0f);
+    selectSource((flags & ioflags::kSampled) != 0 ? 1 : 0);
+}
+
+void AnalogInputChannel::lock() const {
+    take(semaphores_.access);
+}
+void AnalogInputChannel::unlock() const {
+    give(semaphores_.access);
+}
+void AnalogInputChannel::beginHardwareRead() {
+    take(semaphores_.read);
+}
+void AnalogInputChannel::endHardwareRead() {
+    give(semaphores_.read);
+}
+
+bool AnalogInputChannel::Edit(EditContext*, uint32_t) {
+    return false;
+}
+
+int AnalogInputChannel::SettlingMs(int index) {
+    if (index < 0 || index >= kSettlingSteps) return kSettlingTable[0];
+    return kSettlingTable[index];
+}
+
+float AnalogInputChannel::readHardwareCounts() {
+    kernel::Sleep(static_cast<uint32_t>(SettlingMs(settlingIndex())));
+    if (device_ == nullptr) return 0.0f;
+    return static_cast<float>(device_->ReadAnalogInput(adChannel_));
+}
+
+float AnalogInputChannel::engineeringValue(bool force) {
+    float v = readValue(force, true);
+    ChannelLock hold(*this);
+    const uint32_t f = flagsLocked();
+    if ((f & ioflags::kSubtractOffset) != 0) v -= offset_;
+    if (!conversion_) return v;
+    if ((f & ioflags::kPolynomial) != 0) return conversion_->Convert(v);
+    if ((f & ioflags::kTable) != 0) return conversion_->Convert(v * 0.001f);
+    return v;
+}
+
+float AnalogInputChannel::fullScale() const {
+    ChannelLock hold(*this);
+    const float high = unitsHigh();
+    if ((flagsLocked() & ioflags::kGain) != 0 && gain_ > 0.0f) return high / gain_;
+    return high;
+}
+
+float AnalogInputChannel::gain() const {
+    ChannelLock hold(*this);
+    return gain_;
+}
+
+void AnalogInputChannel::setGain(float gain) {
+    if (!std::isfinite(gain)) return;
+    ChannelLock hold(*this);
+    gain_ = gain;
+}
+
+float AnalogInputChannel::offset() const {
+    ChannelLock hold(*this);
+    return offset_;
+}
+
+void AnalogInputChannel::setOffset(float offset) {
+    if (!std::isfinite(offset)) return;
+    ChannelLock hold(*this);
+    offset_ = offset;
+}
+
+int AnalogInputChannel::settlingIndex() const {
+    ChannelLock hold(*this);
+    return settlingIndex_;
+}
+
+void AnalogInputChannel::setSettlingIndex(int index) {
+    ChannelLock hold(*this);
+    settlingIndex_ = index;
+}
+
+void AnalogInputChannel::setConversion(AnalogConversionPtr conversion) {
+    ChannelLock hold(*this);
+    conversion_ = std::move(conversion);
+}
+
+AnalogConversionPtr AnalogInputChannel::conversion() const {
+    ChannelLock hold(*this);
+    return conversion_;
+}
+
+// ---- AnalogOutputChannel ----
+
+AnalogOutputChannel::AnalogOutputChannel(const EString& name, uint16_t id, IODevice* device,
+                                         int daChannel, uint32_t flags,
+                                         ChannelSemaphores semaphores, AnaInChannel* feedback)
+    : AnaOutChannel(name, id, flags, "MV", 0.0f, 4095.0f, -500.0f, 5000.0f), device_(device),
+      daChannel_(daChannel), semaphores_(semaphores), feedback_(feedback) {
+    SetClassId(kClassId);
+    ChannelLock hold(*this);
+    setRangeCode(kRangeFiveVolt);
+    setValue(0.0f, 0, false, true);
+}
+
+void AnalogOutputChannel::lock() const {
+    take(semaphores_.access);
+}
+void AnalogOutputChannel::unlock() const {
+    give(semaphores_.access);
+}
+
+bool AnalogOutputChannel::inSignalList() const {
+    return (flags() & ioflags::kOutputListed) != 0;
+}
+
+bool AnalogOutputChannel::Edit(EditContext*, uint32_t) {
+    return false;
+}
+
+float AnalogOutputChannel::FullScaleOfRange(int code) {
+    switch (code) {
+    case kRangeTenthVolt:
+        return 100.0f;
+    case kRangeOneVolt:
+        return 1000.0f;
+    case kRangeFiveVolt:
+        return 5000.0f;
+    case kRangeTenVolt:
+        return 10000.0f;
+    case kRangeCurrent:
+        return 5000.0f;
+    default:
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+int AnalogOutputChannel::rangeCode() const {
+    ChannelLock hold(*this);
+    return rangeCode_;
+}
+
+bool AnalogOutputChannel::setRangeCode(int code) {
+    const float fs = FullScaleOfRange(code);
+    if (std::isnan(fs)) return false;
+    ChannelLock hold(*this);
+    rangeCode_ = code;
+    fullScale_ = fs;
+    calibrated_ = 0;
+    outputAdjustment_ = LinearScale();
+    applySpanLocked();
+    setUnitsRange(-0.05f * fs, 1.05f * fs);
+    return true;
+}
+
+void AnalogOutputChannel::applySpanLocked() {
+    const float span = span_.value;
+    spanScale_ = LinearScale();
+    spanScale_.SetFromPoints(-0.05f * span, -0.05f * fullScale_, 1.05f * span, 1.05f * fullScale_);
+}
+
+float AnalogOutputChannel::fullScale() const {
+    ChannelLock hold(*this);
+    return fullScale_;
+}
+
+bool AnalogOutputChannel::overRange() const {
+    ChannelLock hold(*this);
+    return overRange_ != 0;
+}
+
+void AnalogOutputChannel::setOverRange(bool on) {
+    ChannelLock hold(*this);
+    overRange_ = on ? 1 : 0;
+}
+
+bool AnalogOutputChannel::autoCalibration() const {
+    ChannelLock hold(*this);
+    return autoCalibration_ != 0;
+}
+
+void AnalogOutputChannel::setAutoCalibration(bool on) {
+    ChannelLock hold(*this);
+    autoCalibration_ = on ? 1 : 0;
+}
+
+bool AnalogOutputChannel::isCalibrated() const {
+    ChannelLock hold(*this);
+    return calibrated_ != 0;
+}
+
+void AnalogOutputChannel::setCalibrated(bool on) {
+    ChannelLock hold(*this);
+    calibrated_ = on ? 1 : 0;
+}
+
+LinearScale AnalogOutputChannel::outputAdjustment() const {
+    ChannelLock hold(*this);
+    return outputAdjustment_;
+}
+
+void AnalogOutputChannel::setOutputAdjustment(const LinearScale& scale) {
+    ChannelLock hold(*this);
+    outputAdjustment_ = scale;
+}
+
+float AnalogOutputChannel::outputOffset() const {
+    ChannelLock hold(*this);
+    return outputAdjustment_.Offset();
+}
+
+void AnalogOutputChannel::setOutputOffset(float offset) {
+    if (!std::isfinite(offset)) return;
+    ChannelLock hold(*this);
+    outputAdjustment_ = LinearScale(1.0f, offset);
+}
+
+LinearScale AnalogOutputChannel::spanScale() const {
+    ChannelLock hold(*this);
+    return spanScale_;
+}
+
+OutputSpan AnalogOutputChannel::span() const {
+    ChannelLock hold(*this);
+    return span_;
+}
+
+void AnalogOutputChannel::setSpan(const OutputSpan& span) {
+    ChannelLock hold(*this);
+    span_ = span;
+    applySpanLocked();
+}
+
+bool AnalogOutputChannel::autoCalibrate(bool) {
+    return false;
+}
+
+void AnalogOutputChannel::writeHardwareCounts(float counts) {
+    if (device_ == nullptr) return;
+    device_->WriteAnalogOutput(daChannel_,
+                               OutputCounts(counts, countsLowLocked(), countsHighLocked()));
+}
+
+// ---- I2CAnalogOutputChannel ----
+
+I2CAnalogOutputChannel::I2CAnalogOutputChannel(const EString& name, IODevice* device, int daChannel,
+                                               float countsLow, float countsHigh,
+                                               ChannelSemaphores semaphores)
+    : AnaOutChannel(name, 0, 0, "MV", countsLow, countsHigh, 0.0f, 5000.0f), device_(device),
+      daChannel_(daChannel), semaphores_(semaphores) {
+    SetClassId(kClassId);
+    setValue(0.0f, 0, false, true);
+}
+
+void I2CAnalogOutputChannel::lock() const {
+    take(semaphores_.access);
+}
+void I2CAnalogOutputChannel::unlock() const {
+    give(semaphores_.access);
+}
+
+void I2CAnalogOutputChannel::writeHardwareCounts(float counts) {
+    if (device_ == nullptr) return;
+    device_->WriteAnalogOutput(daChannel_,
+                               OutputCounts(counts, countsLowLocked(), countsHighLocked()));
+}

@@ -1,0 +1,119 @@
+#include "io/channels/AppDigitalChannels.h"
+
+#include "io/board/Board.h"
+
+namespace {
+
+void take(AMXSemaphore* s) {
+    if (s) s->Acquire();
+}
+void give(AMXSemaphore* s) {
+    if (s) s->Release();
+}
+
+} // namespace
+
+DigitalInputChannel::DigitalInputChannel(const EString& name, IODevice* device, int bit,
+                                         int activeLevel, uint32_t flags,
+                                         ChannelSemaphores semaphores)
+    : DigInChannel(name, flags, activeLevel), device_(device), bit_(bit), semaphores_(semaphores) {
+    SetClassId(kClassId);
+}
+
+void DigitalInputChannel::lock() const {
+    take(semaphores_.access);
+}
+void DigitalInputChannel::unlock() const {
+    give(semaphores_.access);
+}
+void DigitalInputChannel::beginHardwareRead() {
+    take(semaphores_.read);
+}
+void DigitalInputChannel::endHardwareRead() {
+    give(semaphores_.read);
+}
+
+bool DigitalInputChannel::readHardwareBit() {
+    return device_ != nullptr && device_->ReadDigitalInput(bit_) != 0;
+}
+
+FPDigitalInputChannel::FPDigitalInputChannel(const EString& name, FrontPanelBits* panel,
+                                             IODevice* keyboardBoard, int bit, int activeLevel,
+                                             uint32_t flags, ChannelSemaphores semaphores)
+    : DigitalInputChannel(name, keyboardBoard, bit, activeLevel, flags, semaphores), panel_(panel) {
+    SetClassId(kClassId);
+}
+
+bool FPDigitalInputChannel::readHardwareBit() {
+    if (panel_ != nullptr) return panel_->ReadBit(bit());
+    return DigitalInputChannel::readHardwareBit();
+}
+
+DigitalOutputChannel::DigitalOutputChannel(const EString& name, IODevice* device, int bit,
+                                           int activeLevel, uint32_t flags,
+                                           ChannelSemaphores semaphores)
+    : DigOutChannel(name, flags, activeLevel), device_(device), bit_(bit), semaphores_(semaphores) {
+    SetClassId(kClassId);
+}
+
+void DigitalOutputChannel::lock() const {
+    take(semaphores_.access);
+}
+void DigitalOutputChannel::unlock() const {
+    give(semaphores_.access);
+}
+
+bool DigitalOutputChannel::Edit(EditContext*, uint32_t) {
+    ChannelLock hold(*this);
+    setState(!currentState(), 1, false);
+    selectSource(1);
+    return true;
+}
+
+void DigitalOutputChannel::setIndicatorMode(int mode) {
+    ChannelLock hold(*this);
+    if (mode == 1) {
+        setFlags(ioflags::kBlink, ioflags::kBlink);
+        return;
+    }
+    setFlags(0, ioflags::kBlink);
+    setState(mode == 2, 0, false);
+}
+
+void DigitalOutputChannel::writeHardwareBit(bool raw) {
+    if ((flagsLocked() & ioflags::kHardwareEnabled) == 0 || device_ == nullptr) return;
+    device_->WriteDigitalOutput(bit_, raw ? 1 : 0);
+}
+
+I2CDigitalOutputChannel::I2CDigitalOutputChannel(const EString& name, IODevice* device, int bit,
+                                                 int activeLevel, uint32_t flags,
+                                                 ChannelSemaphores semaphores)
+    : DigitalOutputChannel(name, device, bit, activeLevel, flags, semaphores) {
+    SetClassId(kClassId);
+}
+
+void I2CDigitalOutputChannel::writeHardwareBit(bool raw) {
+    if (device() != nullptr) device()->WriteDigitalOutput(bit(), raw ? 1 : 0);
+}
+
+FPDigitalOutputChannel::FPDigitalOutputChannel(const EString& name, FrontPanelBits* panel, int bit,
+                                               int activeLevel, uint32_t flags,
+                                               ChannelSemaphores semaphores, EPC_Device* board)
+    : DigitalOutputChannel(name, nullptr, bit, activeLevel, flags, semaphores), panel_(panel),
+      board_(board) {
+    SetClassId(kClassId);
+}
+
+void FPDigitalOutputChannel::writeHardwareBit(bool raw) {
+    if (panel_ != nullptr) {
+        panel_->WriteBit(bit(), raw);
+        return;
+    }
+    EPC_Device* board = board_ != nullptr ? board_ : board::Board();
+    if (board == nullptr) return;
+    const bool on = (raw ? 1 : 0) == activeLevel(); // the channel's state
+    if (bit() >= kFirstLedBit && bit() < kFirstLedBit + kLedBits)
+        board->SetLed(bit() - kFirstLedBit, on);
+    else if (bit() == kBeeperBit)
+        board->Beeper(on);
+}

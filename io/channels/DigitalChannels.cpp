@@ -1,0 +1,126 @@
+#include "io/channels/DigitalChannels.h"
+
+#include "framework/Format.h"
+#include "framework/TextLookup.h"
+#include "io/channels/ChannelTexts.h"
+
+namespace {
+
+uint8_t level(int activeLevel) {
+    return activeLevel != 0 ? 1 : 0;
+}
+bool validBank(int bank) {
+    return bank == 0 || bank == 1;
+}
+
+} // namespace
+
+DigInChannel::DigInChannel(const EString& name, uint32_t flags, int activeLevel)
+    : IOChannel(name, 0, flags), activeLevel_(level(activeLevel)) {}
+
+EString DigInChannel::Describe(uint32_t flags) const {
+    const bool on = const_cast<DigInChannel*>(this)->readState(false);
+    EString out;
+    FormatText(out, iotext::kDigitalInputFormat, flags, Name(flags), iotext::OnOff(on), flags);
+    return out;
+}
+
+bool DigInChannel::readState(bool force) {
+    uint8_t active;
+    {
+        ChannelLock hold(*this);
+        if (!force && hold_ != 0) return lastState_ != 0;
+        active = activeLevel_;
+    }
+    beginHardwareRead();
+    const bool bit = readHardwareBit();
+    bool state;
+    {
+        ChannelLock hold(*this);
+        lastState_ = (bit ? 1 : 0) == active ? 1 : 0;
+        state = lastState_ != 0;
+    }
+    endHardwareRead();
+    return state;
+}
+
+void DigInChannel::selectSource(int hold) {
+    ChannelLock lock(*this);
+    hold_ = hold;
+}
+
+int DigInChannel::hold() const {
+    ChannelLock lock(*this);
+    return hold_;
+}
+
+int DigInChannel::activeLevel() const {
+    ChannelLock lock(*this);
+    return activeLevel_;
+}
+
+DigOutChannel::DigOutChannel(const EString& name, uint32_t flags, int activeLevel)
+    : IOChannel(name, 0, flags), activeLevel_(level(activeLevel)) {}
+
+EString DigOutChannel::EditLabel() const {
+    return LookupText(iotext::OnOff(currentState()), 0);
+}
+
+EString DigOutChannel::Describe(uint32_t flags) const {
+    EString out;
+    FormatText(out, iotext::kDigitalOutputFormat, flags, Name(flags), iotext::OnOff(currentState()),
+               flags);
+    return out;
+}
+
+bool DigOutChannel::Edit(EditContext*, uint32_t) {
+    return false;
+}
+
+void DigOutChannel::writeSelectedLocked() {
+    writeHardwareBit(state_[selected_] == activeLevel_);
+    written_ = 1;
+}
+
+void DigOutChannel::setState(bool value, int bank, bool force) {
+    if (!validBank(bank)) return;
+    ChannelLock hold(*this);
+    const uint8_t v = value ? 1 : 0;
+    if (!force && written_ != 0 && state_[bank] == v) return;
+    state_[bank] = v;
+    if (bank == selected_) writeSelectedLocked();
+}
+
+void DigOutChannel::selectSource(int bank) {
+    if (!validBank(bank)) return;
+    ChannelLock hold(*this);
+    if (written_ != 0 && bank == selected_) return;
+    selected_ = bank;
+    writeSelectedLocked();
+}
+
+bool DigOutChannel::stateOfBank(int bank) const {
+    if (!validBank(bank)) return false;
+    ChannelLock hold(*this);
+    return state_[bank] != 0;
+}
+
+bool DigOutChannel::currentState() const {
+    ChannelLock hold(*this);
+    return state_[selected_] != 0;
+}
+
+int DigOutChannel::selectedBank() const {
+    ChannelLock hold(*this);
+    return selected_;
+}
+
+int DigOutChannel::activeLevel() const {
+    ChannelLock hold(*this);
+    return activeLevel_;
+}
+
+bool DigOutChannel::written() const {
+    ChannelLock hold(*this);
+    return written_ != 0;
+}

@@ -1,0 +1,16 @@
+#include "io/channels/IOChannel.h"
+
+IOChannel::IOChannel(const EString& name, uint16_t id, uint32_t flags)
+    : NamedObject(name, id), flags_(flags) {}
+
+IOChannel::~IOChannel() = default;
+
+void IOChannel::setFlags(uint32_t value, uint32_t mask) {
+    ChannelLock hold(*this);
+    flags_ = (flags_ & ~mask) | (value & mask);
+}
+
+uint32_t IOChannel::flags() const {
+    ChannelLock hold(*this);
+    return flags_;
+}

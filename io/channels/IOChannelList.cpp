@@ -1,0 +1,72 @@
+#include "io/channels/IOChannelList.h"
+
+#include "framework/TextOutput.h"
+#include "io/channels/AppAnalogChannels.h"
+#include "io/channels/DigitalChannels.h"
+#include "io/channels/IOChannel.h"
+
+IOChannelList::IOChannelList() {
+    SetClassId(kClassId);
+}
+
+// The set owns the members; the list lets them go without deleting them.
+IOChannelList::~IOChannelList() {
+    DoubleList::Clear();
+}
+
+void IOChannelList::PrintItems(DoubleListIterator& iterator, TextOutput& channel,
+                               uint32_t flags) const {
+    const EString prefix = prefix_ != nullptr ? prefix_('D') : EString();
+    const DoubleListIterator::Position saved = iterator.SavePosition();
+    for (void* item = iterator.First(); item; item = iterator.Next()) {
+        EString line = prefix;
+        line += static_cast<RootObject*>(item)->Describe(flags);
+        line.AppendLine();
+        channel.WriteText(line);
+    }
+    iterator.RestorePosition(saved);
+}
+
+void IOChannelList::releaseOverrides() {
+    for (IOChannel* c : Members<IOChannel>())
+        if (c->isOutput()) c->selectSource(0);
+}
+
+IOChannelSet::IOChannelSet() = default;
+
+IOChannelSet::~IOChannelSet() {
+    signals_.DoubleList::Clear();
+    analogInputs_.clear();
+    analogOutputs_.clear();
+    controlOutputs_.clear();
+    owned_.clear();
+}
+
+void IOChannelSet::adopt(std::unique_ptr<IOChannel> channel) {
+    if (!channel) return;
+    IOChannel* c = channel.get();
+    owned_.push_back(std::move(channel));
+    if (c->inSignalList()) signals_.Add(c);
+    if (auto* in = dynamic_cast<AnalogInputChannel*>(c)) analogInputs_.push_back(in);
+    if (auto* out = dynamic_cast<AnalogOutputChannel*>(c); out && out->inSignalList())
+        analogOutputs_.push_back(out);
+}
+
+bool IOChannelSet::addControlOutput(DigOutChannel* output) {
+    if (output == nullptr || static_cast<int>(controlOutputs_.size()) >= kControlOutputs)
+        return false;
+    controlOutputs_.push_back(output);
+    return true;
+}
+
+void IOChannelSet::setControlOutputs(uint32_t bits, uint32_t mask) {
+    if ((mask & 0xFFFu) == 0) return;
+    for (size_t i = 0; i < controlOutputs_.size() && i < kControlOutputs; ++i)
+        if ((mask >> i) & 1u) controlOutputs_[i]->setState(((bits >> i) & 1u) != 0, 0, false);
+}
+
+IOChannel* IOChannelSet::find(const EString& name) const {
+    for (const auto& c : owned_)
+        if (c->PrimaryName() == name) return c.get();
+    return nullptr;
+}

@@ -1,0 +1,100 @@
+#include "io/sim/SimAuditQueue.h"
+
+#include "framework/TextOutput.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+struct SimAuditQueue::State {
+    std::mutex mutex;
+    std::condition_variable wake; // the writer: work or stop
+    std::condition_variable idle; // flush and setConsole: progress
+    std::deque<SimAuditEntry> lines;
+    TextOutput* console = nullptr;
+    size_t limit = kDefaultLimit;
+    bool writing = false;
+    bool stop = false;
+    bool ended = false;
+    uint64_t dropped = 0;
+    uint64_t posted = 0;
+    uint64_t written = 0; // lines taken off the queue and finished
+
+    static void run(std::shared_ptr<State> s) {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        for (;;) {
+            s->wake.wait(lock, [&] { return s->stop || !s->lines.empty(); });
+            if (s->lines.empty()) break; // stop with nothing left
+            SimAuditEntry entry = std::move(s->lines.front());
+            s->lines.pop_front();
+            TextOutput* console = s->console;
+            s->writing = true;
+            lock.unlock();
+            if (console != nullptr) console->WriteText(SimAuditLine(entry));
+            lock.lock();
+            s->writing = false;
+            ++s->written;
+            s->idle.notify_all();
+            if (s->stop) break;
+        }
+        s->ended = true;
+        s->idle.notify_all();
+    }
+};
+
+SimAuditQueue::SimAuditQueue(TextOutput* console, size_t limit)
+    : state_(std::make_shared<State>()) {
+    state_->console = console;
+    state_->limit = limit > 0 ? limit : 1;
+    std::thread(State::run, state_).detach();
+}
+
+SimAuditQueue::~SimAuditQueue() {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->stop = true;
+    state_->lines.clear();
+    state_->wake.notify_all();
+    state_->idle.wait_for(lock, std::chrono::seconds(1), [&] { return state_->ended; });
+    state_->console = nullptr;
+}
+
+void SimAuditQueue::setConsole(TextOutput* console) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->console = console;
+    state_->idle.wait(lock, [&] { return !state_->writing || state_->ended; });
+}
+
+TextOutput* SimAuditQueue::console() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->console;
+}
+
+bool SimAuditQueue::post(SimAuditEntry entry) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->console == nullptr || state_->stop || state_->lines.size() >= state_->limit) {
+        ++state_->dropped;
+        return false;
+    }
+    state_->lines.push_back(std::move(entry));
+    ++state_->posted;
+    state_->wake.notify_one();
+    return true;
+}
+
+bool SimAuditQueue::flush(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    const uint64_t target = state_->posted;
+    auto done = [&] { return state_->written >= target || state_->ended; };
+    if (timeoutMs <= 0) {
+        state_->idle.wait(lock, done);
+        return true;
+    }
+    return state_->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
+}
+
+uint64_t SimAuditQueue::dropped() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->dropped;
+}

@@ -1,0 +1,40 @@
+// SimAuditQueue: carries the audit lines of the simulated devices to the
+// console on a writer thread of its own, so that an output write never
+// waits for the console while it holds channel or device locks.
+#pragma once
+
+#include "io/sim/SimCommand.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class TextOutput;
+
+class SimAuditQueue {
+public:
+    static constexpr size_t kDefaultLimit = 1024;
+
+    explicit SimAuditQueue(TextOutput* console = nullptr, size_t limit = kDefaultLimit);
+    // Waits up to a second for a console write in progress; a writer that
+    // is still blocked then is left to finish on its own.
+    ~SimAuditQueue();
+    SimAuditQueue(const SimAuditQueue&) = delete;
+    SimAuditQueue& operator=(const SimAuditQueue&) = delete;
+
+    // Null drops every later line. Returns once a write to the previous
+    // console has ended, so the caller may then destroy it.
+    void setConsole(TextOutput* console);
+    TextOutput* console() const;
+    // Never blocks on the console. False when the line is dropped: no
+    // console, or the queue already holds `limit` lines.
+    bool post(SimAuditEntry entry);
+    // Waits until every line queued so far is written; 0 waits without
+    // limit. False on time-out.
+    bool flush(int timeoutMs = 0);
+    uint64_t dropped() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};

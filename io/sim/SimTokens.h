@@ -1,0 +1,86 @@
+// The tokens the simulator command language reads: the token codes of the
+// remote command tokenizer, the source interface a token stream offers the
+// simulated devices, and a self-contained line scanner that yields the same
+// codes for the words and numbers of simulator commands.
+#pragma once
+
+#include "framework/EString.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace simtok {
+// Token kinds of the remote tokenizer.
+constexpr int kInteger = 103;
+constexpr int kReal = 104;
+constexpr int kString = 105;
+constexpr int kEndOfLine = 106;
+constexpr int kUnrecognised = 107;
+constexpr int kSimulatedDevice = 208;
+// Operator and keyword codes of the resources.
+constexpr int kComma = 0x2680;
+constexpr int kEquals = 0x46E7;
+constexpr int kAin = 0x6491;
+constexpr int kAout = 0x65F4;
+constexpr int kAudit = 0x26F3;
+constexpr int kDin = 0x3BED;
+constexpr int kDout = 0x7E9A;
+constexpr int kHelp = 0x38DE;
+constexpr int kOff = 0x2CDB;
+constexpr int kOn = 0x28B4;
+constexpr int kPrint = 0x3093;
+constexpr int kSet = 0x7591;
+constexpr int kTimestamp = 0x2854;
+} // namespace simtok
+
+// What a simulated device reads its command from. The remote token stream
+// provides it; the current token is the device name when Execute is called.
+class SimTokenSource {
+public:
+    virtual ~SimTokenSource() = default;
+    virtual int code() const = 0;
+    // Moves to the next token and returns its code. At an unrecognised token
+    // the position may stay, so callers stop there.
+    virtual int advance() = 0;
+    // The value of an integer token.
+    virtual int32_t integer() const = 0;
+    // The text of the current token.
+    virtual EString text() const = 0;
+};
+
+// Scans one line of text. Numbers: "0x" and hex digits (at most 8), or an
+// optional sign and decimal digits (within 32 bits), neither followed by a
+// letter or "."; other digit runs with one "." are reals (104), and so are
+// decimal integers beyond 32 bits. Operators "=" and ",". Words of letters,
+// digits and "_" are keywords (without regard to case), else the classifier
+// decides (for example 208 for a device name), else 107. Anything else is
+// 107, at which the position stays.
+class SimLineTokens : public SimTokenSource {
+public:
+    using Classifier = std::function<int(const EString& word)>; // 0: not known
+
+    SimLineTokens(const char* text, int length, Classifier classifier = {});
+    explicit SimLineTokens(const EString& text, Classifier classifier = {})
+        : SimLineTokens(text.c_str(), text.Length(), std::move(classifier)) {}
+
+    int code() const override { return code_; }
+    int advance() override;
+    int32_t integer() const override { return integer_; }
+    EString text() const override { return text_; }
+
+    // The keyword code of a word, or 0.
+    static int KeywordCode(const EString& word);
+
+private:
+    bool scanNumber();
+    bool scanHex();
+    void scanWord();
+    void scanOperator();
+
+    EString line_;
+    int pos_ = 0;
+    Classifier classifier_;
+    int code_ = simtok::kEndOfLine;
+    int32_t integer_ = 0;
+    EString text_;
+};

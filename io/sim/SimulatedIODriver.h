@@ -1,0 +1,126 @@
+// ESimulatedIODriver: a simulated I/O board that keeps its analog and
+// digital inputs and outputs in memory, audits output writes, runs the
+// simulator command language and keeps its state in a configuration record.
+// AppSimulatedIODevice adds the translation of remote command tokens.
+#pragma once
+
+#include "framework/AMXSemaphore.h"
+#include "framework/EIntegerTranslator.h"
+#include "io/channels/IODevice.h"
+#include "io/sim/SimCommand.h"
+#include "io/sim/SimTokens.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FileSystem;
+class SimAuditQueue;
+class TextOutput;
+
+namespace storage {
+class ConfigRecord;
+}
+
+class ESimulatedIODriver : public IODevice {
+public:
+    static constexpr uint16_t kClassId = 0x90BA;
+    static constexpr int kMaxChannels = 0xFFFF;
+    static constexpr uint32_t kAuditBit = 0x1;
+    using Clock = std::function<DateTime()>;
+
+    // Counts outside 0 to 65535 are taken as the nearest limit.
+    ESimulatedIODriver(const EString& name, uint16_t id, int analogIn, int analogOut, int digitalIn,
+                       int digitalOut);
+    ~ESimulatedIODriver() override;
+
+    EString Describe(uint32_t flags) const override; // the device name
+    // All analog inputs, analog outputs, digital inputs, digital outputs.
+    void Print(TextOutput& channel, uint32_t flags) const override;
+    // The state record: the named part, six 16-bit words, the buffer.
+    void Serialize(Archive& archive) override;
+    bool CanEdit() const override { return true; }
+    // FIXME(keyboard issue): the front-panel simulator panel runs on the
+    // keyboard driver; SimPanel holds its model until the keys exist.
+    bool Edit(EditContext* context, uint32_t flags) override;
+    // The simulator code of the current token, or of the next one.
+    virtual int translateToken(SimTokenSource& tokens, bool advance);
+
+    // Primitives; each is atomic under "ESIM".
+    int ReadDigitalInput(int channel) override;
+    void WriteDigitalOutput(int channel, int value) override;
+    int32_t ReadAnalogInput(int channel) override;
+    void WriteAnalogOutput(int channel, uint16_t value) override;
+    // Bit k set when input first + k is on; 0 unless 1 <= count <= 16 and
+    // the whole range exists.
+    uint16_t readDigitalInputs(int first, int count);
+    // The range operations do nothing (false) unless first >= 0, count > 0
+    // and the range lies within the channels of the kind.
+    bool setAnalogInputs(int first, int count, int32_t value);
+    bool setDigitalInputs(int first, int count, uint8_t value);
+    bool setAudit(SimKind kind, int first, int count, uint32_t mask, bool on);
+    void setTimeStamps(bool on);
+    bool timeStamps() const;
+    // PRINT lines of the range (kind None: every channel of every kind).
+    // The lines are composed under "ESIM" and written after it is given.
+    bool print(SimKind kind, int first, int count, TextOutput& out) const;
+
+    int count(SimKind kind) const;
+    // For the panel and tests; 0 outside the range.
+    int32_t analogOutput(int channel) const;
+    int digitalOutput(int channel) const;
+    uint32_t auditWord(SimKind kind, int channel) const;
+
+    // Attaches the state record; without one, save and load do nothing.
+    void setRecord(FileSystem* fs, const EString& path);
+    bool save();
+    // Takes the stored state when the record's shape matches the device.
+    bool load();
+
+    // Runs one command. The source's current token is the device name.
+    // Returns true when the command was valid and carried out.
+    bool execute(SimTokenSource& tokens, TextOutput& reply);
+    bool executeCommand(const SimCommand& command, TextOutput& reply);
+
+    void setAuditQueue(SimAuditQueue* queue);
+    // The wall clock of audit time stamps (DateTime::Now by default).
+    void setClock(Clock clock);
+
+private:
+    struct Snapshot;
+    static bool inRange(int first, int count, int size);
+    int sizeOf(SimKind kind) const;
+    void audit(bool digital, int channel, int32_t value);
+    void appendLines(SimKind kind, int first, int count, std::vector<EString>& lines) const;
+    void store(Archive& archive);
+    bool parse(Archive& archive, Snapshot& out) const;
+    void apply(Snapshot& snapshot);
+    uint32_t bufferLength() const;
+
+    mutable AMXSemaphore esim_{"ESIM", AMXSemaphore::kResource};
+    std::vector<int32_t> analogIn_;
+    std::vector<int32_t> analogOut_;
+    std::vector<uint32_t> analogOutAudit_;
+    std::vector<uint8_t> digitalIn_;
+    std::vector<uint8_t> digitalOut_;
+    std::vector<uint32_t> digitalOutAudit_;
+    uint8_t timeStamps_ = 0;
+    SimAuditQueue* auditQueue_ = nullptr;
+    Clock clock_;
+    std::unique_ptr<storage::ConfigRecord> record_;
+};
+
+class AppSimulatedIODevice : public ESimulatedIODriver {
+public:
+    static constexpr uint16_t kClassId = 0x1EA7;
+
+    AppSimulatedIODevice(const EString& name, uint16_t id, int analogIn, int analogOut,
+                         int digitalIn, int digitalOut);
+    int translateToken(SimTokenSource& tokens, bool advance) override;
+    // The table alone: a remote token code to its simulator code.
+    static int Translate(int tokenCode);
+
+private:
+    static const EIntegerTranslator& translator();
+};

@@ -1,0 +1,136 @@
+#include "ChannelTestSupport.h"
+
+#include "framework/TextLookup.h"
+#include "io/channels/ChannelTexts.h"
+
+#include <chrono>
+#include <map>
+
+namespace iotest {
+
+namespace {
+
+bool lookup(void*, uint16_t id, uint32_t, EString& out) {
+    static const std::map<uint16_t, const char*> kTexts = {
+        {iotext::kOn, "ON"},
+        {iotext::kOff, "OFF"},
+        {iotext::kDigitalInputFormat, "%S=%T"},
+        {iotext::kDigitalOutputFormat, "%S=%T"},
+        {iotext::kAnalogInputFormat, "%S=%0.1f %S"},
+        {iotext::kAnalogOutputFormat, "%S=%0.1f %S"},
+        {15074, "JAN"},
+        {30597, "FEB"},
+        {7405, "MAR"},
+        {63323, "APR"},
+        {24856, "MAY"},
+        {46422, "JUN"},
+        {59996, "JUL"},
+        {53581, "AUG"},
+        {45516, "SEP"},
+        {10179, "OCT"},
+        {52023, "NOV"},
+        {55747, "DEC"},
+    };
+    auto it = kTexts.find(id);
+    if (it == kTexts.end()) return false;
+    out = it->second;
+    return true;
+}
+
+} // namespace
+
+TextTable::TextTable() {
+    InstallTextLookup(lookup, nullptr);
+}
+TextTable::~TextTable() {
+    InstallTextLookup(nullptr, nullptr);
+}
+
+int Capture::Write(const char* data, int length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.append(data, static_cast<size_t>(length));
+    return length;
+}
+
+std::string Capture::text() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+}
+
+std::vector<std::string> Capture::lines() const {
+    const std::string t = text();
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t p; (p = t.find("\r\n", start)) != std::string::npos; start = p + 2)
+        out.push_back(t.substr(start, p - start));
+    if (start < t.size()) out.push_back(t.substr(start));
+    return out;
+}
+
+void Capture::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.clear();
+}
+
+int StalledConsole::Write(const char* data, int length) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    writerWaiting_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return open_; });
+    text_.append(data, static_cast<size_t>(length));
+    return length;
+}
+
+void StalledConsole::open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+}
+
+bool StalledConsole::waitForWriter(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return writerWaiting_; });
+}
+
+std::string StalledConsole::text() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+}
+
+int RecordingDevice::ReadDigitalInput(int) {
+    ++digitalReads;
+    return inputBit;
+}
+void RecordingDevice::WriteDigitalOutput(int channel, int value) {
+    digitalWrites.emplace_back(channel, value);
+}
+int32_t RecordingDevice::ReadAnalogInput(int) {
+    ++analogReads;
+    return counts;
+}
+void RecordingDevice::WriteAnalogOutput(int channel, uint16_t value) {
+    analogWrites.emplace_back(channel, value);
+}
+
+MiniMap::MiniMap() {
+    rbd = module.createDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
+    relay = module.createDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
+    kbd = module.createDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
+    rbd->setAnalogInputs(9, 1, 65536);
+    rbd->setDigitalInputs(0, 24, 1);
+    kbd->setDigitalInputs(0, 24, 1);
+    controlIn1 = channels.add(std::make_unique<DigitalInputChannel>(
+        "CONTROL_IN_1", rbd, 0, 0, ioflags::kHardwareEnabled, semaphores.digitalInputs()));
+    controlOut4 = channels.add(std::make_unique<DigitalOutputChannel>(
+        "CONTROL_OUT_4", rbd, 3, 0, ioflags::kHardwareEnabled, semaphores.digitalOutputs()));
+    vent = channels.add(std::make_unique<I2CDigitalOutputChannel>(
+        "VENT_VALVE", relay, 1, 0, ioflags::kHardwareEnabled, semaphores.i2cDigitalOutputs()));
+    ref4096 = channels.add(std::make_unique<AnalogInputChannel>(
+        "REF_4096_MV", 0xA424, rbd, 9, ioflags::kSignalListInput, semaphores.analogInputs()));
+    mfcDrive1 = channels.add(std::make_unique<AnalogOutputChannel>(
+        "MFC_DRIVE_1", 0xFD44, rbd, 0, 0x1F, semaphores.analogOutputs()));
+}
+
+MiniMap::~MiniMap() = default;
+
+} // namespace iotest

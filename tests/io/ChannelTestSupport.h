@@ -1,0 +1,90 @@
+// Helpers of the channel and simulated-driver tests: a text table with the
+// texts the channels and audit lines use, captured outputs, and a small
+// stand-in for the instrument map (boards and a few channels on them).
+#pragma once
+
+#include "framework/TextOutput.h"
+#include "io/channels/AppAnalogChannels.h"
+#include "io/channels/AppDigitalChannels.h"
+#include "io/channels/IOChannelList.h"
+#include "io/sim/SimulatedIO.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace iotest {
+
+// Installs the test text table for the object's lifetime.
+class TextTable {
+public:
+    TextTable();
+    ~TextTable();
+};
+
+// Collects everything written, thread-safe.
+class Capture : public TextOutput {
+public:
+    int Write(const char* data, int length) override;
+    std::string text() const;
+    std::vector<std::string> lines() const; // split at CR LF
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// A console whose writes wait until it is opened, like a reader that went
+// away; it then collects as Capture does.
+class StalledConsole : public TextOutput {
+public:
+    int Write(const char* data, int length) override;
+    void open();
+    bool waitForWriter(int timeoutMs); // a write has started
+    std::string text() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+    bool writerWaiting_ = false;
+    std::string text_;
+};
+
+// An IODevice that records what the channels do.
+class RecordingDevice : public IODevice {
+public:
+    RecordingDevice() : IODevice("REC", 0) {}
+    int ReadDigitalInput(int channel) override;
+    void WriteDigitalOutput(int channel, int value) override;
+    int32_t ReadAnalogInput(int channel) override;
+    void WriteAnalogOutput(int channel, uint16_t value) override;
+
+    int inputBit = 0;
+    int32_t counts = 0;
+    int digitalReads = 0;
+    int analogReads = 0;
+    std::vector<std::pair<int, int>> digitalWrites;
+    std::vector<std::pair<int, int>> analogWrites;
+};
+
+// The boards of the map with a few channels on them.
+struct MiniMap {
+    MiniMap();
+    ~MiniMap();
+    sim::SimulatedIOModule module;
+    AppSimulatedIODevice* rbd = nullptr;
+    AppSimulatedIODevice* relay = nullptr;
+    AppSimulatedIODevice* kbd = nullptr;
+    IOClassSemaphores semaphores;
+    IOChannelSet channels;
+    DigitalInputChannel* controlIn1 = nullptr;   // SIMRBD DIN 0, active 0
+    DigitalOutputChannel* controlOut4 = nullptr; // SIMRBD DOUT 3, active 0
+    I2CDigitalOutputChannel* vent = nullptr;     // SIMRELAY DOUT 1, active 0
+    AnalogInputChannel* ref4096 = nullptr;       // SIMRBD AIN 9
+    AnalogOutputChannel* mfcDrive1 = nullptr;    // SIMRBD AOUT 0
+};
+
+} // namespace iotest

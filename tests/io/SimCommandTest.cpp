@@ -1,0 +1,283 @@
+// The simulator command language without a device: the line scanner token
+// by token, the translation table, the pure parse, and a fuzz run of random
+// and mutated lines through the parse and a device.
+#include "ChannelTestSupport.h"
+
+#include "io/sim/SimPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::vector<std::pair<int, int32_t>> scan(const std::string& line) {
+    SimLineTokens t(line.c_str(), static_cast<int>(line.size()));
+    std::vector<std::pair<int, int32_t>> out;
+    for (int i = 0; i < 20; ++i) {
+        const int code = t.advance();
+        out.emplace_back(code, t.integer());
+        if (code == simtok::kEndOfLine || code == simtok::kUnrecognised) break;
+    }
+    return out;
+}
+
+TEST(SimLineTokens, NumbersWordsAndOperators) {
+    using V = std::vector<std::pair<int, int32_t>>;
+    constexpr int I = simtok::kInteger, R = simtok::kReal, E = simtok::kEndOfLine,
+                  U = simtok::kUnrecognised;
+    struct Case {
+        const char* line;
+        V tokens;
+    };
+    const Case cases[] = {
+        {"SET AIN 9 = 65536",
+         {{simtok::kSet, 0}, {simtok::kAin, 0}, {I, 9}, {simtok::kEquals, 0}, {I, 65536}, {E, 0}}},
+        {"din 0,24", {{simtok::kDin, 0}, {I, 0}, {simtok::kComma, 0}, {I, 24}, {E, 0}}},
+        {"-5 +7 0x1F", {{I, -5}, {I, 7}, {I, 31}, {E, 0}}},
+        {"2147483647 -2147483648", {{I, INT32_MAX}, {I, INT32_MIN}, {E, 0}}},
+        {"2147483648 99999999999999999999", {{R, 0}, {R, 0}, {E, 0}}},
+        {"0xFFFFFFFF 0x100000000", {{I, -1}, {U, 0}}},
+        {"2.5 .5 7.", {{R, 0}, {R, 0}, {R, 0}, {E, 0}}},
+        {"12abc", {{U, 0}}},
+        {"0x1G", {{U, 0}}},
+        {"==", {{simtok::kEquals, 0}, {simtok::kEquals, 0}, {E, 0}}},
+        {"? ", {{U, 0}}},
+        {"\"quoted\"", {{U, 0}}},
+        {"   \t\r\n", {{E, 0}}},
+        {"TimeStamp oN Off",
+         {{simtok::kTimestamp, 0}, {simtok::kOn, 0}, {simtok::kOff, 0}, {E, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scan(c.line), c.tokens) << c.line;
+    // A NUL byte ends the line.
+    const char withNul[] = {'H', 'E', 'L', 'P', '\0', 'X'};
+    SimLineTokens t(withNul, 6);
+    EXPECT_EQ(t.advance(), simtok::kHelp);
+    EXPECT_EQ(t.advance(), simtok::kEndOfLine);
+}
+
+TEST(SimTranslation, TableOfTheApplicationDevice) {
+    const std::pair<int, int> pairs[] = {{simtok::kInteger, 1000},
+                                         {simtok::kComma, 1001},
+                                         {simtok::kEquals, 1002},
+                                         {simtok::kAin, 1003},
+                                         {simtok::kAout, 1004},
+                                         {simtok::kAudit, 1005},
+                                         {simtok::kDin, 1006},
+                                         {simtok::kDout, 1007},
+                                         {simtok::kHelp, 1008},
+                                         {simtok::kOff, 1009},
+                                         {simtok::kOn, 1010},
+                                         {simtok::kPrint, 1011},
+                                         {simtok::kSet, 1012},
+                                         {simtok::kTimestamp, 1013},
+                                         {simtok::kEndOfLine, 1014},
+                                         {simtok::kUnrecognised, 1015},
+                                         {simtok::kReal, 1015},
+                                         {simtok::kString, 1015},
+                                         {0x3A0F, 1015},
+                                         {simtok::kSimulatedDevice, 1015}};
+    for (auto [token, code] : pairs)
+        EXPECT_EQ(AppSimulatedIODevice::Translate(token), code) << token;
+    // The framework device knows no words.
+    ESimulatedIODriver plain("P", 1, 1, 1, 1, 1);
+    SimLineTokens t("SET AIN 0 = 1", 13);
+    EXPECT_EQ(plain.translateToken(t, true), simcode::kOther);
+    iotest::Capture reply;
+    SimLineTokens t2("SET AIN 0 = 1", 13);
+    EXPECT_FALSE(plain.execute(t2, reply));
+}
+
+TEST(SimParse, CommandsAndTheirFields) {
+    using V = SimCommand::Verb;
+    constexpr int N = simcode::kInteger, C = simcode::kComma, Q = simcode::kEquals,
+                  E = simcode::kEndOfLine;
+    struct Case {
+        std::vector<SimToken> tokens;
+        V verb;
+        SimKind kind;
+        int32_t first, count, value;
+        bool on, hasRange;
+    };
+    const Case cases[] = {
+        {{{simcode::kHelp}, {E}}, V::Help, SimKind::None, 0, 1, 0, false, false},
+        {{{simcode::kSet}, {simcode::kAin}, {N, 9}, {Q}, {N, 65536}, {E}},
+         V::Set,
+         SimKind::AnalogIn,
+         9,
+         1,
+         65536,
+         false,
+         true},
+        {{{simcode::kSet}, {simcode::kDin}, {N, 2}, {C}, {N, 3}, {Q}, {simcode::kOn}, {E}},
+         V::Set,
+         SimKind::DigitalIn,
+         2,
+         3,
+         0,
+         true,
+         true},
+        {{{simcode::kAudit}, {simcode::kDout}, {N, 3}, {Q}, {simcode::kOff}, {E}},
+         V::Audit,
+         SimKind::DigitalOut,
+         3,
+         1,
+         0,
+         false,
+         true},
+        {{{simcode::kPrint}, {E}}, V::Print, SimKind::None, 0, 1, 0, false, false},
+        {{{simcode::kPrint}, {simcode::kAout}, {E}},
+         V::Print,
+         SimKind::AnalogOut,
+         0,
+         1,
+         0,
+         false,
+         false},
+        {{{simcode::kPrint}, {simcode::kDin}, {N, -4}, {C}, {N, 2}, {E}},
+         V::Print,
+         SimKind::DigitalIn,
+         -4,
+         2,
+         0,
+         false,
+         true},
+        {{{simcode::kTimestamp}, {simcode::kOn}, {E}},
+         V::Timestamp,
+         SimKind::None,
+         0,
+         1,
+         0,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        const SimCommand cmd = ParseSimCommand(c.tokens.data(), static_cast<int>(c.tokens.size()));
+        EXPECT_EQ(cmd.verb, c.verb);
+        EXPECT_EQ(cmd.kind, c.kind);
+        EXPECT_EQ(cmd.first, c.first);
+        EXPECT_EQ(cmd.count, c.count);
+        EXPECT_EQ(cmd.value, c.value);
+        EXPECT_EQ(cmd.on, c.on);
+        EXPECT_EQ(cmd.hasRange, c.hasRange);
+    }
+    const std::vector<std::vector<SimToken>> invalid = {
+        {},
+        {{simcode::kHelp}}, // no end of line
+        {{simcode::kHelp}, {simcode::kHelp}, {E}},
+        {{simcode::kSet}, {simcode::kAin}, {N, 1}, {Q}, {simcode::kOther}, {E}},
+        {{simcode::kSet}, {simcode::kAout}, {N, 1}, {Q}, {N, 1}, {E}},
+        {{simcode::kSet}, {simcode::kDin}, {Q}, {simcode::kOn}, {E}},
+        {{simcode::kAudit}, {simcode::kAin}, {N, 1}, {Q}, {simcode::kOn}, {E}},
+        {{simcode::kPrint}, {simcode::kAin}, {N, 1}, {C}, {E}},
+        {{simcode::kTimestamp}, {N, 1}, {E}},
+        {{E}},
+    };
+    for (const auto& tokens : invalid)
+        EXPECT_FALSE(ParseSimCommand(tokens.data(), static_cast<int>(tokens.size())).valid());
+    EXPECT_FALSE(ParseSimCommand(nullptr, 3).valid());
+}
+
+// A few thousand random and mutated lines through the scanner, the parse
+// and a device: nothing crashes and every channel stays where it can be.
+TEST(SimFuzz, RandomAndMutatedLines) {
+    iotest::TextTable texts;
+    iotest::Capture console;
+    iotest::MiniMap map;
+    map.module.setConsole(&console);
+    map.rbd->setAudit(SimKind::DigitalOut, 0, 40, 1, true);
+    const std::vector<std::string> seeds = {"SIMRBD SET AIN 9 = 65536",
+                                            "SIMRBD SET DIN 0, 24 = OFF",
+                                            "SIMRBD AUDIT AOUT 0, 4 = ON",
+                                            "SIMRBD PRINT DOUT 39",
+                                            "SIMKBD PRINT DIN 2, 3",
+                                            "SIMRBD TIMESTAMP ON",
+                                            "SIMRBD HELP",
+                                            "SIMRBD SET DIN 1, 2147483647 = ON"};
+    const std::string alphabet = "SIMRBDKAOUTNEHLPFX0123456789-+.,=x \t\"?\xff\x01";
+    const char* words[] = {"2147483647", "-2147483648", "4294967295", "0x7FFFFFFF", ",",
+                           "=",          "ON",          "OFF",        "AIN",        "DOUT",
+                           "65535",      "-1",          "99999999999"};
+    std::mt19937 rng(4242);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    int accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string line;
+        if (i % 2 == 0) {
+            line = seeds[pick(seeds.size())];
+            for (int m = 0, n = 1 + static_cast<int>(pick(4)); m < n; ++m) {
+                const size_t at = pick(line.size() + 1);
+                switch (pick(4)) {
+                case 0:
+                    line.insert(at, 1, alphabet[pick(alphabet.size())]);
+                    break;
+                case 1:
+                    if (at < line.size()) line.erase(at, 1);
+                    break;
+                case 2:
+                    line.insert(at, std::string(" ") + words[pick(std::size(words))] + " ");
+                    break;
+                default:
+                    if (at < line.size()) line[at] = static_cast<char>(rng());
+                    break;
+                }
+            }
+        } else {
+            line = "SIMRBD ";
+            for (int n = static_cast<int>(pick(40)); n > 0; --n)
+                line += static_cast<char>(rng() & 0xFF);
+        }
+        iotest::Capture reply;
+        if (map.module.executeLine(line.data(), static_cast<int>(line.size()), reply)) ++accepted;
+        map.controlOut4->setState((i & 1) != 0, 0, false);
+        // The pure parse straight from random codes as well.
+        SimToken tokens[kSimMaxTokens];
+        for (SimToken& t : tokens)
+            t = {1000 + static_cast<int>(pick(17)), static_cast<int32_t>(rng())};
+        (void)ParseSimCommand(tokens, static_cast<int>(pick(kSimMaxTokens + 1)));
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_EQ(map.rbd->count(SimKind::DigitalIn), 24);
+    map.module.audit().flush();
+    map.module.setConsole(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimPanelModel, StepsKindsAndEditsInputsOnly) {
+    iotest::TextTable texts;
+    AppSimulatedIODevice kbd("SIMKBD", 0x0B3C, 0, 0, 24, 0);
+    SimPanel panel(kbd);
+    EXPECT_EQ(panel.line().str(), "INVALID"); // "NO CHANNELS" comes from the text table
+    EXPECT_FALSE(panel.canEdit());
+    panel.nextKind();
+    panel.nextKind();
+    EXPECT_EQ(panel.kind(), SimKind::DigitalIn);
+    EXPECT_FALSE(panel.canPrevious());
+    EXPECT_TRUE(panel.jump(23));
+    EXPECT_FALSE(panel.jump(24));
+    EXPECT_FALSE(panel.canNext());
+    EXPECT_EQ(panel.editPrompt().str(), "DIN 23");
+    EXPECT_FALSE(panel.applyEdit(2));
+    EXPECT_TRUE(panel.applyEdit(1));
+    EXPECT_EQ(panel.line().str(), "DIN 23:ON");
+    panel.nextKind();
+    EXPECT_EQ(panel.kind(), SimKind::DigitalOut);
+    EXPECT_FALSE(panel.applyEdit(1));
+    panel.nextKind();
+    EXPECT_EQ(panel.kind(), SimKind::AnalogIn);
+    EXPECT_TRUE(panel.changed());
+    EXPECT_TRUE(panel.finish());
+    AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 30, 4, 24, 40);
+    SimPanel p2(rbd);
+    EXPECT_FALSE(p2.applyEdit(1000001));
+    EXPECT_TRUE(p2.applyEdit(1000000));
+    p2.next();
+    p2.previous();
+    EXPECT_EQ(p2.line().str(), "AIN 0:1000000");
+}
+
+} // namespace
