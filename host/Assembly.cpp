@@ -2,7 +2,14 @@
 
 #include "framework/AMXMesgExchange.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "flow/Tables.h"
+#include "framework/Kernel.h"
+#include "frontpanel/messages/MessageModule.h"
 #include "io/board/Board.h"
+#include "io/channels/SignalBlinker.h"
+#include "io/i2c/I2CBus.h"
+#include "io/map/IOMap.h"
+#include "status/StatusModule.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "settings/Settings.h"
@@ -22,6 +29,10 @@ Assembly::Assembly(const HostOptions& host)
     };
     wireStorage();
     wireSettings();
+    wireStatusAndMessages();
+    wireIO();
+    // The message display starts last of all.
+    plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
 }
 
@@ -38,7 +49,8 @@ void Assembly::createDevices() {
         flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
     }
     EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
-    // FIXME: the I2C interface and the I2C display devices (-d 3, -d 5).
+    i2c::CreateBus(b, o);
+    // FIXME: the I2C display/keyboard device for -d 3 and -d 5.
     display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
     display_->AttachWindow(window_.get());
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
@@ -46,6 +58,7 @@ void Assembly::createDevices() {
 
 void Assembly::wireStorage() {
     plan_.Set(BootStep::Storage, [] {
+        flow::RegisterTableClasses();
         const StartupOptions& o = boot::Options();
         storage::StorageOptions so;
         so.configFileName = o.configFile;
@@ -78,10 +91,61 @@ void Assembly::wireSettings() {
     });
 }
 
+// Text strings, status flags, monitors and the message display, with the
+// start-up messages and the first message once the boot is through.
+void Assembly::wireStatusAndMessages() {
+    plan_.Set(BootStep::TextStrings,
+              [] { messages::InitTextStrings(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::StatusFlagList, [] { status::InitStatusFlags(); });
+    plan_.Set(BootStep::StatusFlags, [] { status::CreateStatusFlags(); });
+    plan_.Set(BootStep::Monitors, [] { status::InitMonitors(); });
+    plan_.Set(BootStep::DisplayMessages, [this] {
+        messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
+    });
+    plan_.startPhase.push_back([] { status::StartStatus(); });
+    plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
+    plan_.showFirstMessage = [] { messages::ShowFirstMessage(); };
+    // FIXME: the front panel's top-level key loop; until it exists the
+    // message display runs on its own and "Main" waits for the stop.
+    plan_.frontPanelLoop = [] {
+        messages::ResumeDisplays();
+        while (kernel::Sleep(60000)) {
+        }
+    };
+}
+
+void Assembly::wireIO() {
+    plan_.Set(BootStep::IOMap, [] {
+        iomap::BuildOptions options;
+        options.fs = storage::FileSystemInstance();
+        options.board = board::Board();
+        iomap::BuildIO(options);
+    });
+    plan_.Set(BootStep::DisplayAndFactory, [] { iomap::ApplyIOConfiguration(); });
+    plan_.Set(BootStep::StartIO, [] { iomap::StartIO(); });
+}
+
+int Assembly::Lamps(std::string* names, int* states, int max) {
+    iomap::IOMap* map = iomap::Map();
+    if (!map || max <= 0) return 0;
+    BlinkerLamp lamps[8];
+    const int n = map->blinker().snapshot(lamps, max < 8 ? max : 8);
+    for (int i = 0; i < n; ++i) {
+        names[i] = lamps[i].name;
+        states[i] = lamps[i].state;
+    }
+    return n;
+}
+
 // After the kernel has stopped: settings still waiting for their delayed
 // save are written, then the volumes are flushed and closed, and the
 // console and the board go last.
 void Assembly::wireShutdown() {
+    plan_.shutdown.push_back([] {
+        messages::ShutdownDisplayMessages();
+        status::ShutdownStatus();
+        iomap::ShutdownIO();
+    });
     plan_.shutdown.push_back([] {
         if (settings::SetupVariableList* vars = settings::Variables())
             if (vars->SavePending()) vars->SaveValues();
@@ -91,6 +155,7 @@ void Assembly::wireShutdown() {
     plan_.shutdown.push_back([this] {
         console_.reset();
         display_.reset();
+        i2c::DestroyBus();
         board::DestroyBoardDevice();
     });
 }

@@ -6,6 +6,7 @@
 #include "host/HostOptions.h"
 
 #include <memory>
+#include <string>
 
 class AMXMesgExchange;
 class EANSIDisplayWindow;
@@ -24,11 +25,15 @@ public:
     EANSIDisplayWindow* Display() const { return window_.get(); }
     // Posts a soft-key press (0x1000 | key) as the top-level activity reads it.
     void PostKey(uint16_t code);
+    // The signal blinker's lamps as the window shows them; returns the count.
+    static int Lamps(std::string* names, int* states, int max);
 
 private:
     void createDevices();
     void wireStorage();
     void wireSettings();
+    void wireStatusAndMessages();
+    void wireIO();
     void wireShutdown();
 
     HostOptions host_;

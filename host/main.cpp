@@ -58,6 +58,13 @@ platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
     WindowHooks hooks;
     hooks.display = assembly.Display();
     hooks.keySink = [&assembly](uint16_t code) { assembly.PostKey(code); };
+    hooks.lamps = [](LampRecord* records, int max) {
+        std::string names[8];
+        int states[8];
+        const int n = Assembly::Lamps(names, states, max < 8 ? max : 8);
+        for (int i = 0; i < n; ++i) records[i] = LampRecord{names[i], states[i]};
+        return n;
+    };
     if (RunFrontPanelWindow(argc, argv, hooks) == WindowExit::Closed)
         platform::RequestTerminate();
     waiter.join();

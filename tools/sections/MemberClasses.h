@@ -12,6 +12,7 @@ extern const MemberClass kCommandTokenClass;   // ECommandToken
 extern const MemberClass kUnitDescClass;       // EUnitDesc
 extern const MemberClass kGasDescClass;        // EGasDesc
 extern const MemberClass kTextStringClass;     // ETextString
+extern const MemberClass kDisplayMessageClass; // DisplayMessage
 extern const MemberClass kPolynomialClass;     // Polynomial
 extern const MemberClass kLITableClass;        // LITable
 extern const MemberClass kBooleanVariableClass, kIntegerVariableClass, kFloatVariableClass,

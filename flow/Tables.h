@@ -1,0 +1,32 @@
+// The instrument's conversion tables: registration of the table classes and
+// the table list loaded from the resource section "Tables".
+#pragma once
+
+#include <cstdint>
+
+class FileSystem;
+class LITable;
+class NamedObject;
+class NamedObjectList;
+class Polynomial;
+
+namespace flow {
+
+// Boot step 1: lets stored Polynomial and LITable members be recreated.
+void RegisterTableClasses();
+
+// Creates the table list (replacing an earlier one) and loads it from
+// "RESOURCE/Tables" with name and ID indexes. A missing file system or
+// section leaves the list empty. Returns the list.
+NamedObjectList& LoadTables(FileSystem* fs);
+// The list, or null before LoadTables and after ShutdownTables.
+NamedObjectList* Tables();
+void ShutdownTables();
+
+// Typed views of a member: null unless the object is of that class.
+Polynomial* AsPolynomial(NamedObject* object);
+LITable* AsTable(NamedObject* object);
+// The member with that ID, or null.
+NamedObject* FindTable(uint16_t id);
+
+} // namespace flow

@@ -1,0 +1,129 @@
+#include "frontpanel/messages/AppMessageDisplayManager.h"
+
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/TextLookup.h"
+#include "framework/TextOutput.h"
+#include "status/StatusFlag.h"
+
+namespace messages {
+namespace {
+
+constexpr int kFieldWidth = 18;
+constexpr int kWarningColour = 31; // red
+constexpr int kTestColour = 36;    // cyan
+constexpr int kKeyWidth = 5;       // soft-key labels on row 1
+
+} // namespace
+
+AppMessageDisplayManager::AppMessageDisplayManager(TextOutput* console) : console_(console) {}
+
+AppMessageDisplayManager::~AppMessageDisplayManager() {
+    StopTask();
+}
+
+void AppMessageDisplayManager::SetEcho(TextOutput* channel, std::function<bool()> enabled) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        echoChannel_ = channel;
+        echoEnabled_ = std::move(enabled);
+    }
+    Refresh();
+}
+
+void AppMessageDisplayManager::Refresh() {
+    TextOutput* channel;
+    std::function<bool()> enabled;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        channel = echoChannel_;
+        enabled = echoEnabled_;
+    }
+    const bool on = channel && (!enabled || enabled());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        echo_ = on;
+    }
+    MessageDisplayManager::Refresh();
+}
+
+void AppMessageDisplayManager::SetWarningsPresentFlag(StatusFlag* flag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    present_ = flag;
+}
+
+void AppMessageDisplayManager::SetKeyLabeler(KeyLabeler labeler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    labeler_ = std::move(labeler);
+}
+
+EString AppMessageDisplayManager::FitField(const EString& text, int width) {
+    EString t = text;
+    for (int i = t.Length() - 1; t.Length() > width && i > 0; --i)
+        if (t.CharAt(i) == ' ') t.Delete(i, 1);
+    return t.Length() > width ? t.Left(width) : t;
+}
+
+EString AppMessageDisplayManager::FieldText(const DisplayMessage& message) {
+    return FitField(message.Describe(fmtflags::kBrowseNumbers), kFieldWidth);
+}
+
+void AppMessageDisplayManager::write(const EString& text) {
+    if (console_) console_->WriteText(text);
+}
+
+void AppMessageDisplayManager::ShowMessage(const DisplayMessage& message) {
+    const int colour = message.IsWarning() ? kWarningColour : kTestColour;
+    write(FormatString("\x1b[0;10H  \x1b[%dm%-18S\x1b[36m", colour, FieldText(message)));
+}
+
+void AppMessageDisplayManager::EraseMessage() {
+    write(EString("\x1b[0;10H\x1b[20k"));
+}
+
+// The flag's handler runs on this task: no lock of ours is held for it.
+void AppMessageDisplayManager::WarningsPresent() {
+    if (StatusFlag* f = presentFlag()) f->SetCondition(true);
+}
+
+void AppMessageDisplayManager::WarningsGone() {
+    if (StatusFlag* f = presentFlag()) f->SetCondition(false);
+}
+
+StatusFlag* AppMessageDisplayManager::presentFlag() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return present_;
+}
+
+void AppMessageDisplayManager::label(int key, const EString* text) {
+    KeyLabeler labeler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        labeler = labeler_;
+    }
+    if (labeler) return labeler(key, text, &Keys());
+    // FIXME: until the keyboard driver labels the keys, the labels are
+    // drawn on row 1 directly.
+    const EString shown = text ? *text : EString();
+    write(FormatString("\x1b[1;%dH%-5S", key * kKeyWidth, EString(shown, kKeyWidth)));
+}
+
+void AppMessageDisplayManager::LabelKey(int key, uint16_t textId) {
+    const EString text = LookupText(textId, 0);
+    label(key, &text);
+}
+
+void AppMessageDisplayManager::ClearKey(int key) {
+    label(key, nullptr);
+}
+
+void AppMessageDisplayManager::EchoWarning(const DisplayMessage& message) {
+    TextOutput* channel = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (echo_) channel = echoChannel_;
+    }
+    if (channel) message.Print(*channel, fmtflags::kBrowseNumbers);
+}
+
+} // namespace messages

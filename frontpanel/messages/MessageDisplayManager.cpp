@@ -1,0 +1,428 @@
+#include "frontpanel/messages/MessageDisplayManager.h"
+
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/Kernel.h"
+#include "framework/KernelStatus.h"
+#include "framework/TextOutput.h"
+#include "settings/ReplyPrefix.h"
+#include "status/StatusFlag.h"
+
+namespace messages {
+namespace {
+
+constexpr uint32_t kShowFlags = fmtflags::kBrowseNumbers; // 512
+constexpr uint32_t kCompactFlags = fmtflags::kRemoteForm | fmtflags::kForcePrimary;
+
+// Texts of the key labels.
+constexpr uint16_t kTextTest = 61025;     // "TEST"
+constexpr uint16_t kTextPrevTest = 46622; // "<TST"
+constexpr uint16_t kTextNextTest = 39297; // "TST>"
+constexpr uint16_t kTextMsg = 15026;      // "MSG"
+constexpr uint16_t kTextClr = 28412;      // "CLR"
+
+} // namespace
+
+MessageDisplayManager::MessageDisplayManager() {
+    SetClassId(kClassId);
+}
+
+MessageDisplayManager::~MessageDisplayManager() {
+    StopTask();
+}
+
+void MessageDisplayManager::Serialize(Archive& archive) {
+    if (archive.IsStoring()) return;
+    {
+        SemaphoreLock lock(lock_);
+        list_.ClearList();
+        list_.Serialize(archive);
+        list_.BuildIndex(NamedObjectList::kIdIndex | NamedObjectList::kNameIndex);
+        indexKinds();
+        setUpRotations();
+    }
+    syncWarningIndicator();
+}
+
+void MessageDisplayManager::indexKinds() {
+    warnings_.clear();
+    tests_.clear();
+    for (RootObject* m : list_.Members()) {
+        if (m->ClassId() != DisplayMessage::kClassId) continue;
+        auto* d = static_cast<DisplayMessage*>(m);
+        d->owner_ = this;
+        (d->warning_ ? warnings_ : tests_).push_back(d);
+    }
+}
+
+// The initially active messages: the first of each kind becomes current,
+// warnings are shown first, active warnings are echoed.
+void MessageDisplayManager::setUpRotations() {
+    testCount_ = 0;
+    warningCount_ = 0;
+    currentTest_ = currentWarning_ = shown_ = nullptr;
+    for (DisplayMessage* m : tests_)
+        if (m->active_ && ++testCount_ == 1) currentTest_ = m;
+    for (DisplayMessage* m : warnings_)
+        if (m->active_) {
+            if (++warningCount_ == 1) currentWarning_ = m;
+            EchoWarning(*m);
+        }
+    showingWarnings_ = currentWarning_ != nullptr;
+    shown_ = showingWarnings_ ? currentWarning_ : currentTest_;
+}
+
+DisplayMessage* MessageDisplayManager::FindMessage(uint16_t id) const {
+    SemaphoreLock lock(lock_);
+    NamedObject* m = list_.FindById(id);
+    return m && m->ClassId() == DisplayMessage::kClassId ? static_cast<DisplayMessage*>(m)
+                                                         : nullptr;
+}
+
+DisplayMessage* MessageDisplayManager::FindMessage(const EString& name) const {
+    SemaphoreLock lock(lock_);
+    NamedObject* m = list_.FindByName(name);
+    return m && m->ClassId() == DisplayMessage::kClassId ? static_cast<DisplayMessage*>(m)
+                                                         : nullptr;
+}
+
+DisplayMessage* MessageDisplayManager::BindWarning(uint16_t id, StatusFlag* flag) {
+    SemaphoreLock lock(lock_);
+    DisplayMessage* m = FindMessage(id);
+    if (m) m->flag_ = flag;
+    return m;
+}
+
+DisplayMessage* MessageDisplayManager::BindTest(uint16_t id, DisplayMessage::Formatter formatter) {
+    SemaphoreLock lock(lock_);
+    DisplayMessage* m = FindMessage(id);
+    if (m) {
+        m->formatter_ = std::move(formatter);
+        m->refreshing_ = true;
+    }
+    return m;
+}
+
+void MessageDisplayManager::Activate(DisplayMessage* message) {
+    if (!message) return;
+    {
+        SemaphoreLock lock(lock_);
+        if (message->active_) return;
+        activateLocked(message);
+        RedrawLocked();
+    }
+    if (message->warning_) syncWarningIndicator();
+}
+
+void MessageDisplayManager::Clear(DisplayMessage* message) {
+    if (!message) return;
+    StatusFlag* flag = nullptr;
+    {
+        SemaphoreLock lock(lock_);
+        if (!message->active_) return;
+        flag = clearLocked(message);
+        RedrawLocked();
+    }
+    if (message->warning_) syncWarningIndicator();
+    if (flag) flag->SetCondition(false);
+}
+
+bool MessageDisplayManager::IsActive(const DisplayMessage* message) const {
+    if (!message) return false;
+    SemaphoreLock lock(lock_);
+    return message->active_;
+}
+
+void MessageDisplayManager::activateLocked(DisplayMessage* m) {
+    m->active_ = true;
+    if (m->warning_) EchoWarning(*m);
+    showingWarnings_ = m->warning_;
+    shown_ = m;
+    if (m->warning_) {
+        ++warningCount_;
+        currentWarning_ = m;
+    } else {
+        ++testCount_;
+        currentTest_ = m;
+    }
+}
+
+// Returns the bound flag, whose condition the caller withdraws once "msgs"
+// is released.
+StatusFlag* MessageDisplayManager::clearLocked(DisplayMessage* m) {
+    m->active_ = false;
+    if (m->warning_) {
+        if (m == currentWarning_) {
+            currentWarning_ = search(m, true);
+            if (showingWarnings_) {
+                shown_ = currentWarning_ ? currentWarning_ : currentTest_;
+                showingWarnings_ = currentWarning_ != nullptr;
+            }
+        }
+        --warningCount_;
+    } else {
+        if (m == currentTest_) {
+            currentTest_ = search(m, true);
+            if (!showingWarnings_) {
+                shown_ = currentTest_ ? currentTest_ : currentWarning_;
+                showingWarnings_ = currentTest_ == nullptr && currentWarning_ != nullptr;
+            }
+        }
+        --testCount_;
+    }
+    return m->flag_;
+}
+
+DisplayMessage* MessageDisplayManager::search(const DisplayMessage* from, bool forward) const {
+    if (!from) return nullptr;
+    const std::vector<DisplayMessage*>& v = kind(from->warning_);
+    const int n = static_cast<int>(v.size());
+    int i = BitOf(from);
+    if (i < 0 || n == 0) return nullptr;
+    for (int step = 1; step < n; ++step) {
+        DisplayMessage* m = v[static_cast<size_t>(((i + (forward ? step : -step)) % n + n) % n)];
+        if (m->active_) return m;
+    }
+    return nullptr;
+}
+
+int MessageDisplayManager::BitOf(const DisplayMessage* message) const {
+    if (!message) return -1;
+    const std::vector<DisplayMessage*>& v = kind(message->warning_);
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == message) return static_cast<int>(i);
+    return -1;
+}
+
+DisplayMessage* MessageDisplayManager::MessageAt(bool warning, int bit) const {
+    const std::vector<DisplayMessage*>& v = kind(warning);
+    return bit >= 0 && bit < static_cast<int>(v.size()) ? v[static_cast<size_t>(bit)] : nullptr;
+}
+
+// The warnings-present flag is a status flag: it is set outside "msgs"
+// (the status lock is never taken while "msgs" is held), and under the
+// status lock, so that the last sync always writes the latest count.
+void MessageDisplayManager::syncWarningIndicator() {
+    SemaphoreLock lock(status::StatusLock());
+    if (warningCount_.load() > 0)
+        WarningsPresent();
+    else
+        WarningsGone();
+}
+
+void MessageDisplayManager::RedrawLocked() {
+    if (enableCount_ <= 0) return;
+    if (!shown_) {
+        EraseMessage();
+        for (int key : {0, 1, 5, 6})
+            ClearKey(key);
+        return;
+    }
+    ShowMessage(*shown_);
+    if (shown_->warning_) {
+        currentTest_ ? LabelKey(0, kTextTest) : ClearKey(0);
+        ClearKey(1);
+        warningCount_ >= 2 ? LabelKey(5, kTextMsg) : ClearKey(5);
+        LabelKey(6, kTextClr);
+    } else {
+        if (testCount_ >= 2) {
+            LabelKey(0, kTextPrevTest);
+            LabelKey(1, kTextNextTest);
+        } else {
+            ClearKey(0);
+            ClearKey(1);
+        }
+        currentWarning_ ? LabelKey(5, kTextMsg) : ClearKey(5);
+        ClearKey(6);
+    }
+}
+
+void MessageDisplayManager::Refresh() {
+    SemaphoreLock lock(lock_);
+    RedrawLocked();
+}
+
+void MessageDisplayManager::ShowFirst() {
+    SemaphoreLock lock(lock_);
+    auto first = [](const std::vector<DisplayMessage*>& v) -> DisplayMessage* {
+        for (DisplayMessage* m : v)
+            if (m->active_) return m;
+        return nullptr;
+    };
+    if (!currentWarning_ || !currentWarning_->active_) currentWarning_ = first(warnings_);
+    if (!currentTest_ || !currentTest_->active_) currentTest_ = first(tests_);
+    showingWarnings_ = currentWarning_ != nullptr;
+    shown_ = showingWarnings_ ? currentWarning_ : currentTest_;
+    RedrawLocked();
+}
+
+void MessageDisplayManager::EnableDisplay(bool on) {
+    SemaphoreLock lock(lock_);
+    if (on) {
+        if (++enableCount_ == 1) RedrawLocked();
+    } else {
+        --enableCount_;
+    }
+}
+
+bool MessageDisplayManager::IsDisplayEnabled() const {
+    SemaphoreLock lock(lock_);
+    return enableCount_ > 0;
+}
+
+const DisplayMessage* MessageDisplayManager::ShownMessage() const {
+    SemaphoreLock lock(lock_);
+    return shown_;
+}
+
+bool MessageDisplayManager::ShowingWarnings() const {
+    SemaphoreLock lock(lock_);
+    return showingWarnings_;
+}
+
+int MessageDisplayManager::ActiveCount(bool warning) const {
+    SemaphoreLock lock(lock_);
+    return warning ? warningCount_.load() : testCount_;
+}
+
+// One batch: a single redraw at the end, and the bound flags withdrawn only
+// after "msgs" is released.
+void MessageDisplayManager::SetByMask(uint32_t options, uint32_t mask) {
+    const bool warning = options & listopt::kWarnings;
+    const bool masked = options & listopt::kMask;
+    const bool clear = options & listopt::kClear;
+    std::vector<StatusFlag*> withdraw;
+    {
+        SemaphoreLock lock(lock_);
+        --enableCount_;
+        const std::vector<DisplayMessage*>& v = kind(warning);
+        for (size_t n = 0; n < v.size(); ++n) {
+            if (masked && (n >= kMaskBits || !((mask >> n) & 1u))) continue;
+            DisplayMessage* m = v[n];
+            if (clear && m->active_) {
+                if (StatusFlag* f = clearLocked(m)) withdraw.push_back(f);
+            } else if (!clear && !m->active_) {
+                activateLocked(m);
+            }
+        }
+        if (++enableCount_ == 1) RedrawLocked();
+    }
+    if (warning) syncWarningIndicator();
+    for (StatusFlag* f : withdraw)
+        f->SetCondition(false);
+}
+
+// The lines are made under "msgs" and written after it is released.
+void MessageDisplayManager::List(TextOutput& channel, uint32_t options, uint32_t mask) const {
+    const EString text = listText(options, mask);
+    channel.WriteText(text);
+}
+
+EString MessageDisplayManager::listText(uint32_t options, uint32_t mask) const {
+    SemaphoreLock lock(lock_);
+    const bool warning = options & listopt::kWarnings;
+    const EString prefix = settings::ReplyPrefix(warning ? 'W' : 'T');
+    const std::vector<DisplayMessage*>& v = kind(warning);
+    const size_t addressable = v.size() < kMaskBits ? v.size() : kMaskBits;
+    auto item = [&](const DisplayMessage* m) {
+        return (options & listopt::kNames) ? m->PrimaryName()
+                                           : m->Describe(fmtflags::kForcePrimary);
+    };
+    EString out;
+    if (options & listopt::kHex) {
+        uint32_t bits = 0;
+        for (size_t n = 0; n < addressable; ++n)
+            if (v[n]->active_) bits |= 1u << n;
+        return prefix + FormatString("%#010lx\r\n", bits);
+    }
+    const bool all = options & listopt::kAll;
+    if (options & listopt::kMask) {
+        for (size_t n = 0; n < addressable; ++n)
+            if ((mask >> n) & 1u) (out += prefix + item(v[n])).AppendLine();
+        return out;
+    }
+    if (options & listopt::kCompact) {
+        out = prefix;
+        bool first = true;
+        for (const DisplayMessage* m : v) {
+            if (!all && !m->active_) continue;
+            if (!first) out += ",";
+            first = false;
+            out += m->PrimaryName() + "=" + m->Describe(kCompactFlags);
+        }
+        return out.AppendLine();
+    }
+    for (const DisplayMessage* m : v)
+        if (all || m->active_) (out += prefix + item(m)).AppendLine();
+    return out;
+}
+
+void MessageDisplayManager::HandleKey(uint16_t key) {
+    DisplayMessage* toClear = nullptr;
+    {
+        SemaphoreLock lock(lock_);
+        switch (key) {
+        case kKeyBase + 0:
+            if (showingWarnings_) {
+                showingWarnings_ = false;
+            } else if (DisplayMessage* m = search(currentTest_, false)) {
+                currentTest_ = m;
+            }
+            shown_ = currentTest_;
+            break;
+        case kKeyBase + 1:
+            if (DisplayMessage* m = search(currentTest_, true)) currentTest_ = m;
+            showingWarnings_ = false;
+            shown_ = currentTest_;
+            break;
+        case kKeyBase + 5:
+            if (!showingWarnings_) {
+                showingWarnings_ = true;
+            } else if (DisplayMessage* m = search(currentWarning_, true)) {
+                currentWarning_ = m;
+            }
+            shown_ = currentWarning_;
+            break;
+        case kKeyBase + 6:
+            toClear = shown_;
+            break;
+        default:
+            return;
+        }
+        if (!toClear) RedrawLocked();
+    }
+    if (toClear) Clear(toClear);
+}
+
+void MessageDisplayManager::Tick() {
+    SemaphoreLock lock(lock_);
+    if (enableCount_ > 0 && shown_ && shown_->refreshing_) ShowMessage(*shown_);
+}
+
+void MessageDisplayManager::CreateTask() {
+    StopTask();
+    stopping_ = false;
+    task_ = std::make_unique<AMXTask>(
+        [this](AMXTask&, const TaskMessage& message) {
+            if (!message.IsStart()) return;
+            Refresh();
+            while (!stopping_ && kernel::IsRunning()) {
+                uint16_t key = 0;
+                const int r = keys_.Receive(&key, sizeof key, 1000);
+                if (stopping_ || !kernel::IsRunning()) return;
+                r == amx::kOk ? HandleKey(key) : Tick();
+            }
+        },
+        "MessageManager", 35, 1000);
+}
+
+void MessageDisplayManager::StopTask() {
+    if (!task_) return;
+    stopping_ = true;
+    keys_.SendValue(0); // wakes the receive
+    task_->Stop(1000);
+    task_.reset();
+}
+
+} // namespace messages

@@ -1,0 +1,27 @@
+// The instrument's one I2C bus controller: created by the boot right after
+// the CPU board, reached by the I2C display and expanders through Bus().
+#pragma once
+
+#include "io/i2c/I2CHostDriver.h"
+#include "io/i2c/PCF8584Device.h"
+
+#include <memory>
+
+class EPC_Device;
+struct StartupOptions;
+
+namespace i2c {
+
+// The controller settings the start-up options give (clock register 28).
+PCF8584_Device::Settings SettingsFrom(const StartupOptions& options);
+
+// Boot item 2: a PCF8584 controller on `board` with those settings, over
+// `driver` (the host's null driver when none is given). Replaces an
+// earlier one. Returns the new controller.
+PCF8584_Device& CreateBus(EPC_Device* board, const StartupOptions& options,
+                          std::unique_ptr<I2CHostDriver> driver = nullptr);
+// The controller, or null before CreateBus and after DestroyBus.
+PCF8584_Device* Bus();
+void DestroyBus();
+
+} // namespace i2c

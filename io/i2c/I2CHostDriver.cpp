@@ -1,0 +1,14 @@
+#include "io/i2c/I2CHostDriver.h"
+
+bool NullI2CHostDriver::Open(const char*, int& systemError) {
+    systemError = kNoDevice;
+    return false;
+}
+
+int NullI2CHostDriver::Read(I2CPacket&) {
+    return -1;
+}
+
+bool NullI2CHostDriver::Write(const I2CPacket&) {
+    return false;
+}

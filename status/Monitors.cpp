@@ -1,0 +1,239 @@
+#include "status/Monitors.h"
+
+#include "framework/AMXTask.h"
+#include "framework/Kernel.h"
+#include "framework/KernelStatus.h"
+#include "framework/Stopwatch.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
+#include "status/StatusOutputs.h"
+#include "status/Warnings.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace status {
+namespace {
+
+constexpr int kStatusPeriodMs = 10000;
+constexpr int kServicePeriodMs = 60000;
+constexpr float kResetNoticeMinutes = 1.0f;
+constexpr float kCalibrationMinutes = 2.0f;
+
+// The start-up notice: idle until the system-reset condition is raised,
+// counting for a minute, then done (the supervision checks run from then).
+enum class Notice { Waiting, Counting, Done };
+
+struct MonitorState {
+    std::mutex mutex; // everything below
+    MonitorHooks hooks;
+    Notice notice = Notice::Waiting;
+    Stopwatch startup;
+    Stopwatch calibration;
+    Stopwatch service;
+    std::unique_ptr<AMXTask> statusTask;
+    std::unique_ptr<AMXTask> serviceTask;
+    std::atomic<bool> stopping{false};
+};
+
+MonitorState& State() {
+    static MonitorState* const s = new MonitorState;
+    return *s;
+}
+
+MonitorHooks Hooks() {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().hooks;
+}
+
+settings::SetupVariableList* Vars() {
+    return settings::Variables();
+}
+
+template <typename T> T* Var(uint16_t id) {
+    return Vars() ? Vars()->Find<T>(id) : nullptr;
+}
+
+void Report(Warning w, bool condition) {
+    if (AppStatusFlag* f = WarningFlag(w)) f->SetCondition(condition);
+}
+
+// Step 2 of the pass: true from the pass in which the notice was withdrawn.
+bool NoticeDone() {
+    MonitorState& s = State();
+    bool withdraw = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.notice == Notice::Counting && s.startup.Minutes() >= kResetNoticeMinutes) {
+            s.startup.Stop();
+            s.notice = Notice::Done;
+            withdraw = true;
+        }
+    }
+    if (withdraw) Report(Warning::SysReset, false);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.notice == Notice::Done;
+}
+
+bool OutOfBand(float value, const settings::FloatWarnVariable* band) {
+    return value < band->WarnLow() || value > band->WarnHigh();
+}
+
+void CheckRegulator(const MonitorHooks& hooks) {
+    const StatusFlag* diagnostic = DiagnosticFlag();
+    if (diagnostic && diagnostic->IsActive()) return Report(Warning::RegPress, false);
+    auto* limit = Var<settings::FloatWarnVariable>(settings::varid::kRegPressLim);
+    float psig = 0.0f;
+    if (limit && hooks.regulatorPressure && hooks.regulatorPressure(psig))
+        Report(Warning::RegPress, OutOfBand(psig, limit));
+}
+
+void CheckBox(const MonitorHooks& hooks) {
+    auto* band = Var<settings::FloatWarnVariable>(settings::varid::kBoxSet);
+    float degrees = 0.0f;
+    if (band && hooks.boxTemperature && hooks.boxTemperature(degrees))
+        Report(Warning::BoxTemp, OutOfBand(degrees, band));
+}
+
+bool CalibrationDue() {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().calibration.Minutes() >= kCalibrationMinutes;
+}
+
+void CheckCalibration(const MonitorHooks& hooks) {
+    if (!CalibrationDue()) return;
+    if (hooks.inputsCalibrated && hooks.outputsCalibrated) {
+        if (!hooks.inputsCalibrated() && hooks.calibrateInputs) hooks.calibrateInputs();
+        if (!hooks.outputsCalibrated() && hooks.calibrateOutputs) hooks.calibrateOutputs();
+        Report(Warning::AnalogCal, !(hooks.inputsCalibrated() && hooks.outputsCalibrated()));
+    }
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().calibration.Reset(true);
+}
+
+// Sleeps one period on the task's own wake handshake; false when the task
+// is to end (woken for the stop, or the kernel stopped).
+bool Sleep(AMXTask& self, int periodMs) {
+    const int r = self.TaskWait(periodMs);
+    return r == amx::kTimeout && !State().stopping && kernel::IsRunning() && !self.StopRequested();
+}
+
+void StatusMonitorBody(AMXTask& self, const TaskMessage& message) {
+    if (!message.IsStart()) return;
+    while (Sleep(self, kStatusPeriodMs))
+        StatusMonitorPass();
+}
+
+void ServiceMonitorBody(AMXTask& self, const TaskMessage& message) {
+    if (!message.IsStart()) return;
+    for (;;) {
+        ServiceIntervalCheck();
+        if (!Sleep(self, kServicePeriodMs)) return;
+        float minutes = -1.0f;
+        {
+            std::lock_guard<std::mutex> lock(State().mutex);
+            Stopwatch& w = State().service;
+            if (w.IsRunning()) {
+                w.Stop();
+                minutes = w.Minutes();
+                w.Reset(true);
+            }
+        }
+        if (minutes >= 0.0f) AddServiceMinutes(minutes);
+    }
+}
+
+void AddHours(uint16_t id, float hours) {
+    if (auto* v = Var<settings::FloatVariable>(id)) v->SetFloat(v->Value() + hours);
+}
+
+} // namespace
+
+void SetMonitorHooks(MonitorHooks hooks) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().hooks = std::move(hooks);
+}
+
+void CreateMonitors() {
+    DestroyMonitors();
+    WriteOutput(Output::SystemOk, false);
+    WriteOutput(Output::DiagMode, false);
+    MonitorState& s = State();
+    s.stopping = false;
+    auto status = std::make_unique<AMXTask>(&StatusMonitorBody, "StatusMonitor", 107, 800);
+    auto service = std::make_unique<AMXTask>(&ServiceMonitorBody, "SystemServiceMonitor", 119, 800);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.calibration.Reset(true);
+    s.service.Reset(true);
+    s.statusTask = std::move(status);
+    s.serviceTask = std::move(service);
+}
+
+void StartMonitors() {
+    MonitorState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.statusTask) s.statusTask->Start();
+    if (s.serviceTask) s.serviceTask->Start();
+}
+
+void DestroyMonitors() {
+    MonitorState& s = State();
+    std::unique_ptr<AMXTask> status, service;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        status = std::move(s.statusTask);
+        service = std::move(s.serviceTask);
+        s.notice = Notice::Waiting;
+        s.startup.Reset();
+    }
+    s.stopping = true;
+    for (AMXTask* t : {status.get(), service.get()})
+        if (t) {
+            t->TaskWake();
+            t->Stop(1000);
+        }
+}
+
+void RaiseSystemReset() {
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        State().startup.Reset(true);
+        State().notice = Notice::Counting;
+    }
+    Report(Warning::SysReset, true);
+}
+
+void StatusMonitorPass() {
+    if (!NoticeDone()) return CheckCalibration(Hooks());
+    const MonitorHooks hooks = Hooks();
+    if (hooks.refreshControllerPressure) hooks.refreshControllerPressure();
+    CheckRegulator(hooks);
+    CheckBox(hooks);
+    CheckCalibration(hooks);
+}
+
+void ServiceIntervalCheck() {
+    auto* interval = Var<settings::FloatVariable>(settings::varid::kSvcInterval);
+    auto* since = Var<settings::FloatVariable>(settings::varid::kTimeSinceSvc);
+    if (interval && since && interval->Value() != 0.0f && since->Value() >= interval->Value())
+        Report(Warning::SysService, true);
+}
+
+void AddServiceMinutes(float minutes) {
+    const float hours = minutes * (1.0f / 60.0f);
+    AddHours(settings::varid::kTimeSinceSvc, hours);
+    AddHours(settings::varid::kPwrTime, hours);
+}
+
+void OnServiceClear() {
+    auto* clear = Var<settings::BooleanVariable>(settings::varid::kServiceClear);
+    if (!clear || !clear->Value()) return;
+    Report(Warning::SysService, false);
+    if (auto* since = Var<settings::FloatVariable>(settings::varid::kTimeSinceSvc))
+        since->SetFloat(since->Low());
+    clear->SetBool(false);
+}
+
+} // namespace status

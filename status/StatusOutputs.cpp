@@ -1,0 +1,124 @@
+#include "status/StatusOutputs.h"
+
+#include "framework/AMXSemaphore.h"
+#include "status/Warnings.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace status {
+namespace {
+
+// Guarded by the status lock.
+struct Outputs {
+    OutputWriter writer;
+    std::array<bool, kOutputCount> state{};
+    std::array<int, kOutputCount> writes{};
+    StatusFlag* diagnostic = nullptr;
+    StatusFlag* maintenance[2] = {nullptr, nullptr};
+};
+
+Outputs& State() {
+    static Outputs* const o = new Outputs;
+    return *o;
+}
+
+bool Active(const StatusFlag* f) {
+    return f && f->IsActive();
+}
+
+bool AnyActive(std::initializer_list<Warning> warnings) {
+    for (Warning w : warnings)
+        if (Active(WarningFlag(w))) return true;
+    return false;
+}
+
+bool Compute(Output output) {
+    const Outputs& o = State();
+    switch (output) {
+    case Output::SystemOk:
+        return !Active(o.diagnostic) &&
+               !AnyActive({Warning::O3GenRef, Warning::O3GenTemp, Warning::PhotoRef,
+                           Warning::PhotoLampTemp, Warning::MfcPress, Warning::MfcFlow,
+                           Warning::MfcComm, Warning::MfcCal, Warning::BoxTemp, Warning::PermTemp1,
+                           Warning::RegPress, Warning::RearBoard, Warning::RelayBoard,
+                           Warning::ValveBoard, Warning::LampDriver, Warning::AnalogCal,
+                           Warning::SysService, Warning::SysReset, Warning::FrontPanel});
+    case Output::TempAlarm:
+        return AnyActive(
+            {Warning::O3GenTemp, Warning::PhotoLampTemp, Warning::BoxTemp, Warning::PermTemp1});
+    case Output::PressAlarm:
+        return AnyActive({Warning::MfcPress, Warning::RegPress});
+    case Output::DiagMode:
+        return Active(o.diagnostic) || Active(o.maintenance[0]) || Active(o.maintenance[1]);
+    }
+    return false;
+}
+
+void WriteLocked(Output output, bool on) {
+    Outputs& o = State();
+    const auto i = static_cast<size_t>(output);
+    o.state[i] = on;
+    ++o.writes[i];
+    if (o.writer) o.writer(output, OutputName(output), on);
+}
+
+} // namespace
+
+const char* OutputName(Output output) {
+    static const char* const names[kOutputCount] = {"ST_SYSTEM_OK", "ST_TEMP_ALARM",
+                                                    "ST_PRESS_ALARM", "ST_DIAG_MODE"};
+    return names[static_cast<int>(output)];
+}
+
+void SetOutputWriter(OutputWriter writer) {
+    SemaphoreLock lock(StatusLock());
+    State().writer = std::move(writer);
+}
+
+bool OutputState(Output output) {
+    SemaphoreLock lock(StatusLock());
+    return State().state[static_cast<size_t>(output)];
+}
+
+int OutputWriteCount(Output output) {
+    SemaphoreLock lock(StatusLock());
+    return State().writes[static_cast<size_t>(output)];
+}
+
+void SetDiagnosticFlag(StatusFlag* flag) {
+    SemaphoreLock lock(StatusLock());
+    State().diagnostic = flag;
+}
+
+void SetMaintenanceFlags(StatusFlag* first, StatusFlag* second) {
+    SemaphoreLock lock(StatusLock());
+    State().maintenance[0] = first;
+    State().maintenance[1] = second;
+}
+
+StatusFlag* DiagnosticFlag() {
+    SemaphoreLock lock(StatusLock());
+    return State().diagnostic;
+}
+
+void UpdateOutput(Output output) {
+    SemaphoreLock lock(StatusLock());
+    WriteLocked(output, Compute(output));
+}
+
+void WriteOutput(Output output, bool on) {
+    SemaphoreLock lock(StatusLock());
+    WriteLocked(output, on);
+}
+
+void ResetOutputsForTests() {
+    SemaphoreLock lock(StatusLock());
+    Outputs& o = State();
+    o.state.fill(false);
+    o.writes.fill(0);
+    o.diagnostic = nullptr;
+    o.maintenance[0] = o.maintenance[1] = nullptr;
+}
+
+} // namespace status

@@ -1,0 +1,250 @@
+// Conversion tables: lookups both ways, validation, the stored form and the
+// instrument's tables as the resource database holds them.
+#include "flow/Tables.h"
+#include "flow/LITable.h"
+#include "flow/Polynomial.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/MemoryArchive.h"
+#include "framework/NamedObjectList.h"
+#include "framework/ObjectFramework.h"
+#include "framework/TextOutput.h"
+#include "storage/EPC_DOSFileStorageDevice.h"
+#include "storage/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Captured : TextOutput {
+    std::string text;
+    int Write(const char* data, int length) override {
+        text.append(data, static_cast<size_t>(length));
+        return length;
+    }
+};
+
+LITable MakeTable(bool bidirectional, const std::vector<float>& pairs) {
+    LITable t("T", 1, bidirectional);
+    t.SetPoints(static_cast<int>(pairs.size() / 2), pairs.data());
+    return t;
+}
+
+TEST(LITable, LooksUpBetweenPointsAndHoldsTheEndValuesOutside) {
+    const LITable t = MakeTable(false, {1000, 0, 2300, 0.1f, 2960, 0.2f, 5000, 1.0f});
+    ASSERT_TRUE(t.IsValid());
+    const struct {
+        float x, y;
+    } cases[] = {{-50, 0},      {1000, 0},    {1650, 0.05f}, {2300, 0.1f},
+                 {2630, 0.15f}, {3980, 0.6f}, {5000, 1.0f},  {7000, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(t.YOfX(c.x), c.y, 1e-5f) << "x = " << c.x;
+}
+
+TEST(LITable, DescendingTablesMirrorTheSearch) {
+    const LITable t = MakeTable(true, {10, 0, 5, 50, 0, 100});
+    ASSERT_TRUE(t.IsValid());
+    EXPECT_FLOAT_EQ(t.YOfX(12), 0);
+    EXPECT_FLOAT_EQ(t.YOfX(7.5f), 25);
+    EXPECT_FLOAT_EQ(t.YOfX(2.5f), 75);
+    EXPECT_FLOAT_EQ(t.YOfX(-1), 100);
+    EXPECT_FLOAT_EQ(t.XOfY(75), 2.5f);
+    EXPECT_FLOAT_EQ(t.XOfY(150), 0);
+}
+
+TEST(LITable, InvertsOnlyWhenBidirectional) {
+    LITable t = MakeTable(true, {0, 0, 5000, 10});
+    t.SetXLimits(-9999.9f, 9999.9f, 42.0f);
+    EXPECT_FLOAT_EQ(t.XOfY(2.5f), 1250.0f);
+    EXPECT_FLOAT_EQ(t.XOfY(-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(t.XOfY(11.0f), 5000.0f);
+    t.SetBidirectional(false);
+    t.Validate();
+    EXPECT_FLOAT_EQ(t.XOfY(2.5f), 42.0f);
+}
+
+TEST(LITable, ValidationFindsTheFirstBadSegment) {
+    const struct {
+        const char* what;
+        bool bidirectional;
+        std::vector<float> pairs;
+        bool valid;
+        int errorIndex;
+    } cases[] = {
+        {"repeated x", false, {0, 0, 100, 5, 100, 6}, false, 1},
+        {"x turns back", false, {0, 0, 100, 5, 50, 6}, false, 1},
+        {"flat segment, bidirectional", true, {0, 0, 100, 5, 200, 5}, false, 1},
+        {"flat segment, one way", false, {0, 0, 100, 5, 200, 5}, true, 0},
+        {"y turns back, bidirectional", true, {0, 0, 100, 5, 200, 4}, false, 1},
+        {"y turns back, one way", false, {0, 0, 100, 5, 200, 4}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LITable t = MakeTable(c.bidirectional, c.pairs);
+        t.SetYLimits(0, 10, 7.0f);
+        EXPECT_EQ(t.IsValid(), c.valid);
+        EXPECT_EQ(t.ErrorIndex(), c.errorIndex);
+        if (!c.valid) {
+            EXPECT_FLOAT_EQ(t.YOfX(50), 7.0f);
+        }
+    }
+}
+
+TEST(LITable, EditingAPointNeedsANewValidation) {
+    LITable t = MakeTable(true, {0, 0, 5000, 10});
+    t.SetY(1, 20);
+    EXPECT_FALSE(t.IsValid());
+    EXPECT_FLOAT_EQ(t.YOfX(2500), 0.0f);
+    ASSERT_TRUE(t.Validate());
+    EXPECT_FLOAT_EQ(t.YOfX(2500), 10.0f);
+    EXPECT_FLOAT_EQ(t.XAt(5), t.XDefault());
+    EXPECT_FLOAT_EQ(t.PointAt(1).slope, 0.0f);
+}
+
+TEST(LITable, StoredFormRoundTripsAndACountOfOneKeepsThePoints) {
+    LITable t = MakeTable(true, {0, 0, 5000, 0.1f});
+    t.XAxis().name.SetPrimaryName("DRIV");
+    t.YAxis().label.SetPrimaryName("CAL1 FLOW[%d]");
+    t.SetXPrecision(0);
+    t.SetYPrecision(4);
+    t.SetYLimits(0, 9.9999f, 0);
+    MemoryArchive out;
+    t.Serialize(out);
+    // Named part (class, ID, "T", no alternate), the x axis ("DRIV" and two
+    // empty names), the y axis (two empty names and the label), then flags,
+    // two ranges with precisions, the count and two points.
+    EXPECT_EQ(out.bytes().size(), 7 + (10 + 6 + 6) + (6 + 6 + 19) + 2 + 2 * 14 + 2 + 2 * 8u);
+
+    MemoryArchive in(out.bytes());
+    LITable back;
+    back.Serialize(in);
+    ASSERT_FALSE(in.HasError());
+    EXPECT_EQ(back.ClassId(), LITable::kClassId);
+    EXPECT_TRUE(back.IsValid());
+    EXPECT_TRUE(back.IsBidirectional());
+    EXPECT_EQ(back.YAxis().label.PrimaryName().str(), "CAL1 FLOW[%d]");
+    EXPECT_EQ(back.YPrecision(), 4);
+    EXPECT_FLOAT_EQ(back.XOfY(0.05f), 2500.0f);
+
+    LITable single("ONE", 2, false);
+    single.SetPoints(1, std::vector<float>{1, 2}.data());
+    MemoryArchive one;
+    single.Serialize(one);
+    MemoryArchive again(one.bytes());
+    back.Serialize(again);
+    EXPECT_EQ(back.PrimaryName().str(), "ONE");
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_FALSE(back.IsBidirectional());
+    EXPECT_TRUE(back.IsValid());
+    EXPECT_FLOAT_EQ(back.YOfX(2500), 0.05f);
+}
+
+TEST(LITable, PrintsCompactAndFullForms) {
+    LITable t = MakeTable(true, {0, 0, 5000, 10});
+    t.SetXPrecision(0);
+    t.SetYPrecision(1);
+    Captured compact;
+    t.Print(compact, LITable::kCompact);
+    EXPECT_EQ(compact.text, "2\r\n0 0.0\r\n5000 10.0\r\n");
+    t.SetXPrecision(1);
+
+    Captured full;
+    t.Print(full, 0);
+    EXPECT_NE(full.text.find("T, 2 points:\r\n"), std::string::npos);
+    EXPECT_NE(full.text.find("Index    X-Value   Y-Value     Slope    Offset\r\n"),
+              std::string::npos)
+        << full.text;
+    EXPECT_NE(full.text.find("[   1]    5000.0      10.0       0.0       0.0\r\n"),
+              std::string::npos)
+        << full.text;
+
+    Captured empty;
+    LITable().Print(empty, 0);
+    EXPECT_EQ(empty.text, "Table is empty\r\n");
+}
+
+TEST(Polynomial, EvaluatesFromTheHighestCoefficientAndRoundTrips) {
+    Polynomial p("VOLTS_TO_DEGC", 9690,
+                 {-20.082975f, 49.600201f, -13.434315f, 2.1327763f, -0.024025466f});
+    EXPECT_FLOAT_EQ(p.Value(0.0f), -20.082975f);
+    EXPECT_NEAR(p.Value(1.25f), 25.03f, 0.01f);
+    EXPECT_FLOAT_EQ(Polynomial().Value(3.0f), 0.0f);
+
+    MemoryArchive out;
+    p.Serialize(out);
+    EXPECT_EQ(out.bytes().size(), 2 + 2 + 14 + 1 + 2 + 5 * 4u);
+    MemoryArchive in(out.bytes());
+    Polynomial back;
+    back.Serialize(in);
+    EXPECT_EQ(back.Count(), 5);
+    EXPECT_EQ(back.Id(), 9690);
+    EXPECT_FLOAT_EQ(back.Value(1.25f), p.Value(1.25f));
+}
+
+// The instrument's four tables, read from the built resource database.
+class ResourceTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitObjectFramework(97);
+        flow::RegisterTableClasses();
+        device_ = std::make_unique<EPC_DOSFileStorageDevice>(
+            "RESOURCE", 49856, 20, EString(N480_RESOURCE_IMAGE), 0x8000, board_,
+            EPC_DOSFileStorageDevice::kReadOnly | EPC_DOSFileStorageDevice::kSearchImage, 0, 0,
+            128);
+        ASSERT_EQ(device_->Mount(), 0);
+        fs_.AddDevice(device_.get());
+    }
+    void TearDown() override {
+        flow::ShutdownTables();
+        if (device_) fs_.RemoveDevice(device_.get());
+        device_.reset();
+        ShutdownObjectFramework();
+    }
+
+    AMXSemaphore board_{"pcsm", AMXSemaphore::kResource};
+    FileSystem fs_;
+    std::unique_ptr<EPC_DOSFileStorageDevice> device_;
+};
+
+TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
+    NamedObjectList& tables = flow::LoadTables(&fs_);
+    ASSERT_EQ(tables.Count(), 4);
+    EXPECT_EQ(flow::Tables(), &tables);
+
+    Polynomial* degC = flow::AsPolynomial(flow::FindTable(9690));
+    ASSERT_NE(degC, nullptr);
+    EXPECT_EQ(flow::AsTable(flow::FindTable(9690)), nullptr);
+    EXPECT_FLOAT_EQ(degC->Value(0.0f), -20.082975f);
+
+    LITable* lpm = flow::AsTable(tables.FindByName("MV_TO_LPM"));
+    ASSERT_NE(lpm, nullptr);
+    EXPECT_EQ(lpm->Id(), 18946);
+    EXPECT_EQ(flow::AsPolynomial(lpm), nullptr);
+    EXPECT_TRUE(lpm->IsValid());
+    EXPECT_FALSE(lpm->IsBidirectional());
+    EXPECT_FLOAT_EQ(lpm->YOfX(5000), 1.0f);
+    EXPECT_FLOAT_EQ(lpm->YOfX(6000), 1.0f);
+    EXPECT_FLOAT_EQ(lpm->YOfX(1000), 0.0f);
+    EXPECT_FLOAT_EQ(lpm->YOfX(900), 0.0f);
+    EXPECT_EQ(lpm->XAxis().label.PrimaryName().str(), "SENSOR[%d]");
+
+    LITable* dil = flow::AsTable(flow::FindTable(32068));
+    ASSERT_NE(dil, nullptr);
+    EXPECT_EQ(dil->PrimaryName().str(), "MV_TO_MFC_LPM_DIL1");
+    EXPECT_EQ(dil->YPrecision(), 3);
+    EXPECT_FLOAT_EQ(dil->XOfY(2.5f), 1250.0f);
+    LITable* cal = flow::AsTable(flow::FindTable(52503));
+    ASSERT_NE(cal, nullptr);
+    EXPECT_FLOAT_EQ(cal->YOfX(2500), 0.05f);
+}
+
+TEST_F(ResourceTables, NoFileSystemGivesAnEmptyList) {
+    EXPECT_EQ(flow::LoadTables(nullptr).Count(), 0);
+    EXPECT_EQ(flow::FindTable(9690), nullptr);
+}
+
+} // namespace

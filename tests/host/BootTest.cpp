@@ -1,0 +1,84 @@
+#include "framework/Boot.h"
+#include "framework/TextOutput.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/messages/AppMessageDisplayManager.h"
+#include "host/Assembly.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+class Capture : public TextOutput {
+public:
+    int Write(const char* data, int length) override {
+        text.append(data, static_cast<size_t>(length));
+        return length;
+    }
+    std::string text;
+};
+
+// Boots the whole instrument in this process, in a fresh directory, with
+// the resource image the build produced.
+class BootInProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("n480-boot-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        platform::SetTimeScale(10.0);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Boots, runs `check` and shuts down again.
+    template <typename Check> void Boot(Check check) {
+        const char* argv[] = {"n480sim", "-r", N480_RESOURCE_IMAGE};
+        StartupOptions options;
+        ParseResult result;
+        ASSERT_FALSE(ParseOptions(3, argv, options, result));
+        options.dataSize = 0x40000;
+        boot::SetOptions(options);
+        HostOptions host;
+        host.headless = true;
+        Assembly assembly(host);
+        boot::StartKernel(assembly.Plan());
+        ASSERT_TRUE(boot::WaitBootComplete(30000));
+        check(assembly);
+        boot::ShutdownEntry();
+    }
+
+    static std::string WarningMask() {
+        Capture out;
+        messages::MessageManager()->List(out, messages::listopt::kWarnings |
+                                                  messages::listopt::kHex,
+                                         0);
+        return out.text;
+    }
+
+    std::filesystem::path dir_;
+    std::filesystem::path old_;
+};
+
+TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystemReset) {
+    Boot([](Assembly& a) {
+        EXPECT_NE(WarningMask().find("0x0000001c"), std::string::npos) << WarningMask();
+        const std::string row0 = a.Display()->VisibleText().str().substr(0, 40);
+        EXPECT_NE(row0.find("SYSTEM RESET"), std::string::npos) << row0;
+    });
+    Boot([](Assembly&) {
+        EXPECT_NE(WarningMask().find("0x00000004"), std::string::npos) << WarningMask();
+    });
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "StatusFixture.h"
+
+#include "framework/Kernel.h"
+#include "framework/MemoryArchive.h"
+#include "framework/ObjectFramework.h"
+#include "platform/Clock.h"
+#include "status/StatusModule.h"
+#include "status/StatusOutputs.h"
+#include "tools/resbuild/Diagnostics.h"
+#include "tools/resbuild/SectionBuilder.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace status::test {
+
+const std::vector<uint8_t>& BuiltDefinitions() {
+    static const std::vector<uint8_t> data = [] {
+        std::ifstream in(N480_SETUP_VARIABLES_SOURCE);
+        std::stringstream source;
+        source << in.rdbuf();
+        resbuild::Diagnostics diag("setup_variables.txt");
+        resbuild::Section section;
+        EXPECT_TRUE(resbuild::BuildSection(source.str(), diag, section));
+        return section.data;
+    }();
+    return data;
+}
+
+void StartBase(double timeScale) {
+    platform::ResetClockForTests();
+    platform::SetTimeScale(timeScale);
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    MemoryArchive archive(BuiltDefinitions());
+    ASSERT_TRUE(
+        settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+}
+
+void StopBase() {
+    kernel::StopKernel(0);
+    settings::ShutdownSetupVariables();
+    kernel::ShutdownKernel();
+    ShutdownObjectFramework();
+    platform::ResetClockForTests();
+}
+
+void StatusTest::SetUp() {
+    StartBase(1000.0);
+    ResetOutputsForTests();
+    InitStatusFlags();
+    CreateStatusFlags();
+    SetWarningDisplay([this](uint16_t id, bool show) {
+        Warning w;
+        ASSERT_TRUE(WarningOfMessage(id, w));
+        std::lock_guard<std::mutex> lock(mutex);
+        shown[static_cast<int>(w)] = show;
+        if (show) ++shows[static_cast<int>(w)];
+    });
+}
+
+void StatusTest::TearDown() {
+    ShutdownStatus();
+    SetWarningHooks({});
+    StopBase();
+}
+
+bool StatusTest::Shown(Warning w) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return shown[static_cast<int>(w)];
+}
+
+int StatusTest::ShowCount(Warning w) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return shows[static_cast<int>(w)];
+}
+
+} // namespace status::test
