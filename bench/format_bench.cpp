@@ -1,4 +1,4 @@
-// Formatter throughput for typical lines of the instrument (Part 1.2):
+// Formatter throughput for typical lines of the instrument:
 // the remote reply prefix, a measurement float, a mixed display/remote line,
 // a text-table directive and the date styles.
 #include "framework/DateTime.h"
@@ -32,7 +32,7 @@ struct InstallOnce {
 };
 const InstallOnce installed;
 
-// "%c  %S  %04d  ": family letter, time, instrument id (Part 5.2).
+// "%c  %S  %04d  ": family letter, time, instrument id.
 void BM_ReplyPrefix(benchmark::State& state) {
     const EString time("14:05");
     EString out;

@@ -1,4 +1,4 @@
-// DateTime (Part 1.2): seconds since 1970-01-01 00:00:00 local time, valid
+// DateTime: seconds since 1970-01-01 00:00:00 local time, valid
 // 1970 to 2105, with its broken-down fields, text styles and formatter.
 #include "framework/DateTime.h"
 
@@ -284,7 +284,7 @@ DateTime DateTime::operator+(const TimeSpan& span) const {
 
 bool DateTime::EditDateTime(const EString& prompt, bool editDate, bool editTime,
                             const DateTime* earliest, const DateTime* latest) {
-    // FIXME(Part 11.2/11.3): the front-panel date/time editor (soft keys,
+    // FIXME: the front-panel date/time editor (soft keys,
     // display line, beeper) needs the keyboard driver, which does not exist
     // yet. Until then nothing is entered.
     (void)prompt;

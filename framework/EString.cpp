@@ -1,4 +1,4 @@
-// EString (Part 1.2): the one string class of the instrument software.
+// EString: the one string class of the instrument software.
 //
 // Buffer rules: an empty string points at its one-byte built-in buffer
 // (capacity 1); a string of length n >= 1 owns a heap buffer whose capacity
@@ -480,7 +480,7 @@ void EString::Load(Archive& archive) {
 // Front-panel entry
 
 bool EString::EditText(const EString& prompt, const char* charset, uint32_t options) {
-    // FIXME(Part 11.3): front-panel entry through the text edit boxes; needs
+    // FIXME: front-panel entry through the text edit boxes; needs
     // the front panel's editors (frontpanel/), which do not exist yet.
     (void)prompt;
     (void)charset;

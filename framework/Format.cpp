@@ -1,7 +1,7 @@
-// The framework's formatter and number/digit texts (Part 1.2).
+// The framework's formatter and number/digit texts.
 //
 // Format makes two passes over the format: a size pass computing an upper
-// bound of the output length by the Part's counting rules, and an output
+// bound of the output length by the directives' counting rules, and an output
 // pass into a buffer of that size plus one, which is then assigned to the
 // target. The output pass never writes beyond the bound, whatever the
 // arguments do between the passes (a text table changing under %T).
@@ -222,7 +222,7 @@ void justify(Out& o, const char* text, int len, const Directive& d) {
     }
 }
 
-// Integer conversion with the Part's digit budget. Writes at most 14
+// Integer conversion with its digit budget. Writes at most 14
 // characters into `text` and returns the count.
 int integerText(const Directive& d, const FormatArg& a, char* text) {
     int n = d.width >= 1 ? (d.width < 12 ? d.width : 12) : 12;
@@ -613,8 +613,8 @@ EString VersionText() {
     return FormatString("%d.%d.%d bld %d", 7, 0, 3, 84);
 }
 
-// The Part names the original host ("Microsoft Windows"); this build runs on
-// Linux.
+// The name of the host operating system shown on the board line; this build
+// runs on Linux.
 EString OsNameText() {
     return EString("Linux");
 }

@@ -1,4 +1,4 @@
-// Access to the instrument's text-string table (Part 1.2 / 11.4).
+// Access to the instrument's text-string table.
 //
 // The installed function and its context are read under a mutex and then
 // called outside it, so that a lookup may itself format text (or take its

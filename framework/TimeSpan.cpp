@@ -1,4 +1,4 @@
-// TimeSpan (Part 1.2): a duration in whole seconds and its parts.
+// TimeSpan: a duration in whole seconds and its parts.
 #include "framework/TimeSpan.h"
 
 TimeSpan::TimeSpan(uint32_t totalSeconds)

@@ -1,4 +1,4 @@
-// DateTime and TimeSpan (Part 1.2).
+// DateTime and TimeSpan.
 #include "framework/DateTime.h"
 #include "framework/TextLookup.h"
 #include "framework/TimeSpan.h"

@@ -1,5 +1,5 @@
 // The formatter, FloatToText/TextToFloat and the binary-digit texts
-// (Part 1.2).
+//.
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
 
@@ -75,7 +75,7 @@ TEST_F(FormatTest, OneArgumentTable) {
     static const EString on("ON");
     static const EString empty;
     const OneArgCase cases[] = {
-        // The Part's edge cases.
+        // Edge cases of justification, digit budgets and signs.
         {"%^10S", abc, "   ABC    "},
         {"%-5d", 42, "42   "},
         {"%05d", -42, "-0042"},

@@ -1,4 +1,4 @@
-// EString (Part 1.2): buffer invariants, editing, comparison, wildcard
+// EString: buffer invariants, editing, comparison, wildcard
 // match and the stored form.
 #include "framework/EString.h"
 #include "framework/MemoryArchive.h"
