@@ -1,0 +1,48 @@
+#include "remote/SimulatorRouting.h"
+
+#include "io/serial/SerialChannel.h"
+#include "io/sim/SimulatedIO.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
+#include "remote/TokenCodes.h"
+#include "remote/TokenStream.h"
+
+namespace remote {
+
+namespace {
+
+// The protocol's token stream as the simulated devices read it.
+class StreamTokenSource : public SimTokenSource {
+public:
+    explicit StreamTokenSource(TokenStream& tokens) : tokens_(tokens) {}
+    int code() const override { return tokens_.Code(); }
+    int advance() override { return tokens_.Next(); }
+    int32_t integer() const override { return tokens_.Integer(); }
+    EString text() const override { return tokens_.Text(); }
+
+private:
+    TokenStream& tokens_;
+};
+
+int ResolveDevice(const EString& word, NamedObject*& object) {
+    sim::SimulatedIOModule* module = sim::Module();
+    object = module ? module->findCommandDevice(word) : nullptr;
+    return object ? tok::kSimulatedDevice : 0;
+}
+
+void RunCommand(NamedObject& named, TokenStream& tokens) {
+    auto* device = dynamic_cast<AppSimulatedIODevice*>(&named);
+    SerialChannel* channel = tokens.Channel();
+    if (!device || !channel) return;
+    StreamTokenSource source(tokens);
+    device->execute(source, *channel); // a malformed command is ignored silently
+}
+
+} // namespace
+
+void RegisterSimulatorCommands(NameResolvers& resolvers, CommandTable& commands) {
+    resolvers.Register(NameKind::SimulatedDevice, ResolveDevice);
+    commands.SetSimulatorHandler(RunCommand);
+}
+
+} // namespace remote

@@ -1,0 +1,102 @@
+#include "remote/TokenVocabulary.h"
+
+#include "framework/Archive.h"
+#include "remote/CommandToken.h"
+#include "storage/LoadList.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace remote {
+
+namespace {
+std::unique_ptr<TokenVocabulary> gOwned;
+TokenVocabulary* gCurrent = nullptr;
+} // namespace
+
+bool TokenVocabulary::Load(FileSystem& fs) {
+    const bool ops =
+        storage::LoadList(operators_, fs, EString(kOperatorPath), NamedObjectList::kNameIndex);
+    const bool keys =
+        storage::LoadList(keywords_, fs, EString(kKeywordPath), NamedObjectList::kNameIndex);
+    measureOperators();
+    return ops && keys;
+}
+
+bool TokenVocabulary::loadInto(NamedObjectList& list, Archive& archive) {
+    archive.SetMode(Archive::kCreateMembers);
+    list.Serialize(archive);
+    list.BuildIndex(NamedObjectList::kNameIndex);
+    return list.Count() > 0;
+}
+
+bool TokenVocabulary::LoadOperators(Archive& archive) {
+    const bool ok = loadInto(operators_, archive);
+    measureOperators();
+    return ok;
+}
+
+bool TokenVocabulary::LoadKeywords(Archive& archive) {
+    return loadInto(keywords_, archive);
+}
+
+void TokenVocabulary::Clear() {
+    operators_.ClearList();
+    keywords_.ClearList();
+    longestOperator_ = 0;
+}
+
+void TokenVocabulary::AddOperator(const char* text, uint16_t code) {
+    operators_.Add(new ECommandToken(text, code));
+    operators_.BuildIndex(NamedObjectList::kNameIndex);
+    measureOperators();
+}
+
+void TokenVocabulary::AddKeyword(const char* text, uint16_t code) {
+    keywords_.Add(new ECommandToken(text, code));
+    keywords_.BuildIndex(NamedObjectList::kNameIndex);
+}
+
+void TokenVocabulary::measureOperators() {
+    longestOperator_ = 0;
+    for (RootObject* member : operators_.Members())
+        longestOperator_ =
+            std::max(longestOperator_, static_cast<NamedObject*>(member)->PrimaryName().Length());
+}
+
+int TokenVocabulary::codeOf(const NamedObjectList& list, std::string_view text) {
+    if (text.empty()) return 0;
+    const NamedObject* found = list.FindByName(EString(text));
+    return found ? found->Id() : 0;
+}
+
+int TokenVocabulary::KeywordCode(std::string_view word) const {
+    return codeOf(keywords_, word);
+}
+
+int TokenVocabulary::OperatorCode(std::string_view text) const {
+    return codeOf(operators_, text);
+}
+
+TokenVocabulary* Vocabulary() {
+    return gCurrent;
+}
+
+bool InitVocabulary(FileSystem& fs) {
+    RegisterCommandTokenClass();
+    if (!gOwned) gOwned = std::make_unique<TokenVocabulary>();
+    gOwned->Clear();
+    gCurrent = gOwned.get();
+    return gOwned->Load(fs);
+}
+
+void SetVocabulary(TokenVocabulary* vocabulary) {
+    gCurrent = vocabulary;
+}
+
+void ShutdownVocabulary() {
+    gCurrent = nullptr;
+    gOwned.reset();
+}
+
+} // namespace remote

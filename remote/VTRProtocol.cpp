@@ -1,0 +1,279 @@
+#include "remote/VTRProtocol.h"
+
+#include "framework/Format.h"
+#include "framework/KernelStatus.h"
+#include "io/serial/SerialChannel.h"
+#include "io/serial/UartSerialDevice.h"
+#include "remote/ClientTaggedDevice.h"
+#include "remote/CommandTable.h"
+#include "remote/HelpScreen.h"
+#include "remote/InstrumentSettings.h"
+#include "remote/NameResolvers.h"
+#include "remote/TokenCodes.h"
+#include "remote/TokenVocabulary.h"
+#include "settings/ReplyPrefix.h"
+
+#include <algorithm>
+
+namespace remote {
+
+namespace {
+
+constexpr uint16_t kInitializingModemText = 41636;
+constexpr uint16_t kModemInitializedText = 31987;
+constexpr uint16_t kModemNotInitializedText = 28230;
+
+} // namespace
+
+VTRProtocol::Services VTRProtocol::InstrumentServices() {
+    return {Vocabulary(), &Resolvers(), &Commands()};
+}
+
+VTRProtocol::VTRProtocol(const char* name, int priority, SerialChannel& channel, Services services)
+    : CommandProcessor(name, priority, kStackSize), channel_(channel), services_(services),
+      tokens_(&channel, services.vocabulary, services.resolvers, VTRTokenStream::kLineSize) {
+    SetClassId(kClassId);
+}
+
+VTRProtocol::~VTRProtocol() {
+    Stop(1000); // before the token stream and the flags go
+}
+
+// ---- the loop
+
+void VTRProtocol::CommandLoop() {
+    while (!ShouldStop())
+        if (!RunOnce()) Idle(kIdleRetryMs);
+}
+
+bool VTRProtocol::RunOnce() {
+    if (PromptEnabled()) writeRaw(CommandPrompt());
+    tokens_.StartNewLine();
+    const int code = tokens_.Next(0);
+    if (code == tok::kEndOfLine && tokens_.LastReadEmpty()) return false;
+    client_ = lineClient();
+    if (handleFree(code)) return true;
+    if (!IsLoggedOn()) {
+        Reply('L', "MUST LOG ON");
+        return true;
+    }
+    handleLoggedOn(code);
+    return true;
+}
+
+// The commands that need no logon. False when the line is none of them.
+bool VTRProtocol::handleFree(int code) {
+    switch (code) {
+    case tok::kQuestion:
+    case tok::kHelp:
+        if (Addressed()) WriteHelpScreen(channel_);
+        return true;
+    case tok::kLogon:
+        logon();
+        return true;
+    case tok::kOk:
+        if (tokens_.Next() != tok::kEndOfLine) return false;
+        events_.Set(kOkEvent);
+        return true;
+    case tok::kInstId:
+        if (Addressed()) writeRaw(IdentityLine(SerialNumber()));
+        return true;
+    case tok::kInstCaps:
+        if (Addressed()) writeRaw(CapabilitiesLine());
+        return true;
+    case tok::kSimulatedDevice: {
+        const SimulatorHandler handler =
+            services_.commands ? services_.commands->Simulator() : SimulatorHandler();
+        if (handler && tokens_.Object()) handler(*tokens_.Object(), tokens_);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void VTRProtocol::handleLoggedOn(int code) {
+    if (code == tok::kLogoff) {
+        logoff();
+        return;
+    }
+    const CommandHandler handler =
+        services_.commands ? services_.commands->Find(code) : CommandHandler();
+    if (handler) handler(*this); // anything else is ignored without a reply
+}
+
+// ---- logon
+
+// "LOGON [id] password". The password never reaches the debug echo, and the
+// line holding it is wiped once it was compared.
+void VTRProtocol::logon() {
+    tokens_.SetEchoMasked(true);
+    bool havePassword = false;
+    bool ours = true;
+    int32_t password = 0;
+    if (tokens_.Next() == tok::kInteger) {
+        const int32_t first = tokens_.Integer();
+        havePassword = true;
+        if (tokens_.Next() == tok::kInteger) {
+            ours = first == MachineId();
+            password = tokens_.Integer();
+        } else {
+            password = first;
+        }
+    }
+    tokens_.SetEchoMasked(false);
+    const bool match = ours && havePassword && PasswordMatches(password);
+    password = 0;
+    tokens_.ScrubLine();
+    if (!ours) return; // another instrument's command
+    if (match) {
+        setLoggedOn(client_, true);
+        Reply('L', "LOG ON SUCCESSFUL");
+        return;
+    }
+    if (security()) setLoggedOn(client_, false);
+    Reply('L', "LOG ON FAILED");
+}
+
+void VTRProtocol::logoff() {
+    if (!Addressed()) return;
+    if (security()) setLoggedOn(client_, false);
+    Reply('L', "LOG OFF SUCCESSFUL");
+}
+
+void VTRProtocol::setLoggedOn(uint32_t client, bool on) {
+    SemaphoreLock lock(state_);
+    auto& list = loggedOnClients_;
+    list.erase(std::remove(list.begin(), list.end(), client), list.end());
+    if (!on) return;
+    const auto* tagged = dynamic_cast<const ClientTaggedDevice*>(channel_.Device());
+    if (tagged)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](uint32_t c) { return !tagged->IsClientConnected(c); }),
+                   list.end());
+    if (static_cast<int>(list.size()) >= kMaxLoggedOnClients) list.erase(list.begin());
+    list.push_back(client);
+}
+
+uint32_t VTRProtocol::lineClient() const {
+    const auto* tagged = dynamic_cast<const ClientTaggedDevice*>(channel_.Device());
+    return tagged ? tagged->LastReadClient() : 0;
+}
+
+bool VTRProtocol::IsLoggedOn() const {
+    SemaphoreLock lock(state_);
+    return flags_.allLoggedOn || std::find(loggedOnClients_.begin(), loggedOnClients_.end(),
+                                           client_) != loggedOnClients_.end();
+}
+
+// ---- replies
+
+void VTRProtocol::writeRaw(const EString& text) {
+    channel_.WriteText(text);
+}
+
+void VTRProtocol::Reply(char letter, const EString& text, Suppress suppress) {
+    if (suppress == Suppress::WhenQuiet && IsQuiet()) return;
+    writeRaw(settings::ReplyPrefix(letter) + text + "\r\n");
+}
+
+bool VTRProtocol::Addressed() {
+    if (tokens_.Next() != tok::kInteger) return true;
+    const bool ours = tokens_.Integer() == MachineId();
+    tokens_.Next();
+    return ours;
+}
+
+// ---- flags
+
+uint16_t VTRProtocol::Mode() const {
+    SemaphoreLock lock(state_);
+    return flags_.mode;
+}
+
+bool VTRProtocol::IsQuiet() const {
+    SemaphoreLock lock(state_);
+    return flags_.quiet;
+}
+
+bool VTRProtocol::ModemEnabled() const {
+    SemaphoreLock lock(state_);
+    return flags_.modem;
+}
+
+bool VTRProtocol::PromptEnabled() const {
+    SemaphoreLock lock(state_);
+    return flags_.prompt;
+}
+
+// ---- port settings
+
+PortSettings VTRProtocol::currentSettings() const {
+    return settingsSource_ ? settingsSource_() : PortSettings();
+}
+
+void VTRProtocol::ApplyPortSettings() {
+    const PortSettings settings = currentSettings();
+    SerialDevice* device = channel_.Device();
+    const bool socket = device && device->ClassId() == kSocketDeviceClassId;
+    configureDevice(settings, socket);
+    const uint16_t m = settings.mode;
+    {
+        SemaphoreLock lock(state_);
+        flags_.mode = m;
+        flags_.allLoggedOn = (m & mode::kSecurity) == 0;
+        flags_.prompt = (m & mode::kPrompt) != 0;
+        flags_.modem = !socket && (m & mode::kModem) != 0;
+        flags_.quiet = socket || (m & mode::kQuiet) != 0;
+        loggedOnClients_.clear();
+    }
+    if (!socket && (m & mode::kModem)) SendModemText(settings.modemInit, false, 0);
+    if (main_ && refreshMessages_) refreshMessages_();
+}
+
+void VTRProtocol::configureDevice(const PortSettings& settings, bool socket) {
+    if (socket) return;
+    auto* uart = dynamic_cast<EPC_8250_SerialDevice*>(channel_.Device());
+    if (!uart) return;
+    const LineFormat format = LineFormatFor(settings.mode);
+    uart->SetLineFormat(settings.baud, format.format, format.handshake);
+}
+
+// ---- modem
+
+bool VTRProtocol::SendModemText(const EString& text, bool wait, int timeoutMs) {
+    if (wait) events_.Clear(kOkEvent);
+    writeRaw(text + "\r");
+    if (!wait) return true;
+    const int limit = timeoutMs > 0 ? timeoutMs : kModemWaitMs;
+    return events_.Wait(kOkEvent, false, limit) == amx::kOk;
+}
+
+bool VTRProtocol::InitializeModem() {
+    if (!ModemEnabled()) return false;
+    if (showMessage_) showMessage_(kInitializingModemText);
+    const bool answered = SendModemText(currentSettings().modemInit, true, kModemWaitMs);
+    if (showMessage_) showMessage_(answered ? kModemInitializedText : kModemNotInitializedText);
+    return answered;
+}
+
+// ---- hooks
+
+void VTRProtocol::SetPortSettingsSource(std::function<PortSettings()> source) {
+    settingsSource_ = std::move(source);
+}
+
+void VTRProtocol::SetMessageHook(std::function<void(uint16_t)> show) {
+    showMessage_ = std::move(show);
+}
+
+void VTRProtocol::SetMainProtocol(std::function<void()> refresh) {
+    main_ = true;
+    refreshMessages_ = std::move(refresh);
+}
+
+bool VTRProtocol::IsMainProtocol() const {
+    return main_;
+}
+
+} // namespace remote

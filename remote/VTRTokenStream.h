@@ -1,0 +1,26 @@
+// VTRTokenStream: the token stream of a protocol connection, which also
+// recognizes the names of the instrument's objects.
+#pragma once
+
+#include "remote/TokenStream.h"
+
+namespace remote {
+
+class NameResolvers;
+
+class VTRTokenStream : public TokenStream {
+public:
+    static constexpr int kLineSize = 200;
+
+    // `resolvers` may be null (no object names).
+    VTRTokenStream(SerialChannel* channel, const TokenVocabulary* vocabulary,
+                   const NameResolvers* resolvers, int lineSize = kLineSize);
+
+protected:
+    bool ClassifyWord(const EString& word, int& code, NamedObject*& object) override;
+
+private:
+    const NameResolvers* resolvers_;
+};
+
+} // namespace remote

@@ -1,0 +1,102 @@
+#include "ProtocolFixture.h"
+
+#include "framework/Kernel.h"
+#include "framework/MemoryArchive.h"
+#include "framework/ObjectFramework.h"
+#include "remote/TokenCodes.h"
+#include "settings/Settings.h"
+#include "settings/VariableTypes.h"
+
+#include <regex>
+
+namespace remote::test {
+
+void ProtocolTest::SetUp() {
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    static const std::vector<uint8_t> definitions = BuiltSection("setup_variables.txt");
+    MemoryArchive archive(definitions);
+    ASSERT_TRUE(
+        settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+    auto* id = settings::Variables()->Find<settings::IntegerVariable>(23151);
+    ASSERT_NE(id, nullptr);
+    ASSERT_TRUE(id->SetInt(kOurId));
+    LoadResourceVocabulary(vocabulary);
+    InstallTestTexts();
+
+    simDevices.Add(new NamedObject("SIMRBD", 1));
+    resolvers.Register(NameKind::SimulatedDevice, ListResolver(&simDevices, tok::kSimulatedDevice));
+    RegisterSetupVariableResolver(resolvers);
+    commands.SetSimulatorHandler([this](NamedObject& dev, TokenStream& tokens) {
+        std::string rest;
+        for (int code = tokens.Next(); code != tok::kEndOfLine && code != tok::kUnrecognized;
+             code = tokens.Next())
+            rest += " " + tokens.Text().str();
+        simulatorLines.push_back(dev.PrimaryName().str() + ":" + rest);
+    });
+    // The test family: "V [id] PING" answers 'V' "PONG".
+    commands.Register(tok::kV, [](VTRProtocol& p) {
+        if (!p.Addressed()) return;
+        if (p.Tokens().Code() == tok::kUnrecognized && p.Tokens().Text() == "PING")
+            p.Reply('V', "PONG");
+    });
+
+    channel = std::make_unique<SerialChannel>("TEST", 1, PortDevice());
+    protocol = std::make_unique<VTRProtocol>(
+        "VTRProtocol1", 121, *channel, VTRProtocol::Services{&vocabulary, &resolvers, &commands});
+    protocol->SetPortSettingsSource([this] { return port; });
+    protocol->ApplyPortSettings();
+}
+
+void ProtocolTest::TearDown() {
+    protocol.reset();
+    channel.reset();
+    simDevices.ClearList();
+    RemoveTestTexts();
+    settings::ShutdownSetupVariables();
+    kernel::StopKernel(0);
+    kernel::ShutdownKernel();
+    ShutdownObjectFramework();
+}
+
+void ProtocolTest::ApplyMode(uint16_t mode) {
+    port.mode = mode;
+    protocol->ApplyPortSettings();
+    device.TakeOutput();
+}
+
+std::string ProtocolTest::SendRaw(const std::string& line, uint32_t client) {
+    device.PushLine(line, client);
+    EXPECT_TRUE(protocol->RunOnce()) << line;
+    return device.TakeOutput();
+}
+
+std::vector<std::string> ProtocolTest::Send(const std::string& line, uint32_t client) {
+    device.PushLine(line, client);
+    EXPECT_TRUE(protocol->RunOnce()) << line;
+    return device.TakeLines();
+}
+
+std::string ProtocolTest::Body(const std::string& line, char letter) {
+    static const std::regex prefix(R"(^(.)  \d{3}:\d{2}:\d{2}  (\d{4})  (.*)$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, prefix)) {
+        ADD_FAILURE() << "no reply prefix: " << line;
+        return {};
+    }
+    EXPECT_EQ(m[1].str(), std::string(1, letter)) << line;
+    EXPECT_EQ(m[2].str(), "0025") << line;
+    return m[3].str();
+}
+
+bool ProtocolTest::FamilyAnswers(uint32_t client) {
+    const std::vector<std::string> lines = Send("V PING", client);
+    const bool pong = lines.size() == 1 && lines[0].rfind("V  ", 0) == 0 && lines[0].size() > 4 &&
+                      lines[0].substr(lines[0].size() - 4) == "PONG";
+    if (!pong && !lines.empty()) {
+        EXPECT_EQ(Body(lines[0], 'L'), "MUST LOG ON");
+    }
+    return pong;
+}
+
+} // namespace remote::test

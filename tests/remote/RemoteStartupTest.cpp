@@ -1,0 +1,81 @@
+// The remote module's start-up on the built resource database: the token
+// sections load from the resource volume and a protocol on the instrument's
+// services knows its keywords.
+#include "RemoteTestSupport.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/Kernel.h"
+#include "framework/ObjectFramework.h"
+#include "io/serial/SerialChannel.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
+#include "remote/Remote.h"
+#include "remote/TokenCodes.h"
+#include "remote/TokenVocabulary.h"
+#include "remote/VTRProtocol.h"
+#include "storage/EPC_DOSFileStorageDevice.h"
+#include "storage/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace remote {
+namespace {
+
+class RemoteStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitObjectFramework(97);
+        kernel::InitKernel();
+        device_ = std::make_unique<EPC_DOSFileStorageDevice>(
+            "RESOURCE", 49856, 20, EString(N480_RESOURCE_IMAGE), 0x8000, board_,
+            EPC_DOSFileStorageDevice::kReadOnly | EPC_DOSFileStorageDevice::kSearchImage, 0, 0,
+            128);
+        ASSERT_EQ(device_->Mount(), 0);
+        fs_.AddDevice(device_.get());
+    }
+    void TearDown() override {
+        ShutdownRemote();
+        Resolvers().Unregister(NameKind::SetupVariable);
+        Resolvers().Unregister(NameKind::SimulatedDevice);
+        Commands().SetSimulatorHandler({});
+        if (device_) fs_.RemoveDevice(device_.get());
+        device_.reset();
+        kernel::StopKernel(0);
+        kernel::ShutdownKernel();
+        ShutdownObjectFramework();
+    }
+
+    AMXSemaphore board_{"pcsm", AMXSemaphore::kResource};
+    FileSystem fs_;
+    std::unique_ptr<EPC_DOSFileStorageDevice> device_;
+};
+
+TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
+    ASSERT_TRUE(InitRemote(fs_));
+    ASSERT_NE(Vocabulary(), nullptr);
+    EXPECT_EQ(Vocabulary()->Operators().Count(), 7);
+    EXPECT_EQ(Vocabulary()->Keywords().Count(), 77);
+    EXPECT_EQ(Vocabulary()->KeywordCode("instcaps"), tok::kInstCaps);
+    EXPECT_TRUE(Resolvers().Has(NameKind::SetupVariable));
+    EXPECT_TRUE(Resolvers().Has(NameKind::SimulatedDevice));
+
+    test::ScriptedDevice port;
+    SerialChannel channel("COM1", 0x42B0, &port);
+    VTRProtocol protocol("VTRProtocol1", 121, channel);
+    port.PushLine("INSTCAPS");
+    EXPECT_TRUE(protocol.RunOnce());
+    EXPECT_EQ(port.TakeOutput(), "\"acACkxpsuB\",0xc5\r\n");
+}
+
+TEST_F(RemoteStartupTest, MissingSectionsLeaveAnEmptyVocabulary) {
+    fs_.RemoveDevice(device_.get());
+    EXPECT_FALSE(InitRemote(fs_));
+    ASSERT_NE(Vocabulary(), nullptr);
+    EXPECT_EQ(Vocabulary()->Keywords().Count(), 0);
+    fs_.AddDevice(device_.get());
+}
+
+} // namespace
+} // namespace remote

@@ -1,0 +1,42 @@
+// Simulator command lines through a port: routed to the simulated device by
+// name, before any logon, with the device's own output only.
+#include "ProtocolFixture.h"
+
+#include "io/sim/SimulatedIO.h"
+#include "remote/SimulatorRouting.h"
+
+namespace remote::test {
+namespace {
+
+class SimulatorRoutingTest : public ProtocolTest {
+protected:
+    void SetUp() override {
+        ProtocolTest::SetUp();
+        sim::SimulatedIOModule& module = sim::CreateModule();
+        rbd = module.createDevice({"SIMRBD", 1, 8, 4, 8, 8, nullptr, true}, nullptr);
+        ASSERT_NE(rbd, nullptr);
+        ASSERT_NE(module.createDevice({"SIMRELAY", 2, 0, 0, 0, 8, nullptr, false}, nullptr),
+                  nullptr);
+        RegisterSimulatorCommands(resolvers, commands);
+    }
+    void TearDown() override {
+        sim::DestroyModule();
+        ProtocolTest::TearDown();
+    }
+    AppSimulatedIODevice* rbd = nullptr;
+};
+
+TEST_F(SimulatorRoutingTest, DeviceLinesRunWithoutLogon) {
+    ApplyMode(mode::kSecurity);
+    EXPECT_EQ(SendRaw("SIMRBD SET DIN 3 = ON"), "");
+    EXPECT_NE(rbd->ReadDigitalInput(3), 0);
+    EXPECT_EQ(SendRaw("simrbd PRINT DIN 3"), "SIMRBD PRINT DIN 3 = ON\r\n");
+    EXPECT_EQ(SendRaw("SIMRBD SET DIN 3 ="), ""); // malformed: ignored silently
+    // A device outside the simulator device list is no simulator command.
+    const Lines reply = Send("SIMRELAY PRINT");
+    ASSERT_EQ(reply.size(), 1u);
+    EXPECT_EQ(Body(reply[0], 'L'), "MUST LOG ON");
+}
+
+} // namespace
+} // namespace remote::test
