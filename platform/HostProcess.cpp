@@ -24,9 +24,10 @@ struct EventQueue {
     bool signalThreadStarted = false;
 };
 
+// Never destroyed: the signal thread may still use it while the process exits.
 EventQueue& Queue() {
-    static EventQueue q;
-    return q;
+    static EventQueue* q = new EventQueue;
+    return *q;
 }
 
 void Push(HostEvent e) {
