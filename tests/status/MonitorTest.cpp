@@ -35,6 +35,9 @@ protected:
 };
 
 TEST_F(Monitors, SystemResetIsWithdrawnAboutAMinuteAfterItWasRaised) {
+    // Slower than the fixture's clock: the 10 s margins below must stay
+    // longer than a scheduling delay on a loaded machine.
+    platform::SetTimeScale(50.0);
     InitMonitors();
     StartStatus();
     platform::SleepMs(90000); // a slow boot between step 16 and the end
