@@ -81,4 +81,18 @@ TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystem
     });
 }
 
+TEST_F(BootInProcess, SystemResetIsWithdrawnAboutAMinuteAfterTheBoot) {
+    platform::SetTimeScale(50.0);
+    Boot([](Assembly&) {
+        EXPECT_NE(WarningMask().find("0x0000001c"), std::string::npos) << WarningMask();
+        // The volumes' messages stay; the reset notice goes after a minute.
+        bool withdrawn = false;
+        for (int i = 0; i < 240 && !withdrawn; ++i) {
+            platform::SleepMs(500);
+            withdrawn = WarningMask().find("0x00000018") != std::string::npos;
+        }
+        EXPECT_TRUE(withdrawn) << WarningMask();
+    });
+}
+
 } // namespace
