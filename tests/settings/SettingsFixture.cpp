@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "tests/support/ResourceSources.h"
 
 #include "framework/Kernel.h"
 #include "framework/MemoryArchive.h"
@@ -24,18 +25,7 @@ std::vector<std::string> LineCollector::Lines() const {
     return lines;
 }
 
-std::vector<uint8_t> BuiltDefinitions() {
-    std::ifstream in(N480_SETUP_VARIABLES_SOURCE);
-    std::stringstream source;
-    source << in.rdbuf();
-    resbuild::Diagnostics diag("setup_variables.txt");
-    resbuild::Section section;
-    const bool ok = resbuild::BuildSection(source.str(), diag, section);
-    for (const std::string& m : diag.Messages())
-        ADD_FAILURE() << m;
-    EXPECT_TRUE(ok);
-    return section.data;
-}
+std::vector<uint8_t> BuiltDefinitions() { return testsupport::BuiltSection("setup_variables.txt"); }
 
 void SettingsTest::SetUp() {
     InitObjectFramework(97);

@@ -1,4 +1,5 @@
 #include "StatusFixture.h"
+#include "tests/support/ResourceSources.h"
 
 #include "framework/Kernel.h"
 #include "framework/MemoryArchive.h"
@@ -15,15 +16,7 @@
 namespace status::test {
 
 const std::vector<uint8_t>& BuiltDefinitions() {
-    static const std::vector<uint8_t> data = [] {
-        std::ifstream in(N480_SETUP_VARIABLES_SOURCE);
-        std::stringstream source;
-        source << in.rdbuf();
-        resbuild::Diagnostics diag("setup_variables.txt");
-        resbuild::Section section;
-        EXPECT_TRUE(resbuild::BuildSection(source.str(), diag, section));
-        return section.data;
-    }();
+    static const std::vector<uint8_t> data = testsupport::BuiltSection("setup_variables.txt");
     return data;
 }
 

@@ -1,4 +1,5 @@
 #include "MessageFixture.h"
+#include "tests/support/ResourceSources.h"
 
 #include "framework/Kernel.h"
 #include "framework/MemoryArchive.h"
@@ -16,18 +17,7 @@
 
 namespace messages::test {
 
-std::vector<uint8_t> BuiltSection(const char* file) {
-    std::ifstream in(std::string(N480_RESOURCE_DIR) + "/" + file);
-    std::stringstream source;
-    source << in.rdbuf();
-    resbuild::Diagnostics diag(file);
-    resbuild::Section section;
-    const bool ok = resbuild::BuildSection(source.str(), diag, section);
-    for (const std::string& m : diag.Messages())
-        ADD_FAILURE() << m;
-    EXPECT_TRUE(ok) << file;
-    return section.data;
-}
+std::vector<uint8_t> BuiltSection(const char* file) { return testsupport::BuiltSection(file); }
 
 int Collector::Write(const char* data, int length) {
     std::lock_guard<std::mutex> lock(mutex_);
