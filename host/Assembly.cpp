@@ -9,6 +9,9 @@
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
+#include "remote/Remote.h"
+#include "remote/families/ConfigDescription.h"
+#include "remote/families/Families.h"
 #include "status/StatusModule.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
@@ -31,6 +34,7 @@ Assembly::Assembly(const HostOptions& host)
     wireSettings();
     wireStatusAndMessages();
     wireIO();
+    wireRemote();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -125,6 +129,20 @@ void Assembly::wireIO() {
     plan_.Set(BootStep::StartIO, [] { iomap::StartIO(); });
 }
 
+// The remote command interface: its vocabulary and command families come
+// before the ports that run it; the configuration description is built
+// once every module it describes exists.
+void Assembly::wireRemote() {
+    plan_.Set(BootStep::Ports, [this] {
+        if (FileSystem* fs = storage::FileSystemInstance()) remote::InitRemote(*fs);
+        remote::FamilyContext context;
+        context.display = window_.get();
+        remote::RegisterCommandFamilies(context);
+    });
+    plan_.Set(BootStep::ConfigDescription,
+              [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
     if (!map || max <= 0) return 0;
@@ -142,6 +160,8 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 // console and the board go last.
 void Assembly::wireShutdown() {
     plan_.shutdown.push_back([] {
+        remote::ShutdownConfigDescription();
+        remote::ShutdownRemote();
         messages::ShutdownDisplayMessages();
         status::ShutdownStatus();
         iomap::ShutdownIO();

@@ -34,6 +34,7 @@ private:
     void wireSettings();
     void wireStatusAndMessages();
     void wireIO();
+    void wireRemote();
     void wireShutdown();
 
     HostOptions host_;

@@ -1,0 +1,112 @@
+// T and W: listing, displaying and clearing tests and warnings through the
+// message manager.
+#include "remote/families/FamilyHandlers.h"
+
+#include "framework/FormatFlags.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "io/serial/SerialChannel.h"
+#include "remote/TokenCodes.h"
+#include "remote/VTRProtocol.h"
+
+namespace remote::families {
+
+namespace {
+
+namespace kw {
+constexpr int kList = 0x1F17;
+constexpr int kSet = 0x7591;
+constexpr int kClear = 0x2F26;
+constexpr int kAll = 0x6362;
+constexpr int kNames = 0x6252;
+constexpr int kHex = 0x584C;
+constexpr int kCompact = 0x48C5;
+} // namespace kw
+
+using messages::DisplayMessage;
+using messages::MessageDisplayManager;
+namespace opt = messages::listopt;
+
+// The current token as a message of the wanted kind, or null (a message of
+// the other kind does nothing).
+DisplayMessage* MessageOfKind(VTRProtocol& protocol, bool warnings) {
+    const int wanted = warnings ? tok::kWarningMessage : tok::kTestMessage;
+    if (protocol.Tokens().Code() != wanted) return nullptr;
+    return dynamic_cast<DisplayMessage*>(protocol.Tokens().Object());
+}
+
+void PrintMessage(VTRProtocol& protocol, const DisplayMessage& message) {
+    message.Print(protocol.Channel(), fmtflags::kForcePrimary);
+}
+
+// "LIST" and its options up to the end of the line; any other token
+// cancels the listing.
+void List(VTRProtocol& protocol, MessageDisplayManager& manager, bool warnings) {
+    const int first = protocol.Tokens().Next();
+    if (DisplayMessage* m = MessageOfKind(protocol, warnings)) {
+        PrintMessage(protocol, *m);
+        return;
+    }
+    uint32_t options = warnings ? opt::kWarnings : 0;
+    uint32_t mask = 0;
+    for (int code = first; code != tok::kEndOfLine; code = protocol.Tokens().Next()) {
+        switch (code) {
+        case kw::kAll:
+            options = (options | opt::kAll) & ~opt::kMask;
+            mask = 0;
+            break;
+        case kw::kNames:
+            options |= opt::kNames;
+            break;
+        case kw::kHex:
+            options |= opt::kHex;
+            break;
+        case kw::kCompact:
+            options |= opt::kCompact;
+            break;
+        case tok::kInteger:
+            options |= opt::kMask;
+            mask = static_cast<uint32_t>(protocol.Tokens().Integer());
+            break;
+        default:
+            return;
+        }
+    }
+    manager.List(protocol.Channel(), options, mask);
+}
+
+// "SET" or "CLEAR" with a name, a mask or ALL.
+void Change(VTRProtocol& protocol, MessageDisplayManager& manager, bool warnings, bool clear) {
+    const int code = protocol.Tokens().Next();
+    const uint32_t kind = (warnings ? opt::kWarnings : 0) | (clear ? opt::kClear : 0);
+    if (DisplayMessage* m = MessageOfKind(protocol, warnings)) {
+        if (clear)
+            manager.Clear(m);
+        else
+            manager.Activate(m);
+    } else if (code == tok::kInteger) {
+        manager.SetByMask(kind | opt::kMask, static_cast<uint32_t>(protocol.Tokens().Integer()));
+    } else if (code == kw::kAll) {
+        manager.SetByMask(kind | opt::kAll, 0);
+    }
+}
+
+} // namespace
+
+void MessageCommand(VTRProtocol& protocol, bool warnings) {
+    if (!protocol.Addressed()) return;
+    MessageDisplayManager* manager = messages::MessageManager();
+    if (!manager) return;
+    const int code = protocol.Tokens().Code();
+    if (code == kw::kList) {
+        List(protocol, *manager, warnings);
+    } else if (code == kw::kSet || code == kw::kClear) {
+        Change(protocol, *manager, warnings, code == kw::kClear);
+    } else if (DisplayMessage* m = MessageOfKind(protocol, warnings)) {
+        if (warnings)
+            manager->Clear(m); // "W name" clears the warning
+        else
+            PrintMessage(protocol, *m);
+    }
+}
+
+} // namespace remote::families

@@ -1,0 +1,123 @@
+// "/": the front-panel mirror: the display text, the lamps and remote key
+// presses.
+#include "remote/families/FamilyHandlers.h"
+
+#include "framework/FormatFlags.h"
+#include "framework/Kernel.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
+#include "io/map/IOMap.h"
+#include "remote/TokenCodes.h"
+#include "remote/VTRProtocol.h"
+
+#include <array>
+
+namespace remote::families {
+
+namespace {
+
+namespace kw {
+constexpr int kDisp = 0x1495;
+constexpr int kLed = 0x1496;
+constexpr int kNoDisp = 0x1A91;
+constexpr int kExp = 0x3BFD;
+constexpr int kFor = 0x3BFE;
+} // namespace kw
+
+constexpr int kMaxKeys = 10;
+constexpr uint16_t kKeyMessage = 0x1000;
+constexpr int kKeySettleMs = 10;
+// Characters of the visible columns; 0x02 adds the hidden ones, 0x08 one
+// attribute byte per cell.
+constexpr uint32_t kDisplayFlags = 0x05;
+constexpr uint32_t kExpandedFlag = 0x02;
+constexpr uint32_t kAttributesFlag = 0x08;
+
+// [EXP] [FOR] from the current token to the end of the line; false on any
+// other token.
+bool DisplayOptions(VTRProtocol& protocol, uint32_t& flags) {
+    flags = kDisplayFlags;
+    for (int code = protocol.Tokens().Code(); code != tok::kEndOfLine;
+         code = protocol.Tokens().Next()) {
+        if (code == kw::kExp)
+            flags |= kExpandedFlag;
+        else if (code == kw::kFor)
+            flags |= kAttributesFlag;
+        else
+            return false;
+    }
+    return true;
+}
+
+// The display as two 'K' lines, one per row.
+void PrintDisplay(VTRProtocol& protocol, const EANSIDisplayWindow& display, uint32_t flags) {
+    const EString text = display.ScreenText(flags);
+    const int half = text.Length() / 2;
+    protocol.Reply('K', text.Left(half));
+    protocol.Reply('K', text.Mid(half));
+}
+
+void PrintLamps(VTRProtocol& protocol) {
+    iomap::IOMap* map = iomap::Map();
+    if (!map) return;
+    protocol.Reply('K', map->blinker().Describe(fmtflags::kForcePrimary));
+}
+
+struct KeyLine {
+    std::array<int, kMaxKeys> keys{};
+    int count = 0;
+    bool display = true;
+    uint32_t flags = kDisplayFlags;
+};
+
+// key [key ...] [, check] [NODISP | [EXP] [FOR]], the current token being
+// the first key. False when a key is out of range, the check is wrong or
+// anything else follows.
+bool ParseKeys(VTRProtocol& protocol, int keyCount, KeyLine& line) {
+    int sum = 0;
+    int code = protocol.Tokens().Code();
+    for (; code == tok::kInteger; code = protocol.Tokens().Next()) {
+        const int32_t key = protocol.Tokens().Integer();
+        if (line.count == kMaxKeys || key < 0 || key >= keyCount) return false;
+        line.keys[static_cast<size_t>(line.count++)] = key;
+        sum += key + 1;
+    }
+    if (code == tok::kComma) {
+        int32_t check = 0;
+        if (!NextInteger(protocol, check) || check != -sum) return false;
+        code = protocol.Tokens().Next();
+    }
+    if (code == kw::kNoDisp) {
+        line.display = false;
+        return AtEnd(protocol);
+    }
+    return DisplayOptions(protocol, line.flags);
+}
+
+void PressKeys(VTRProtocol& protocol, const FamilyContext& context) {
+    KeyLine line;
+    if (!context.postKey || !ParseKeys(protocol, context.keyCount, line)) return;
+    for (int i = 0; i < line.count; ++i)
+        context.postKey(static_cast<uint16_t>(kKeyMessage | line.keys[static_cast<size_t>(i)]));
+    if (!line.display || !context.display) return;
+    kernel::Sleep(kKeySettleMs);
+    PrintDisplay(protocol, *context.display, line.flags);
+}
+
+} // namespace
+
+void PanelCommand(VTRProtocol& protocol, const FamilyContext& context) {
+    if (!protocol.Addressed() || protocol.Tokens().Code() != tok::kK) return;
+    const int code = protocol.Tokens().Next();
+    uint32_t flags = kDisplayFlags;
+    if (code == kw::kDisp) {
+        protocol.Tokens().Next();
+        if (context.display && DisplayOptions(protocol, flags))
+            PrintDisplay(protocol, *context.display, flags);
+    } else if (code == kw::kLed) {
+        if (AtEnd(protocol)) PrintLamps(protocol);
+    } else if (code == tok::kInteger) {
+        PressKeys(protocol, context);
+    }
+}
+
+} // namespace remote::families

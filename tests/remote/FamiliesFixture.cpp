@@ -1,0 +1,124 @@
+#include "FamiliesFixture.h"
+
+#include "flow/Tables.h"
+#include "framework/Kernel.h"
+#include "framework/KernelWaits.h"
+#include "framework/ObjectFramework.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "io/board/Board.h"
+#include "io/map/IOMap.h"
+#include "platform/Clock.h"
+#include "remote/SimulatorRouting.h"
+#include "remote/families/ConfigDescription.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
+#include "status/StatusModule.h"
+#include "status/StatusOutputs.h"
+#include "storage/StorageModule.h"
+
+#include <regex>
+#include <unistd.h>
+
+namespace remote::test {
+
+namespace fs = std::filesystem;
+
+void FamiliesTest::SetUp() {
+    char pattern[] = "/tmp/n480-families-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    previous = fs::current_path();
+    fs::current_path(dir);
+    platform::ResetClockForTests();
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    EPC_Device* cpu = board::CreateBoardDevice(0, 1, 100.0f);
+    flow::RegisterTableClasses();
+    storage::StorageOptions so;
+    so.resourceFileName = N480_RESOURCE_IMAGE;
+    ASSERT_EQ(storage::InitStorage(so, cpu->Lock()), 3);
+    FileSystem* files = storage::FileSystemInstance();
+    ASSERT_TRUE(messages::InitTextStrings(files));
+    ASSERT_TRUE(settings::InitSetupVariables(files));
+    auto* id = settings::Variables()->Find<settings::IntegerVariable>(settings::varid::kMachineId);
+    ASSERT_NE(id, nullptr);
+    ASSERT_TRUE(id->SetInt(kId));
+    status::ResetOutputsForTests();
+    status::InitStatusFlags();
+    status::CreateStatusFlags();
+    iomap::BuildOptions options;
+    options.fs = files;
+    iomap::BuildIO(options);
+    status::InitMonitors();
+    ASSERT_TRUE(messages::InitDisplayMessages(files, &window));
+    InitConfigDescription(files);
+    iomap::ApplyIOConfiguration();
+    messages::RaiseStartupMessages(storage::DataInitialised(), storage::ConfigInitialised());
+
+    LoadResourceVocabulary(vocabulary);
+    RegisterSetupVariableResolver(resolvers);
+    RegisterSimulatorCommands(resolvers, commands);
+    context.display = &window;
+    context.postKey = [this](uint16_t key) { postedKeys.push_back(key); };
+    context.signalBrowserRunning = [this] { return browsing.load(); };
+    RegisterCommandFamilies(context, commands, resolvers);
+    channel = std::make_unique<SerialChannel>("TEST", 1, &device);
+    protocol = std::make_unique<VTRProtocol>(
+        "VTRProtocol1", 121, *channel, VTRProtocol::Services{&vocabulary, &resolvers, &commands});
+    protocol->ApplyPortSettings();
+}
+
+void FamiliesTest::TearDown() {
+    protocol.reset();
+    channel.reset();
+    UnregisterCommandFamilies(commands, resolvers);
+    kernel::StopKernel(0);
+    ShutdownConfigDescription();
+    messages::ShutdownDisplayMessages();
+    status::ShutdownStatus();
+    iomap::ShutdownIO();
+    settings::ShutdownSetupVariables();
+    messages::ShutdownTextStrings();
+    storage::ShutdownStorage();
+    board::DestroyBoardDevice();
+    kernel::ShutdownKernel();
+    kernel::detail::SetRunning(true); // as before any kernel ran, for later tests
+    ShutdownObjectFramework();
+    platform::ResetClockForTests();
+    fs::current_path(previous);
+    fs::remove_all(dir);
+}
+
+std::vector<std::string> FamiliesTest::Send(const std::string& line) {
+    device.PushLine(line);
+    EXPECT_TRUE(protocol->RunOnce()) << line;
+    return device.TakeLines();
+}
+
+std::string FamiliesTest::Body(const std::string& line, char letter) {
+    static const std::regex prefix(R"(^(.)  \d{3}:\d{2}:\d{2}  (\d{4})  ([\s\S]*)$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, prefix)) {
+        ADD_FAILURE() << "no reply prefix: " << line;
+        return {};
+    }
+    EXPECT_EQ(m[1].str(), std::string(1, letter)) << line;
+    EXPECT_EQ(m[2].str(), "0025") << line;
+    return m[3].str();
+}
+
+std::vector<std::string> FamiliesTest::Bodies(const std::string& line, char letter) {
+    std::vector<std::string> bodies;
+    for (const std::string& l : Send(line))
+        bodies.push_back(Body(l, letter));
+    return bodies;
+}
+
+std::string FamiliesTest::One(const std::string& line, char letter) {
+    const std::vector<std::string> bodies = Bodies(line, letter);
+    EXPECT_EQ(bodies.size(), 1u) << line;
+    return bodies.empty() ? std::string() : bodies[0];
+}
+
+} // namespace remote::test
