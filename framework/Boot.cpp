@@ -145,6 +145,8 @@ bool WaitBootComplete(int timeoutMs) {
 
 void ShutdownEntry() {
     BootState& s = State();
+    if (s.plan)
+        for (const BootPlan::Hook& hook : s.plan->beforeStop) Run(hook);
     kernel::StopKernel();
     if (s.plan)
         for (const BootPlan::Hook& hook : s.plan->shutdown) Run(hook);

@@ -72,6 +72,8 @@ struct BootPlan {
     Hook showFirstMessage;
     // The front panel's top-level key loop; returns only when the kernel stops.
     Hook frontPanelLoop;
+    // Before the kernel stops: whatever must unblock tasks first (ports).
+    std::vector<Hook> beforeStop;
     // Shutdown after the kernel has stopped: storage, ports, board.
     std::vector<Hook> shutdown;
 

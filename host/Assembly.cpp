@@ -1,24 +1,27 @@
 #include "host/Assembly.h"
 
-#include "framework/AMXMesgExchange.h"
-#include "frontpanel/display/EANSIDisplayWindow.h"
 #include "flow/Tables.h"
+#include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/board/Board.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
-#include "remote/Remote.h"
-#include "remote/families/ConfigDescription.h"
-#include "remote/families/Families.h"
-#include "status/StatusModule.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
+#include "io/sim/SimulatedIO.h"
+#include "remote/families/ConfigDescription.h"
+#include "remote/families/Families.h"
+#include "remote/ports/Ports.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
+#include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+
+#include <cstdio>
 
 Assembly::Assembly(const HostOptions& host)
     : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)),
@@ -132,13 +135,47 @@ void Assembly::wireIO() {
 // The remote command interface: its vocabulary and command families come
 // before the ports that run it; the configuration description is built
 // once every module it describes exists.
+namespace {
+
+// Where each port is reachable, on standard output; what failed, on
+// standard error with the option that changes it.
+void ReportPorts() {
+    for (const std::string& line : remote::ports::StartupLines())
+        std::fprintf(stdout, "%s\n", line.c_str());
+    for (const std::string& line : remote::ports::PortErrors())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void Assembly::wireRemote() {
     plan_.Set(BootStep::Ports, [this] {
-        if (FileSystem* fs = storage::FileSystemInstance()) remote::InitRemote(*fs);
+        remote::ports::PortOptions o;
+        o.bindAddress = host_.bindAddress;
+        o.tcp1Port = host_.tcp1Port;
+        o.tcp2Port = host_.tcp2Port;
+        o.com1 = host_.com1;
+        o.com2 = host_.com2;
+        o.linkDir = ".";
+        o.board = board::Board();
+        o.fs = storage::FileSystemInstance();
+        o.refreshMessages = [] {
+            if (auto* m = messages::MessageManager()) m->Refresh();
+        };
+        remote::ports::SetupPorts(o); // loads the vocabulary as well
+        if (sim::SimulatedIOModule* m = sim::Module()) m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext context;
         context.display = window_.get();
         remote::RegisterCommandFamilies(context);
     });
+    plan_.Set(BootStep::StartPorts, [] {
+        remote::ports::StartPorts();
+        ReportPorts();
+    });
+    // The port tasks block in reads: their devices close before the kernel stops.
+    plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
 }
@@ -160,8 +197,8 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 // console and the board go last.
 void Assembly::wireShutdown() {
     plan_.shutdown.push_back([] {
+        remote::ports::ShutdownPorts();
         remote::ShutdownConfigDescription();
-        remote::ShutdownRemote();
         messages::ShutdownDisplayMessages();
         status::ShutdownStatus();
         iomap::ShutdownIO();

@@ -1,0 +1,297 @@
+#include "platform/TcpServer.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using asio::ip::tcp;
+
+constexpr size_t kReadChunk = 4096;
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+
+struct Connection {
+    explicit Connection(asio::io_context& io) : socket(io) {}
+    tcp::socket socket;
+    TcpServer::ClientId id = 0;
+    std::array<char, kReadChunk> buffer{};
+    // Under the server's mutex.
+    std::deque<std::string> queue;
+    size_t queued = 0;
+    bool writing = false;
+    bool dropping = false; // output overflowed: being disconnected
+    // On the server's thread only.
+    bool paused = false;
+    bool closed = false;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+} // namespace
+
+struct TcpServer::Impl {
+    Impl(Handler& h, int max) : handler(h), maxClients(max > 0 ? max : 1) {}
+
+    void accept();
+    void accepted(const ConnectionPtr& c);
+    void read(const ConnectionPtr& c);
+    void writeNext(const ConnectionPtr& c);
+    void close(const ConnectionPtr& c);
+    void closeAll();
+    ConnectionPtr find(ClientId id) const;
+
+    Handler& handler;
+    int maxClients;
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    asio::steady_timer retry{io};
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::map<ClientId, ConnectionPtr> clients;
+    ClientId nextId = 0;
+    bool stopping = false;
+    int localPort = 0;
+    std::string localAddress;
+};
+
+// ---- the server's thread
+
+void TcpServer::Impl::accept() {
+    auto c = std::make_shared<Connection>(io);
+    acceptor.async_accept(c->socket, [this, c](const asio::error_code& ec) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+        if (!ec) {
+            accepted(c);
+            accept();
+            return;
+        }
+        // Out of descriptors and the like: try again shortly.
+        retry.expires_after(kAcceptRetry);
+        retry.async_wait([this](const asio::error_code& e) {
+            if (!e && acceptor.is_open()) accept();
+        });
+    });
+}
+
+void TcpServer::Impl::accepted(const ConnectionPtr& c) {
+    asio::error_code ec;
+    c->socket.set_option(tcp::no_delay(true), ec);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping || static_cast<int>(clients.size()) >= maxClients) {
+            c->socket.close(ec);
+            return;
+        }
+        c->id = ++nextId;
+        clients[c->id] = c;
+    }
+    handler.ClientConnected(c->id);
+    read(c);
+}
+
+void TcpServer::Impl::read(const ConnectionPtr& c) {
+    c->socket.async_read_some(
+        asio::buffer(c->buffer), [this, c](const asio::error_code& ec, size_t n) {
+            if (c->closed) return;
+            if (ec) {
+                close(c);
+                return;
+            }
+            if (handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
+                read(c);
+            else
+                c->paused = true;
+        });
+}
+
+void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
+    const std::string* front = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (c->closed || c->queue.empty()) {
+            c->writing = false;
+            return;
+        }
+        front = &c->queue.front(); // a deque keeps it in place while others are added
+    }
+    // Asio sends with MSG_NOSIGNAL: a vanished peer is an error code here.
+    asio::async_write(c->socket, asio::buffer(*front),
+                      [this, c](const asio::error_code& ec, size_t) {
+                          if (ec) {
+                              close(c);
+                              return;
+                          }
+                          {
+                              std::lock_guard<std::mutex> lock(mutex);
+                              c->queued -= c->queue.front().size();
+                              c->queue.pop_front();
+                          }
+                          writeNext(c);
+                      });
+}
+
+void TcpServer::Impl::close(const ConnectionPtr& c) {
+    if (!c || c->closed) return;
+    c->closed = true;
+    asio::error_code ec;
+    c->socket.shutdown(tcp::socket::shutdown_both, ec);
+    c->socket.close(ec);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        clients.erase(c->id);
+    }
+    handler.ClientDisconnected(c->id);
+}
+
+void TcpServer::Impl::closeAll() {
+    asio::error_code ec;
+    acceptor.close(ec);
+    retry.cancel();
+    std::vector<ConnectionPtr> all;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& [id, c] : clients)
+            all.push_back(c);
+    }
+    for (auto& c : all)
+        close(c);
+}
+
+ConnectionPtr TcpServer::Impl::find(ClientId id) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = clients.find(id);
+    return it == clients.end() ? nullptr : it->second;
+}
+
+// ---- the interface
+
+TcpServer::TcpServer(Handler& handler, int maxClients)
+    : impl_(std::make_unique<Impl>(handler, maxClients)) {}
+
+TcpServer::~TcpServer() {
+    Stop();
+}
+
+bool TcpServer::Listen(const std::string& address, int port, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        asio::error_code ignored;
+        impl_->acceptor.close(ignored);
+        return false;
+    };
+    if (port < 0 || port > 65535) return fail("invalid port " + std::to_string(port));
+    asio::error_code ec;
+    const asio::ip::address addr = asio::ip::make_address(address, ec);
+    if (ec) return fail("invalid address " + address);
+    const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
+    tcp::acceptor& a = impl_->acceptor;
+    if (a.open(endpoint.protocol(), ec)) return fail(ec.message());
+    a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (a.bind(endpoint, ec)) return fail(ec.message());
+    if (a.listen(asio::socket_base::max_listen_connections, ec)) return fail(ec.message());
+    const tcp::endpoint local = a.local_endpoint(ec);
+    impl_->localPort = ec ? port : local.port();
+    impl_->localAddress = ec ? address : local.address().to_string();
+    return true;
+}
+
+int TcpServer::LocalPort() const {
+    return impl_->localPort;
+}
+
+std::string TcpServer::LocalAddress() const {
+    return impl_->localAddress;
+}
+
+bool TcpServer::Start() {
+    if (!impl_->acceptor.is_open() || impl_->thread.joinable()) return false;
+    impl_->accept();
+    impl_->thread = std::thread([this] { impl_->io.run(); });
+    return true;
+}
+
+void TcpServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    if (!impl_->thread.joinable()) {
+        asio::error_code ignored;
+        impl_->acceptor.close(ignored);
+        return;
+    }
+    // Every pending operation then ends as aborted and the thread's run
+    // returns.
+    asio::post(impl_->io, [this] { impl_->closeAll(); });
+    impl_->thread.join();
+}
+
+bool TcpServer::Send(ClientId client, const char* data, int count) {
+    if (!data || count <= 0) return true;
+    ConnectionPtr c;
+    bool start = false;
+    bool overflow = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopping) return false;
+        const auto it = impl_->clients.find(client);
+        if (it == impl_->clients.end() || it->second->dropping) return false;
+        c = it->second;
+        if (c->queued + static_cast<size_t>(count) > kMaxQueuedBytes) {
+            c->dropping = overflow = true; // it reads nothing of what it is sent
+        } else {
+            c->queue.emplace_back(data, static_cast<size_t>(count));
+            c->queued += static_cast<size_t>(count);
+            start = !c->writing;
+            c->writing = true;
+        }
+    }
+    if (overflow) {
+        asio::post(impl_->io, [this, c] { impl_->close(c); });
+        return false;
+    }
+    if (start) asio::post(impl_->io, [this, c] { impl_->writeNext(c); });
+    return true;
+}
+
+int TcpServer::SendAll(const char* data, int count) {
+    std::vector<ClientId> ids;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        for (auto& [id, c] : impl_->clients)
+            ids.push_back(id);
+    }
+    int reached = 0;
+    for (ClientId id : ids)
+        if (Send(id, data, count)) ++reached;
+    return reached;
+}
+
+void TcpServer::ResumeReceive(ClientId client) {
+    asio::post(impl_->io, [this, client] {
+        ConnectionPtr c = impl_->find(client);
+        if (!c || c->closed || !c->paused) return;
+        c->paused = false;
+        impl_->read(c);
+    });
+}
+
+void TcpServer::Disconnect(ClientId client) {
+    asio::post(impl_->io, [this, client] { impl_->close(impl_->find(client)); });
+}
+
+int TcpServer::ClientCount() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->clients.size());
+}
+
+} // namespace platform

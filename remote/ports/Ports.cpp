@@ -1,0 +1,314 @@
+#include "remote/ports/Ports.h"
+
+#include "io/serial/SerialChannel.h"
+#include "io/serial/SerialDevice.h"
+#include "io/serial/UartSerialDevice.h"
+#include "remote/Remote.h"
+#include "remote/VTRProtocol.h"
+#include "remote/ports/CommPortProperties.h"
+#include "remote/ports/NetworkDevice.h"
+#include "settings/VariableIds.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace remote::ports {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vid = settings::varid;
+
+constexpr int kStopGraceMs = 1000;
+
+struct Port {
+    const char* label = "";
+    std::unique_ptr<CommPortProperties> properties;
+    std::unique_ptr<EPC_8250_SerialDevice> uart;
+    ICDSI_SerialDevice* socket = nullptr; // the network device's
+    std::unique_ptr<ConsoleSerialDevice> null;
+    std::unique_ptr<SerialChannel> channel;
+    std::unique_ptr<CommandProcessor> protocol;
+    fs::path link;
+    std::string where;
+};
+
+struct Module {
+    PortOptions options;
+    Port ports[4];
+    std::unique_ptr<AppICDSI_Device> network;
+    std::vector<std::string> errors;
+    CommandProcessor* main = nullptr;
+    bool remoteLoaded = false;
+    bool stopped = false;
+
+    Port& at(PortId id) { return ports[static_cast<int>(id)]; }
+};
+
+std::unique_ptr<Module> g;
+
+SerialDevice& NullDevice() {
+    static SerialDevice* device = new SerialDevice();
+    return *device;
+}
+
+ConsoleSerialDevice& ConsoleNull() {
+    static ConsoleSerialDevice* device = new ConsoleSerialDevice("ConsoleDevice");
+    return *device;
+}
+
+// ---- creation
+
+std::unique_ptr<CommandProcessor> MakeProtocol(Port& port, const char* name, int priority) {
+    const PortOptions& o = g->options;
+    std::unique_ptr<CommandProcessor> p;
+    if (o.protocol)
+        p = o.protocol(name, priority, *port.channel);
+    else
+        p = std::make_unique<VTRProtocol>(name, priority, *port.channel);
+    if (auto* v = dynamic_cast<VTRProtocol*>(p.get())) {
+        CommPortProperties* props = port.properties.get();
+        v->SetPortSettingsSource([props] { return props->Settings(); });
+        if (o.showMessage) v->SetMessageHook(o.showMessage);
+    }
+    if (p) p->ApplyPortSettings();
+    return p;
+}
+
+void LinkPseudoTerminal(Port& port) {
+    if (g->options.linkDir.empty()) return;
+    const fs::path link = fs::path(g->options.linkDir) / port.label;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(link, ec);
+    if (fs::exists(st) && !fs::is_symlink(st)) {
+        g->errors.push_back(std::string(port.label) + ": no link " + link.string() +
+                            ": a file of that name exists");
+        return;
+    }
+    fs::remove(link, ec);
+    fs::create_symlink(port.uart->PortPath(), link, ec);
+    if (ec)
+        g->errors.push_back(std::string(port.label) + ": no link " + link.string() + ": " +
+                            ec.message());
+    else
+        port.link = link;
+}
+
+// The UART of a COM port on a terminal path or a new pseudo-terminal.
+bool OpenUart(Port& port, const std::string& what, const char* device, int portValue,
+              const char* option) {
+    if (what == "none" || what.empty()) return false;
+    port.uart = std::make_unique<EPC_8250_SerialDevice>(g->options.board, device, 0, portValue,
+                                                        19200, 0xC3, 2000);
+    const bool pty = what == "pty";
+    const bool open = pty ? port.uart->OpenPseudoTerminal() : port.uart->OpenPath(what);
+    if (!open) {
+        g->errors.push_back(std::string(port.label) + ": cannot open " +
+                            (pty ? std::string("a pseudo-terminal") : what) + " (change it with " +
+                            option + ")");
+        port.uart.reset();
+        return false;
+    }
+    port.where = std::string(port.label) + " on " + port.uart->PortPath();
+    if (pty) LinkPseudoTerminal(port);
+    return true;
+}
+
+void CreateCom(PortId id, const char* label, uint16_t channelId, const std::string& what,
+               const char* device, int portValue, const char* option, const char* task,
+               int priority, uint16_t modeVar, uint16_t baudVar, uint16_t modemVar) {
+    Port& port = g->at(id);
+    port.label = label;
+    port.properties = std::make_unique<CommPortProperties>(label, 0, modeVar, baudVar, modemVar);
+    if (!OpenUart(port, what, device, portValue, option)) return;
+    port.channel = std::make_unique<SerialChannel>(label, channelId, port.uart.get());
+    port.protocol = MakeProtocol(port, task, priority);
+}
+
+std::string ListenError(const Port& port, const std::string& why, const char* option) {
+    const PortOptions& o = g->options;
+    const bool badAddress = why.rfind("invalid address", 0) == 0;
+    const int tcp = port.label[3] == '1' ? o.tcp1Port : o.tcp2Port;
+    return std::string(port.label) + ": cannot listen on " + o.bindAddress + ":" +
+           std::to_string(tcp) + ": " + why + " (change it with " +
+           (badAddress ? "--bind" : option) + ")";
+}
+
+void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcpPort,
+               const char* option, const char* task, int priority) {
+    Port& port = g->at(id);
+    port.label = label;
+    if (tcpPort == 0) return; // switched off
+    std::string why;
+    if (!socket.Listen(g->options.bindAddress, tcpPort, &why)) {
+        g->errors.push_back(ListenError(port, why, option));
+        return;
+    }
+    port.socket = &socket;
+    port.where = std::string(label) + " listening on " + g->options.bindAddress + ":" +
+                 std::to_string(socket.LocalPort());
+    port.channel = std::make_unique<SerialChannel>(label, 0x42B0, &socket);
+    port.protocol = MakeProtocol(port, task, priority);
+}
+
+void CreateTcpPorts() {
+    Port& tcp1 = g->at(PortId::Tcp1);
+    Port& tcp2 = g->at(PortId::Tcp2);
+    tcp1.properties = std::make_unique<CommPortProperties>("", 0, 0, 0, 0);
+    tcp1.properties->SetVisibility(false, false, false);
+    tcp2.properties = std::make_unique<CommPortProperties>("", 0, vid::kTcp2Mode2, 0, 0);
+    tcp2.properties->SetVisibility(true, false, false);
+    g->network = std::make_unique<AppICDSI_Device>(g->options.fs, tcp2.properties.get());
+    const PortOptions& o = g->options;
+    CreateTcp(PortId::Tcp1, "TCP1", g->network->Socket1(), o.tcp1Port, "--tcp1-port",
+              "VTRProtocolTCP1", 121);
+    CreateTcp(PortId::Tcp2, "TCP2", g->network->Socket2(), o.tcp2Port, "--tcp2-port",
+              "VTRProtocolTCP2", 119);
+}
+
+void Apply(PortId id) {
+    if (!g) return;
+    if (CommandProcessor* p = g->at(id).protocol.get()) p->ApplyPortSettings();
+}
+
+void AttachChangeHandlers() {
+    g->at(PortId::Com1).properties->Attach([] { Apply(PortId::Com1); });
+    g->at(PortId::Com2).properties->Attach([] {
+        Apply(PortId::Com2);
+        Apply(PortId::Tcp2);
+        if (g && g->network) g->network->PortSettingsChanged();
+    });
+    g->at(PortId::Tcp2).properties->Attach([] { Apply(PortId::Tcp2); });
+}
+
+// COM1 before COM2; without either, TCP1 and then TCP2 carry the
+// unsolicited messages (to every client of the port).
+void ChooseConsoleAndMain() {
+    for (PortId id : {PortId::Com1, PortId::Com2}) {
+        Port& port = g->at(id);
+        if (!port.uart) continue;
+        ConsoleChannel().SetDevice(port.uart.get());
+        break;
+    }
+    for (PortId id : {PortId::Com1, PortId::Com2, PortId::Tcp1, PortId::Tcp2}) {
+        CommandProcessor* p = g->at(id).protocol.get();
+        if (!p) continue;
+        g->main = p;
+        if (auto* v = dynamic_cast<VTRProtocol*>(p)) v->SetMainProtocol(g->options.refreshMessages);
+        break;
+    }
+}
+
+// ---- teardown
+
+void ReleasePort(Port& port, const char* nullName) {
+    if (port.channel) {
+        port.null = std::make_unique<ConsoleSerialDevice>(nullName);
+        port.channel->SetDevice(port.null.get()); // waits for a write in progress
+    }
+    port.protocol.reset(); // joins its task
+    port.uart.reset();
+    if (!port.link.empty()) {
+        std::error_code ec;
+        fs::remove(port.link, ec);
+    }
+}
+
+} // namespace
+
+void SetupPorts(const PortOptions& options) {
+    if (g) ShutdownPorts();
+    g = std::make_unique<Module>();
+    g->options = options;
+    if (options.fs) {
+        InitRemote(*options.fs); // without the token sections the protocols know no keywords
+        g->remoteLoaded = true;
+    }
+    CreateCom(PortId::Com1, "COM1", 0x42B0, options.com1, "COM1-8250", 1, "--com1", "VTRProtocol1",
+              121, vid::kRs232Mode, vid::kBaudRate, vid::kModemInit);
+    CreateCom(PortId::Com2, "COM2", 0x03EF, options.com2, "COM2-8250", 0x2F8, "--com2",
+              "VTRProtocol2", 119, vid::kRs232Mode2, vid::kBaudRate2, vid::kModemInit2);
+    CreateTcpPorts();
+    ChooseConsoleAndMain();
+    AttachChangeHandlers();
+}
+
+void StartPorts() {
+    if (!g || g->stopped) return;
+    g->network->CheckSettings();
+    for (PortId id : {PortId::Tcp1, PortId::Tcp2})
+        if (ICDSI_SerialDevice* s = g->at(id).socket) s->Serve();
+    for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
+        if (CommandProcessor* p = g->at(id).protocol.get()) p->Start();
+}
+
+void StopPorts() {
+    if (!g || g->stopped) return;
+    g->stopped = true;
+    for (Port& port : g->ports) {
+        if (port.uart) port.uart->Close();
+        if (port.socket) port.socket->Close();
+    }
+    for (Port& port : g->ports)
+        if (port.protocol) port.protocol->Stop(kStopGraceMs);
+}
+
+void ShutdownPorts() {
+    if (!g) return;
+    StopPorts();
+    for (Port& port : g->ports)
+        if (port.properties) port.properties->Detach();
+    ConsoleChannel().SetDevice(&ConsoleNull());
+    g->main = nullptr;
+    ReleasePort(g->at(PortId::Com1), "COM1-NULL");
+    ReleasePort(g->at(PortId::Com2), "COM2-NULL");
+    ReleasePort(g->at(PortId::Tcp1), "TCP1-NULL");
+    ReleasePort(g->at(PortId::Tcp2), "TCP2-NULL");
+    const bool remoteLoaded = g->remoteLoaded;
+    g.reset(); // channels, the network device and properties
+    if (remoteLoaded) ShutdownRemote();
+}
+
+std::vector<std::string> StartupLines() {
+    std::vector<std::string> lines;
+    if (!g) return lines;
+    for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
+        if (!g->at(id).where.empty()) lines.push_back(g->at(id).where);
+    return lines;
+}
+
+std::vector<std::string> PortErrors() {
+    return g ? g->errors : std::vector<std::string>();
+}
+
+SerialChannel& ConsoleChannel() {
+    static SerialChannel* channel = new SerialChannel("NullChannel", 0, &NullDevice());
+    return *channel;
+}
+
+CommandProcessor* MainProtocol() {
+    return g ? g->main : nullptr;
+}
+
+SerialChannel* Channel(PortId port) {
+    return g ? g->at(port).channel.get() : nullptr;
+}
+
+CommandProcessor* Protocol(PortId port) {
+    return g ? g->at(port).protocol.get() : nullptr;
+}
+
+CommPortProperties* Properties(PortId port) {
+    return g ? g->at(port).properties.get() : nullptr;
+}
+
+ICDSI_Device* NetworkDevice() {
+    return g ? g->network.get() : nullptr;
+}
+
+int ListeningPort(PortId port) {
+    if (!g || !g->at(port).socket) return 0;
+    return g->at(port).socket->LocalPort();
+}
+
+} // namespace remote::ports

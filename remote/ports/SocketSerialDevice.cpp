@@ -1,0 +1,200 @@
+#include "remote/ports/SocketSerialDevice.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace remote::ports {
+
+namespace {
+
+void Wipe(std::string& text) {
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+} // namespace
+
+ICDSI_SerialDevice::ICDSI_SerialDevice(const char* name, uint16_t id) : SerialDevice(name, id) {
+    SetClassId(kClassId);
+}
+
+ICDSI_SerialDevice::~ICDSI_SerialDevice() {
+    Close();
+    server_.reset();
+}
+
+bool ICDSI_SerialDevice::Listen(const std::string& address, int port, std::string* error) {
+    platform::TcpServer::Handler& handler = *this;
+    server_ = std::make_unique<platform::TcpServer>(handler);
+    listening_ = server_->Listen(address, port, error);
+    if (!listening_) {
+        server_.reset();
+        return false;
+    }
+    portText_ = std::to_string(server_->LocalPort());
+    return true;
+}
+
+bool ICDSI_SerialDevice::Serve() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) return false;
+    }
+    return server_ && server_->Start();
+}
+
+int ICDSI_SerialDevice::LocalPort() const {
+    return server_ ? server_->LocalPort() : 0;
+}
+
+std::string ICDSI_SerialDevice::LocalAddress() const {
+    return server_ ? server_->LocalAddress() : std::string();
+}
+
+// ---- the server's side
+
+void ICDSI_SerialDevice::ClientConnected(platform::TcpServer::ClientId client) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sessions_.try_emplace(client);
+}
+
+bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, const char* data,
+                                      int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = sessions_.find(client);
+    if (it == sessions_.end() || closed_) return false;
+    Session& session = it->second;
+    const int before = pendingLines_;
+    feed(session, data, count);
+    if (pendingLines_ > before) lineArrived_.notify_all();
+    session.paused = static_cast<int>(session.lines.size()) >= kMaxPendingLines;
+    return !session.paused;
+}
+
+// Bytes beyond the pending-line bound are still assembled, so that a block
+// that completes many lines at once loses none; the bound holds the client
+// back at its next block.
+void ICDSI_SerialDevice::feed(Session& session, const char* data, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!session.assembler.Feed(data[i])) continue;
+        const std::string& line = session.assembler.Line();
+        if (session.assembler.WasCut()) {
+            dropped_.fetch_add(1);
+        } else if (!line.empty()) {
+            session.lines.push_back(line);
+            ++pendingLines_;
+        }
+        session.assembler.Wipe();
+    }
+}
+
+// A client that leaves takes its unfinished line and its unread lines along.
+void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = sessions_.find(client);
+    if (it == sessions_.end()) return;
+    for (std::string& line : it->second.lines)
+        Wipe(line);
+    pendingLines_ -= static_cast<int>(it->second.lines.size());
+    it->second.assembler.Reset();
+    sessions_.erase(it);
+}
+
+// ---- the port task's side
+
+bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs) {
+    auto ready = [this] { return closed_ || pendingLines_ > 0; };
+    if (timeoutMs <= 0)
+        lineArrived_.wait(lock, ready);
+    else
+        lineArrived_.wait_until(lock, platform::DeadlineAfterMs(static_cast<uint64_t>(timeoutMs)),
+                                ready);
+    return !closed_ && pendingLines_ > 0;
+}
+
+// The first client after the last one served that has a line waiting.
+uint32_t ICDSI_SerialDevice::nextClientWithLine() const {
+    for (auto it = sessions_.upper_bound(lastClient_); it != sessions_.end(); ++it)
+        if (!it->second.lines.empty()) return it->first;
+    for (auto it = sessions_.begin(); it != sessions_.end() && it->first <= lastClient_; ++it)
+        if (!it->second.lines.empty()) return it->first;
+    return 0;
+}
+
+int ICDSI_SerialDevice::store(std::string& line, char* buffer, int count) const {
+    const bool zero = (mode_ & kZeroTerminate) != 0;
+    const int room = count - 1 - (zero ? 1 : 0); // the CR always fits
+    if (room < 0) return 0;
+    const int n = std::min(room, static_cast<int>(line.size()));
+    std::copy_n(line.data(), n, buffer);
+    buffer[n] = '\r';
+    if (zero) buffer[n + 1] = '\0';
+    Wipe(line);
+    return n + 1;
+}
+
+int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
+    if (!buffer || count <= 0) return 0;
+    uint32_t client = 0;
+    bool resume = false;
+    int stored = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        reader_ = std::this_thread::get_id();
+        if (!waitLine(lock, timeoutMs)) return 0;
+        client = nextClientWithLine();
+        Session& session = sessions_[client];
+        stored = store(session.lines.front(), buffer, count);
+        session.lines.pop_front();
+        --pendingLines_;
+        lastClient_ = client;
+        resume = session.paused && static_cast<int>(session.lines.size()) <= kMaxPendingLines / 2;
+        if (resume) session.paused = false;
+    }
+    if (resume && server_) server_->ResumeReceive(client);
+    return stored;
+}
+
+int ICDSI_SerialDevice::Write(const char* buffer, int count) {
+    if (!buffer || count <= 0) return 0;
+    if (!server_) return count;
+    uint32_t client = 0;
+    bool reply = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply = reader_ == std::this_thread::get_id();
+        client = lastClient_;
+    }
+    if (reply)
+        server_->Send(client, buffer, count); // lost when the client has gone
+    else
+        server_->SendAll(buffer, count);
+    return count;
+}
+
+void ICDSI_SerialDevice::Close() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    lineArrived_.notify_all();
+    if (server_) server_->Stop(); // its handler calls end here
+}
+
+uint32_t ICDSI_SerialDevice::LastReadClient() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastClient_;
+}
+
+bool ICDSI_SerialDevice::IsClientConnected(uint32_t client) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_.count(client) != 0;
+}
+
+int ICDSI_SerialDevice::ClientCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(sessions_.size());
+}
+
+} // namespace remote::ports

@@ -1,0 +1,99 @@
+// ICDSI_SerialDevice: the serial device of one TCP connection point; every
+// connected client is a session with its own bounded line assembly, and a
+// reply goes to the client whose line the port's task read last.
+#pragma once
+
+#include "io/serial/SerialDevice.h"
+#include "platform/TcpServer.h"
+#include "remote/ClientTaggedDevice.h"
+#include "remote/LineAssembler.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace remote::ports {
+
+class ICDSI_SerialDevice : public SerialDevice,
+                           public ClientTaggedDevice,
+                           private platform::TcpServer::Handler {
+public:
+    static constexpr uint16_t kClassId = 0x0EF5;
+    // Read mode flags (built with line mode and a terminating zero).
+    static constexpr uint8_t kLineMode = 0x01;
+    static constexpr uint8_t kZeroTerminate = 0x02;
+    // Longer lines are dropped whole: a truncated command is never run.
+    static constexpr int kMaxLine = 1024;
+    // Complete lines a client may have waiting; past this its socket is not
+    // read until the port's task catches up.
+    static constexpr int kMaxPendingLines = 64;
+
+    explicit ICDSI_SerialDevice(const char* name = "SocketSerialDevice", uint16_t id = 0);
+    ~ICDSI_SerialDevice() override;
+
+    // Binds the listener (see platform::TcpServer::Listen).
+    bool Listen(const std::string& address, int port, std::string* error);
+    // Starts accepting clients; false without a listener.
+    bool Serve();
+    bool IsListening() const { return listening_; }
+    int LocalPort() const;
+    std::string LocalAddress() const;
+    const std::string& PortText() const { return portText_; }
+
+    // Waits for a line from any client (time-out in ms, 0 or less without
+    // limit), taking the clients in turn, and stores it with its CR (and a
+    // zero with kZeroTerminate; it always fits in `count`). A line longer
+    // than the buffer is cut. 0 on time-out and once closed.
+    int Read(char* buffer, int count, int timeoutMs) override;
+    // From the task that reads this device: to the client of the line it
+    // read last (nothing once that client has gone). From any other task
+    // (unsolicited messages): to every client. Returns `count`.
+    int Write(const char* buffer, int count) override;
+    // Stops the listener, drops every client and ends blocked and later
+    // reads.
+    void Close() override;
+
+    uint32_t LastReadClient() const override;
+    bool IsClientConnected(uint32_t client) const override;
+    int ClientCount() const;
+    // Lines dropped for their length.
+    int DroppedLines() const { return dropped_.load(); }
+
+private:
+    struct Session {
+        LineAssembler assembler{kMaxLine};
+        std::deque<std::string> lines;
+        bool paused = false;
+    };
+
+    void ClientConnected(platform::TcpServer::ClientId client) override;
+    bool DataReceived(platform::TcpServer::ClientId client, const char* data, int count) override;
+    void ClientDisconnected(platform::TcpServer::ClientId client) override;
+
+    void feed(Session& session, const char* data, int count);
+    bool waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs);
+    uint32_t nextClientWithLine() const;
+    int store(std::string& line, char* buffer, int count) const;
+
+    std::unique_ptr<platform::TcpServer> server_;
+    std::string portText_;
+    bool listening_ = false;
+    uint8_t mode_ = kLineMode | kZeroTerminate;
+
+    mutable std::mutex mutex_;
+    std::condition_variable lineArrived_;
+    std::map<uint32_t, Session> sessions_;
+    int pendingLines_ = 0;
+    uint32_t lastClient_ = 0;
+    std::thread::id reader_;
+    bool closed_ = false;
+    std::atomic<int> dropped_{0};
+};
+
+} // namespace remote::ports

@@ -1,0 +1,316 @@
+// The remote ports with an echo loop in place of the protocol: sessions of
+// TCP clients, bounded lines, the COM1 pseudo-terminal, the console channel,
+// start-up lines and errors, and the stop that unblocks every port task.
+#include "remote/ports/Ports.h"
+
+#include "framework/EString.h"
+#include "framework/Kernel.h"
+#include "framework/ObjectFramework.h"
+#include "io/serial/SerialChannel.h"
+#include "remote/ports/SocketSerialDevice.h"
+#include "tests/e2e/TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace remote::ports {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::TcpClient;
+
+// Answers each line with "echo:<line>" on the port it came from.
+class EchoLoop : public CommandProcessor {
+public:
+    EchoLoop(const char* name, int priority, SerialChannel& channel)
+        : CommandProcessor(name, priority, 1200), channel_(channel) {}
+    ~EchoLoop() override { Stop(1000); }
+
+    // Loops inside CommandLoop, over all ports.
+    static std::atomic<int> running;
+
+    void CommandLoop() override {
+        running.fetch_add(1);
+        char buffer[202];
+        while (!ShouldStop()) {
+            const int n = channel_.Read(buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                Idle(1000);
+                continue;
+            }
+            std::string line(buffer, static_cast<size_t>(n));
+            while (!line.empty() && (line.back() == '\0' || line.back() == '\r'))
+                line.pop_back();
+            const std::string reply = "echo:" + line + "\r\n";
+            channel_.Write(reply.data(), static_cast<int>(reply.size()));
+        }
+        running.fetch_sub(1);
+    }
+
+private:
+    SerialChannel& channel_;
+};
+
+std::atomic<int> EchoLoop::running{0};
+
+std::unique_ptr<CommandProcessor> MakeEcho(const char* name, int priority, SerialChannel& c) {
+    return std::make_unique<EchoLoop>(name, priority, c);
+}
+
+class PortsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitObjectFramework(97);
+        kernel::InitKernel();
+        dir = std::filesystem::temp_directory_path() /
+              ("n480-ports-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        options.com1 = "none";
+        options.com2 = "none";
+        options.tcp1Port = e2e::FreeTcpPort();
+        options.tcp2Port = 0;
+        options.linkDir = dir.string();
+        options.protocol = MakeEcho;
+    }
+    void TearDown() override {
+        ShutdownPorts();
+        kernel::StopKernel(0);
+        kernel::ShutdownKernel();
+        std::filesystem::remove_all(dir);
+    }
+    void Boot() {
+        SetupPorts(options);
+        StartPorts();
+    }
+    void Connect(TcpClient& client, PortId port = PortId::Tcp1) {
+        ASSERT_TRUE(client.Connect("127.0.0.1", ListeningPort(port)));
+    }
+    // A round trip proves the port has taken the client's session.
+    void Ping(TcpClient& client, const std::string& word) {
+        ASSERT_TRUE(client.SendLine(word));
+        std::string line;
+        ASSERT_TRUE(client.ReadLine(line));
+        ASSERT_EQ(line, "echo:" + word);
+    }
+    ICDSI_SerialDevice& Socket(PortId port = PortId::Tcp1) {
+        return *static_cast<ICDSI_SerialDevice*>(Channel(port)->Device());
+    }
+
+    std::filesystem::path dir;
+    PortOptions options;
+};
+
+TEST_F(PortsTest, EachClientHasItsOwnLineAndItsOwnReplies) {
+    Boot();
+    TcpClient a, b;
+    Connect(a);
+    Connect(b);
+    Ping(a, "A0");
+    Ping(b, "B0");
+    ASSERT_TRUE(a.Send("HEL"));
+    ASSERT_TRUE(b.Send("WOR"));
+    std::this_thread::sleep_for(50ms); // both halves are in before either ends
+    ASSERT_TRUE(b.Send("LD\r"));
+    ASSERT_TRUE(a.Send("LO\r"));
+    std::string line;
+    ASSERT_TRUE(a.ReadLine(line));
+    EXPECT_EQ(line, "echo:HELLO");
+    ASSERT_TRUE(b.ReadLine(line));
+    EXPECT_EQ(line, "echo:WORLD");
+    EXPECT_TRUE(a.Quiet(200ms)); // nothing of b's
+    EXPECT_TRUE(b.Quiet(0ms));
+}
+
+TEST_F(PortsTest, WritesOfOtherTasksReachEveryClient) {
+    Boot();
+    TcpClient a, b;
+    Connect(a);
+    Connect(b);
+    Ping(a, "A");
+    Ping(b, "B");
+    std::thread other([] { Channel(PortId::Tcp1)->WriteString("C  unsolicited\r\n"); });
+    other.join();
+    std::string line;
+    ASSERT_TRUE(a.ReadLine(line));
+    EXPECT_EQ(line, "C  unsolicited");
+    ASSERT_TRUE(b.ReadLine(line));
+    EXPECT_EQ(line, "C  unsolicited");
+}
+
+TEST_F(PortsTest, AClientThatVanishesMidLineLeavesNothingBehind) {
+    Boot();
+    TcpClient a, b;
+    Connect(a);
+    Connect(b);
+    Ping(a, "A");
+    Ping(b, "B");
+    ASSERT_TRUE(a.Send("V O3_SAMPLE=5 PART"));
+    a.Abort();
+    for (int i = 0; i < 100 && Socket().ClientCount() != 1; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(Socket().ClientCount(), 1);
+    Ping(b, "STILL");
+    TcpClient c;
+    Connect(c);
+    Ping(c, "FRESH"); // not "V O3_SAMPLE=5 PARTFRESH"
+}
+
+// Bytes that never make a command: each case is followed by a good line,
+// which must come back whole, while another client is served meanwhile.
+TEST_F(PortsTest, OverlongAndBinaryInputIsDroppedAndTheNextLineIsWhole) {
+    Boot();
+    const std::string modbus("\x00\x01\x00\x00\x00\x06\x01\x03\x00\x00\x00\x0A", 12);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string echo; // what the line itself gives ("": nothing)
+        int dropped;
+    } cases[] = {
+        {"100 KB without a terminator", std::string(100 * 1024, 'x') + "\r", "", 1},
+        {"a line just over the bound", std::string(ICDSI_SerialDevice::kMaxLine + 1, 'y') + "\n",
+         "", 1},
+        // Kept whole by the device, cut by the loop's 200-character read.
+        {"a line at the bound", std::string(ICDSI_SerialDevice::kMaxLine, 'z') + "\r",
+         "echo:" + std::string(200, 'z'), 0},
+        {"a Modbus request", modbus, "", 0},
+        {"control and high bytes only",
+         [] {
+             std::string all;
+             for (int round = 0; round < 20; ++round)
+                 for (int i = 0; i < 256; ++i)
+                     if ((i < 0x20 || i >= 0x7F) && i != '\r' && i != '\n' && i != '\t')
+                         all.push_back(static_cast<char>(i));
+             return all + "\r";
+         }(),
+         "", 0},
+        {"a BEL inside a command", "V\aLIST\r", "echo:VLIST", 0},
+    };
+    TcpClient a, b;
+    Connect(a);
+    Connect(b);
+    int dropped = 0;
+    std::string line;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(a.Send(c.bytes));
+        Ping(b, "OTHER");
+        if (!c.echo.empty()) {
+            ASSERT_TRUE(a.ReadLine(line));
+            EXPECT_EQ(line, c.echo);
+        }
+        Ping(a, "NEXT");
+        dropped += c.dropped;
+        EXPECT_EQ(Socket().DroppedLines(), dropped);
+    }
+}
+
+TEST_F(PortsTest, AFloodingClientDoesNotStallTheOthers) {
+    Boot();
+    TcpClient flood, b;
+    Connect(flood);
+    Connect(b);
+    Ping(b, "B");
+    std::thread sender([&] {
+        const std::string burst = [] {
+            std::string s;
+            for (int i = 0; i < 1000; ++i)
+                s += "FLOODING THE PORT WITH LINES\r";
+            return s;
+        }();
+        for (int i = 0; i < 100; ++i)
+            if (!flood.Send(burst)) break;
+    });
+    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 20; ++i)
+        Ping(b, "B" + std::to_string(i));
+    flood.Abort();
+    sender.join();
+    Ping(b, "AFTER");
+}
+
+TEST_F(PortsTest, StartupLinesAndAPortInUseReportedWithItsOption) {
+    e2e::PortHolder held;
+    options.tcp2Port = held.Port();
+    Boot();
+    const std::vector<std::string> lines = StartupLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "TCP1 listening on 127.0.0.1:" + std::to_string(options.tcp1Port));
+    const std::vector<std::string> errors = PortErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("TCP2"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("--tcp2-port"), std::string::npos) << errors[0];
+    EXPECT_EQ(Channel(PortId::Tcp2), nullptr);
+    TcpClient a;
+    Connect(a);
+    Ping(a, "RUNS ON");
+}
+
+TEST_F(PortsTest, OpeningErrorsNameTheirOption) {
+    options.com2 = (dir / "no-such-tty").string();
+    options.bindAddress = "not-an-address";
+    Boot();
+    const std::vector<std::string> errors = PortErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("--com2"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("--bind"), std::string::npos) << errors[1];
+    EXPECT_TRUE(StartupLines().empty());
+    EXPECT_EQ(MainProtocol(), nullptr);
+}
+
+TEST_F(PortsTest, Com1OnAPseudoTerminalIsLinkedAndCarriesTheConsole) {
+    options.com1 = "pty";
+    Boot();
+    const std::vector<std::string> lines = StartupLines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string prefix = "COM1 on ";
+    ASSERT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
+    const std::string pts = lines[1].substr(prefix.size());
+    const std::filesystem::path link = dir / "COM1";
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), pts);
+    EXPECT_EQ(MainProtocol(), Protocol(PortId::Com1));
+
+    e2e::TerminalClient com1;
+    ASSERT_TRUE(com1.Open(link.string()));
+    ASSERT_TRUE(com1.SendLine("HI"));
+    std::string line;
+    ASSERT_TRUE(com1.ReadLine(line));
+    EXPECT_EQ(line, "echo:HI");
+    ConsoleChannel().WriteString("AUDIT\r\n");
+    ASSERT_TRUE(com1.ReadLine(line));
+    EXPECT_EQ(line, "AUDIT");
+
+    ShutdownPorts();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(ConsoleChannel().WriteString("after\r\n"), 0); // the null device
+}
+
+// Every port task is blocked in a read when the ports stop; the stop ends
+// them all and the clients see their connections close.
+TEST_F(PortsTest, StopUnblocksEveryPortTaskAndClosesTheClients) {
+    options.com1 = "pty";
+    options.tcp2Port = e2e::FreeTcpPort();
+    Boot();
+    TcpClient a, b;
+    Connect(a, PortId::Tcp1);
+    Connect(b, PortId::Tcp2);
+    Ping(a, "A");
+    Ping(b, "B");
+    EXPECT_EQ(EchoLoop::running.load(), 3);
+    const auto start = std::chrono::steady_clock::now();
+    StopPorts();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(EchoLoop::running.load(), 0);
+    EXPECT_TRUE(a.WaitClosed(2s));
+    EXPECT_TRUE(b.WaitClosed(2s));
+    ShutdownPorts();
+    EXPECT_EQ(Channel(PortId::Tcp1), nullptr);
+}
+
+} // namespace
+} // namespace remote::ports
