@@ -158,7 +158,8 @@ TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
     in.setBackgroundSampling(true);
     dev.counts = 0;
     EXPECT_FLOAT_EQ(in.readValue(false, true), 8182.0f);
-    AnalogInputTask task(std::vector<AnalogInputChannel*>{});
+    const std::vector<AnalogInputChannel*> none; // the task keeps a reference
+    AnalogInputTask task(none);
     EXPECT_EQ(task.pass(), 0);
     for (auto [index, ms] : {std::pair{0, 33}, {6, 2133}, {9, 33}, {-1, 33}})
         EXPECT_EQ(AnalogInputChannel::SettlingMs(index), ms) << index;
