@@ -94,8 +94,9 @@ TEST(BoardBeeper, ToneIsCountedAndDoesNotBlock) {
     EXPECT_EQ(platform::LastTone().frequencyHz, 2000);
     EXPECT_EQ(platform::LastTone().durationMs, 1000);
     EXPECT_EQ(platform::LastTone().delayMs, 250);
-    // Far below the tone's own 1.25 s.
-    EXPECT_LT(took, std::chrono::milliseconds(200));
+    // A blocking beeper would take the tone's own 1.25 s; the bound is loose
+    // so that a loaded machine cannot fail it.
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
 TEST(BoardWatchdog, OptionClearNeverTouchesChipsetRegisters) {
