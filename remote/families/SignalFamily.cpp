@@ -2,6 +2,7 @@
 #include "remote/families/FamilyHandlers.h"
 
 #include "framework/FormatFlags.h"
+#include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
 #include "io/map/IOMap.h"
@@ -9,6 +10,8 @@
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "settings/ReplyPrefix.h"
+#include "storage/FactoryConfig.h"
+#include "storage/StorageModule.h"
 
 namespace remote::families {
 
@@ -18,7 +21,17 @@ namespace kw {
 constexpr int kList = 0x1F17;
 constexpr int kOn = 0x28B4;
 constexpr int kOff = 0x2CDB;
+constexpr int kReset = 0x5C61;
+constexpr int kData = 0x2A54;
+constexpr int kConfig = 0x5837;
+constexpr int kErase = 0x647D;
 } // namespace kw
+
+// The confirmation code that must follow ERASE.
+constexpr int32_t kEraseConfirmation = 4800;
+// Exit codes a remote reset may give the board; without one, the lowest.
+constexpr int32_t kLowestExitCode = 10;
+constexpr int32_t kHighestExitCode = 100;
 
 constexpr uint32_t kTextFlags = fmtflags::kForcePrimary;
 constexpr int kAnyLevel = 0x7FFF; // signals have no access levels
@@ -69,6 +82,55 @@ void Signal(VTRProtocol& protocol, const FamilyContext& context, IOChannel& sign
     protocol.Reply('D', signal.Describe(kTextFlags));
 }
 
+struct ResetRequest {
+    bool data = false;
+    bool config = false;
+    bool erase = false;
+    int32_t exitCode = kLowestExitCode;
+};
+
+// "RESET" [DATA] [CONFIG] [ERASE code] [exitcode]; false for anything else
+// on the line (ignored like any malformed command).
+bool ParseReset(VTRProtocol& protocol, ResetRequest& r) {
+    for (int code = protocol.Tokens().Next(); code != tok::kEndOfLine;
+         code = protocol.Tokens().Next()) {
+        int32_t n = 0;
+        if (code == kw::kData) {
+            r.data = true;
+        } else if (code == kw::kConfig) {
+            r.config = true;
+        } else if (code == kw::kErase) {
+            if (!NextInteger(protocol, n) || n != kEraseConfirmation) return false;
+            r.erase = true;
+        } else if (code == tok::kInteger) {
+            n = protocol.Tokens().Integer();
+            if (n < kLowestExitCode || n > kHighestExitCode) return false;
+            r.exitCode = n;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Clears (or erases) the chosen storage, then the board puts the outputs
+// into their safe state and restarts the instrument. No reply.
+void Reset(VTRProtocol& protocol) {
+    ResetRequest r;
+    if (!ParseReset(protocol, r)) return;
+    FileSystem* fs = storage::FileSystemInstance();
+    if (fs && (r.data || r.config)) {
+        using storage::MemoryReset;
+        const MemoryReset which = r.erase && r.data && r.config ? MemoryReset::EraseDataAndConfig
+                                  : r.data && r.config          ? MemoryReset::DataAndConfig
+                                  : r.data                      ? MemoryReset::Data
+                                                                : MemoryReset::Config;
+        storage::ResetMemory(*fs, which);
+    }
+    // FIXME: refused while a maintenance mode is on, once maintenance exists.
+    if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
+}
+
 } // namespace
 
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
@@ -78,12 +140,14 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
         List(protocol, map->signals());
+    } else if (code == kw::kReset) {
+        Reset(protocol);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
     }
-    // FIXME: ENTER, EXIT, RESET, SAVE and PHOTOSTAT with the diagnostic
-    // tests, the maintenance mode and the photometer.
+    // FIXME: ENTER, EXIT, SAVE and PHOTOSTAT with the diagnostic tests, the
+    // maintenance mode and the photometer.
 }
 
 } // namespace remote::families
