@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-void Archive::WriteU8(uint8_t v) { WriteBytes(&v, 1); }
+void Archive::WriteU8(uint8_t v) {
+    WriteBytes(&v, 1);
+}
 
 void Archive::WriteU16(uint16_t v) {
     const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
@@ -23,9 +25,13 @@ void Archive::WriteFloat(float v) {
     WriteU32(bits);
 }
 
-void Archive::WriteBool(bool v) { WriteU16(v ? 1 : 0); }
+void Archive::WriteBool(bool v) {
+    WriteU16(v ? 1 : 0);
+}
 
-void Archive::WriteString(const EString& s) { s.Store(*this); }
+void Archive::WriteString(const EString& s) {
+    s.Store(*this);
+}
 
 uint8_t Archive::ReadU8() {
     uint8_t v = 0;
@@ -53,6 +59,10 @@ float Archive::ReadFloat() {
     return v;
 }
 
-bool Archive::ReadBool() { return ReadU16() != 0; }
+bool Archive::ReadBool() {
+    return ReadU16() != 0;
+}
 
-void Archive::ReadString(EString& s) { s.Load(*this); }
+void Archive::ReadString(EString& s) {
+    s.Load(*this);
+}

@@ -112,9 +112,13 @@ void MainBody(AMXTask&, const TaskMessage& message) {
 
 namespace boot {
 
-const StartupOptions& Options() { return State().options; }
+const StartupOptions& Options() {
+    return State().options;
+}
 
-void SetOptions(const StartupOptions& options) { State().options = options; }
+void SetOptions(const StartupOptions& options) {
+    State().options = options;
+}
 
 void StartKernel(BootPlan& plan) {
     BootState& s = State();
@@ -146,10 +150,12 @@ bool WaitBootComplete(int timeoutMs) {
 void ShutdownEntry() {
     BootState& s = State();
     if (s.plan)
-        for (const BootPlan::Hook& hook : s.plan->beforeStop) Run(hook);
+        for (const BootPlan::Hook& hook : s.plan->beforeStop)
+            Run(hook);
     kernel::StopKernel();
     if (s.plan)
-        for (const BootPlan::Hook& hook : s.plan->shutdown) Run(hook);
+        for (const BootPlan::Hook& hook : s.plan->shutdown)
+            Run(hook);
     s.watchdog.reset();
     s.main.reset();
     kernel::ShutdownKernel();
@@ -157,8 +163,12 @@ void ShutdownEntry() {
     s.plan = nullptr;
 }
 
-void SetWatchdogStrobing(bool on) { State().strobing = on; }
+void SetWatchdogStrobing(bool on) {
+    State().strobing = on;
+}
 
-int StepCounter() { return State().stepCounter; }
+int StepCounter() {
+    return State().stepCounter;
+}
 
 } // namespace boot

@@ -25,7 +25,8 @@ void Crc16::Update(uint8_t byte) {
 
 void Crc16::Update(const void* data, size_t length) {
     const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < length; ++i) Update(p[i]);
+    for (size_t i = 0; i < length; ++i)
+        Update(p[i]);
 }
 
 uint16_t Crc16::Of(const void* data, size_t length) {
@@ -37,6 +38,7 @@ uint16_t Crc16::Of(const void* data, size_t length) {
 uint8_t ByteSum(const void* data, size_t length) {
     const auto* p = static_cast<const uint8_t*>(data);
     uint8_t sum = 0;
-    for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    for (size_t i = 0; i < length; ++i)
+        sum = static_cast<uint8_t>(sum + p[i]);
     return sum;
 }

@@ -43,7 +43,9 @@ public:
 
     TimeSpan operator-(const DateTime& other) const;
     DateTime operator+(const TimeSpan& span) const;
-    bool operator==(const DateTime& o) const { return seconds_ == o.seconds_ && valid_ == o.valid_; }
+    bool operator==(const DateTime& o) const {
+        return seconds_ == o.seconds_ && valid_ == o.valid_;
+    }
 
     // Front-panel editor; needs the keyboard driver.
     bool EditDateTime(const EString& prompt, bool editDate, bool editTime,

@@ -1,6 +1,8 @@
 #include "framework/DoubleList.h"
 
-DoubleList::~DoubleList() { Clear(); }
+DoubleList::~DoubleList() {
+    Clear();
+}
 
 DoubleListNode* DoubleList::Append(void* item) {
     if (!item) return nullptr;
@@ -58,7 +60,9 @@ void* DoubleList::Remove(DoubleListNode* node) {
     return item;
 }
 
-void* DoubleList::RemoveItem(void* item) { return Remove(FindNode(item)); }
+void* DoubleList::RemoveItem(void* item) {
+    return Remove(FindNode(item));
+}
 
 DoubleListNode* DoubleList::FindNode(const void* item) const {
     for (DoubleListNode* n = first_; n; n = n->next)
@@ -66,7 +70,9 @@ DoubleListNode* DoubleList::FindNode(const void* item) const {
     return nullptr;
 }
 
-void* DoubleList::PopFront() { return Remove(first_); }
+void* DoubleList::PopFront() {
+    return Remove(first_);
+}
 
 void DoubleList::Clear() {
     DoubleListNode* n = first_;

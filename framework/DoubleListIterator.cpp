@@ -5,7 +5,9 @@ DoubleListIterator::DoubleListIterator(DoubleList* list, bool mayStandPastEnd)
     First();
 }
 
-bool DoubleListIterator::Accept(void*) const { return true; }
+bool DoubleListIterator::Accept(void*) const {
+    return true;
+}
 
 void* DoubleListIterator::Next() {
     if (!node_) return nullptr;
@@ -91,7 +93,8 @@ void* DoubleListIterator::Goto(int number) {
     const bool after = t > index_ && t < count;
     if (before || after) {
         DoubleListNode* n = list_->FirstNode();
-        for (int i = 0; n && i < t; ++i) n = n->next;
+        for (int i = 0; n && i < t; ++i)
+            n = n->next;
         node_ = n;
         index_ = t;
     } else if (t == count && pastEnd_) {
@@ -173,4 +176,6 @@ DoubleListIteratorFunc::DoubleListIteratorFunc(DoubleList* list, Predicate pred,
     First();
 }
 
-bool DoubleListIteratorFunc::Accept(void* item) const { return pred_ && item && pred_(item); }
+bool DoubleListIteratorFunc::Accept(void* item) const {
+    return pred_ && item && pred_(item);
+}

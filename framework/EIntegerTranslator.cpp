@@ -6,7 +6,8 @@ EIntegerTranslator::EIntegerTranslator(const Pair* pairs, int count, int32_t def
     for (int i = 0; pairs && i < count; ++i) {
         // Stable insertion: an equal key goes after the ones already present.
         auto pos = table_.end();
-        while (pos != table_.begin() && (pos - 1)->first > pairs[i].first) --pos;
+        while (pos != table_.begin() && (pos - 1)->first > pairs[i].first)
+            --pos;
         table_.insert(pos, pairs[i]);
     }
 }

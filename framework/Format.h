@@ -57,15 +57,13 @@ private:
 // target unchanged. Returns false in that case.
 bool FormatArgs(EString& target, const char* format, const FormatArg* args, int count);
 
-template <typename... A>
-bool Format(EString& target, const char* format, const A&... args) {
+template <typename... A> bool Format(EString& target, const char* format, const A&... args) {
     const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
     return FormatArgs(target, format, list, static_cast<int>(sizeof...(A)));
 }
 
 // Convenience: returns the formatted text.
-template <typename... A>
-EString FormatString(const char* format, const A&... args) {
+template <typename... A> EString FormatString(const char* format, const A&... args) {
     EString out;
     Format(out, format, args...);
     return out;

@@ -1,6 +1,8 @@
 #include "framework/LinearScale.h"
 
-LinearScale::LinearScale(float slope, float offset) { Set(slope, offset); }
+LinearScale::LinearScale(float slope, float offset) {
+    Set(slope, offset);
+}
 
 bool LinearScale::SetFromPoints(float x1, float y1, float x2, float y2) {
     if (x1 == x2 || y1 == y2) return false;

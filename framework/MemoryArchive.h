@@ -21,7 +21,10 @@ public:
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     size_t position() const { return pos_; }
-    void Rewind() { pos_ = 0; error_ = false; }
+    void Rewind() {
+        pos_ = 0;
+        error_ = false;
+    }
 
 private:
     std::vector<uint8_t> bytes_;

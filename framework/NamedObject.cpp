@@ -11,12 +11,18 @@ std::atomic<uint32_t>& Epoch() {
     static std::atomic<uint32_t> epoch{0};
     return epoch;
 }
-void Touch() { Epoch().fetch_add(1, std::memory_order_relaxed); }
+void Touch() {
+    Epoch().fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace
 
-uint32_t NamedObject::NameEpoch() { return Epoch().load(std::memory_order_relaxed); }
+uint32_t NamedObject::NameEpoch() {
+    return Epoch().load(std::memory_order_relaxed);
+}
 
-NamedObject::NamedObject() { SetClassId(kClassId); }
+NamedObject::NamedObject() {
+    SetClassId(kClassId);
+}
 
 NamedObject::NamedObject(const char* name, uint16_t id) : name_(name), id_(id) {
     SetClassId(kClassId);
@@ -44,7 +50,9 @@ NamedObject& NamedObject::operator=(const NamedObject& other) {
     return *this;
 }
 
-NamedObject::~NamedObject() { SetClassId(kClassId); }
+NamedObject::~NamedObject() {
+    SetClassId(kClassId);
+}
 
 uint32_t NamedObject::EffectiveNameFlags(uint32_t flags) {
     return (flags & fmtflags::kNameChoiceMask) ? flags : DefaultNameChoice();
@@ -83,7 +91,9 @@ void NamedObject::SetId(uint16_t id) {
     Touch();
 }
 
-EString NamedObject::Describe(uint32_t flags) const { return Name(flags); }
+EString NamedObject::Describe(uint32_t flags) const {
+    return Name(flags);
+}
 
 void NamedObject::Serialize(Archive& archive) {
     RootObject::Serialize(archive);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-NamedObjectList::NamedObjectList() { SetClassId(kClassId); }
+NamedObjectList::NamedObjectList() {
+    SetClassId(kClassId);
+}
 
-NamedObjectList::~NamedObjectList() { SetClassId(kClassId); }
+NamedObjectList::~NamedObjectList() {
+    SetClassId(kClassId);
+}
 
 bool NamedObjectList::Edit(EditContext* context, uint32_t flags) {
     const bool changed = RootObjectList::Edit(context, flags);
@@ -20,7 +24,8 @@ void NamedObjectList::BuildIndex(int flags) {
     if (!(flags & (kNameIndex | kIdIndex)) || Count() == 0) return;
     std::vector<NamedObject*> members;
     members.reserve(static_cast<size_t>(Count()));
-    for (NamedObject* m : Members<NamedObject>()) members.push_back(m);
+    for (NamedObject* m : Members<NamedObject>())
+        members.push_back(m);
     if (flags & kNameIndex) {
         byName_ = members;
         std::sort(byName_.begin(), byName_.end(), [](NamedObject* a, NamedObject* b) {
@@ -89,7 +94,9 @@ NamedObject* NamedObjectList::FindById(uint16_t id) const {
 }
 
 // FIXME: the front-panel choice needs the keyboard driver.
-bool NamedObjectList::SelectItem(DoubleListIterator&, const EString&) { return false; }
+bool NamedObjectList::SelectItem(DoubleListIterator&, const EString&) {
+    return false;
+}
 
 NamedObjectIterator::NamedObjectIterator(DoubleList* list, const EString& pattern, int maxLevel,
                                          uint32_t nameFlags, bool mayStandPastEnd)

@@ -36,7 +36,9 @@ void InitObjectFramework(int registrySize) {
     RegisterClass(NamedObjectList::kClassId, "NamedObjectList", &MakeObject<NamedObjectList>);
 }
 
-void ShutdownObjectFramework() { State().reset(); }
+void ShutdownObjectFramework() {
+    State().reset();
+}
 
 void SetDefaultNameChoice(uint32_t flags) {
     FrameworkState& s = Ensure();
@@ -54,6 +56,10 @@ bool RegisterClass(uint16_t id, const char* name, ObjectFactory factory) {
     return Ensure().registry.Register(id, name, factory);
 }
 
-const ClassInfo* FindClass(uint16_t id) { return Ensure().registry.Find(id); }
+const ClassInfo* FindClass(uint16_t id) {
+    return Ensure().registry.Find(id);
+}
 
-RootObject* CreateObject(uint16_t id) { return Ensure().registry.Create(id); }
+RootObject* CreateObject(uint16_t id) {
+    return Ensure().registry.Create(id);
+}

@@ -20,4 +20,6 @@ bool RegisterClass(uint16_t id, const char* name, ObjectFactory factory);
 const ClassInfo* FindClass(uint16_t id);
 RootObject* CreateObject(uint16_t id);
 
-template <typename T> RootObject* MakeObject() { return new T(); }
+template <typename T> RootObject* MakeObject() {
+    return new T();
+}

@@ -11,8 +11,12 @@ namespace {
 constexpr int kTextLimit = 4000;
 
 // The host has no interrupt lines: every IRQ number maps to vector 0.
-uint32_t IrqToVector(uint32_t) { return 0; }
-uint32_t VectorToIrq(uint32_t) { return 0; }
+uint32_t IrqToVector(uint32_t) {
+    return 0;
+}
+uint32_t VectorToIrq(uint32_t) {
+    return 0;
+}
 
 bool ReadNumber(const char* text, unsigned long& value) {
     if (!text || !*text) return false;

@@ -6,7 +6,9 @@
 
 RootObject::~RootObject() = default;
 
-EString RootObject::Describe(uint32_t) const { return EString(); }
+EString RootObject::Describe(uint32_t) const {
+    return EString();
+}
 
 void RootObject::Print(TextOutput& channel, uint32_t flags) const {
     EString text = Describe(flags | 0x0001);
@@ -21,6 +23,10 @@ void RootObject::Serialize(Archive& archive) {
         classId_ = archive.ReadU16();
 }
 
-EString RootObject::EditLabel() const { return LookupText(10108, 0); }
+EString RootObject::EditLabel() const {
+    return LookupText(10108, 0);
+}
 
-bool RootObject::Edit(EditContext*, uint32_t) { return false; }
+bool RootObject::Edit(EditContext*, uint32_t) {
+    return false;
+}

@@ -7,7 +7,9 @@
 #include "framework/ObjectFramework.h"
 #include "framework/TextLookup.h"
 
-RootObjectList::RootObjectList() { SetClassId(kClassId); }
+RootObjectList::RootObjectList() {
+    SetClassId(kClassId);
+}
 
 RootObjectList::~RootObjectList() {
     SetClassId(kClassId);
@@ -15,7 +17,8 @@ RootObjectList::~RootObjectList() {
 }
 
 void RootObjectList::ClearList() {
-    while (RootObject* member = static_cast<RootObject*>(PopFront())) delete member;
+    while (RootObject* member = static_cast<RootObject*>(PopFront()))
+        delete member;
 }
 
 void RootObjectList::Print(TextOutput& channel, uint32_t flags) const {
@@ -36,7 +39,8 @@ void RootObjectList::Serialize(Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(ClassId());
         archive.WriteU16(static_cast<uint16_t>(Count()));
-        for (RootObject* m : Members()) m->Serialize(archive);
+        for (RootObject* m : Members())
+            m->Serialize(archive);
         return;
     }
     SetClassId(archive.ReadU16());
@@ -69,13 +73,23 @@ bool RootObjectList::Edit(EditContext*, uint32_t flags) {
     return Browse(it, flags);
 }
 
-EString RootObjectList::EmptyText() const { return LookupText(62294, 0); }
-EString RootObjectList::DeletePrompt() const { return LookupText(39962, 0); }
-EString RootObjectList::DeletedText() const { return LookupText(32055, 0); }
-RootObject* RootObjectList::CreateItem(bool) { return nullptr; }
+EString RootObjectList::EmptyText() const {
+    return LookupText(62294, 0);
+}
+EString RootObjectList::DeletePrompt() const {
+    return LookupText(39962, 0);
+}
+EString RootObjectList::DeletedText() const {
+    return LookupText(32055, 0);
+}
+RootObject* RootObjectList::CreateItem(bool) {
+    return nullptr;
+}
 
 // FIXME: the front-panel browser needs the keyboard driver and edit boxes.
-bool RootObjectList::Browse(DoubleListIterator&, uint32_t) { return false; }
+bool RootObjectList::Browse(DoubleListIterator&, uint32_t) {
+    return false;
+}
 
 namespace {
 uint16_t ChecksumOf(const RootObjectList& list, bool ids) {
@@ -89,6 +103,10 @@ uint16_t ChecksumOf(const RootObjectList& list, bool ids) {
 }
 } // namespace
 
-uint16_t RootObjectList::MemberClassChecksum() const { return ChecksumOf(*this, false); }
+uint16_t RootObjectList::MemberClassChecksum() const {
+    return ChecksumOf(*this, false);
+}
 
-uint16_t RootObjectList::MemberIdChecksum() const { return ChecksumOf(*this, true); }
+uint16_t RootObjectList::MemberIdChecksum() const {
+    return ChecksumOf(*this, true);
+}

@@ -50,7 +50,10 @@ public:
         struct It {
             DoubleListNode* n;
             T* operator*() const { return static_cast<T*>(static_cast<RootObject*>(n->item)); }
-            It& operator++() { n = n->next; return *this; }
+            It& operator++() {
+                n = n->next;
+                return *this;
+            }
             bool operator!=(const It& o) const { return n != o.n; }
         };
         explicit Range(const DoubleList& l) : first_(l.FirstNode()) {}

@@ -21,10 +21,18 @@ void Stopwatch::Reset(bool startNow) {
     if (startNow) Start();
 }
 
-uint32_t Stopwatch::ElapsedMs() const { return running_ ? platform::TickMs() - start_ : elapsed_; }
+uint32_t Stopwatch::ElapsedMs() const {
+    return running_ ? platform::TickMs() - start_ : elapsed_;
+}
 
-float Stopwatch::Seconds() const { return static_cast<float>(ElapsedMs()) * 0.001f; }
+float Stopwatch::Seconds() const {
+    return static_cast<float>(ElapsedMs()) * 0.001f;
+}
 
-float Stopwatch::Minutes() const { return Seconds() * (1.0f / 60.0f); }
+float Stopwatch::Minutes() const {
+    return Seconds() * (1.0f / 60.0f);
+}
 
-float Stopwatch::Milliseconds() const { return Seconds() * 1000.0f; }
+float Stopwatch::Milliseconds() const {
+    return Seconds() * 1000.0f;
+}

@@ -45,7 +45,9 @@ Assembly::Assembly(const HostOptions& host)
 
 Assembly::~Assembly() = default;
 
-void Assembly::PostKey(uint16_t code) { standardKeys_->SendValue(code); }
+void Assembly::PostKey(uint16_t code) {
+    standardKeys_->SendValue(code);
+}
 
 // The board first (its "pcsm" guards every host file), then the front
 // panel's display/keyboard device and the console channel on it.
@@ -83,7 +85,8 @@ void ApplyClockAdjust() {
     settings::SetupVariableList* vars = settings::Variables();
     EPC_Device* b = board::Board();
     if (!vars || !b) return;
-    if (auto* v = vars->Find<settings::FloatVariable>(settings::varid::kClockAdj)) b->ClockAdjustment(v->Value());
+    if (auto* v = vars->Find<settings::FloatVariable>(settings::varid::kClockAdj))
+        b->ClockAdjustment(v->Value());
 }
 
 } // namespace
@@ -165,7 +168,8 @@ void Assembly::wireRemote() {
             if (auto* m = messages::MessageManager()) m->Refresh();
         };
         remote::ports::SetupPorts(o); // loads the vocabulary as well
-        if (sim::SimulatedIOModule* m = sim::Module()) m->setConsole(&remote::ports::ConsoleChannel());
+        if (sim::SimulatedIOModule* m = sim::Module())
+            m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext context;
         context.display = window_.get();
         remote::RegisterCommandFamilies(context);

@@ -37,7 +37,8 @@ int ParseCommandLine(const std::vector<std::string>& args, HostOptions& host,
         return 0;
     }
     std::vector<const char*> argv;
-    for (const std::string& a : host.instrumentArgs) argv.push_back(a.c_str());
+    for (const std::string& a : host.instrumentArgs)
+        argv.push_back(a.c_str());
     ParseResult result;
     if (ParseOptions(static_cast<int>(argv.size()), argv.data(), options, result)) {
         PrintOut(result.text);
@@ -62,11 +63,11 @@ platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
         std::string names[8];
         int states[8];
         const int n = Assembly::Lamps(names, states, max < 8 ? max : 8);
-        for (int i = 0; i < n; ++i) records[i] = LampRecord{names[i], states[i]};
+        for (int i = 0; i < n; ++i)
+            records[i] = LampRecord{names[i], states[i]};
         return n;
     };
-    if (RunFrontPanelWindow(argc, argv, hooks) == WindowExit::Closed)
-        platform::RequestTerminate();
+    if (RunFrontPanelWindow(argc, argv, hooks) == WindowExit::Closed) platform::RequestTerminate();
     waiter.join();
     return event;
 #else
@@ -86,8 +87,7 @@ bool WindowWanted(const HostOptions& host) {
 #endif
 }
 
-int RunOnce(const HostOptions& host, const std::vector<std::string>& args, int& argc,
-            char** argv) {
+int RunOnce(const HostOptions& host, const std::vector<std::string>& args, int& argc, char** argv) {
     Assembly assembly(host);
     platform::HostEvent event;
     try {

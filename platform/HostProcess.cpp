@@ -58,8 +58,10 @@ void SignalThread(int readFd) {
     char byte;
     for (;;) {
         const ssize_t n = ::read(readFd, &byte, 1);
-        if (n == 1) Push(HostEvent{HostEvent::Kind::Terminate, 0});
-        else if (n < 0 && errno != EINTR) return;
+        if (n == 1)
+            Push(HostEvent{HostEvent::Kind::Terminate, 0});
+        else if (n < 0 && errno != EINTR)
+            return;
     }
 }
 
@@ -92,11 +94,17 @@ HostEvent WaitHostEvent() {
     return e;
 }
 
-void RequestReset(int exitCode) { Push(HostEvent{HostEvent::Kind::Reset, exitCode}); }
+void RequestReset(int exitCode) {
+    Push(HostEvent{HostEvent::Kind::Reset, exitCode});
+}
 
-void RequestTerminate() { Push(HostEvent{HostEvent::Kind::Terminate, 0}); }
+void RequestTerminate() {
+    Push(HostEvent{HostEvent::Kind::Terminate, 0});
+}
 
-bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool ChangeDirectory(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
 
 std::string ProgramPath() {
     char buf[PATH_MAX];
@@ -113,7 +121,8 @@ bool DisplayAvailable() {
 
 void ReexecSelf(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const std::string self = ProgramPath();
     ::execv(self.c_str(), argv.data());

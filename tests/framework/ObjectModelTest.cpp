@@ -47,7 +47,8 @@ protected:
 
     static void Fill(NamedObjectList& list, std::initializer_list<const char*> names) {
         uint16_t id = 1;
-        for (const char* n : names) list.Append(new Item(n, id++));
+        for (const char* n : names)
+            list.Append(new Item(n, id++));
     }
 };
 
@@ -72,7 +73,8 @@ TEST(ClassRegistryTest, FirstRegistrationWinsAndCollisionsAreProbed) {
 TEST(ClassRegistryTest, FullTableDropsFurtherRegistrations) {
     ClassRegistry reg(5);
     int accepted = 0;
-    for (uint16_t id = 1; id <= 8; ++id) accepted += reg.Register(id, "x", nullptr) ? 1 : 0;
+    for (uint16_t id = 1; id <= 8; ++id)
+        accepted += reg.Register(id, "x", nullptr) ? 1 : 0;
     EXPECT_EQ(accepted, 5);
     EXPECT_EQ(reg.Find(8), nullptr);
 }

@@ -70,8 +70,8 @@ TEST(ParseOptions, ErrorsNameTheArgumentAndAppendUsage) {
 }
 
 TEST(ParseOptions, ValuesUseAutomaticBaseAndIgnoreOutOfRange) {
-    Parsed p = Parse({"-B", "0x400", "-c", "5000", "-i", "010", "-d", "3", "-U", "1", "-w",
-                      "-r", "other.res", "-q", "7", "-y"});
+    Parsed p = Parse({"-B", "0x400", "-c", "5000", "-i", "010", "-d", "3", "-U", "1", "-w", "-r",
+                      "other.res", "-q", "7", "-y"});
     EXPECT_FALSE(p.stop);
     EXPECT_EQ(p.options.i2cDataRegister, 0x400u);
     EXPECT_EQ(p.options.i2cControlRegister, 0x32Fu); // 5000 > 4095: ignored

@@ -1,8 +1,8 @@
 #include "framework/Boot.h"
 #include "framework/TextOutput.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
-#include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/messages/AppMessageDisplayManager.h"
+#include "frontpanel/messages/MessageModule.h"
 #include "host/Assembly.h"
 #include "platform/Clock.h"
 
@@ -29,8 +29,7 @@ public:
 class BootInProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("n480-boot-" + std::to_string(::getpid()));
+        dir_ = std::filesystem::temp_directory_path() / ("n480-boot-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
@@ -60,9 +59,8 @@ protected:
 
     static std::string WarningMask() {
         Capture out;
-        messages::MessageManager()->List(out, messages::listopt::kWarnings |
-                                                  messages::listopt::kHex,
-                                         0);
+        messages::MessageManager()->List(out,
+                                         messages::listopt::kWarnings | messages::listopt::kHex, 0);
         return out.text;
     }
 

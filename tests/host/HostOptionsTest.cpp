@@ -23,7 +23,7 @@ TEST(HostOptions, RejectsBadValues) {
     const std::vector<std::vector<std::string>> bad = {
         {"n480sim", "--tcp1-port", "70000"}, {"n480sim", "--time-scale", "5000"},
         {"n480sim", "--time-scale", "0.01"}, {"n480sim", "--workdir"},
-        {"n480sim", "--frobnicate"},          {"n480sim", "--tcp2-port=abc"},
+        {"n480sim", "--frobnicate"},         {"n480sim", "--tcp2-port=abc"},
     };
     for (const auto& args : bad) {
         HostOptions o;

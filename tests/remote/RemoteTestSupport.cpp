@@ -17,7 +17,9 @@
 
 namespace remote::test {
 
-std::vector<uint8_t> BuiltSection(const char* file) { return testsupport::BuiltSection(file); }
+std::vector<uint8_t> BuiltSection(const char* file) {
+    return testsupport::BuiltSection(file);
+}
 
 void LoadResourceVocabulary(TokenVocabulary& vocabulary) {
     ASSERT_TRUE(RegisterCommandTokenClass());

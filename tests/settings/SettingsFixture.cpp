@@ -25,7 +25,9 @@ std::vector<std::string> LineCollector::Lines() const {
     return lines;
 }
 
-std::vector<uint8_t> BuiltDefinitions() { return testsupport::BuiltSection("setup_variables.txt"); }
+std::vector<uint8_t> BuiltDefinitions() {
+    return testsupport::BuiltSection("setup_variables.txt");
+}
 
 void SettingsTest::SetUp() {
     InitObjectFramework(97);

@@ -17,7 +17,9 @@
 
 namespace messages::test {
 
-std::vector<uint8_t> BuiltSection(const char* file) { return testsupport::BuiltSection(file); }
+std::vector<uint8_t> BuiltSection(const char* file) {
+    return testsupport::BuiltSection(file);
+}
 
 int Collector::Write(const char* data, int length) {
     std::lock_guard<std::mutex> lock(mutex_);

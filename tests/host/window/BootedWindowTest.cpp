@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string Text(PanelText* field) { return field->VisibleText().toStdString(); }
+std::string Text(PanelText* field) {
+    return field->VisibleText().toStdString();
+}
 
 // The window over the display of a real boot (in a fresh directory, with
 // the resource image the build produced).
