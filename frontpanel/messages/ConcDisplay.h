@@ -72,7 +72,6 @@ private:
     std::unique_ptr<AMXTask> task_;
     std::atomic<bool> stopping_{false};
     bool running_ = false; // task-side state
-    bool restart_ = false;
     DisplayMessage* messages_[kEntries] = {};
     DisplayMessage* targetO3_ = nullptr;
     mutable std::mutex heldMutex_;

@@ -12,7 +12,6 @@
 namespace messages {
 namespace {
 
-constexpr uint32_t kShowFlags = fmtflags::kBrowseNumbers; // 512
 constexpr uint32_t kCompactFlags = fmtflags::kRemoteForm | fmtflags::kForcePrimary;
 
 // Texts of the key labels.

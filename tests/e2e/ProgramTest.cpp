@@ -34,8 +34,8 @@ TEST(Program, HostOptionErrorExitsTwo) {
 
 TEST(Program, BootsHeadlessAndStopsOnSigterm) {
     SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--headless", "--workdir", sim.Dir(), "--com1", "none", "--com2",
-                           "none", "--tcp1-port", "0", "--tcp2-port", "0"}));
+    ASSERT_TRUE(sim.Start({"--headless", "--workdir", sim.Dir(), "--com1", "none", "--com2", "none",
+                           "--tcp1-port", "0", "--tcp2-port", "0"}));
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(sim.Running()) << sim.Errors();
     // The kernel pauses 2 s before stopping its tasks; a hang fails here.

@@ -28,10 +28,17 @@ std::string Ask(int port, const std::string& line) {
 }
 
 std::vector<std::string> Args(int port, bool restart) {
-    std::vector<std::string> args = {"--headless",   "--com1",       "none",
-                                     "--com2",       "none",         "--tcp2-port",
-                                     "0",            "--tcp1-port",  std::to_string(port),
-                                     "--time-scale", "4"};
+    std::vector<std::string> args = {"--headless",
+                                     "--com1",
+                                     "none",
+                                     "--com2",
+                                     "none",
+                                     "--tcp2-port",
+                                     "0",
+                                     "--tcp1-port",
+                                     std::to_string(port),
+                                     "--time-scale",
+                                     "4"};
     if (!restart) args.push_back("--no-restart");
     return args;
 }

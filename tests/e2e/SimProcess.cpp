@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,8 @@ SimProcess::SimProcess() {
     if (char* d = ::mkdtemp(tmpl)) dir_ = d;
 }
 
+SimProcess::SimProcess(std::string dir) : dir_(std::move(dir)), ownsDir_(false) {}
+
 SimProcess::~SimProcess() {
     if (pid_ > 0 && Running()) {
         ::kill(pid_, SIGKILL);
@@ -24,7 +27,7 @@ SimProcess::~SimProcess() {
     }
     if (outFd_ >= 0) ::close(outFd_);
     if (errFd_ >= 0) ::close(errFd_);
-    if (!dir_.empty()) {
+    if (ownsDir_ && !dir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -50,7 +53,8 @@ bool SimProcess::Start(const std::vector<std::string>& args) {
         if (::chdir(dir_.c_str()) != 0) ::_exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);

@@ -11,7 +11,10 @@
 class SimProcess {
 public:
     SimProcess();
-    ~SimProcess(); // kills a program still running, removes the directory
+    // Runs in `dir`, which stays when this object goes (a second start of
+    // the program on the storage of an earlier one).
+    explicit SimProcess(std::string dir);
+    ~SimProcess(); // kills a program still running, removes its own directory
 
     const std::string& Dir() const { return dir_; }
     // Starts the program with the arguments (the program path comes from
@@ -34,6 +37,7 @@ private:
     void drain();
 
     std::string dir_;
+    bool ownsDir_ = true;
     pid_t pid_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;

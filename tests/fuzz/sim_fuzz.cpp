@@ -1,0 +1,122 @@
+// libFuzzer target: the simulator command language of the simulated I/O
+// devices. The input is used three ways:
+//  - as text lines (split at LF) run by the module, as a remote port's
+//    simulator command would be;
+//  - as a row of translated tokens (five bytes each: a code and a value)
+//    given straight to the parser and then to a device, so that ranges and
+//    values the scanner never yields reach the executor;
+//  - as a stored state record loaded into a device; whatever a device then
+//    holds must store and load again to the same bytes.
+// Output writes in between make the audited channels post audit lines.
+#include "framework/MemoryArchive.h"
+#include "framework/ObjectFramework.h"
+#include "framework/TextOutput.h"
+#include "io/sim/SimCommand.h"
+#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIODriver.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Discard : public TextOutput {
+public:
+    int Write(const char*, int length) override { return length; }
+};
+
+struct World {
+    World() {
+        InitObjectFramework(97);
+        module.setConsole(&console);
+        // The instrument's devices: the main board and the keyboard board
+        // take simulator commands, the relay board does not.
+        rbd = module.createDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
+        kbd = module.createDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
+        relay = module.createDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
+        for (AppSimulatedIODevice* d : {rbd, kbd, relay})
+            d->setClock([] { return DateTime(); });
+    }
+    ~World() { module.setConsole(nullptr); }
+
+    Discard console;
+    sim::SimulatedIOModule module;
+    AppSimulatedIODevice* rbd = nullptr;
+    AppSimulatedIODevice* kbd = nullptr;
+    AppSimulatedIODevice* relay = nullptr;
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+int32_t Int32(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return static_cast<int32_t>(v);
+}
+
+// Writes to a few outputs of each kind, audited or not.
+void WriteOutputs(AppSimulatedIODevice& d, uint8_t seed) {
+    for (int ch : {0, 1, seed % 41, d.count(SimKind::DigitalOut) - 1})
+        d.WriteDigitalOutput(ch, seed & 1);
+    for (int ch : {0, seed % 5, d.count(SimKind::AnalogOut) - 1})
+        d.WriteAnalogOutput(ch, static_cast<uint16_t>(seed * 257));
+}
+
+std::vector<uint8_t> Stored(AppSimulatedIODevice& d) {
+    MemoryArchive out;
+    d.Serialize(out);
+    return out.bytes();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    World& w = TheWorld();
+    Discard reply;
+    AppSimulatedIODevice* devices[] = {w.rbd, w.kbd, w.relay};
+    AppSimulatedIODevice& target = *devices[size > 0 ? data[0] % 3 : 0];
+
+    // Text lines.
+    size_t start = 0;
+    for (size_t i = 0; i <= size; ++i) {
+        if (i < size && data[i] != '\n') continue;
+        const char* line = reinterpret_cast<const char*>(data + start);
+        const int length = static_cast<int>(i - start);
+        const bool simulator = w.module.isSimulatorLine(line, length);
+        if (w.module.executeLine(line, length, reply) && !simulator) std::abort();
+        start = i + 1;
+    }
+    WriteOutputs(target, size > 1 ? data[1] : 0);
+
+    // Translated tokens straight to the parser and the executor.
+    SimToken tokens[kSimMaxTokens + 2];
+    int count = 0;
+    for (size_t at = 0; at + 5 <= size && count < kSimMaxTokens + 2; at += 5, ++count) {
+        tokens[count].code = simcode::kInteger + data[at] % 16;
+        tokens[count].value = Int32(data + at + 1);
+        (void)AppSimulatedIODevice::Translate(static_cast<int>(tokens[count].value & 0xFFFF));
+    }
+    const SimCommand command = ParseSimCommand(tokens, count);
+    if (command.valid()) target.executeCommand(command, reply);
+    WriteOutputs(target, size > 2 ? data[2] : 0);
+
+    // The input as a stored state record; a device that took it must give
+    // back what it holds.
+    {
+        MemoryArchive in(std::vector<uint8_t>(data, data + size));
+        target.Serialize(in);
+        const std::vector<uint8_t> first = Stored(target);
+        MemoryArchive again(first);
+        target.Serialize(again);
+        if (Stored(target) != first) std::abort();
+    }
+
+    w.module.audit().flush(1000);
+    return 0;
+}
