@@ -9,8 +9,7 @@
 #include "framework/NamedObjectList.h"
 #include "framework/ObjectFramework.h"
 #include "framework/TextOutput.h"
-#include "storage/EPC_DOSFileStorageDevice.h"
-#include "storage/FileSystem.h"
+#include "tests/support/ResourceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -191,27 +190,20 @@ protected:
     void SetUp() override {
         InitObjectFramework(97);
         flow::RegisterTableClasses();
-        device_ = std::make_unique<EPC_DOSFileStorageDevice>(
-            "RESOURCE", 49856, 20, EString(N480_RESOURCE_IMAGE), 0x8000, board_,
-            EPC_DOSFileStorageDevice::kReadOnly | EPC_DOSFileStorageDevice::kSearchImage, 0, 0,
-            128);
-        ASSERT_EQ(device_->Mount(), 0);
-        fs_.AddDevice(device_.get());
+        image_ = std::make_unique<testsupport::ResourceImage>(N480_RESOURCE_IMAGE);
+        ASSERT_EQ(image_->Mount(), 0);
     }
     void TearDown() override {
         flow::ShutdownTables();
-        if (device_) fs_.RemoveDevice(device_.get());
-        device_.reset();
+        image_.reset();
         ShutdownObjectFramework();
     }
 
-    AMXSemaphore board_{"pcsm", AMXSemaphore::kResource};
-    FileSystem fs_;
-    std::unique_ptr<EPC_DOSFileStorageDevice> device_;
+    std::unique_ptr<testsupport::ResourceImage> image_;
 };
 
 TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
-    NamedObjectList& tables = flow::LoadTables(&fs_);
+    NamedObjectList& tables = flow::LoadTables(&image_->Fs());
     ASSERT_EQ(tables.Count(), 4);
     EXPECT_EQ(flow::Tables(), &tables);
 

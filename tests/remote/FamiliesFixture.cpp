@@ -97,15 +97,7 @@ std::vector<std::string> FamiliesTest::Send(const std::string& line) {
 }
 
 std::string FamiliesTest::Body(const std::string& line, char letter) {
-    static const std::regex prefix(R"(^(.)  \d{3}:\d{2}:\d{2}  (\d{4})  ([\s\S]*)$)");
-    std::smatch m;
-    if (!std::regex_match(line, m, prefix)) {
-        ADD_FAILURE() << "no reply prefix: " << line;
-        return {};
-    }
-    EXPECT_EQ(m[1].str(), std::string(1, letter)) << line;
-    EXPECT_EQ(m[2].str(), "0025") << line;
-    return m[3].str();
+    return test::ReplyBody(line, letter);
 }
 
 std::vector<std::string> FamiliesTest::Bodies(const std::string& line, char letter) {

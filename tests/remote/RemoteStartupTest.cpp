@@ -13,8 +13,7 @@
 #include "remote/TokenCodes.h"
 #include "remote/TokenVocabulary.h"
 #include "remote/VTRProtocol.h"
-#include "storage/EPC_DOSFileStorageDevice.h"
-#include "storage/FileSystem.h"
+#include "tests/support/ResourceImage.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +27,20 @@ protected:
     void SetUp() override {
         InitObjectFramework(97);
         kernel::InitKernel();
-        device_ = std::make_unique<EPC_DOSFileStorageDevice>(
-            "RESOURCE", 49856, 20, EString(N480_RESOURCE_IMAGE), 0x8000, board_,
-            EPC_DOSFileStorageDevice::kReadOnly | EPC_DOSFileStorageDevice::kSearchImage, 0, 0,
-            128);
-        ASSERT_EQ(device_->Mount(), 0);
-        fs_.AddDevice(device_.get());
+        ASSERT_EQ(image_.Mount(), 0);
     }
     void TearDown() override {
         ShutdownRemote();
         Resolvers().Unregister(NameKind::SetupVariable);
         Resolvers().Unregister(NameKind::SimulatedDevice);
         Commands().SetSimulatorHandler({});
-        if (device_) fs_.RemoveDevice(device_.get());
-        device_.reset();
         kernel::StopKernel(0);
         kernel::ShutdownKernel();
         ShutdownObjectFramework();
     }
 
-    AMXSemaphore board_{"pcsm", AMXSemaphore::kResource};
-    FileSystem fs_;
-    std::unique_ptr<EPC_DOSFileStorageDevice> device_;
+    testsupport::ResourceImage image_{N480_RESOURCE_IMAGE};
+    FileSystem& fs_ = image_.Fs();
 };
 
 TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
@@ -70,11 +61,11 @@ TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
 }
 
 TEST_F(RemoteStartupTest, MissingSectionsLeaveAnEmptyVocabulary) {
-    fs_.RemoveDevice(device_.get());
+    fs_.RemoveDevice(image_.Device());
     EXPECT_FALSE(InitRemote(fs_));
     ASSERT_NE(Vocabulary(), nullptr);
     EXPECT_EQ(Vocabulary()->Keywords().Count(), 0);
-    fs_.AddDevice(device_.get());
+    fs_.AddDevice(image_.Device());
 }
 
 } // namespace

@@ -13,12 +13,25 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace remote::test {
 
 std::vector<uint8_t> BuiltSection(const char* file) {
     return testsupport::BuiltSection(file);
+}
+
+std::string ReplyBody(const std::string& line, char letter) {
+    static const std::regex prefix(R"(^(.)  \d{3}:\d{2}:\d{2}  (\d{4})  ([\s\S]*)$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, prefix)) {
+        ADD_FAILURE() << "no reply prefix: " << line;
+        return {};
+    }
+    EXPECT_EQ(m[1].str(), std::string(1, letter)) << line;
+    EXPECT_EQ(m[2].str(), "0025") << line;
+    return m[3].str();
 }
 
 void LoadResourceVocabulary(TokenVocabulary& vocabulary) {

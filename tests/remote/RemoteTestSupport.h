@@ -17,6 +17,10 @@ namespace remote::test {
 
 // The stored list of resources/<file> built by the resource builder.
 std::vector<uint8_t> BuiltSection(const char* file);
+
+// The text after the reply prefix "%c  ddd:hh:mm  0025  " of `line`; a test
+// failure when the prefix, its letter or the instrument id 25 is wrong.
+std::string ReplyBody(const std::string& line, char letter);
 // Loads both token sections into `vocabulary` (ECommandToken registered).
 void LoadResourceVocabulary(TokenVocabulary& vocabulary);
 
