@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 using namespace storagetest;
@@ -39,8 +41,9 @@ Bytes seedVolume() {
 }
 
 int run(uint8_t control, const Bytes& image) {
-    Bytes input(1, control);
-    input.insert(input.end(), image.begin(), image.end());
+    Bytes input(image.size() + 1);
+    input[0] = control;
+    std::copy(image.begin(), image.end(), input.begin() + 1);
     return FuzzMountAndRead(input.data(), input.size());
 }
 
