@@ -22,6 +22,10 @@ struct BootState {
     std::mutex mutex;
     std::condition_variable cv;
     bool complete = false;
+    // The boot walk has ended (complete or cut short by a stop); until then
+    // the shutdown waits, so it never races a module step.
+    bool walkOver = false;
+    std::atomic<bool> stopRequested{false};
 };
 
 BootState& State() {
@@ -65,9 +69,14 @@ void DefaultStep(BootStep step) {
     }
 }
 
+// The boot goes on until the kernel stops or a shutdown asks it to end.
+bool Continuing() {
+    return kernel::IsRunning() && !State().stopRequested.load();
+}
+
 void RunSteps(BootPlan& plan) {
     EString progress;
-    for (int n = 1; n <= kBootStepCount && kernel::IsRunning(); ++n) {
+    for (int n = 1; n <= kBootStepCount && Continuing(); ++n) {
         State().stepCounter = n;
         // Formed as the panel's boot progress but, as on the instrument, not drawn.
         Format(progress, "\x1b[0;0H:Loading %d", n);
@@ -79,32 +88,50 @@ void RunSteps(BootPlan& plan) {
     }
 }
 
-void MarkComplete() {
+void EndWalk(bool complete) {
     BootState& s = State();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.complete = true;
+        s.complete = complete;
+        s.walkOver = true;
     }
     s.cv.notify_all();
 }
+
+// Ends the walk as cut short if a step throws, so a shutdown never waits
+// for a walk that is gone.
+struct WalkGuard {
+    bool ended = false;
+    void End(bool complete) {
+        EndWalk(complete);
+        ended = true;
+    }
+    ~WalkGuard() {
+        if (!ended) EndWalk(false);
+    }
+};
 
 void MainBody(AMXTask&, const TaskMessage& message) {
     if (!message.IsStart()) return;
     BootState& s = State();
     BootPlan& plan = *s.plan;
+    WalkGuard walk;
     Run(plan.createDevices);
     s.watchdog = std::make_unique<AMXTask>(&WatchdogStrobeBody, "WatchdogStrobe", 10, 500, 20);
     s.watchdog->Start();
     Console(EString("\x1b[40;36m\x1b[5J\x1b[2J"));
     RunSteps(plan);
     for (const BootPlan::Hook& hook : plan.startPhase) {
-        if (!kernel::IsRunning()) break;
+        if (!Continuing()) break;
         Run(hook);
     }
-    Run(plan.raiseStartupMessages);
-    kernel::Sleep(250);
-    Run(plan.showFirstMessage);
-    MarkComplete();
+    if (Continuing()) {
+        Run(plan.raiseStartupMessages);
+        kernel::Sleep(250);
+        Run(plan.showFirstMessage);
+    }
+    if (!Continuing()) return;
+    walk.End(true);
     Run(plan.frontPanelLoop);
 }
 
@@ -128,7 +155,9 @@ void StartKernel(BootPlan& plan) {
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.complete = false;
+        s.walkOver = false;
     }
+    s.stopRequested = false;
     InitObjectFramework(97);
     kernel::InitKernel();
     s.main = std::make_unique<AMXTask>(&MainBody, "Main", 40, 1900, 20);
