@@ -178,6 +178,12 @@ bool WaitBootComplete(int timeoutMs) {
 
 void ShutdownEntry() {
     BootState& s = State();
+    s.stopRequested = true;
+    if (s.main) {
+        // A stop during the boot lets the current step finish first.
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.cv.wait_for(lock, std::chrono::seconds(30), [&] { return s.walkOver; });
+    }
     if (s.plan)
         for (const BootPlan::Hook& hook : s.plan->beforeStop)
             Run(hook);
