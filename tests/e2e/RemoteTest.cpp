@@ -306,6 +306,9 @@ TEST_F(Remote, WarningsAfterAFirstBootAndTheTestList) {
     BOOT(sim);
     e2e::TcpClient host;
     Connect(host, sim.Ports().tcp1);
+    // The ports open before the start-up messages are raised: wait for them.
+    for (int i = 0; i < 100 && Texts(Ask(host, "W LIST HEX"), 'W') == Lines{"0x00000000"}; ++i)
+        std::this_thread::sleep_for(50ms);
     EXPECT_EQ(Texts(Ask(host, "W LIST HEX"), 'W'), Lines{"0x0000001c"});
     EXPECT_EQ(Texts(Ask(host, "W LIST"), 'W'),
               (Lines{"SYSTEM RESET", "DATA INITIALIZED", "CONFIG INITIALIZED"}));

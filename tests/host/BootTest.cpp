@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -71,7 +72,13 @@ protected:
 TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystemReset) {
     Boot([](Assembly& a) {
         EXPECT_NE(WarningMask().find("0x0000001c"), std::string::npos) << WarningMask();
-        const std::string row0 = a.Display()->VisibleText().str().substr(0, 40);
+        // The message manager draws the first message on its own task.
+        std::string row0;
+        for (int i = 0; i < 250; ++i) {
+            row0 = a.Display()->VisibleText().str().substr(0, 40);
+            if (row0.find("SYSTEM RESET") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         EXPECT_NE(row0.find("SYSTEM RESET"), std::string::npos) << row0;
     });
     Boot([](Assembly&) {
