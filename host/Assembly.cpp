@@ -101,6 +101,21 @@ void Assembly::wireSettings() {
     });
 }
 
+namespace {
+
+// Where each port is reachable, on standard output; what failed, on
+// standard error with the option that changes it.
+void ReportPorts() {
+    for (const std::string& line : remote::ports::StartupLines())
+        std::fprintf(stdout, "%s\n", line.c_str());
+    for (const std::string& line : remote::ports::PortErrors())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 // Text strings, status flags, monitors and the message display, with the
 // start-up messages and the first message once the boot is through.
 void Assembly::wireStatusAndMessages() {
@@ -114,7 +129,12 @@ void Assembly::wireStatusAndMessages() {
     });
     plan_.startPhase.push_back([] { status::StartStatus(); });
     plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
-    plan_.showFirstMessage = [] { messages::ShowFirstMessage(); };
+    // The port lines come last, so a client that waits for them finds the
+    // instrument booted, its start-up messages raised.
+    plan_.showFirstMessage = [] {
+        messages::ShowFirstMessage();
+        ReportPorts();
+    };
     // FIXME: the front panel's top-level key loop; until it exists the
     // message display runs on its own and "Main" waits for the stop.
     plan_.frontPanelLoop = [] {
@@ -138,20 +158,6 @@ void Assembly::wireIO() {
 // The remote command interface: its vocabulary and command families come
 // before the ports that run it; the configuration description is built
 // once every module it describes exists.
-namespace {
-
-// Where each port is reachable, on standard output; what failed, on
-// standard error with the option that changes it.
-void ReportPorts() {
-    for (const std::string& line : remote::ports::StartupLines())
-        std::fprintf(stdout, "%s\n", line.c_str());
-    for (const std::string& line : remote::ports::PortErrors())
-        std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 void Assembly::wireRemote() {
     plan_.Set(BootStep::Ports, [this] {
@@ -174,10 +180,7 @@ void Assembly::wireRemote() {
         context.display = window_.get();
         remote::RegisterCommandFamilies(context);
     });
-    plan_.Set(BootStep::StartPorts, [] {
-        remote::ports::StartPorts();
-        ReportPorts();
-    });
+    plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
     // The port tasks block in reads: their devices close before the kernel stops.
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,

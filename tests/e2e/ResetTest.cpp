@@ -27,6 +27,17 @@ std::string Ask(int port, const std::string& line) {
     return reply;
 }
 
+// The warnings once the boot has raised its start-up messages (the ports
+// open a little before that).
+std::string StartupWarnings(int port) {
+    std::string reply = Ask(port, "W LIST HEX");
+    for (int i = 0; i < 100 && reply.find("0x00000000") != std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+        reply = Ask(port, "W LIST HEX");
+    }
+    return reply;
+}
+
 std::vector<std::string> Args(int port, bool restart) {
     std::vector<std::string> args = {"--headless",
                                      "--com1",
@@ -60,7 +71,7 @@ TEST(RemoteReset, ClearsTheConfigurationAndRestartsTheInstrument) {
     ASSERT_EQ(Count(sim.Output(), "TCP1 listening on "), 2u) << sim.Errors();
     EXPECT_TRUE(sim.Running());
     // A configuration never saved as factory copy is formatted anew.
-    EXPECT_NE(Ask(port, "W LIST HEX").find("0x00000014"), std::string::npos);
+    EXPECT_NE(StartupWarnings(port).find("0x00000014"), std::string::npos);
     EXPECT_NE(Ask(port, "V O3_SAMPLE").find("O3_SAMPLE=1 "), std::string::npos);
     EXPECT_EQ(sim.Terminate(20s), 0) << sim.Errors();
 }
