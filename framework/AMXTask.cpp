@@ -181,8 +181,11 @@ int AMXTask::Stop(int graceMs) {
     s.discardLocked();
     s.cv.notify_all();
     if (currentState() == &s) return amx::kOk; // own thread: the loop ends on return
-    const bool ended = s.doneCv.wait_until(
-        lock, platform::DeadlineAfterMs(graceMs > 0 ? graceMs : 0), [&] { return !s.threadAlive; });
+    // The grace is host time: a fast instrument clock must not cut it short,
+    // or an owner would free what a still-running entry uses.
+    const auto deadline =
+        platform::HostClock::now() + std::chrono::milliseconds(graceMs > 0 ? graceMs : 0);
+    const bool ended = s.doneCv.wait_until(lock, deadline, [&] { return !s.threadAlive; });
     lock.unlock();
     if (!thread_.joinable()) return amx::kOk;
     if (ended) {

@@ -9,6 +9,7 @@
 #include "tests/framework/KernelTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -118,6 +119,28 @@ TEST_F(KernelStop, TasksLoopingOnIsRunningEndWithinTheStop) {
     ASSERT_TRUE(looping.WaitAtLeast(1));
     kernel::StopKernel(0);
     EXPECT_EQ(returned.Value(), 1); // joined by StopKernel's Stop
+}
+
+// The grace of a stop is host time: on a fast instrument clock an entry
+// that takes a few host milliseconds to return is still waited for, so its
+// owner may free what the entry uses once Stop returns.
+TEST_F(KernelStop, TheStopGraceIsNotShortenedByTheTimeScale) {
+    platform::SetTimeScale(1000.0);
+    Counter entered;
+    std::atomic<bool> returned{false};
+    AMXTask slow(
+        [&](AMXTask& self, const TaskMessage&) {
+            entered.Add();
+            while (self.IsRunning())
+                kernel::Sleep(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            returned = true;
+        },
+        "SLOW", 50, 800);
+    slow.Start();
+    ASSERT_TRUE(entered.WaitAtLeast(1));
+    slow.Stop(1000);
+    EXPECT_TRUE(returned.load());
 }
 
 TEST_F(KernelStop, ShutdownCompletesWithATaskBlockedInAHostRead) {
