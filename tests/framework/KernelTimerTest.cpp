@@ -115,16 +115,28 @@ TEST_F(Timers, NoCallbackAfterStopOrRestart) {
     EXPECT_EQ(calls.Value(), 3);
     EXPECT_FALSE(timer->IsArmed());
 
-    // Re-arming drops the old arming: a long delay replaces a short one.
-    Counter other;
+    // Re-arming drops the old arming, even one whose expiry is already
+    // queued behind a busy "AMXTimerTask": a long delay replaces a short one.
+    Gate gate;
+    Counter blockerIn, other;
+    AMXTimer blocker(
+        "IDMT",
+        [&](AMXTimer&, void*) {
+            blockerIn.Add();
+            gate.Pass();
+        },
+        false, 0, nullptr);
+    blocker.StartTimer(0);
+    ASSERT_TRUE(blockerIn.WaitAtLeast(1));
     AMXTimer retimed(
         "IDBT", [&](AMXTimer&, void*) { other.Add(); }, false, 0, nullptr);
     retimed.StartTimer(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the short expiry is posted
     retimed.StartTimer(3600000);
-    FlushTimerTask();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.Open();
     FlushTimerTask();
     EXPECT_EQ(other.Value(), 0);
+    EXPECT_TRUE(retimed.IsArmed());
 }
 
 TEST_F(Timers, ADestroyedTimersQueuedExpiryIsNeverRun) {
