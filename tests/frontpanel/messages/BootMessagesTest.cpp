@@ -27,11 +27,17 @@ TEST_F(BootMessages, SecondBootRaisesOnlyTheReset) {
 }
 
 TEST_F(BootMessages, ResetIsWithdrawnAboutAMinuteAfterTheBoot) {
+    // Slower than the fixture's clock: the 10 s margins must outlast a
+    // scheduling delay on a loaded machine.
+    platform::SetTimeScale(50.0);
     Boot(true, true);
     status::StartStatus();
     platform::SleepMs(50000);
     EXPECT_EQ(List(listopt::kWarnings | listopt::kHex)[0], "W: 0x0000001c");
-    platform::SleepMs(30000);
+    const uint64_t end = platform::MonotonicMs() + 30000;
+    while (List(listopt::kWarnings | listopt::kHex)[0] != "W: 0x00000018" &&
+           platform::MonotonicMs() < end)
+        platform::SleepMs(500);
     EXPECT_EQ(List(listopt::kWarnings | listopt::kHex)[0], "W: 0x00000018");
 }
 
