@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,19 +168,36 @@ public:
     }
 };
 
-// A TCP port that is free now (bound to 0 and released).
-inline int FreeTcpPort() {
+// Whether `port` on 127.0.0.1 can be bound now.
+inline bool TcpPortIsFree(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
     ::close(fd);
-    return port;
+    return free;
+}
+
+// A TCP port that is free now, chosen below the kernel's ephemeral range:
+// the client sockets of tests running alongside are given ports from that
+// range, so they never take one chosen here before the program binds it.
+inline int FreeTcpPort() {
+    int low = 32768, high = 60999;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d %d", &low, &high) != 2) low = 32768;
+        std::fclose(f);
+    }
+    const int first = low > 11024 ? 10000 : high + 1;
+    const int last = low > 11024 ? low - 1 : 65535;
+    thread_local std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> in(first, last);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = in(pick);
+        if (TcpPortIsFree(port)) return port;
+    }
+    return 0;
 }
 
 // Holds a listening port on 127.0.0.1 so that no one else can have it.
