@@ -46,8 +46,9 @@ TEST_F(Monitors, SystemResetIsWithdrawnAboutAMinuteAfterItWasRaised) {
     EXPECT_TRUE(Shown(Warning::SysReset));
     platform::SleepMs(50000);
     EXPECT_TRUE(Flag(Warning::SysReset).IsActive());
-    EXPECT_TRUE(WaitFor([&] { return !Flag(Warning::SysReset).IsActive(); }, 30000));
-    EXPECT_FALSE(Shown(Warning::SysReset));
+    // The message is withdrawn just after the flag, outside the flags' lock.
+    EXPECT_TRUE(WaitFor(
+        [&] { return !Flag(Warning::SysReset).IsActive() && !Shown(Warning::SysReset); }, 30000));
 }
 
 TEST_F(Monitors, LatchedSystemResetStaysShownUntilCleared) {
