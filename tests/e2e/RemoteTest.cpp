@@ -383,12 +383,16 @@ TEST_F(Remote, PanelMirrorGivesTheTwoDisplayRows) {
     e2e::TcpClient host;
     Connect(host, sim.Ports().tcp1);
     // The protocols answer before the front panel has drawn its first
-    // screen: the rows are blank until then.
+    // screen: the rows fill in one after the other.
+    auto drawn = [](const Lines& rows) {
+        return rows.size() == 2 && rows[0].find("SYSTEM RESET") != std::string::npos &&
+               rows[1].find_first_not_of(' ') != std::string::npos;
+    };
     Lines rows;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     do {
         rows = Texts(Ask(host, "/ K DISP"), 'K');
-        if (rows.size() != 2 || rows[0].find_first_not_of(' ') != std::string::npos) break;
+        if (rows.size() != 2 || drawn(rows)) break;
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(rows.size(), 2u);
