@@ -53,8 +53,9 @@ public:
     // be created.
     int Start();
     // Asks the task to stop, discards its queued messages and waits up to
-    // graceMs for its thread; a thread that does not return in time is left
-    // to finish on its own (never killed). A later Start runs it again.
+    // graceMs of host time (whatever the time scale) for its thread; a thread
+    // that does not return in time is left to finish on its own (never
+    // killed). A later Start runs it again.
     int Stop(int graceMs);
     // Queues a private copy of the bytes. Returns kBadMessage when the queue
     // is full (a dropped synchronous post returns at once). Synchronous posts

@@ -32,8 +32,29 @@ public:
     // Starts the program on two free TCP ports, with COM1 on a
     // pseudo-terminal when `com1` is set (else none), COM2 none, plus
     // `extra`, and waits until it has said where each of those ports is.
-    // Returns "" or what went wrong.
+    // A port that another test took between its choice and the program's
+    // bind is chosen anew. Returns "" or what went wrong.
     std::string Boot(bool com1 = false, const std::vector<std::string>& extra = {}) {
+        std::string why;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            why = bootOnce(com1, extra);
+            if (why.empty() || !sim_.PortWasTaken()) break;
+            sim_.Terminate(std::chrono::seconds(20));
+            sim_.ClearOwnDir();
+        }
+        return why;
+    }
+
+    // SIGTERM; the exit status, or -1 when it did not end.
+    int Stop() { return sim_.Terminate(std::chrono::seconds(20)); }
+
+    SimProcess& Process() { return sim_; }
+    const PortMap& Ports() const { return ports_; }
+
+    bool Connect(TcpClient& client, int port) const { return client.Connect(ports_.address, port); }
+
+private:
+    std::string bootOnce(bool com1, const std::vector<std::string>& extra) {
         tcp1_ = FreeTcpPort();
         tcp2_ = FreeTcpPort();
         std::vector<std::string> args = {"--headless",
@@ -56,21 +77,12 @@ public:
                 return "";
             if (!sim_.Running())
                 return "the program ended: " + sim_.Output() + "\n" + sim_.Errors();
-            if (std::chrono::steady_clock::now() > deadline)
+            if (sim_.PortWasTaken() || std::chrono::steady_clock::now() > deadline)
                 return "no port lines: " + sim_.Output() + "\n" + sim_.Errors();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
-    // SIGTERM; the exit status, or -1 when it did not end.
-    int Stop() { return sim_.Terminate(std::chrono::seconds(20)); }
-
-    SimProcess& Process() { return sim_; }
-    const PortMap& Ports() const { return ports_; }
-
-    bool Connect(TcpClient& client, int port) const { return client.Connect(ports_.address, port); }
-
-private:
     SimProcess sim_;
     int tcp1_ = 0, tcp2_ = 0;
     PortMap ports_;

@@ -30,14 +30,24 @@ protected:
 
     // Starts the program with COM1 on a pseudo-terminal and two free TCP
     // ports (or `tcp2` when given), and waits until TCP1 is listed.
+    // A port of its own choice that another test took meanwhile is chosen anew.
     void Boot(int tcp2 = 0) {
-        tcp1Port = e2e::FreeTcpPort();
-        tcp2Port = tcp2 ? tcp2 : e2e::FreeTcpPort();
-        ASSERT_TRUE(sim.Start({"--headless", "--com1", "pty", "--com2", "none", "--tcp1-port",
-                               std::to_string(tcp1Port), "--tcp2-port", std::to_string(tcp2Port)}));
-        ASSERT_TRUE(sim.WaitForOutput("TCP1 listening on ", 20s)) << sim.Errors();
-        std::this_thread::sleep_for(300ms); // the other lines follow at once
-        ports = e2e::ParsePortLines(sim.Output());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            tcp1Port = e2e::FreeTcpPort();
+            tcp2Port = tcp2 ? tcp2 : e2e::FreeTcpPort();
+            ASSERT_TRUE(
+                sim.Start({"--headless", "--com1", "pty", "--com2", "none", "--tcp1-port",
+                           std::to_string(tcp1Port), "--tcp2-port", std::to_string(tcp2Port)}));
+            const bool listening = sim.WaitForOutput("TCP1 listening on ", 20s);
+            std::this_thread::sleep_for(300ms); // the other lines follow at once
+            ports = e2e::ParsePortLines(sim.Output());
+            if (!sim.PortWasTaken() || tcp2) {
+                ASSERT_TRUE(listening) << sim.Errors();
+                return;
+            }
+            sim.Terminate(20s);
+            sim.ClearOwnDir();
+        }
     }
 
     // The program's answer lines to one line, until `quiet` passes without more.

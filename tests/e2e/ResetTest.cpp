@@ -54,11 +54,24 @@ std::vector<std::string> Args(int port, bool restart) {
     return args;
 }
 
+// Starts the program with TCP1 on a free port (chosen anew when another
+// test took it meanwhile) and waits for its port line; the port, or 0.
+int StartOnAFreePort(SimProcess& sim, bool restart) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int port = e2e::FreeTcpPort();
+        if (!sim.Start(Args(port, restart))) return 0;
+        if (sim.WaitForOutput("TCP1 listening on ", 20s)) return port;
+        if (!sim.PortWasTaken()) return 0;
+        sim.Terminate(20s);
+        sim.ClearOwnDir();
+    }
+    return 0;
+}
+
 TEST(RemoteReset, ClearsTheConfigurationAndRestartsTheInstrument) {
     SimProcess sim;
-    const int port = e2e::FreeTcpPort();
-    ASSERT_TRUE(sim.Start(Args(port, true)));
-    ASSERT_TRUE(sim.WaitForOutput("TCP1 listening on ", 20s)) << sim.Errors();
+    const int port = StartOnAFreePort(sim, true);
+    ASSERT_NE(port, 0) << sim.Errors();
     EXPECT_NE(Ask(port, "V O3_SAMPLE=7").find("O3_SAMPLE=7 "), std::string::npos);
     std::this_thread::sleep_for(1500ms); // the setting is saved 2 instrument seconds later
 
@@ -78,9 +91,8 @@ TEST(RemoteReset, ClearsTheConfigurationAndRestartsTheInstrument) {
 
 TEST(RemoteReset, EndsTheRunWithItsExitCodeWhenRestartIsOff) {
     SimProcess sim;
-    const int port = e2e::FreeTcpPort();
-    ASSERT_TRUE(sim.Start(Args(port, false)));
-    ASSERT_TRUE(sim.WaitForOutput("TCP1 listening on ", 20s)) << sim.Errors();
+    const int port = StartOnAFreePort(sim, false);
+    ASSERT_NE(port, 0) << sim.Errors();
     e2e::TcpClient client;
     ASSERT_TRUE(client.Connect("127.0.0.1", port));
     ASSERT_TRUE(client.SendLine("D RESET 5")); // out of range: ignored

@@ -39,6 +39,14 @@ std::string SimProcess::ProgramPath() {
 }
 
 bool SimProcess::Start(const std::vector<std::string>& args) {
+    if (Running()) return false;
+    for (int* fd : {&outFd_, &errFd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    status_ = -1;
+    out_.clear();
+    err_.clear();
     int out[2];
     int err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return false;
@@ -110,6 +118,17 @@ int SimProcess::Wait(std::chrono::milliseconds limit) {
 int SimProcess::Terminate(std::chrono::milliseconds limit) {
     if (Running()) ::kill(pid_, SIGTERM);
     return Wait(limit);
+}
+
+bool SimProcess::PortWasTaken() {
+    return Errors().find("Address already in use") != std::string::npos;
+}
+
+void SimProcess::ClearOwnDir() {
+    if (!ownsDir_ || dir_.empty()) return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
+        std::filesystem::remove_all(entry.path(), ec);
 }
 
 std::string SimProcess::Output() {

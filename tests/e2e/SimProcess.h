@@ -18,7 +18,8 @@ public:
 
     const std::string& Dir() const { return dir_; }
     // Starts the program with the arguments (the program path comes from
-    // the N480SIM environment variable).
+    // the N480SIM environment variable). Once an earlier run has ended, a
+    // new Start runs it afresh in the same directory, with empty output.
     bool Start(const std::vector<std::string>& args);
     // Sends SIGTERM and waits; returns the exit status, or -1 on time-out.
     int Terminate(std::chrono::milliseconds limit);
@@ -30,6 +31,12 @@ public:
     std::string Errors();
     // Waits until standard output contains `text`.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
+
+    // Whether the program said that one of its TCP ports was taken.
+    bool PortWasTaken();
+    // Empties the directory this object made (never one it was given), so
+    // that the next start is a first start again.
+    void ClearOwnDir();
 
     static std::string ProgramPath();
 
