@@ -1,6 +1,6 @@
 #include "host/Assembly.h"
 
-#include "flow/Tables.h"
+#include "io/tables/Tables.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -67,7 +67,7 @@ void Assembly::createDevices() {
 
 void Assembly::wireStorage() {
     plan_.Set(BootStep::Storage, [] {
-        flow::RegisterTableClasses();
+        tables::RegisterTableClasses();
         const StartupOptions& o = boot::Options();
         storage::StorageOptions so;
         so.configFileName = o.configFile;

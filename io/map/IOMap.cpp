@@ -1,6 +1,6 @@
 #include "io/map/IOMap.h"
 
-#include "flow/Tables.h"
+#include "io/tables/Tables.h"
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/NamedObjectList.h"
@@ -131,7 +131,7 @@ void IOMap::createAnalogInputs() {
             EString(row.name), row.id, board(BoardId::Main), row.adChannel, row.flags,
             semaphores_.analogInputs()));
         if (row.conversionId != 0)
-            input->setConversion(ConversionOf(flow::FindTable(row.conversionId)));
+            input->setConversion(ConversionOf(tables::FindTable(row.conversionId)));
         if (row.flags & ioflags::kGain) input->setGain(kReadBackGain);
     }
 }
@@ -268,7 +268,7 @@ int32_t FactoryOptions() {
 
 IOMap& BuildIO(const BuildOptions& options) {
     Instance().reset();
-    flow::LoadTables(options.fs);
+    tables::LoadTables(options.fs);
     sim::SimulatedIOModule& simulator = sim::CreateModule();
     Instance() = std::make_unique<IOMap>(options, simulator);
     HookedBoard() = options.board ? options.board : board::Board();
@@ -297,7 +297,7 @@ void ShutdownIO() {
     HookedBoard() = nullptr;
     Instance().reset();
     sim::DestroyModule();
-    flow::ShutdownTables();
+    tables::ShutdownTables();
 }
 
 } // namespace iomap

@@ -1,6 +1,6 @@
 #include "io/map/ResourceConversions.h"
 
-#include "flow/Tables.h"
+#include "io/tables/Tables.h"
 
 #include <cmath>
 #include <limits>
@@ -25,9 +25,9 @@ float PolynomialTableConversion::Convert(float x) const {
 }
 
 AnalogConversionPtr ConversionOf(NamedObject* member) {
-    if (const LITable* table = flow::AsTable(member))
+    if (const LITable* table = tables::AsTable(member))
         return std::make_shared<LITableConversion>(*table);
-    if (const Polynomial* polynomial = flow::AsPolynomial(member))
+    if (const Polynomial* polynomial = tables::AsPolynomial(member))
         return std::make_shared<PolynomialTableConversion>(*polynomial);
     return nullptr;
 }

@@ -3,8 +3,8 @@
 // flags name.
 #pragma once
 
-#include "flow/LITable.h"
-#include "flow/Polynomial.h"
+#include "io/tables/LITable.h"
+#include "io/tables/Polynomial.h"
 #include "io/channels/AnalogConversion.h"
 
 class NamedObject;

@@ -4,7 +4,7 @@
 // watchdog toggling and the safe state of the board reset.
 #include "io/map/IOMap.h"
 
-#include "flow/Tables.h"
+#include "io/tables/Tables.h"
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/KernelWaits.h"
@@ -71,7 +71,7 @@ protected:
         BoardHooks hooks;
         hooks.requestReset = [this](int code) { resets_.push_back(code); };
         cpu_ = board::CreateBoardDevice(0, 1, 100.0f, hooks);
-        flow::RegisterTableClasses();
+        tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
         ASSERT_EQ(storage::InitStorage(so, cpu_->Lock()), 3);

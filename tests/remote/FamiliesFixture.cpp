@@ -1,6 +1,6 @@
 #include "FamiliesFixture.h"
 
-#include "flow/Tables.h"
+#include "io/tables/Tables.h"
 #include "framework/Kernel.h"
 #include "framework/KernelWaits.h"
 #include "framework/ObjectFramework.h"
@@ -34,7 +34,7 @@ void FamiliesTest::SetUp() {
     InitObjectFramework(97);
     kernel::InitKernel();
     EPC_Device* cpu = board::CreateBoardDevice(0, 1, 100.0f);
-    flow::RegisterTableClasses();
+    tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = N480_RESOURCE_IMAGE;
     ASSERT_EQ(storage::InitStorage(so, cpu->Lock()), 3);

@@ -1,14 +1,14 @@
-#include "flow/Tables.h"
+#include "io/tables/Tables.h"
 
-#include "flow/LITable.h"
-#include "flow/Polynomial.h"
+#include "io/tables/LITable.h"
+#include "io/tables/Polynomial.h"
 #include "framework/NamedObjectList.h"
 #include "framework/ObjectFramework.h"
 #include "storage/LoadList.h"
 
 #include <memory>
 
-namespace flow {
+namespace tables {
 namespace {
 
 std::unique_ptr<NamedObjectList>& List() {
@@ -53,4 +53,4 @@ NamedObject* FindTable(uint16_t id) {
     return List() ? List()->FindById(id) : nullptr;
 }
 
-} // namespace flow
+} // namespace tables

@@ -1,4 +1,4 @@
-#include "flow/LITable.h"
+#include "io/tables/LITable.h"
 
 #include "framework/Archive.h"
 #include "framework/Format.h"

@@ -1,8 +1,8 @@
 // Conversion tables: lookups both ways, validation, the stored form and the
 // instrument's tables as the resource database holds them.
-#include "flow/Tables.h"
-#include "flow/LITable.h"
-#include "flow/Polynomial.h"
+#include "io/tables/Tables.h"
+#include "io/tables/LITable.h"
+#include "io/tables/Polynomial.h"
 
 #include "framework/AMXSemaphore.h"
 #include "framework/MemoryArchive.h"
@@ -189,12 +189,12 @@ class ResourceTables : public ::testing::Test {
 protected:
     void SetUp() override {
         InitObjectFramework(97);
-        flow::RegisterTableClasses();
+        tables::RegisterTableClasses();
         image_ = std::make_unique<testsupport::ResourceImage>(N480_RESOURCE_IMAGE);
         ASSERT_EQ(image_->Mount(), 0);
     }
     void TearDown() override {
-        flow::ShutdownTables();
+        tables::ShutdownTables();
         image_.reset();
         ShutdownObjectFramework();
     }
@@ -203,19 +203,19 @@ protected:
 };
 
 TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
-    NamedObjectList& tables = flow::LoadTables(&image_->Fs());
+    NamedObjectList& tables = tables::LoadTables(&image_->Fs());
     ASSERT_EQ(tables.Count(), 4);
-    EXPECT_EQ(flow::Tables(), &tables);
+    EXPECT_EQ(tables::Tables(), &tables);
 
-    Polynomial* degC = flow::AsPolynomial(flow::FindTable(9690));
+    Polynomial* degC = tables::AsPolynomial(tables::FindTable(9690));
     ASSERT_NE(degC, nullptr);
-    EXPECT_EQ(flow::AsTable(flow::FindTable(9690)), nullptr);
+    EXPECT_EQ(tables::AsTable(tables::FindTable(9690)), nullptr);
     EXPECT_FLOAT_EQ(degC->Value(0.0f), -20.082975f);
 
-    LITable* lpm = flow::AsTable(tables.FindByName("MV_TO_LPM"));
+    LITable* lpm = tables::AsTable(tables.FindByName("MV_TO_LPM"));
     ASSERT_NE(lpm, nullptr);
     EXPECT_EQ(lpm->Id(), 18946);
-    EXPECT_EQ(flow::AsPolynomial(lpm), nullptr);
+    EXPECT_EQ(tables::AsPolynomial(lpm), nullptr);
     EXPECT_TRUE(lpm->IsValid());
     EXPECT_FALSE(lpm->IsBidirectional());
     EXPECT_FLOAT_EQ(lpm->YOfX(5000), 1.0f);
@@ -224,19 +224,19 @@ TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
     EXPECT_FLOAT_EQ(lpm->YOfX(900), 0.0f);
     EXPECT_EQ(lpm->XAxis().label.PrimaryName().str(), "SENSOR[%d]");
 
-    LITable* dil = flow::AsTable(flow::FindTable(32068));
+    LITable* dil = tables::AsTable(tables::FindTable(32068));
     ASSERT_NE(dil, nullptr);
     EXPECT_EQ(dil->PrimaryName().str(), "MV_TO_MFC_LPM_DIL1");
     EXPECT_EQ(dil->YPrecision(), 3);
     EXPECT_FLOAT_EQ(dil->XOfY(2.5f), 1250.0f);
-    LITable* cal = flow::AsTable(flow::FindTable(52503));
+    LITable* cal = tables::AsTable(tables::FindTable(52503));
     ASSERT_NE(cal, nullptr);
     EXPECT_FLOAT_EQ(cal->YOfX(2500), 0.05f);
 }
 
 TEST_F(ResourceTables, NoFileSystemGivesAnEmptyList) {
-    EXPECT_EQ(flow::LoadTables(nullptr).Count(), 0);
-    EXPECT_EQ(flow::FindTable(9690), nullptr);
+    EXPECT_EQ(tables::LoadTables(nullptr).Count(), 0);
+    EXPECT_EQ(tables::FindTable(9690), nullptr);
 }
 
 } // namespace

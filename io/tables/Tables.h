@@ -10,7 +10,7 @@ class NamedObject;
 class NamedObjectList;
 class Polynomial;
 
-namespace flow {
+namespace tables {
 
 // Boot step 1: lets stored Polynomial and LITable members be recreated.
 void RegisterTableClasses();
@@ -29,4 +29,4 @@ LITable* AsTable(NamedObject* object);
 // The member with that ID, or null.
 NamedObject* FindTable(uint16_t id);
 
-} // namespace flow
+} // namespace tables

@@ -1,4 +1,4 @@
-#include "flow/Polynomial.h"
+#include "io/tables/Polynomial.h"
 
 #include "framework/Archive.h"
 
