@@ -1,6 +1,5 @@
 #include "host/Assembly.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -12,6 +11,7 @@
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
+#include "io/tables/Tables.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -20,6 +20,7 @@
 #include "settings/VariableTypes.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "storage/StorageNotices.h"
 
 #include <cstdio>
 
@@ -66,6 +67,12 @@ void Assembly::createDevices() {
 }
 
 void Assembly::wireStorage() {
+    // What storage did to keep damaged or unwritable files safe, on
+    // standard error.
+    storage::SetNoticeSink([](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    });
     plan_.Set(BootStep::Storage, [] {
         tables::RegisterTableClasses();
         const StartupOptions& o = boot::Options();
