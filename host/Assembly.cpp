@@ -19,6 +19,7 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 #include "status/StatusModule.h"
+#include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
 #include "storage/StorageNotices.h"
 
@@ -101,6 +102,11 @@ void ApplyClockAdjust() {
 void Assembly::wireSettings() {
     plan_.Set(BootStep::SetupVariables,
               [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    // D SAVE writes the settings still waiting for their delayed save.
+    storage::SetPendingSaveHook([] {
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (vars->SavePending()) vars->SaveValues();
+    });
     plan_.Set(BootStep::ClockAdjust, [] {
         ApplyClockAdjust();
         if (settings::SetupVariableList* vars = settings::Variables())
