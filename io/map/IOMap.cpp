@@ -1,11 +1,11 @@
 #include "io/map/IOMap.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/NamedObjectList.h"
 #include "io/board/Board.h"
 #include "io/map/ResourceConversions.h"
+#include "io/tables/Tables.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
@@ -251,6 +251,8 @@ std::unique_ptr<IOMap>& Instance() {
     return map;
 }
 
+constexpr int kSafeStateFlushMs = 2000;
+
 // The board whose reset runs the safe state.
 EPC_Device*& HookedBoard() {
     static EPC_Device* board = nullptr;
@@ -288,8 +290,12 @@ void StartIO() {
     if (IOMap* map = Map()) map->start();
 }
 
+// The reset's audit lines reach the console before the run ends.
 void SafeState() {
-    if (IOMap* map = Map()) map->safeState();
+    IOMap* map = Map();
+    if (!map) return;
+    map->safeState();
+    map->simulator().audit().flush(kSafeStateFlushMs);
 }
 
 void ShutdownIO() {
