@@ -23,6 +23,7 @@
 #include "status/Monitors.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "storage/StorageNotices.h"
 
 #include <cstdio>
 
@@ -70,6 +71,12 @@ void Assembly::createDevices() {
 }
 
 void Assembly::wireStorage() {
+    // What storage did to keep damaged or unwritable files safe, on
+    // standard error.
+    storage::SetNoticeSink([](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    });
     plan_.Set(BootStep::Storage, [] {
         tables::RegisterTableClasses();
         const StartupOptions& o = boot::Options();
