@@ -132,4 +132,55 @@ TEST_F(GasProgram, TheTestListReadsTheStartupPressuresAndTheTubeOnceFitted) {
     EXPECT_FALSE(Has(withdrawn, "PERM FLW=0.1050 LPM"));
 }
 
+// With the tube fitted, "PermTempCont1" heats while PERM_TEMP_1 reads below
+// PERM_SET1 and stops at or above it; without the tube it stays off.
+TEST_F(GasProgram, TheOvenControllerDrivesItsHeaterFromItsInputAgainstItsSetPoint) {
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10"}), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    const auto heater = [](const char* state) {
+        return [state](const Lines& t) { return t == Lines{std::string("PERM_HTR_1=") + state}; };
+    };
+    Ask(host, "SIMRBD SET AIN 20 = 30000"); // about 39 C
+    std::this_thread::sleep_for(300ms);     // three polls of the instrument
+    EXPECT_EQ(Texts(Ask(host, "D PERM_HTR_1")), Lines{"PERM_HTR_1=OFF"}); // no tube
+
+    Ask(host, "V FACTORY_OPT=1");
+    EXPECT_EQ(AskUntil(host, "D PERM_HTR_1", heater("ON")), Lines{"PERM_HTR_1=ON"});
+    const Lines heating = Texts(Ask(host, "T LIST"));
+    EXPECT_TRUE(std::any_of(heating.begin(), heating.end(), [](const std::string& l) {
+        return l.starts_with("PERM1 TMP=39.");
+    })) << ::testing::PrintToString(heating);
+
+    Ask(host, "SIMRBD SET AIN 20 = 38500"); // the start-up 50.4 C, above 50.0
+    EXPECT_EQ(AskUntil(host, "D PERM_HTR_1", heater("OFF")), Lines{"PERM_HTR_1=OFF"});
+    Ask(host, "V PERM_SET1=60.0");
+    EXPECT_EQ(AskUntil(host, "D PERM_HTR_1", heater("ON")), Lines{"PERM_HTR_1=ON"});
+
+    Ask(host, "V FACTORY_OPT=0"); // switched off: heater off, value withdrawn
+    EXPECT_EQ(AskUntil(host, "D PERM_HTR_1", heater("OFF")), Lines{"PERM_HTR_1=OFF"});
+    const Lines off = AskUntil(host, "T LIST", [](const Lines& t) {
+        return std::none_of(t.begin(), t.end(),
+                            [](const std::string& l) { return l.starts_with("PERM1 TMP="); });
+    });
+    for (const std::string& line : off)
+        EXPECT_FALSE(line.starts_with("PERM1 TMP=")) << line;
+}
+
+// The status monitor supervises the regulator pressure once the start-up
+// notice is over: with the tube fitted and the regulator at 5 PSIG (below
+// REG_PRESS_LIM's band), "REGULATR PRES WARN" is raised.
+TEST_F(GasProgram, TheStatusMonitorWarnsOfALowRegulatorPressure) {
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "50"}), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    Ask(host, "V FACTORY_OPT=1");
+    Ask(host, "SIMRBD SET AIN 5 = 7600"); // 475 mV: 5.0 PSIG
+    EXPECT_TRUE(
+        Has(AskUntil(host, "T LIST", [](const Lines& t) { return Has(t, "REG PRES=5.0 PSIG"); }),
+            "REG PRES=5.0 PSIG"));
+    const auto warned = [](const Lines& t) { return Has(t, "REGULATR PRES WARN"); };
+    EXPECT_TRUE(warned(AskUntil(host, "W LIST", warned)));
+}
+
 } // namespace
