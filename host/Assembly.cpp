@@ -7,6 +7,8 @@
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
+#include "io/channels/AnalogChannels.h"
+#include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
@@ -14,6 +16,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -22,9 +25,12 @@
 #include "settings/VariableTypes.h"
 #include "status/Monitors.h"
 #include "status/StatusModule.h"
+#include "status/StatusOutputs.h"
+#include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
 #include "storage/StorageNotices.h"
 
+#include <cmath>
 #include <cstdio>
 
 Assembly::Assembly(const HostOptions& host)
@@ -43,6 +49,7 @@ Assembly::Assembly(const HostOptions& host)
     wireIO();
     wireRemote();
     wireGas();
+    wireStatusHooks();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -105,6 +112,11 @@ void ApplyClockAdjust() {
 void Assembly::wireSettings() {
     plan_.Set(BootStep::SetupVariables,
               [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    // D SAVE writes the settings still waiting for their delayed save.
+    storage::SetPendingSaveHook([] {
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (vars->SavePending()) vars->SaveValues();
+    });
     plan_.Set(BootStep::ClockAdjust, [] {
         ApplyClockAdjust();
         if (settings::SetupVariableList* vars = settings::Variables())
@@ -212,6 +224,42 @@ void ApplyFactoryOptions() {
     gas::ApplyFactoryOptions(FactoryOptions());
 }
 
+// The status outputs are bank 0 of their digital outputs; the states
+// decided before the map existed are written once it does.
+void InstallOutputWriter() {
+    status::SetOutputWriter([](status::Output, const char* name, bool on) {
+        iomap::IOMap* map = iomap::Map();
+        if (DigOutChannel* out = map ? map->find<DigOutChannel>(name) : nullptr) out->setNormal(on);
+    });
+    for (int i = 0; i < status::kOutputCount; ++i) {
+        const auto output = static_cast<status::Output>(i);
+        status::WriteOutput(output, status::OutputState(output));
+    }
+}
+
+// The engineering value of "BOX_TEMP", degrees C; false without the input.
+bool ReadBoxTemperature(float& degrees) {
+    iomap::IOMap* map = iomap::Map();
+    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    if (!in) return false;
+    degrees = in->readValue(false, true);
+    return degrees == degrees; // not NaN
+}
+
+// Warnings are echoed on COM1 (or COM2 when it is the main port) while its
+// QUIET MODE is clear; the port calls the message refresh when its mode
+// changes.
+void InstallWarningEcho() {
+    using remote::ports::PortId;
+    const PortId port = remote::ports::Channel(PortId::Com1) ? PortId::Com1 : PortId::Com2;
+    SerialChannel* channel = remote::ports::Channel(port);
+    if (!channel) return;
+    messages::SetWarningEcho(channel, [port] {
+        auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::Protocol(port));
+        return p && !p->IsQuiet();
+    });
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -246,6 +294,22 @@ void Assembly::wireGas() {
         gas::ShutdownGasSources();
         gas::UnregisterGasCommands();
         gas::ShutdownGases();
+    });
+}
+
+// The hooks through which status and messages reach the I/O and the ports,
+// installed first in the start phase, once every module exists.
+void Assembly::wireStatusHooks() {
+    plan_.startPhase.insert(plan_.startPhase.begin(), [] {
+        InstallOutputWriter();
+        // FIXME: the analog calibration checks, once their module exists.
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
+        messages::SetBoxTemperatureReader([] {
+            float degrees = NAN;
+            return ReadBoxTemperature(degrees) ? degrees : NAN;
+        });
+        InstallWarningEcho();
     });
 }
 

@@ -36,6 +36,7 @@ private:
     void wireIO();
     void wireRemote();
     void wireGas();
+    void wireStatusHooks();
     void wireShutdown();
 
     HostOptions host_;
