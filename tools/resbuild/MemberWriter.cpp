@@ -94,6 +94,12 @@ void MemberWriter::WriteText(const std::string& text) {
 }
 
 bool MemberWriter::Id(const char* what, SymbolResolver resolve, uint16_t& value) {
+    if (!resolve) {
+        int64_t n = 0;
+        if (!Number(what, 0, 0xFFFF, n)) return false;
+        value = static_cast<uint16_t>(n);
+        return true;
+    }
     const Token* t = Next(what);
     if (t == nullptr) return false;
     int64_t n = 0;
@@ -101,7 +107,7 @@ bool MemberWriter::Id(const char* what, SymbolResolver resolve, uint16_t& value)
         value = static_cast<uint16_t>(n);
         return true;
     }
-    if (!t->quoted && resolve && resolve(t->text, value)) return true;
+    if (!t->quoted && resolve(t->text, value)) return true;
     return FailAt(*t, std::string("field '") + what + "': expected a number from 0 to 65535 " +
                           "or a known name, got '" + t->text + "'");
 }
