@@ -1,9 +1,16 @@
 #include "host/Assembly.h"
 
 #include "framework/AMXMesgExchange.h"
+#include "framework/FormatFlags.h"
+#include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
+#include "framework/NamedObjectList.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/edit/Beeper.h"
+#include "frontpanel/edit/PanelServices.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/ui/FrontPanel.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
@@ -33,9 +40,13 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+void LabelMessageKeys();
+void ShutdownFrontPanel();
+} // namespace
+
 Assembly::Assembly(const HostOptions& host)
-    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)),
-      standardKeys_(std::make_unique<AMXMesgExchange>("STDQ", 10)) {
+    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)) {
     plan_.createDevices = [this] { createDevices(); };
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
@@ -50,6 +61,7 @@ Assembly::Assembly(const HostOptions& host)
     wireRemote();
     wireGas();
     wireStatusHooks();
+    wireFrontPanel();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -58,7 +70,7 @@ Assembly::Assembly(const HostOptions& host)
 Assembly::~Assembly() = default;
 
 void Assembly::PostKey(uint16_t code) {
-    standardKeys_->SendValue(code);
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
 }
 
 // The board first (its "pcsm" guards every host file), then the front
@@ -149,6 +161,7 @@ void Assembly::wireStatusAndMessages() {
     plan_.Set(BootStep::Monitors, [] { status::InitMonitors(); });
     plan_.Set(BootStep::DisplayMessages, [this] {
         messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
+        LabelMessageKeys();
     });
     plan_.startPhase.push_back([] { status::StartStatus(); });
     plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
@@ -157,13 +170,6 @@ void Assembly::wireStatusAndMessages() {
     plan_.showFirstMessage = [] {
         messages::ShowFirstMessage();
         ReportPorts();
-    };
-    // FIXME: the front panel's top-level key loop; until it exists the
-    // message display runs on its own and "Main" waits for the stop.
-    plan_.frontPanelLoop = [] {
-        messages::ResumeDisplays();
-        while (kernel::Sleep(60000)) {
-        }
     };
 }
 
@@ -201,6 +207,9 @@ void Assembly::wireRemote() {
             m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext context;
         context.display = window_.get();
+        context.postKey = [](uint16_t code) {
+            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
+        };
         remote::RegisterCommandFamilies(context);
     });
     plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
@@ -260,6 +269,55 @@ void InstallWarningEcho() {
     });
 }
 
+// The message manager's keys go through the keyboard driver, routed to
+// its own exchange.
+void LabelMessageKeys() {
+    messages::AppMessageDisplayManager* mm = messages::MessageManager();
+    if (!mm) return;
+    mm->SetKeyLabeler([](int key, const EString* label, AMXMesgExchange* route) {
+        keyboard::KeyboardDriver* kb = keyboard::Driver();
+        if (!kb) return;
+        label ? kb->setLabel(key, *label, route) : kb->clearLabel(key);
+    });
+}
+
+std::unique_ptr<edit::PanelServices>& Services() {
+    static std::unique_ptr<edit::PanelServices> services;
+    return services;
+}
+
+std::unique_ptr<edit::Beeper>& TheBeeper() {
+    static std::unique_ptr<edit::Beeper> beeper;
+    return beeper;
+}
+
+void CreateBeeper() {
+    auto* out = iomap::Map() ? iomap::Map()->find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
+    TheBeeper() = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
+    TheBeeper()->CreateTask([out](bool on) {
+        if (out) out->setState(on, 0, false);
+    });
+    edit::InstallBeeper(TheBeeper().get());
+}
+
+void PrintConfiguration() {
+    const NamedObjectList* list = remote::ConfigDescription();
+    if (!list) return;
+    for (const NamedObject* line : list->Members<NamedObject>()) {
+        EString text = line->Describe(fmtflags::kForcePrimary);
+        remote::ports::ConsoleChannel().WriteText(text.AppendLine());
+    }
+}
+
+void ShutdownFrontPanel() {
+    panel::Install(nullptr);
+    edit::InstallBeeper(nullptr);
+    TheBeeper().reset();
+    Services().reset();
+    frontpanel::SetFrontPanelHooks({});
+    keyboard::ShutdownKeyboard();
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -313,6 +371,32 @@ void Assembly::wireStatusHooks() {
     });
 }
 
+// The keyboard driver and menus, the beeper, the setup actions and the
+// main screen's key loop that "Main" runs after the boot.
+void Assembly::wireFrontPanel() {
+    plan_.Set(BootStep::KeyboardDriver, [this] {
+        keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
+        Services() = std::make_unique<edit::PanelServices>(kb);
+        panel::Install(Services().get());
+    });
+    plan_.Set(BootStep::KeyboardMenus,
+              [] { keyboard::InitKeyboardMenus(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
+    plan_.Set(BootStep::MenuHandlers, [] {
+        frontpanel::InitMenuHandlers();
+        frontpanel::FrontPanelHooks hooks;
+        hooks.printConfiguration = &PrintConfiguration;
+        hooks.setClock = [](const DateTime& when) {
+            if (EPC_Device* b = board::Board()) b->SetClock(when);
+        };
+        frontpanel::SetFrontPanelHooks(std::move(hooks));
+    });
+    plan_.startPhase.push_back([] {
+        if (TheBeeper()) TheBeeper()->Start();
+    });
+    plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
+}
+
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
     if (!map || max <= 0) return 0;
@@ -331,6 +415,7 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 void Assembly::wireShutdown() {
     plan_.shutdown.push_back([] {
         remote::ports::ShutdownPorts();
+        ShutdownFrontPanel();
         remote::ShutdownConfigDescription();
         messages::ShutdownDisplayMessages();
         status::ShutdownStatus();

@@ -23,7 +23,8 @@ public:
     SerialChannel* Console() const { return console_.get(); }
     // The front panel's 2 x 50 display behind "CONSOLE" (headless too).
     EANSIDisplayWindow* Display() const { return window_.get(); }
-    // Posts a soft-key press (0x1000 | key) as the top-level activity reads it.
+    // A soft-key press (0x1000 | key) through the keyboard driver, to the
+    // exchange of the activity that labelled the key.
     void PostKey(uint16_t code);
     // The signal blinker's lamps as the window shows them; returns the count.
     static int Lamps(std::string* names, int* states, int max);
@@ -37,6 +38,7 @@ private:
     void wireRemote();
     void wireGas();
     void wireStatusHooks();
+    void wireFrontPanel();
     void wireShutdown();
 
     HostOptions host_;
@@ -44,6 +46,4 @@ private:
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
     std::unique_ptr<EANSIDisplayWindow> window_;
-    // FIXME: owned by the keyboard driver once it exists.
-    std::unique_ptr<AMXMesgExchange> standardKeys_;
 };
