@@ -1,6 +1,5 @@
 #include "host/Assembly.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -9,9 +8,11 @@
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
+#include "io/plant/Plant.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
+#include "io/tables/Tables.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -38,6 +39,7 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusAndMessages();
     wireIO();
     wireRemote();
+    wirePlant();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -185,6 +187,25 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+// The plant joins the boards once they are built, steps from the start of
+// the I/O and stops before the kernel, while the boards still exist. With
+// --plant off nothing of it exists: the open loop of the simulated boards.
+void Assembly::wirePlant() {
+    if (!host_.plant) return;
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [this, build] {
+        if (build) build();
+        if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+    });
+    BootPlan::Hook startIO = plan_.steps[static_cast<size_t>(BootStep::StartIO)];
+    plan_.Set(BootStep::StartIO, [this, startIO] {
+        if (startIO) startIO();
+        plant_->start();
+    });
+    plan_.beforeStop.push_back([this] { plant_->detach(); });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {

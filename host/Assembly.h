@@ -13,6 +13,10 @@ class EANSIDisplayWindow;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
 
+namespace plant {
+class Plant;
+}
+
 class Assembly {
 public:
     explicit Assembly(const HostOptions& host);
@@ -35,6 +39,7 @@ private:
     void wireStatusAndMessages();
     void wireIO();
     void wireRemote();
+    void wirePlant();
     void wireShutdown();
 
     HostOptions host_;
@@ -44,4 +49,5 @@ private:
     std::unique_ptr<EANSIDisplayWindow> window_;
     // FIXME: owned by the keyboard driver once it exists.
     std::unique_ptr<AMXMesgExchange> standardKeys_;
+    std::unique_ptr<plant::Plant> plant_; // null with --plant off
 };
