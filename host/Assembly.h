@@ -13,6 +13,10 @@ class EANSIDisplayWindow;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
 
+namespace plant {
+class Plant;
+}
+
 class Assembly {
 public:
     explicit Assembly(const HostOptions& host);
@@ -39,6 +43,7 @@ private:
     void wireGas();
     void wireStatusHooks();
     void wireFrontPanel();
+    void wirePlant();
     void wireShutdown();
 
     HostOptions host_;
@@ -46,4 +51,5 @@ private:
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
     std::unique_ptr<EANSIDisplayWindow> window_;
+    std::unique_ptr<plant::Plant> plant_; // null with --plant off
 };
