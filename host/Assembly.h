@@ -4,6 +4,8 @@
 
 #include "framework/Boot.h"
 #include "host/HostOptions.h"
+#include "status/Monitors.h"
+#include "status/Warnings.h"
 
 #include <memory>
 #include <string>
@@ -35,10 +37,15 @@ private:
     void wireStatusAndMessages();
     void wireIO();
     void wireRemote();
+    void wireFlow();
     void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;
+    // What the status module asks of the modules above it; each wiring
+    // fills its part and installs the whole record in its boot step.
+    status::MonitorHooks monitorHooks_;
+    status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
     std::unique_ptr<EANSIDisplayWindow> window_;
