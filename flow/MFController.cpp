@@ -2,7 +2,7 @@
 
 #include "framework/AMXSemaphore.h"
 #include "framework/Archive.h"
-#include "framework/FloatMath.h"
+#include "framework/SafeDivide.h"
 #include "framework/Format.h"
 #include "io/channels/AnalogChannels.h"
 
@@ -85,8 +85,8 @@ bool MFController::SetFlow(float lpm, float flowFactor) {
         status_ = (status_ & ~kSetPointRange) | (outOfRange ? kSetPointRange : 0) | kOn;
         setPoint_ = lpm;
         float f = lpm;
-        if (groupFlags_ & kFlowCorrection) f = fmath::SafeDivide(f, flowFactor);
-        const float y = fmath::SafeDivide(fmath::FiniteOrNaN(f - offset_), slope_);
+        if (groupFlags_ & kFlowCorrection) f = SafeDivide(f, flowFactor);
+        const float y = SafeDivide(f - offset_, slope_);
         if (std::isfinite(y)) mv = table_.XOfY(y);
         ok = std::isfinite(y) && std::isfinite(mv);
         if (!ok) mv = 0.0f;
@@ -121,9 +121,9 @@ float MFController::FlowSignalMv() const {
 float MFController::MeasuredFlow(float flowFactor) const {
     const float mv = signals_.flowInput ? signals_.flowInput->readValue(false, true) : 0.0f;
     SemaphoreLock hold(lock_);
-    float f = table_.YOfX(mv - sensorOffset_) * slope_ + offset_;
-    if (groupFlags_ & kFlowCorrection) f *= flowFactor;
-    return fmath::FiniteOrNaN(f);
+    float f = SafeMultiply(table_.YOfX(mv - sensorOffset_), slope_) + offset_;
+    if (groupFlags_ & kFlowCorrection) f = SafeMultiply(f, flowFactor);
+    return std::isinf(f) ? NAN : f;
 }
 
 float MFController::Pressure() const {

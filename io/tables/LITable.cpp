@@ -1,7 +1,7 @@
 #include "io/tables/LITable.h"
 
 #include "framework/Archive.h"
-#include "framework/FloatMath.h"
+#include "framework/SafeDivide.h"
 #include "framework/Format.h"
 #include "framework/TextOutput.h"
 
@@ -148,7 +148,8 @@ float LITable::YOfX(float x) const {
     if (lo < 0) return points_.front().y;
     if (lo >= Count() - 1) return points_.back().y;
     const Point& p = points_[static_cast<size_t>(lo)];
-    return fmath::FiniteOrNaN(x * p.slope + p.offset);
+    const float y = SafeMultiply(x, p.slope) + p.offset;
+    return std::isinf(y) ? NAN : y;
 }
 
 float LITable::XOfY(float y) const {
@@ -157,7 +158,7 @@ float LITable::XOfY(float y) const {
     if (lo < 0) return points_.front().x;
     if (lo >= Count() - 1) return points_.back().x;
     const Point& p = points_[static_cast<size_t>(lo)];
-    return fmath::SafeDivide(y - p.offset, p.slope);
+    return SafeDivide(y - p.offset, p.slope);
 }
 
 float LITable::XAt(int index) const {
