@@ -2,8 +2,8 @@
 
 #include "framework/AMXSemaphore.h"
 #include "framework/Archive.h"
-#include "framework/SafeDivide.h"
 #include "framework/Format.h"
+#include "framework/SafeDivide.h"
 #include "io/channels/AnalogChannels.h"
 
 #include <algorithm>

@@ -92,7 +92,8 @@ float MFControllerList::FlowFactor() const {
 void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
     std::vector<std::pair<MFController*, float>> shares;
     std::vector<MFController*> members;
-    float remaining = lpm;
+    const bool finite = std::isfinite(lpm);
+    float remaining = finite ? lpm : 0.0f; // a request that is no number goes nowhere
     {
         SemaphoreLock hold(listLock_);
         MFCIterator it(this, mask);
@@ -122,7 +123,6 @@ void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
         }
     }
     const float factor = FlowFactor();
-    const bool finite = std::isfinite(lpm);
     for (MFController* c : members) {
         if (!c->inUse) {
             c->Off();
