@@ -183,7 +183,7 @@ float MFControllerList::MeasuredFlow(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         if (c->IsOn()) sum += c->MeasuredFlow(factor);
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 float MFControllerList::SetPoint(uint16_t mask) const {
@@ -191,7 +191,7 @@ float MFControllerList::SetPoint(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         if (c->IsOn()) sum += c->SetPoint();
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 float MFControllerList::Capacity(uint16_t mask) const {
@@ -199,7 +199,7 @@ float MFControllerList::Capacity(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         sum += c->FullScaleLpm();
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 float MFControllerList::Pressure(uint16_t mask) const {
@@ -207,7 +207,7 @@ float MFControllerList::Pressure(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         sum += c->Pressure();
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 int MFControllerList::Precision(uint16_t mask) const {

@@ -98,7 +98,7 @@ public:
     void Off(uint16_t mask);
     void FullScale(uint16_t mask);
     // Sums over the group: measured flows and set-points of the controllers
-    // that are on, full scales and pressures of all.
+    // that are on, full scales and pressures of all; NaN on overflow.
     float MeasuredFlow(uint16_t mask) const;
     float SetPoint(uint16_t mask) const;
     float Capacity(uint16_t mask) const;
