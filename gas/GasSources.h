@@ -8,10 +8,11 @@
 
 #include <cstdint>
 
+class ETempController;
 class FileSystem;
 
-namespace pressure {
-class PressureSensorList;
+namespace iomap {
+class IOMap;
 }
 
 namespace gas {
@@ -22,9 +23,8 @@ constexpr int32_t kOzoneOptions = 0x22;
 constexpr int32_t kRegulatorOptions = 0x27;
 
 struct SourceOptions {
-    FileSystem* fs = nullptr;                        // the record; null: definitions not stored
-    ValveFinder valves;                              // the valve outputs (empty: none)
-    pressure::PressureSensorList* sensors = nullptr; // the regulator sensor
+    FileSystem* fs = nullptr;    // the record; null: definitions not stored
+    iomap::IOMap* map = nullptr; // valves, inputs and pressure sensors
 };
 
 // Boot step 18: the list and its five sources, the stored definitions, the
@@ -37,13 +37,17 @@ void StartGasSources();
 // bit 3; the test values offered or withdrawn accordingly.
 void ApplyFactoryOptions(int32_t factoryOptions);
 // Binds the test values this module supplies (REG PRES, PERM1 TMP,
-// PERM FLW) to the message display, once that exists.
+// PERM FLW, and the diluent and cal-gas pressures) to the message display,
+// once that exists.
 void AttachMessages();
 // Stops the oven controller and removes the list (end of the run, tests).
 void ShutdownGasSources();
 
 // Null before InitGasSources.
 GasSourceList* Sources();
+// The oven controller "PermTempCont1" (null without its set-point, heater
+// or input).
+ETempController* PermOvenController();
 // The regulator pressure (sensor "O3/PERM"), PSIG; false while its
 // supervision is disabled or without a sensor.
 bool RegulatorPressure(float& psig);

@@ -4,7 +4,6 @@
 
 #include "framework/Boot.h"
 #include "host/HostOptions.h"
-#include "status/Monitors.h"
 #include "status/Warnings.h"
 
 #include <memory>
@@ -37,14 +36,14 @@ private:
     void wireStatusAndMessages();
     void wireIO();
     void wireRemote();
+    void wireGas();
     void wireFlow();
     void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;
-    // What the status module asks of the modules above it; each wiring
-    // fills its part and installs the whole record in its boot step.
-    status::MonitorHooks monitorHooks_;
+    // What the status flags' handlers ask of the modules above them; each
+    // wiring fills its part and installs the whole record in its boot step.
     status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -35,17 +37,26 @@ TEST(FlowControllers, ABootedInstrumentListsItsFlowsAndPressures) {
     EXPECT_EQ(
         Lines(tests.begin(), tests.begin() + 4),
         (Lines{"A-CAL=0.0000 LPM", "T-CAL=0.0000 LPM", "A-DIL=0.000 LPM", "T-DIL=0.000 LPM"}));
-    EXPECT_TRUE(std::regex_match(tests[4], std::regex(R"(CAL PRES=(\d+\.\d|X+) PSIG)")))
-        << tests[4];
-    EXPECT_TRUE(std::regex_match(tests[5], std::regex(R"(DIL PRES=(\d+\.\d|X+) PSIG)")))
-        << tests[5];
+    // The sensors in front of them read the start-up inputs: 1343.8 mV.
+    EXPECT_EQ(tests[4], "CAL PRES=24.3 PSIG");
+    EXPECT_EQ(tests[5], "DIL PRES=24.3 PSIG");
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(tests[i].find('%'), std::string::npos) << tests[i];
+
+    // 2625 mV on the diluent pressure input: halfway up the sensor's line.
+    EXPECT_EQ(e2e::Ask(host, "SIMRBD SET AIN 2 = 42000"), Lines{});
+    std::string dil;
+    for (int i = 0; i < 100 && dil != "DIL PRES=52.8 PSIG"; ++i) {
+        const Lines now = TestTexts(e2e::Ask(host, "T LIST"));
+        dil = now.size() > 5 ? now[5] : "";
+        if (dil != "DIL PRES=52.8 PSIG") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(dil, "DIL PRES=52.8 PSIG");
 
     const Lines compact = TestTexts(e2e::Ask(host, "T LIST COMPACT"));
     ASSERT_EQ(compact.size(), 1u);
     EXPECT_EQ(compact[0].rfind("ACTCALFLOW=0.0000,TARGCALFLOW=0.0000,ACTDILFLOW=0.000,"
-                               "TARGDILFLOW=0.000,CALPRESS=",
+                               "TARGDILFLOW=0.000,CALPRESS=24.3,DILPRESS=52.8,",
                                0),
               0u)
         << compact[0];
