@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class Archive;
 class DigOutChannel;
@@ -158,6 +160,9 @@ public:
     float FlowFactor() const;
 
 private:
+    using Shares = std::vector<std::pair<MFController*, float>>;
+    float distribute(uint16_t mask, float remaining, Shares& shares,
+                     std::vector<MFController*>& idle);
     bool anyArithmeticFault() const;
     void allOff();
     bool dwell(const DwellWait& wait, int ms);
