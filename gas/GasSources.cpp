@@ -160,10 +160,7 @@ void AttachMessages() {
     m->BindTest(id::kRegPress, NumberFormatter([] { return SensorPressure(pressure::kO3Perm); }));
     m->BindTest(id::kPermTemp1, NumberFormatter(&OvenTemperature));
     m->BindTest(id::kPermFlow, NumberFormatter(&CarrierFlow));
-    // FIXME: the flow controller groups supply these pressures once they
-    // exist; until then the group sensors are read directly.
-    m->BindTest(id::kCalPress, NumberFormatter([] { return SensorPressure(pressure::kCalGas); }));
-    m->BindTest(id::kDilPress, NumberFormatter([] { return SensorPressure(pressure::kDiluent); }));
+    // CAL PRES and DIL PRES are the flow controller groups' pressures.
 }
 
 void ShutdownGasSources() {

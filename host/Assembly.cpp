@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
@@ -64,6 +65,7 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusHooks();
     wireFrontPanel();
     wirePlant();
+    wireFlow();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -416,6 +418,38 @@ void Assembly::wirePlant() {
         plant_->start();
     });
     plan_.beforeStop.push_back([this] { plant_->detach(); });
+}
+
+// The mass flow controllers (step 19) on the map's channels and pressure
+// sensors: their pressure supervision runs in the status monitor, their
+// warnings clear their bits, and their test values join the message
+// rotation once the messages exist.
+void Assembly::wireFlow() {
+    warningHooks_.clearControllerWarnings = [](status::Warning w) {
+        flow::ClearControllerWarning(w);
+    };
+    plan_.Set(BootStep::FlowControllers, [this] {
+        flow::FlowOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        o.factoryOptions = FactoryOptions();
+        flow::InitFlowControllers(o);
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
+        });
+        status::SetWarningHooks(warningHooks_);
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        flow::BindFlowMessages();
+    });
+    // Before the I/O map goes: the controllers keep its channels.
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.refreshControllerPressure = nullptr; });
+        flow::ShutdownFlowControllers();
+    });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {

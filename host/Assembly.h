@@ -4,6 +4,7 @@
 
 #include "framework/Boot.h"
 #include "host/HostOptions.h"
+#include "status/Warnings.h"
 
 #include <memory>
 #include <string>
@@ -44,10 +45,14 @@ private:
     void wireStatusHooks();
     void wireFrontPanel();
     void wirePlant();
+    void wireFlow();
     void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;
+    // What the status flags' handlers ask of the modules above them; each
+    // wiring fills its part and installs the whole record in its boot step.
+    status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
     std::unique_ptr<EANSIDisplayWindow> window_;
