@@ -17,7 +17,8 @@ public:
     // at most the capacity. The value is initialValue until the first sample.
     EMAFilter(float initialValue, int capacity, int window, int recomputeInterval);
 
-    // A NaN sample is ignored. The first sample fills the whole window.
+    // A NaN (or infinite) sample is ignored. The first sample fills the
+    // whole window.
     void Add(float x) override;
     float Value() override;
     void Reset() override;
@@ -39,6 +40,7 @@ protected:
     float SampleBack(int back) const;
 
 private:
+    int ringIndex(int back) const;
     float pairwise(int m, bool squares, float mean);
 
     int capacity_;

@@ -8,6 +8,7 @@
 #include "control/ETempController.h"
 #include "control/PIDLoop.h"
 
+#include <atomic>
 #include <memory>
 
 class AMXTimer;
@@ -36,6 +37,8 @@ protected:
     // The cycle timer; tests replace these to drive the ticks themselves.
     virtual void ArmCycleTimer(uint32_t ms);
     virtual void StopCycleTimer();
+    // A tick counts only when it comes from the latest arming.
+    bool IsCurrent(uint16_t message, uint16_t tag) const override;
 
 private:
     void buildLoop();
@@ -50,4 +53,5 @@ private:
     uint32_t offTimeMs_ = 0;
     bool onPhaseDue_ = true;
     bool reachedSetPoint_ = false;
+    std::atomic<uint16_t> armTag_{0}; // advanced by every arming and stop
 };

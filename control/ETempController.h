@@ -12,6 +12,7 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/NamedObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,6 +85,17 @@ public:
     // "TCTL": guards the readings shared with other tasks.
     virtual void Lock() const;
     virtual void Unlock() const;
+    // Holds "TCTL" for a scope.
+    class Guard {
+    public:
+        explicit Guard(const ETempController& c) : c_(c) { c_.Lock(); }
+        ~Guard() { c_.Unlock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        const ETempController& c_;
+    };
 
     // Readings for other tasks (under the lock).
     float LastTemperature() const;
@@ -128,12 +140,18 @@ protected:
     float SetPointValue() const;
     void WaitFor(uint64_t nowMs, uint32_t ms) { deadlineMs_ = nowMs + ms; }
     void WaitForever() { deadlineMs_ = 0; }
-    AMXMesgExchange& Mailbox() { return *mailbox_; }
+    // Posts a message with a tag (the cycle timer's arming).
+    void PostTagged(uint16_t message, uint16_t tag);
+    // Whether a received message still counts (a tick of an earlier arming
+    // does not); true by default.
+    virtual bool IsCurrent(uint16_t message, uint16_t tag) const;
+    // Stops the task; derived destructors call it before their members go.
+    void StopTask();
 
 private:
     void transition(Next next, uint64_t nowMs);
     void taskBody(AMXTask& self);
-    void post(uint16_t message);
+    bool keepRunning(const AMXTask& self) const;
 
     control::TempControllerSpec spec_;
     mutable AMXSemaphore lock_{"TCTL", AMXSemaphore::kResource};
@@ -147,5 +165,5 @@ private:
     float lastTemp_;
     float faultTemp_;
     bool checkEnabled_ = true;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
 };
