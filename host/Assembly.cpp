@@ -1,6 +1,5 @@
 #include "host/Assembly.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -12,6 +11,8 @@
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
+#include "io/tables/Tables.h"
+#include "ozone/OzoneModule.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -38,6 +39,7 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusAndMessages();
     wireIO();
     wireRemote();
+    wireOzone();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -185,6 +187,25 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+// The ozone generator (step 20) and the photometer (step 21); FACTORY_OPT
+// changes reach the I/O map and both.
+void Assembly::wireOzone() {
+    plan_.Set(BootStep::OzoneGenerator, [] {
+        ozone::InitGenerator(storage::FileSystemInstance());
+        if (settings::SetupVariableList* vars = settings::Variables())
+            vars->AttachHandler(settings::varid::kFactoryOpt, [] {
+                iomap::ApplyIOConfiguration();
+                ozone::ApplyOptions();
+            });
+    });
+    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.startPhase.push_back([] {
+        ozone::StartGenerator();
+        ozone::StartPhotometer();
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
