@@ -35,10 +35,12 @@ void FeedbackLoop::Begin(const DriveLookup& start, const FeedbackParams& params,
 // The drive is the starting drive plus the loop's output. The integrator is
 // held so that the drive stays within 0 .. 5000 mV: a detector that is not
 // fitted or reads a static value cannot wind it up.
-float FeedbackLoop::driveFor(float x) {
+// A drive held at a limit is not learned: the loop has not settled there.
+float FeedbackLoop::driveFor(float x, bool& held) {
     float drive = result_.driveMv + pid_.Compute(x);
     const float bounded = std::clamp(drive, 0.0f, kDriveHighMv);
-    if (drive != bounded && pid_.ki > 0.0f) {
+    held = drive != bounded;
+    if (held && pid_.ki > 0.0f) {
         pid_.integral -= (drive - bounded) / pid_.ki;
         pid_.output -= drive - bounded;
     }
@@ -52,9 +54,10 @@ FeedbackStep FeedbackLoop::Tick(const FeedbackInputs& in, uint64_t nowMs) {
     const float x = average_.Value();
     if (std::isnan(x)) return step;
     step.acted = true;
-    step.driveMv = driveFor(x);
+    bool held = false;
+    step.driveMv = driveFor(x, held);
     const float d = step.driveMv;
-    if (d < kDriveLowMv || d > kDriveHighMv) {
+    if (held || d < kDriveLowMv || d > kDriveHighMv) {
         pending_ = false;
         return step;
     }
