@@ -33,9 +33,9 @@ Photometer::Photometer(PhotometerIO& io)
       steps_([this](float r, float m) { return concentration(r, m); },
              {[this](float c) {
                   latest_ = c;
-                  filter_.Add(c);
+                  filter_.AddAt(c, static_cast<uint32_t>(io_.NowMs()));
               },
-              [this](float c) { filter_.Add(c); }}),
+              [this](float c) { filter_.AddAt(c, static_cast<uint32_t>(io_.NowMs())); }}),
       latest_(kNaN), latestRef_(kNaN), latestMeas_(kNaN) {
     ConfigureFilter();
 }
