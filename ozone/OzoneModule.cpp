@@ -21,6 +21,7 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -117,7 +118,7 @@ struct GeneratorModule {
     std::unique_ptr<ETempController> lampTemp;
     std::function<bool()> flowActive;
     std::function<bool()> inStandby;
-    bool started = false;
+    std::atomic<bool> started{false};
 };
 
 std::unique_ptr<GeneratorModule>& Gen() {
@@ -247,11 +248,9 @@ void CreateLampController(GeneratorModule& g) {
 // --- Public interface: generator --------------------------------------------
 
 void Generate(float ozonePpb, float totalFlowLpm, GenMode mode) {
-    if (!(ozonePpb >= FloatVar(kVarO3MinConc, 25.0f))) {
-        FixedDrive(0.0f);
-        return;
-    }
-    Post(command::kGenerate, static_cast<uint16_t>(mode), ozonePpb, totalFlowLpm);
+    const GeneratorCommand c =
+        GenerateRequest(ozonePpb, totalFlowLpm, mode, FloatVar(kVarO3MinConc, 25.0f));
+    Post(c.command, c.mode, c.value1, c.value2);
 }
 
 GenMode ConfiguredMode() {
@@ -268,7 +267,8 @@ void FixedDrive(float driveMv) {
 }
 
 void StandbyDrive() {
-    FixedDrive(FloatVar(kVarO3DefDrive, 800.0f));
+    const GeneratorCommand c = StandbyRequest(FloatVar(kVarO3DefDrive, 800.0f));
+    Post(c.command, c.mode, c.value1, c.value2);
 }
 
 void LampOff() {

@@ -21,6 +21,7 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -144,7 +145,7 @@ struct PhotometerModule {
     AppStatusFlag measuring{0, false, 1, nullptr, "PHOTOMEASURING"};
     std::unique_ptr<ETempController> lampTemp;
     std::unique_ptr<AMXTask> task;
-    bool started = false;
+    std::atomic<bool> started{false};
 };
 
 std::unique_ptr<PhotometerModule>& Pho() {
