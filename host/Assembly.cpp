@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -44,6 +45,7 @@ Assembly::Assembly(const HostOptions& host)
     wireIO();
     wireRemote();
     wireGas();
+    wireFlow();
     wireOzone();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -264,6 +266,36 @@ void Assembly::wireOzone() {
         ozone::StartPhotometer();
     });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+}
+
+// The mass flow controllers (step 19): their pressure supervision runs in
+// the status monitor, their warnings clear their bits, and their test
+// values join the message rotation once the messages exist.
+void Assembly::wireFlow() {
+    monitorHooks_.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
+    warningHooks_.clearControllerWarnings = [](status::Warning w) {
+        flow::ClearControllerWarning(w);
+    };
+    plan_.Set(BootStep::FlowControllers, [this] {
+        flow::FlowOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (auto* v = vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt))
+                o.factoryOptions = v->Value();
+        flow::InitFlowControllers(o);
+        status::UpdateMonitorHooks([this](status::MonitorHooks& hooks) {
+            hooks.refreshControllerPressure = monitorHooks_.refreshControllerPressure;
+        });
+        status::SetWarningHooks(warningHooks_);
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        flow::BindFlowMessages();
+    });
+    // Before the I/O map goes: the controllers keep its channels.
+    plan_.shutdown.push_back([] { flow::ShutdownFlowControllers(); });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
