@@ -9,6 +9,7 @@
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/map/IOMap.h"
+#include "io/tables/CalPoint.h"
 #include "ozone/GeneratorControl.h"
 #include "ozone/OzoneVariables.h"
 #include "platform/Clock.h"
@@ -116,6 +117,7 @@ struct GeneratorModule {
     std::unique_ptr<AMXTask> task;
     std::unique_ptr<AppStatusFlag> adjusting;
     std::unique_ptr<ETempController> lampTemp;
+    CalPointList points; // "CONFIG/N480 O3Pts-4"
     std::function<bool()> flowActive;
     std::function<bool()> inStandby;
     std::atomic<bool> started{false};
@@ -319,6 +321,10 @@ bool Adjusting() {
 void InitGenerator(FileSystem* fs) {
     auto g = std::make_unique<GeneratorModule>();
     g->fs = fs;
+    if (fs)
+        g->points.Load(*fs); // the defaults when the record cannot be read
+    else
+        g->points.SetDefaults();
     if (!LoadTable(fs, "DATA", g->table) && !LoadTable(fs, "CONFIG", g->table))
         g->table.SetDefaults();
     GeneratorModule* raw = g.get();
@@ -382,6 +388,13 @@ void WithDriveTable(const std::function<void(DriveTable&)>& fn) {
     if (!g) return;
     SemaphoreLock lock(g->lock);
     fn(g->table);
+}
+
+void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn) {
+    GeneratorModule* g = Gen().get();
+    if (!g) return;
+    SemaphoreLock lock(g->lock);
+    fn(g->points);
 }
 
 void SaveDriveTable(bool config) {

@@ -7,6 +7,7 @@
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/map/IOMap.h"
+#include "io/pressure/PressureSensors.h"
 #include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
 #include "ozone/OzoneVariables.h"
@@ -53,6 +54,16 @@ void ActivateTest(uint16_t id, bool on) {
         manager->Activate(m);
     else
         manager->Clear(m);
+}
+
+AppPressureSensor* SampleSensor() {
+    return iomap::Map() ? iomap::Map()->pressureSensors().Find(pressure::kSample) : nullptr;
+}
+
+// In-Hg absolute; NaN without the sensor or while it is disabled.
+float SamplePressure() {
+    AppPressureSensor* s = SampleSensor();
+    return s && s->Enabled() ? s->Read(false) : kNaN;
 }
 
 bool Fitted() {
@@ -103,9 +114,7 @@ public:
         auto* in = Channel<AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
         return in ? in->readValue(true, true) : kNaN;
     }
-    // FIXME: the "SAMPLE" pressure sensor of the flow module; until it is
-    // wired the pressure corrections are left out.
-    float SamplePressureInHg() override { return kNaN; }
+    float SamplePressureInHg() override { return SamplePressure(); }
     float CellTempK() override {
         auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
         return in ? in->engineeringKelvin(false) : kNaN;
@@ -246,6 +255,7 @@ void ApplyPhotometerOptions(int32_t options) {
     for (const char* name :
          {"PHOTO_DET", "PHOTO_SAMP_PRES", "PHOTO_FLOW", "PHOTO_SAMP_TEMP", "PHOTO_LAMP_TEMP"})
         if (auto* in = Channel<AnalogInputChannel>(name)) in->setBackgroundSampling(on);
+    if (AppPressureSensor* s = SampleSensor()) s->SetEnabled(on);
     if (p->lampTemp && p->started) {
         if (on)
             p->lampTemp->SwitchOn();
@@ -301,7 +311,7 @@ void StartPhotometer() {
                               auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
                               return in ? in->engineeringValue(false) : kNaN;
                           }));
-        manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter([] { return kNaN; }));
+        manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter(&SamplePressure));
         manager->BindTest(messages::msgid::kPhotoSTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
                               return in ? in->engineeringValue(false) : kNaN;

@@ -5,12 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
 using e2e::Ask;
 
 namespace {
+
+// The number after "=" in a test value's text (NaN when none).
+float ValueOf(const std::string& text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) return NAN;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str() + eq + 1, &end);
+    return end == text.c_str() + eq + 1 ? NAN : v;
+}
 
 // The text after the reply prefix of the first line, or "".
 std::string Text(const std::vector<std::string>& lines) {
@@ -28,14 +40,21 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     Ask(host, "SIMRBD SET AIN 0 = 57600");
     Ask(host, "V O3_DWELL=0.1");
     ASSERT_EQ(Text(Ask(host, "V FACTORY_OPT=38")).rfind("FACTORY_OPT=38", 0), 0u);
+    // T = 0.9 is 8283.6 PPB at 0 degrees C and 29.92 in-Hg; the cell's
+    // temperature and pressure (what the simulated inputs read) correct it.
     std::string shown;
+    float expected = NAN;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         shown = Text(Ask(host, "T ACTO3"));
-        if (shown == "A-O3=8283.6 PPB") break;
+        const float kelvin = ValueOf(Text(Ask(host, "T PHOTOSTEMP"))) + 273.15f;
+        const float inHg = ValueOf(Text(Ask(host, "T PHOTOSPRESS")));
+        expected = inHg > 0.0f ? 8283.6f * kelvin * 0.10953689f / inHg : 8283.6f;
+        if (std::fabs(ValueOf(shown) - expected) < 0.01f * expected) break;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_EQ(shown, "A-O3=8283.6 PPB");
+    EXPECT_NEAR(ValueOf(shown), expected, 0.01f * expected) << shown;
+    EXPECT_EQ(shown.rfind("A-O3=", 0), 0u) << shown;
     EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
     const std::vector<std::string> stat = Ask(host, "D PHOTOSTAT");
     ASSERT_EQ(stat.size(), 3u);
