@@ -56,6 +56,14 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     EXPECT_NEAR(ValueOf(shown), expected, 0.01f * expected) << shown;
     EXPECT_EQ(shown.rfind("A-O3=", 0), 0u) << shown;
     EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
+    // The fitted hardware's test values are in the rotation.
+    std::string names;
+    for (const std::string& line : Ask(host, "T LIST NAMES"))
+        names += line.substr(20) + " ";
+    for (const char* name : {"O3GENREF", "O3GENFLOW", "O3GENDRIVE", "PHOTOMEAS", "PHOTOREF",
+                             "PHOTOFLOW", "PHOTOSPRESS", "PHOTOSTEMP", "PHOTOSLOPE", "PHOTOOFFSET",
+                             "TARGO3", "ACTO3", "O3GENTEMP", "PHOTOLTEMP"})
+        EXPECT_NE(names.find(std::string(name) + " "), std::string::npos) << name << ": " << names;
     const std::vector<std::string> stat = Ask(host, "D PHOTOSTAT");
     ASSERT_EQ(stat.size(), 3u);
     EXPECT_EQ(stat[0].substr(20), "Photo Detector Statistics:");
