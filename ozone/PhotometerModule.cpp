@@ -154,6 +154,7 @@ struct PhotometerModule {
     AppStatusFlag measuring{0, false, 1, nullptr, "PHOTOMEASURING"};
     std::unique_ptr<ETempController> lampTemp;
     std::unique_ptr<AMXTask> task;
+    std::unique_ptr<storage::ConfigRecord> stepRecord;
     std::atomic<bool> started{false};
 };
 
@@ -177,17 +178,17 @@ bool TaskPhotometerIO::Measuring() {
     return m_.measuring.IsActive();
 }
 
-storage::ConfigRecord* StepRecord(FileSystem* fs) {
-    static std::unique_ptr<storage::ConfigRecord> record;
-    if (!fs) return nullptr;
-    if (!record)
-        record = std::make_unique<storage::ConfigRecord>(
-            *fs, storage::VersionedRecordName("CONFIG", "STEP", 4));
-    return record.get();
+// "CONFIG/N480 STEP-4", made on first use and kept with the module.
+storage::ConfigRecord* StepRecord(PhotometerModule& p) {
+    if (!p.fs) return nullptr;
+    if (!p.stepRecord)
+        p.stepRecord = std::make_unique<storage::ConfigRecord>(
+            *p.fs, storage::VersionedRecordName("CONFIG", "STEP", 4));
+    return p.stepRecord.get();
 }
 
 void LoadStepConfig(PhotometerModule& p) {
-    storage::ConfigRecord* record = StepRecord(p.fs);
+    storage::ConfigRecord* record = StepRecord(p);
     if (!record) return;
     uint8_t image[StepConfig::kRecordBytes];
     int got = 0;
@@ -334,7 +335,7 @@ Photometer* PhotometerInstance() {
 
 bool SaveStepConfig() {
     PhotometerModule* p = Pho().get();
-    storage::ConfigRecord* record = p ? StepRecord(p->fs) : nullptr;
+    storage::ConfigRecord* record = p ? StepRecord(*p) : nullptr;
     if (!record) return false;
     uint8_t image[StepConfig::kRecordBytes];
     {
