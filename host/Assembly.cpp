@@ -25,6 +25,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/OzoneModule.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
@@ -62,10 +63,6 @@ Assembly::Assembly(const HostOptions& host)
     wireIO();
     wireRemote();
     wireGas();
-    wireStatusHooks();
-    wireFrontPanel();
-    wirePlant();
-    wireFlow();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -231,10 +228,12 @@ int32_t FactoryOptions() {
     return v ? v->Value() : 0;
 }
 
-// What follows FACTORY_OPT: the I/O, then the gas sources.
+// What follows FACTORY_OPT: the I/O, then the gas sources and the ozone
+// generator and photometer.
 void ApplyFactoryOptions() {
     iomap::ApplyIOConfiguration();
     gas::ApplyFactoryOptions(FactoryOptions());
+    ozone::ApplyOptions();
 }
 
 // The status outputs are bank 0 of their digital outputs; the states
@@ -424,6 +423,22 @@ void Assembly::wirePlant() {
 // sensors: their pressure supervision runs in the status monitor, their
 // warnings clear their bits, and their test values join the message
 // rotation once the messages exist.
+// The ozone generator (step 20) and the photometer (step 21), their tasks
+// in the start phase; FACTORY_OPT reaches them with the gas sources.
+void Assembly::wireOzone() {
+    plan_.Set(BootStep::OzoneGenerator,
+              [] { ozone::InitGenerator(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.startPhase.push_back([] {
+        ozone::StartGenerator();
+        ozone::StartPhotometer();
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+}
+
+// The mass flow controllers (step 19): their pressure supervision runs in
+// the status monitor, their warnings clear their bits, and their test
+// values join the message rotation once the messages exist.
 void Assembly::wireFlow() {
     warningHooks_.clearControllerWarnings = [](status::Warning w) {
         flow::ClearControllerWarning(w);

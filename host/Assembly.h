@@ -46,6 +46,7 @@ private:
     void wireFrontPanel();
     void wirePlant();
     void wireFlow();
+    void wireOzone();
     void wireShutdown();
 
     HostOptions host_;
