@@ -63,6 +63,11 @@ Assembly::Assembly(const HostOptions& host)
     wireIO();
     wireRemote();
     wireGas();
+    wireStatusHooks();
+    wireFrontPanel();
+    wirePlant();
+    wireFlow();
+    wireOzone();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -419,10 +424,6 @@ void Assembly::wirePlant() {
     plan_.beforeStop.push_back([this] { plant_->detach(); });
 }
 
-// The mass flow controllers (step 19) on the map's channels and pressure
-// sensors: their pressure supervision runs in the status monitor, their
-// warnings clear their bits, and their test values join the message
-// rotation once the messages exist.
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
