@@ -188,9 +188,6 @@ bool Plant::clear(const PlantCommand& cmd) {
         if (!main_ || cmd.first < 0 || cmd.count <= 0 || cmd.count > kInputs - cmd.first)
             return false;
         main_->releasePins(cmd.first, cmd.count);
-        // The released channels take the modelled value at once.
-        const InputFrame& f = model_.frame();
-        main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
     } else if (cmd.target == Target::All) {
         params_.resetAll();
         if (main_) main_->releasePins(0, kInputs);
@@ -200,6 +197,11 @@ bool Plant::clear(const PlantCommand& cmd) {
         if (i < 0) return false;
         params_.reset(i);
         model_.configure(params_);
+    }
+    // Released channels take the modelled value at once.
+    if (main_) {
+        const InputFrame& f = model_.frame();
+        main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
     }
     save();
     return true;
