@@ -53,6 +53,8 @@ bool Plant::attach(sim::SimulatedIOModule& module) {
 void Plant::detach() {
     stop();
     std::lock_guard<std::mutex> lock(mutex_);
+    // A pin set since the last step is kept too.
+    if (main_ && main_->pinMask() != savedPins_) save();
     main_ = relay_ = valve_ = lamp0_ = lamp1_ = nullptr;
 }
 
