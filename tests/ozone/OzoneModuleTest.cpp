@@ -150,5 +150,43 @@ TEST_F(OzoneModuleTest, OzoneFlowFollowsTheValve) {
     EXPECT_EQ(OzoneFlowLpm(), 0.0f);
 }
 
+TEST_F(OzoneModuleTest, PumpStartCheck) {
+    auto* pump = iomap::Map()->find<DigOutChannel>("O3_PUMP_ON");
+    auto* valve = iomap::Map()->find<DigOutChannel>("PHOTO_REF_VALVE");
+    auto* startup = settings::Variables()->Find<settings::BooleanVariable>(kVarO3PumpStartup);
+    ASSERT_TRUE(pump && valve && startup);
+    auto flow = [](int32_t counts) {
+        iomap::Map()->board(iomap::BoardId::Main)->setAnalogInputs(10, 1, counts);
+    };
+    struct Case {
+        const char* what;
+        bool check;
+        int32_t flowCounts; // PHOTO_FLOW: 80000 counts = 5000 mV = 1.0 LPM
+        bool newAction;
+        bool result;
+        bool pumpOn;
+    };
+    const Case cases[] = {
+        {"check off", false, 0, false, true, true},
+        {"flow proves the pump", true, 80000, false, true, true},
+        {"no flow times out", true, 0, false, false, true},
+        {"a new action ends it", true, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        pump->setNormal(false);
+        startup->SetBool(c.check);
+        flow(c.flowCounts);
+        std::function<bool(int)> newAction;
+        if (c.newAction)
+            newAction = [](int ms) {
+                kernel::Sleep(static_cast<uint32_t>(ms));
+                return true;
+            };
+        EXPECT_EQ(PumpStart(newAction), c.result) << c.what;
+        EXPECT_EQ(pump->stateOfBank(0), c.pumpOn) << c.what;
+        EXPECT_EQ(valve->selectedBank(), 0) << c.what << ": the override is released";
+    }
+}
+
 } // namespace
 } // namespace ozone
