@@ -2,20 +2,31 @@
 
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
+#include "framework/FormatFlags.h"
+#include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
+#include "framework/NamedObjectList.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/edit/Beeper.h"
+#include "frontpanel/edit/PanelServices.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/ui/FrontPanel.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
+#include "io/channels/AnalogChannels.h"
+#include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
+#include "io/plant/Plant.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
 #include "ozone/OzoneModule.h"
+#include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -24,14 +35,21 @@
 #include "settings/VariableTypes.h"
 #include "status/Monitors.h"
 #include "status/StatusModule.h"
+#include "status/StatusOutputs.h"
+#include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
 #include "storage/StorageNotices.h"
 
+#include <cmath>
 #include <cstdio>
 
+namespace {
+void LabelMessageKeys();
+void ShutdownFrontPanel();
+} // namespace
+
 Assembly::Assembly(const HostOptions& host)
-    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)),
-      standardKeys_(std::make_unique<AMXMesgExchange>("STDQ", 10)) {
+    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)) {
     plan_.createDevices = [this] { createDevices(); };
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
@@ -45,8 +63,6 @@ Assembly::Assembly(const HostOptions& host)
     wireIO();
     wireRemote();
     wireGas();
-    wireFlow();
-    wireOzone();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -55,7 +71,7 @@ Assembly::Assembly(const HostOptions& host)
 Assembly::~Assembly() = default;
 
 void Assembly::PostKey(uint16_t code) {
-    standardKeys_->SendValue(code);
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
 }
 
 // The board first (its "pcsm" guards every host file), then the front
@@ -109,6 +125,11 @@ void ApplyClockAdjust() {
 void Assembly::wireSettings() {
     plan_.Set(BootStep::SetupVariables,
               [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    // D SAVE writes the settings still waiting for their delayed save.
+    storage::SetPendingSaveHook([] {
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (vars->SavePending()) vars->SaveValues();
+    });
     plan_.Set(BootStep::ClockAdjust, [] {
         ApplyClockAdjust();
         if (settings::SetupVariableList* vars = settings::Variables())
@@ -141,6 +162,7 @@ void Assembly::wireStatusAndMessages() {
     plan_.Set(BootStep::Monitors, [] { status::InitMonitors(); });
     plan_.Set(BootStep::DisplayMessages, [this] {
         messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
+        LabelMessageKeys();
     });
     plan_.startPhase.push_back([] { status::StartStatus(); });
     plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
@@ -149,13 +171,6 @@ void Assembly::wireStatusAndMessages() {
     plan_.showFirstMessage = [] {
         messages::ShowFirstMessage();
         ReportPorts();
-    };
-    // FIXME: the front panel's top-level key loop; until it exists the
-    // message display runs on its own and "Main" waits for the stop.
-    plan_.frontPanelLoop = [] {
-        messages::ResumeDisplays();
-        while (kernel::Sleep(60000)) {
-        }
     };
 }
 
@@ -193,6 +208,9 @@ void Assembly::wireRemote() {
             m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext context;
         context.display = window_.get();
+        context.postKey = [](uint16_t code) {
+            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
+        };
         remote::RegisterCommandFamilies(context);
     });
     plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
@@ -216,6 +234,91 @@ void ApplyFactoryOptions() {
     iomap::ApplyIOConfiguration();
     gas::ApplyFactoryOptions(FactoryOptions());
     ozone::ApplyOptions();
+}
+
+// The status outputs are bank 0 of their digital outputs; the states
+// decided before the map existed are written once it does.
+void InstallOutputWriter() {
+    status::SetOutputWriter([](status::Output, const char* name, bool on) {
+        iomap::IOMap* map = iomap::Map();
+        if (DigOutChannel* out = map ? map->find<DigOutChannel>(name) : nullptr) out->setNormal(on);
+    });
+    for (int i = 0; i < status::kOutputCount; ++i) {
+        const auto output = static_cast<status::Output>(i);
+        status::WriteOutput(output, status::OutputState(output));
+    }
+}
+
+// The engineering value of "BOX_TEMP", degrees C; false without the input.
+bool ReadBoxTemperature(float& degrees) {
+    iomap::IOMap* map = iomap::Map();
+    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    if (!in) return false;
+    degrees = in->readValue(false, true);
+    return degrees == degrees; // not NaN
+}
+
+// Warnings are echoed on COM1 (or COM2 when it is the main port) while its
+// QUIET MODE is clear; the port calls the message refresh when its mode
+// changes.
+void InstallWarningEcho() {
+    using remote::ports::PortId;
+    const PortId port = remote::ports::Channel(PortId::Com1) ? PortId::Com1 : PortId::Com2;
+    SerialChannel* channel = remote::ports::Channel(port);
+    if (!channel) return;
+    messages::SetWarningEcho(channel, [port] {
+        auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::Protocol(port));
+        return p && !p->IsQuiet();
+    });
+}
+
+// The message manager's keys go through the keyboard driver, routed to
+// its own exchange.
+void LabelMessageKeys() {
+    messages::AppMessageDisplayManager* mm = messages::MessageManager();
+    if (!mm) return;
+    mm->SetKeyLabeler([](int key, const EString* label, AMXMesgExchange* route) {
+        keyboard::KeyboardDriver* kb = keyboard::Driver();
+        if (!kb) return;
+        label ? kb->setLabel(key, *label, route) : kb->clearLabel(key);
+    });
+}
+
+std::unique_ptr<edit::PanelServices>& Services() {
+    static std::unique_ptr<edit::PanelServices> services;
+    return services;
+}
+
+std::unique_ptr<edit::Beeper>& TheBeeper() {
+    static std::unique_ptr<edit::Beeper> beeper;
+    return beeper;
+}
+
+void CreateBeeper() {
+    auto* out = iomap::Map() ? iomap::Map()->find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
+    TheBeeper() = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
+    TheBeeper()->CreateTask([out](bool on) {
+        if (out) out->setState(on, 0, false);
+    });
+    edit::InstallBeeper(TheBeeper().get());
+}
+
+void PrintConfiguration() {
+    const NamedObjectList* list = remote::ConfigDescription();
+    if (!list) return;
+    for (const NamedObject* line : list->Members<NamedObject>()) {
+        EString text = line->Describe(fmtflags::kForcePrimary);
+        remote::ports::ConsoleChannel().WriteText(text.AppendLine());
+    }
+}
+
+void ShutdownFrontPanel() {
+    panel::Install(nullptr);
+    edit::InstallBeeper(nullptr);
+    TheBeeper().reset();
+    Services().reset();
+    frontpanel::SetFrontPanelHooks({});
+    keyboard::ShutdownKeyboard();
 }
 
 } // namespace
@@ -255,6 +358,71 @@ void Assembly::wireGas() {
     });
 }
 
+// The hooks through which status and messages reach the I/O and the ports,
+// installed first in the start phase, once every module exists.
+void Assembly::wireStatusHooks() {
+    plan_.startPhase.insert(plan_.startPhase.begin(), [] {
+        InstallOutputWriter();
+        // FIXME: the analog calibration checks, once their module exists.
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
+        messages::SetBoxTemperatureReader([] {
+            float degrees = NAN;
+            return ReadBoxTemperature(degrees) ? degrees : NAN;
+        });
+        InstallWarningEcho();
+    });
+}
+
+// The keyboard driver and menus, the beeper, the setup actions and the
+// main screen's key loop that "Main" runs after the boot.
+void Assembly::wireFrontPanel() {
+    plan_.Set(BootStep::KeyboardDriver, [this] {
+        keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
+        Services() = std::make_unique<edit::PanelServices>(kb);
+        panel::Install(Services().get());
+    });
+    plan_.Set(BootStep::KeyboardMenus,
+              [] { keyboard::InitKeyboardMenus(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
+    plan_.Set(BootStep::MenuHandlers, [] {
+        frontpanel::InitMenuHandlers();
+        frontpanel::FrontPanelHooks hooks;
+        hooks.printConfiguration = &PrintConfiguration;
+        hooks.setClock = [](const DateTime& when) {
+            if (EPC_Device* b = board::Board()) b->SetClock(when);
+        };
+        frontpanel::SetFrontPanelHooks(std::move(hooks));
+    });
+    plan_.startPhase.push_back([] {
+        if (TheBeeper()) TheBeeper()->Start();
+    });
+    plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
+}
+
+// The plant joins the boards once they are built, steps from the start of
+// the I/O and stops before the kernel, while the boards still exist. With
+// --plant off nothing of it exists: the open loop of the simulated boards.
+void Assembly::wirePlant() {
+    if (!host_.plant) return;
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [this, build] {
+        if (build) build();
+        if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+    });
+    BootPlan::Hook startIO = plan_.steps[static_cast<size_t>(BootStep::StartIO)];
+    plan_.Set(BootStep::StartIO, [this, startIO] {
+        if (startIO) startIO();
+        plant_->start();
+    });
+    plan_.beforeStop.push_back([this] { plant_->detach(); });
+}
+
+// The mass flow controllers (step 19) on the map's channels and pressure
+// sensors: their pressure supervision runs in the status monitor, their
+// warnings clear their bits, and their test values join the message
+// rotation once the messages exist.
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
@@ -272,7 +440,6 @@ void Assembly::wireOzone() {
 // the status monitor, their warnings clear their bits, and their test
 // values join the message rotation once the messages exist.
 void Assembly::wireFlow() {
-    monitorHooks_.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
     warningHooks_.clearControllerWarnings = [](status::Warning w) {
         flow::ClearControllerWarning(w);
     };
@@ -280,12 +447,10 @@ void Assembly::wireFlow() {
         flow::FlowOptions o;
         o.fs = storage::FileSystemInstance();
         o.map = iomap::Map();
-        if (settings::SetupVariableList* vars = settings::Variables())
-            if (auto* v = vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt))
-                o.factoryOptions = v->Value();
+        o.factoryOptions = FactoryOptions();
         flow::InitFlowControllers(o);
-        status::UpdateMonitorHooks([this](status::MonitorHooks& hooks) {
-            hooks.refreshControllerPressure = monitorHooks_.refreshControllerPressure;
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
         });
         status::SetWarningHooks(warningHooks_);
     });
@@ -295,7 +460,11 @@ void Assembly::wireFlow() {
         flow::BindFlowMessages();
     });
     // Before the I/O map goes: the controllers keep its channels.
-    plan_.shutdown.push_back([] { flow::ShutdownFlowControllers(); });
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.refreshControllerPressure = nullptr; });
+        flow::ShutdownFlowControllers();
+    });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
@@ -316,6 +485,7 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 void Assembly::wireShutdown() {
     plan_.shutdown.push_back([] {
         remote::ports::ShutdownPorts();
+        ShutdownFrontPanel();
         remote::ShutdownConfigDescription();
         messages::ShutdownDisplayMessages();
         status::ShutdownStatus();

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -178,6 +180,39 @@ TEST_F(StorageFiles, AConfigurationThatMayNotBeWrittenIsUsedReadOnlyAndReported)
     ASSERT_EQ(run.Stop(), 0);
     EXPECT_EQ(ReadFile(dir / "config.bin"), before);
     EXPECT_FALSE(fs::exists(dir / "config.bin.damaged-1"));
+}
+
+// D SAVE with its confirmation code writes the change at once: it outlives
+// a run that is killed right after; a wrong code writes nothing.
+TEST(StorageSave, DSaveWritesPendingChangesAtOnce) {
+    e2e::BootedSim run;
+    BOOT(run);
+    const struct {
+        const char* save;
+        const char* expected;
+    } cases[] = {
+        {"D SAVE 4800", "O3_SAMPLE=6 (1 to 30) Samples"},
+        {"D SAVE 4801", "O3_SAMPLE=6 (1 to 30) Samples"}, // the 7 is lost
+        {"D SAVE", "O3_SAMPLE=6 (1 to 30) Samples"},
+    };
+    int value = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        e2e::TcpClient host;
+        ASSERT_TRUE(run.Connect(host, run.Ports().tcp1));
+        const std::string set = "V O3_SAMPLE=" + std::to_string(value);
+        EXPECT_EQ(One(host, set), "O3_SAMPLE=" + std::to_string(value) + " (1 to 30) Samples");
+        EXPECT_EQ(Ask(host, c.save), std::vector<std::string>{});
+        run.Process().Signal(SIGKILL, 20s);
+        e2e::BootedSim again(run.Process().Dir());
+        BOOT(again);
+        e2e::TcpClient next;
+        ASSERT_TRUE(again.Connect(next, again.Ports().tcp1));
+        EXPECT_EQ(One(next, "V O3_SAMPLE"), c.expected);
+        ASSERT_EQ(again.Stop(), 0);
+        ASSERT_EQ(run.Boot(), "");
+        value = 7;
+    }
 }
 
 } // namespace

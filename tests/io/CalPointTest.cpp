@@ -4,6 +4,7 @@
 
 #include "framework/MemoryArchive.h"
 #include "framework/ObjectFramework.h"
+#include "framework/TextLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,30 @@ TEST_F(CalPoints, UsableOnlyWhenEnabledWithADriveAndADuration) {
     }
     EXPECT_FLOAT_EQ(list.TotalMinutes(), total);
     EXPECT_FLOAT_EQ(CalPointList().TotalMinutes(), 0.0f);
+}
+
+// The point's text comes from the text table: its format and ON or OFF.
+bool PointTexts(void*, uint16_t id, uint32_t, EString& out) {
+    switch (id) {
+    case 12836:
+        out = EString("%4.0f MV, %4.1f MIN, %3T");
+        return true;
+    case 25666:
+        out = EString("ON");
+        return true;
+    case 46214:
+        out = EString("OFF");
+        return true;
+    default:
+        return false;
+    }
+}
+
+TEST_F(CalPoints, DescribedByDriveDurationAndState) {
+    InstallTextLookup(&PointTexts, nullptr);
+    EXPECT_EQ(CalPoint(500, 5.0f, true).Describe(0).str(), " 500 MV,  5.0 MIN,  ON");
+    EXPECT_EQ(CalPoint(1250, 12.5f, false).Describe(0).str(), "1250 MV, 12.5 MIN, OFF");
+    InstallTextLookup(nullptr, nullptr);
 }
 
 TEST_F(CalPoints, DefaultsAreTwelvePointsOfFiveMinutes) {

@@ -4,6 +4,7 @@
 #include "io/pressure/PressureSensors.h"
 
 #include "ChannelTestSupport.h"
+#include "PressureFuzzEntry.h"
 #include "framework/MemoryArchive.h"
 #include "framework/ObjectFramework.h"
 #include "io/channels/AnalogChannels.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -139,6 +141,27 @@ TEST_F(PressureSensors, WithoutAnInputASensorReadsNaN) {
     EXPECT_TRUE(std::isnan(bare.Find(pressure::kDiluent)->Read(true)));
     EXPECT_FALSE(bare.Find(pressure::kDiluent)->SetSpan(20.0f));
     EXPECT_FALSE(bare.Find(pressure::kDiluent)->SpanReadingAccepted());
+}
+
+} // namespace
+
+namespace {
+
+// The fuzz target's body over a damaged record: cut short and randomised.
+TEST(PressureSensorRecord, DamagedRecordsNeverCrashOrReadAnInfinity) {
+    InitObjectFramework(97);
+    const std::vector<uint8_t> record = iotest::SampleSensorRecord();
+    iotest::FuzzSensorRecord(record.data(), record.size());
+    for (size_t cut = 0; cut < record.size(); cut += 3)
+        iotest::FuzzSensorRecord(record.data(), cut);
+    std::mt19937 rng(99);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = record;
+        for (int i = 0; i < 1 + static_cast<int>(rng() % 4); ++i)
+            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        iotest::FuzzSensorRecord(bytes.data(), bytes.size());
+    }
+    ShutdownObjectFramework();
 }
 
 } // namespace
