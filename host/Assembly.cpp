@@ -62,12 +62,12 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusAndMessages();
     wireIO();
     wireRemote();
-    wireGas();
-    wireStatusHooks();
-    wireFrontPanel();
     wirePlant();
+    wireGas();
     wireFlow();
     wireOzone();
+    wireFrontPanel();
+    wireStatusHooks();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
