@@ -6,6 +6,9 @@
 #include "framework/Kernel.h"
 #include "framework/NamedObjectList.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/display/I2CDispKeybDevice.h"
+#include "frontpanel/display/I2CDispKeybSerialDevice.h"
+#include "frontpanel/display/I2CDisplayWindow.h"
 #include "frontpanel/edit/Beeper.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
@@ -36,8 +39,23 @@ void LabelMessageKeys();
 void ShutdownFrontPanel();
 } // namespace
 
-Assembly::Assembly(const HostOptions& host)
-    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)) {
+namespace {
+
+bool I2CDisplay(const StartupOptions& o) {
+    return o.displayDevice == 3 || o.displayDevice == 5;
+}
+
+} // namespace
+
+// Display types 3 and 5 show the front panel on the I2C display board;
+// its window exists from the start, the board once the bus does.
+Assembly::Assembly(const HostOptions& host) : host_(host) {
+    if (I2CDisplay(boot::Options())) {
+        lateBus_ = std::make_unique<LateI2CDisplayBus>();
+        window_ = std::make_unique<EI2C_HW_DisplayWindow>(*lateBus_);
+    } else {
+        window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
+    }
     plan_.createDevices = [this] { createDevices(); };
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
@@ -71,8 +89,20 @@ void Assembly::createDevices() {
         flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
     }
     EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
-    i2c::CreateBus(b, o);
-    // FIXME: the I2C display/keyboard device for -d 3 and -d 5.
+    PCF8584_Device& bus = i2c::CreateBus(b, o);
+    if (lateBus_) {
+        i2cBoard_ = std::make_unique<EI2C_HW_DispKeybDevice>(
+            &bus, static_cast<uint8_t>(o.displayAddress), b);
+        lateBus_->Set(i2cBoard_.get());
+        auto* window = static_cast<EI2C_HW_DisplayWindow*>(window_.get());
+        window->Start();
+        i2cBoard_->StartKeypad([](int key) {
+            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
+        });
+        i2cSerial_ = std::make_unique<EI2C_HW_DispKeybSerialDevice>(window);
+        console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, i2cSerial_.get());
+        return;
+    }
     display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
     display_->AttachWindow(window_.get());
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
@@ -309,6 +339,9 @@ void Assembly::wireShutdown() {
     plan_.shutdown.push_back([this] {
         console_.reset();
         display_.reset();
+        i2cSerial_.reset();
+        if (lateBus_) lateBus_->Set(nullptr);
+        i2cBoard_.reset();
         i2c::DestroyBus();
         board::DestroyBoardDevice();
     });
