@@ -1,10 +1,11 @@
 #include "host/Assembly.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/messages/MessageCommands.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/mirror/PanelMirror.h"
 #include "io/board/Board.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
@@ -12,6 +13,7 @@
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
+#include "io/tables/Tables.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -176,9 +178,16 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext context;
-        context.display = window_.get();
-        remote::RegisterCommandFamilies(context);
+        remote::FamilyContext families;
+        families.currentModeName = [](uint32_t flags) {
+            messages::AppModeManager* modes = messages::ModeManager();
+            return modes ? modes->CurrentModeName(flags) : EString();
+        };
+        remote::RegisterCommandFamilies(families);
+        messages::RegisterMessageCommands();
+        frontpanel::PanelMirrorContext mirror;
+        mirror.display = window_.get();
+        frontpanel::RegisterPanelMirror(mirror);
     });
     plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
     // The port tasks block in reads: their devices close before the kernel stops.
