@@ -12,7 +12,9 @@
 #include "frontpanel/edit/Beeper.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
+#include "frontpanel/messages/MessageCommands.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
 #include "io/board/Board.h"
 #include "io/channels/DigitalChannels.h"
@@ -213,12 +215,16 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext context;
-        context.display = window_.get();
-        context.postKey = [](uint16_t code) {
-            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
+        remote::FamilyContext families;
+        families.currentModeName = [](uint32_t flags) {
+            messages::AppModeManager* modes = messages::ModeManager();
+            return modes ? modes->CurrentModeName(flags) : EString();
         };
-        remote::RegisterCommandFamilies(context);
+        remote::RegisterCommandFamilies(families);
+        messages::RegisterMessageCommands();
+        frontpanel::PanelMirrorContext mirror;
+        mirror.display = window_.get();
+        frontpanel::RegisterPanelMirror(mirror);
     });
     plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
     // The port tasks block in reads: their devices close before the kernel stops.
