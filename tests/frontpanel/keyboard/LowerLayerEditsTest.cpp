@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 
+#include "framework/DateTime.h"
 #include "framework/EditContext.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "io/channels/AppDigitalChannels.h"
@@ -45,6 +46,35 @@ TEST_F(LowerLayerEdits, TheSimulatorPanelEditsADigitalInput) {
     Press(7);
     EXPECT_EQ(Finish(), 1);
     EXPECT_EQ(device.ReadDigitalInput(1), 1);
+}
+
+// 28 February 2023: the 29th is refused (ENTR withdrawn) until the year
+// steps to 2024; then the time, seconds cleared.
+TEST_F(LowerLayerEdits, TheDateEditorOffersEnterOnlyForARealDay) {
+    DateTime when;
+    ASSERT_TRUE(when.SetDateTime(2023, 2, 28, 10, 15, 42));
+    Run([this, &when] {
+        const bool ok = when.EditDateTime(EString("DATE"), true, true, nullptr, nullptr);
+        return ok ? 1 : 0;
+    });
+    EXPECT_EQ(WaitRow(1, "  2    8   FEB   2    3       ENTR EXIT "),
+              "  2    8   FEB   2    3       ENTR EXIT ");
+    Press(1);
+    EXPECT_EQ(WaitRow(1, "  2    9   FEB   2    3            EXIT "),
+              "  2    9   FEB   2    3            EXIT ");
+    Press(4);
+    EXPECT_EQ(WaitRow(1, "  2    9   FEB   2    4       ENTR EXIT "),
+              "  2    9   FEB   2    4       ENTR EXIT ");
+    Press(6);
+    EXPECT_EQ(WaitRow(1, "  1    0   :1    5            ENTR EXIT "),
+              "  1    0   :1    5            ENTR EXIT ");
+    Press(3);
+    Press(6);
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(when.Year(), 2024);
+    EXPECT_EQ(when.Day(), 29);
+    EXPECT_EQ(when.Minute(), 16);
+    EXPECT_EQ(when.Second(), 0);
 }
 
 TEST_F(LowerLayerEdits, WithoutThePanelNothingIsEdited) {
