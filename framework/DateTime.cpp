@@ -4,6 +4,9 @@
 
 #include "framework/FrontPanel.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
 #include "platform/Clock.h"
@@ -338,7 +341,7 @@ bool DateTime::editFields(panel::Services& p, const EString& prompt, bool date,
         p.SetLabelText(panel::kExitKey, kExitText);
         p.ShowLine(prompt + ":" + (IsValid() ? DateText(date ? 2 : 4) : EString("--")));
         const int key = p.WaitKey(kEditWaitMs);
-        const int before = y * 100000000 + mo * 1000000 + d * 10000 + h * 100 + mi;
+        const int fields[] = {y, mo, d, h, mi};
         if (date && key == 0) d = (d / 10 + 1) % 4 * 10 + d % 10;
         if (date && key == 1) d = d / 10 * 10 + (d % 10 + 1) % 10;
         if (date && key == 2) mo = mo % 12 + 1;
@@ -348,7 +351,8 @@ bool DateTime::editFields(panel::Services& p, const EString& prompt, bool date,
         if (!date && key == 1) h = h / 10 * 10 + (h % 10 + 1) % 10;
         if (!date && key == 2) mi = (mi / 10 + 1) % 6 * 10 + mi % 10;
         if (!date && key == 3) mi = mi / 10 * 10 + (mi % 10 + 1) % 10;
-        changed = changed || before != y * 100000000 + mo * 1000000 + d * 10000 + h * 100 + mi;
+        const int now[] = {y, mo, d, h, mi};
+        changed = changed || !std::equal(std::begin(fields), std::end(fields), std::begin(now));
         if (key == panel::kEnterKey && InBounds(*this, earliest, latest)) return true;
         if (key == panel::kExitKey || key == panel::kEnded) {
             *this = start;
