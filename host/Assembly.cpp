@@ -299,12 +299,12 @@ void Assembly::wireFrontPanel() {
     plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
     plan_.Set(BootStep::MenuHandlers, [] {
         frontpanel::InitMenuHandlers();
-        frontpanel::FrontPanelHooks hooks;
-        hooks.printConfiguration = &PrintConfiguration;
-        hooks.setClock = [](const DateTime& when) {
-            if (EPC_Device* b = board::Board()) b->SetClock(when);
-        };
-        frontpanel::SetFrontPanelHooks(std::move(hooks));
+        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+            hooks.printConfiguration = &PrintConfiguration;
+            hooks.setClock = [](const DateTime& when) {
+                if (EPC_Device* b = board::Board()) b->SetClock(when);
+            };
+        });
     });
     plan_.startPhase.push_back([] {
         if (TheBeeper()) TheBeeper()->Start();
