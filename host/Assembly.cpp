@@ -330,9 +330,9 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 void Assembly::wireShutdown() {
     plan_.shutdown.push_back([] {
         remote::ports::ShutdownPorts();
-        ShutdownFrontPanel();
         remote::ShutdownConfigDescription();
         messages::ShutdownDisplayMessages();
+        ShutdownFrontPanel(); // after the message manager, which labels keys
         status::ShutdownStatus();
         iomap::ShutdownIO();
     });
