@@ -291,7 +291,7 @@ void ShutdownFrontPanel() {
 void Assembly::wireFrontPanel() {
     plan_.Set(BootStep::KeyboardDriver, [this] {
         keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
-        Services() = std::make_unique<edit::PanelServices>(kb);
+        Services() = std::make_unique<edit::PanelServices>(kb, &remote::ports::ConsoleChannel());
         panel::Install(Services().get());
     });
     plan_.Set(BootStep::KeyboardMenus,
