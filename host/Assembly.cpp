@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
@@ -16,24 +17,35 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "gas/GasSources.h"
+#include "gas/Gases.h"
 #include "io/board/Board.h"
+#include "io/channels/AnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
+#include "io/plant/Plant.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/OzoneModule.h"
+#include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
+#include "status/Monitors.h"
 #include "status/StatusModule.h"
+#include "status/StatusOutputs.h"
+#include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
+#include "storage/StorageNotices.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -70,7 +82,12 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireStatusAndMessages();
     wireIO();
     wireRemote();
+    wireGas();
+    wireStatusHooks();
     wireFrontPanel();
+    wirePlant();
+    wireFlow();
+    wireOzone();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -111,6 +128,12 @@ void Assembly::createDevices() {
 }
 
 void Assembly::wireStorage() {
+    // What storage did to keep damaged or unwritable files safe, on
+    // standard error.
+    storage::SetNoticeSink([](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    });
     plan_.Set(BootStep::Storage, [] {
         tables::RegisterTableClasses();
         const StartupOptions& o = boot::Options();
@@ -139,6 +162,11 @@ void ApplyClockAdjust() {
 void Assembly::wireSettings() {
     plan_.Set(BootStep::SetupVariables,
               [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    // D SAVE writes the settings still waiting for their delayed save.
+    storage::SetPendingSaveHook([] {
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (vars->SavePending()) vars->SaveValues();
+    });
     plan_.Set(BootStep::ClockAdjust, [] {
         ApplyClockAdjust();
         if (settings::SetupVariableList* vars = settings::Variables())
@@ -190,7 +218,7 @@ void Assembly::wireIO() {
         options.board = board::Board();
         iomap::BuildIO(options);
     });
-    plan_.Set(BootStep::DisplayAndFactory, [] { iomap::ApplyIOConfiguration(); });
+    // Step 31, the factory options, is wired with the gas sources (wireGas).
     plan_.Set(BootStep::StartIO, [] { iomap::StartIO(); });
 }
 
@@ -234,6 +262,56 @@ void Assembly::wireRemote() {
 }
 
 namespace {
+
+int32_t FactoryOptions() {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt) : nullptr;
+    return v ? v->Value() : 0;
+}
+
+// What follows FACTORY_OPT: the I/O, then the gas sources and the ozone
+// generator and photometer.
+void ApplyFactoryOptions() {
+    iomap::ApplyIOConfiguration();
+    gas::ApplyFactoryOptions(FactoryOptions());
+    ozone::ApplyOptions();
+}
+
+// The status outputs are bank 0 of their digital outputs; the states
+// decided before the map existed are written once it does.
+void InstallOutputWriter() {
+    status::SetOutputWriter([](status::Output, const char* name, bool on) {
+        iomap::IOMap* map = iomap::Map();
+        if (DigOutChannel* out = map ? map->find<DigOutChannel>(name) : nullptr) out->setNormal(on);
+    });
+    for (int i = 0; i < status::kOutputCount; ++i) {
+        const auto output = static_cast<status::Output>(i);
+        status::WriteOutput(output, status::OutputState(output));
+    }
+}
+
+// The engineering value of "BOX_TEMP", degrees C; false without the input.
+bool ReadBoxTemperature(float& degrees) {
+    iomap::IOMap* map = iomap::Map();
+    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    if (!in) return false;
+    degrees = in->readValue(false, true);
+    return degrees == degrees; // not NaN
+}
+
+// Warnings are echoed on COM1 (or COM2 when it is the main port) while its
+// QUIET MODE is clear; the port calls the message refresh when its mode
+// changes.
+void InstallWarningEcho() {
+    using remote::ports::PortId;
+    const PortId port = remote::ports::Channel(PortId::Com1) ? PortId::Com1 : PortId::Com2;
+    SerialChannel* channel = remote::ports::Channel(port);
+    if (!channel) return;
+    messages::SetWarningEcho(channel, [port] {
+        auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::Protocol(port));
+        return p && !p->IsQuiet();
+    });
+}
 
 // The message manager's keys go through the keyboard driver, routed to
 // its own exchange.
@@ -286,6 +364,57 @@ void ShutdownFrontPanel() {
 
 } // namespace
 
+// The gas units and names (step 6) with their listing commands, the gas
+// sources and the permeation oven (step 18), the test values once the
+// message display exists, the factory options at step 31 and on every change
+// of FACTORY_OPT, the oven's task in the start phase, and the regulator
+// pressure for the status monitor.
+void Assembly::wireGas() {
+    plan_.Set(BootStep::Gases, [] {
+        gas::InitGases(storage::FileSystemInstance());
+        gas::RegisterGasCommands();
+    });
+    plan_.Set(BootStep::GasSources, [] {
+        gas::SourceOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        gas::InitGasSources(o);
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
+        });
+    });
+    plan_.Set(BootStep::DisplayAndFactory, [] {
+        gas::AttachMessages();
+        ApplyFactoryOptions();
+        if (settings::SetupVariableList* vars = settings::Variables())
+            vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
+    });
+    plan_.startPhase.push_back([] { gas::StartGasSources(); });
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.regulatorPressure = nullptr; });
+        gas::ShutdownGasSources();
+        gas::UnregisterGasCommands();
+        gas::ShutdownGases();
+    });
+}
+
+// The hooks through which status and messages reach the I/O and the ports,
+// installed first in the start phase, once every module exists.
+void Assembly::wireStatusHooks() {
+    plan_.startPhase.insert(plan_.startPhase.begin(), [] {
+        InstallOutputWriter();
+        // FIXME: the analog calibration checks, once their module exists.
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
+        messages::SetBoxTemperatureReader([] {
+            float degrees = NAN;
+            return ReadBoxTemperature(degrees) ? degrees : NAN;
+        });
+        InstallWarningEcho();
+    });
+}
+
 // The keyboard driver and menus, the beeper, the setup actions and the
 // main screen's key loop that "Main" runs after the boot.
 void Assembly::wireFrontPanel() {
@@ -310,6 +439,69 @@ void Assembly::wireFrontPanel() {
         if (TheBeeper()) TheBeeper()->Start();
     });
     plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
+}
+
+// The plant joins the boards once they are built, steps from the start of
+// the I/O and stops before the kernel, while the boards still exist. With
+// --plant off nothing of it exists: the open loop of the simulated boards.
+void Assembly::wirePlant() {
+    if (!host_.plant) return;
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [this, build] {
+        if (build) build();
+        if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+    });
+    BootPlan::Hook startIO = plan_.steps[static_cast<size_t>(BootStep::StartIO)];
+    plan_.Set(BootStep::StartIO, [this, startIO] {
+        if (startIO) startIO();
+        plant_->start();
+    });
+    plan_.beforeStop.push_back([this] { plant_->detach(); });
+}
+
+// The ozone generator (step 20) and the photometer (step 21), their tasks
+// in the start phase; FACTORY_OPT reaches them with the gas sources.
+void Assembly::wireOzone() {
+    plan_.Set(BootStep::OzoneGenerator,
+              [] { ozone::InitGenerator(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.startPhase.push_back([] {
+        ozone::StartGenerator();
+        ozone::StartPhotometer();
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+}
+
+// The mass flow controllers (step 19): their pressure supervision runs in
+// the status monitor, their warnings clear their bits, and their test
+// values join the message rotation once the messages exist.
+void Assembly::wireFlow() {
+    warningHooks_.clearControllerWarnings = [](status::Warning w) {
+        flow::ClearControllerWarning(w);
+    };
+    plan_.Set(BootStep::FlowControllers, [this] {
+        flow::FlowOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        o.factoryOptions = FactoryOptions();
+        flow::InitFlowControllers(o);
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
+        });
+        status::SetWarningHooks(warningHooks_);
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        flow::BindFlowMessages();
+    });
+    // Before the I/O map goes: the controllers keep its channels.
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.refreshControllerPressure = nullptr; });
+        flow::ShutdownFlowControllers();
+    });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {

@@ -4,6 +4,7 @@
 
 #include "framework/Boot.h"
 #include "host/HostOptions.h"
+#include "status/Warnings.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@ class EI2C_HW_DispKeybSerialDevice;
 class LateI2CDisplayBus;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
+
+namespace plant {
+class Plant;
+}
 
 class Assembly {
 public:
@@ -40,11 +45,19 @@ private:
     void wireStatusAndMessages();
     void wireIO();
     void wireRemote();
+    void wireGas();
+    void wireStatusHooks();
     void wireFrontPanel();
+    void wirePlant();
+    void wireFlow();
+    void wireOzone();
     void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;
+    // What the status flags' handlers ask of the modules above them; each
+    // wiring fills its part and installs the whole record in its boot step.
+    status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
     // The I2C display board (display types 3 and 5) and its serial device;
@@ -53,4 +66,5 @@ private:
     std::unique_ptr<EI2C_HW_DispKeybDevice> i2cBoard_;
     std::unique_ptr<EI2C_HW_DispKeybSerialDevice> i2cSerial_;
     std::unique_ptr<EANSIDisplayWindow> window_;
+    std::unique_ptr<plant::Plant> plant_; // null with --plant off
 };

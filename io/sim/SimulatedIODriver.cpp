@@ -35,10 +35,10 @@ struct ESimulatedIODriver::Snapshot {
 
 ESimulatedIODriver::ESimulatedIODriver(const EString& name, uint16_t id, int analogIn,
                                        int analogOut, int digitalIn, int digitalOut)
-    : IODevice(name, id), analogIn_(clampCount(analogIn), 0), analogOut_(clampCount(analogOut), 0),
-      analogOutAudit_(clampCount(analogOut), 0), digitalIn_(clampCount(digitalIn), 0),
-      digitalOut_(clampCount(digitalOut), 0), digitalOutAudit_(clampCount(digitalOut), 0),
-      clock_([] { return DateTime::Now(); }) {
+    : IODevice(name, id), analogIn_(clampCount(analogIn), 0), pinned_(clampCount(analogIn), 0),
+      analogOut_(clampCount(analogOut), 0), analogOutAudit_(clampCount(analogOut), 0),
+      digitalIn_(clampCount(digitalIn), 0), digitalOut_(clampCount(digitalOut), 0),
+      digitalOutAudit_(clampCount(digitalOut), 0), clock_([] { return DateTime::Now(); }) {
     SetClassId(kClassId);
 }
 
@@ -174,6 +174,50 @@ bool ESimulatedIODriver::setAnalogInputs(int first, int count, int32_t value) {
     if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(analogIn_.begin() + first, count, value);
     return true;
+}
+
+bool ESimulatedIODriver::pinned(int channel) const {
+    SemaphoreLock hold(esim_);
+    return at(pinned_, channel) != 0;
+}
+
+bool ESimulatedIODriver::pin(int first, int count) {
+    SemaphoreLock hold(esim_);
+    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    std::fill_n(pinned_.begin() + first, count, uint8_t{1});
+    return true;
+}
+
+bool ESimulatedIODriver::releasePins(int first, int count) {
+    SemaphoreLock hold(esim_);
+    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    std::fill_n(pinned_.begin() + first, count, uint8_t{0});
+    return true;
+}
+
+uint32_t ESimulatedIODriver::pinMask() const {
+    SemaphoreLock hold(esim_);
+    uint32_t mask = 0;
+    for (size_t k = 0; k < pinned_.size() && k < 32; ++k)
+        if (pinned_[k] != 0) mask |= 1u << k;
+    return mask;
+}
+
+void ESimulatedIODriver::writeModelInputs(const int32_t* values, const bool* present, int count) {
+    SemaphoreLock hold(esim_);
+    const int n = std::min(count, sizeOf(SimKind::AnalogIn));
+    for (int k = 0; k < n; ++k)
+        if (present[k] && pinned_[static_cast<size_t>(k)] == 0)
+            analogIn_[static_cast<size_t>(k)] = values[k];
+}
+
+void ESimulatedIODriver::snapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
+                                         int digitalCount) const {
+    SemaphoreLock hold(esim_);
+    for (int k = 0; k < analogCount; ++k)
+        analog[k] = at(analogOut_, k);
+    for (int k = 0; k < digitalCount; ++k)
+        digital[k] = at(digitalOut_, k);
 }
 
 bool ESimulatedIODriver::setDigitalInputs(int first, int count, uint8_t value) {
@@ -421,9 +465,10 @@ bool ESimulatedIODriver::executeCommand(const SimCommand& cmd, TextOutput& reply
                      cmd.hasRange ? cmd.count : sizeOf(cmd.kind), reply) ||
                (!cmd.hasRange && sizeOf(cmd.kind) == 0);
     case Verb::Set:
-        changed = cmd.kind == SimKind::AnalogIn
-                      ? setAnalogInputs(cmd.first, cmd.count, cmd.value)
-                      : setDigitalInputs(cmd.first, cmd.count, cmd.on ? 1 : 0);
+        changed =
+            cmd.kind == SimKind::AnalogIn
+                ? setAnalogInputs(cmd.first, cmd.count, cmd.value) && pin(cmd.first, cmd.count)
+                : setDigitalInputs(cmd.first, cmd.count, cmd.on ? 1 : 0);
         break;
     case Verb::Audit:
         changed = setAudit(cmd.kind, cmd.first, cmd.count, kAuditBit, cmd.on);

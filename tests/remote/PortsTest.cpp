@@ -7,6 +7,8 @@
 #include "framework/Kernel.h"
 #include "framework/ObjectFramework.h"
 #include "io/serial/SerialChannel.h"
+#include "remote/ClientTaggedDevice.h"
+#include "remote/SessionChannel.h"
 #include "remote/ports/SocketSerialDevice.h"
 #include "tests/e2e/TestClient.h"
 
@@ -24,11 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::TcpClient;
 
-// Answers each line with "echo:<line>" on the port it came from.
+// Answers each line with "echo:<line>" to the client it came from.
 class EchoLoop : public CommandProcessor {
 public:
     EchoLoop(const char* name, int priority, SerialChannel& channel)
-        : CommandProcessor(name, priority, 1200), channel_(channel) {}
+        : CommandProcessor(name, priority, 1200), channel_(channel), session_(channel) {}
     ~EchoLoop() override { Stop(1000); }
 
     // Loops inside CommandLoop, over all ports.
@@ -38,7 +40,7 @@ public:
         running.fetch_add(1);
         char buffer[202];
         while (!ShouldStop()) {
-            const int n = channel_.Read(buffer, sizeof buffer, 0);
+            const int n = session_.Read(buffer, sizeof buffer, 0);
             if (n <= 0) {
                 Idle(1000);
                 continue;
@@ -47,13 +49,16 @@ public:
             while (!line.empty() && (line.back() == '\0' || line.back() == '\r'))
                 line.pop_back();
             const std::string reply = "echo:" + line + "\r\n";
-            channel_.Write(reply.data(), static_cast<int>(reply.size()));
+            if (auto* tagged = dynamic_cast<ClientTaggedDevice*>(channel_.Device()))
+                session_.SetClient(tagged->LastReadClient());
+            session_.Write(reply.data(), static_cast<int>(reply.size()));
         }
         running.fetch_sub(1);
     }
 
 private:
     SerialChannel& channel_;
+    SessionChannel session_;
 };
 
 std::atomic<int> EchoLoop::running{0};
