@@ -1,6 +1,6 @@
 #include "host/Assembly.h"
 
-#include "io/tables/Tables.h"
+#include "actions/Actions.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -12,6 +12,7 @@
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
+#include "io/tables/Tables.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -38,6 +39,7 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusAndMessages();
     wireIO();
     wireRemote();
+    wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -185,6 +187,20 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+// The action model and the sequences, started after the modules whose
+// tasks they drive; shut down before the modules they reach.
+void Assembly::wireActions() {
+    plan_.Set(BootStep::ActionsAndSequences, [] {
+        actions::ActionsOptions o;
+        o.fs = storage::FileSystemInstance();
+        // FIXME: the plant over the gas sources, the flow controllers and the
+        // ozone generator, and the gas list's checksum for the record key.
+        actions::InitActions(o);
+    });
+    plan_.startPhase.push_back([] { actions::StartActions(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
