@@ -5,6 +5,8 @@
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "gas/GasSources.h"
+#include "gas/Gases.h"
 #include "io/board/Board.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
@@ -19,6 +21,7 @@
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
+#include "status/Monitors.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
 
@@ -39,6 +42,7 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusAndMessages();
     wireIO();
     wireRemote();
+    wireGas();
     wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -153,7 +157,7 @@ void Assembly::wireIO() {
         options.board = board::Board();
         iomap::BuildIO(options);
     });
-    plan_.Set(BootStep::DisplayAndFactory, [] { iomap::ApplyIOConfiguration(); });
+    // Step 31, the factory options, is wired with the gas sources (wireGas).
     plan_.Set(BootStep::StartIO, [] { iomap::StartIO(); });
 }
 
@@ -187,6 +191,57 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+namespace {
+
+int32_t FactoryOptions() {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt) : nullptr;
+    return v ? v->Value() : 0;
+}
+
+// What follows FACTORY_OPT: the I/O, then the gas sources.
+void ApplyFactoryOptions() {
+    iomap::ApplyIOConfiguration();
+    gas::ApplyFactoryOptions(FactoryOptions());
+}
+
+} // namespace
+
+// The gas units and names (step 6) with their listing commands, the gas
+// sources and the permeation oven (step 18), the test values once the
+// message display exists, the factory options at step 31 and on every change
+// of FACTORY_OPT, the oven's task in the start phase, and the regulator
+// pressure for the status monitor.
+void Assembly::wireGas() {
+    plan_.Set(BootStep::Gases, [] {
+        gas::InitGases(storage::FileSystemInstance());
+        gas::RegisterGasCommands();
+    });
+    plan_.Set(BootStep::GasSources, [] {
+        gas::SourceOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        gas::InitGasSources(o);
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
+        });
+    });
+    plan_.Set(BootStep::DisplayAndFactory, [] {
+        gas::AttachMessages();
+        ApplyFactoryOptions();
+        if (settings::SetupVariableList* vars = settings::Variables())
+            vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
+    });
+    plan_.startPhase.push_back([] { gas::StartGasSources(); });
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.regulatorPressure = nullptr; });
+        gas::ShutdownGasSources();
+        gas::UnregisterGasCommands();
+        gas::ShutdownGases();
+    });
 }
 
 // The action model and the sequences, started after the modules whose

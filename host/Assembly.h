@@ -35,6 +35,7 @@ private:
     void wireStatusAndMessages();
     void wireIO();
     void wireRemote();
+    void wireGas();
     void wireActions();
     void wireShutdown();
 
