@@ -145,13 +145,12 @@ ActionModule& InitActions(const ActionsOptions& options) {
     }
     m.Sequences().CreateTasks();
     RegisterActionCommands(m, remote::Commands(), remote::Resolvers());
-    status::WarningHooks hooks;
-    hooks.standbyIfFlowing = [] {
-        if (ActionModule* mod = Module()) mod->StandbyIfFlowing(origin::kStartup);
-    };
-    status::SetWarningHooks(hooks);
     m.Submit(new StandbyAction(origin::kLocal), false);
     return m;
+}
+
+void StandbyIfFlowing() {
+    if (ActionModule* m = Module()) m->StandbyIfFlowing(origin::kStartup);
 }
 
 void StartActions() {
@@ -166,7 +165,6 @@ void ShutdownActions() {
     Instance& in = TheInstance();
     if (!in.module) return;
     UnregisterActionCommands(remote::Commands(), remote::Resolvers());
-    status::SetWarningHooks({});
     in.module->Sequences().Stop();
     in.module->StopTask();
     SetModule(nullptr);

@@ -33,6 +33,8 @@ ActionModule& InitActions(const ActionsOptions& options);
 // Start phase: "ActionExecution", then the default contact-closure outputs,
 // the timer and "CCInputMonitor"; binds the concentration test values.
 void StartActions();
+// The alarms' standby: a standby (origin 0, no wait) while gas flows.
+void StandbyIfFlowing();
 // After the kernel has stopped.
 void ShutdownActions();
 

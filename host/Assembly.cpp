@@ -1,6 +1,7 @@
 #include "host/Assembly.h"
 
 #include "actions/Actions.h"
+#include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
@@ -43,6 +44,7 @@ Assembly::Assembly(const HostOptions& host)
     wireIO();
     wireRemote();
     wireGas();
+    wireFlow();
     wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -193,6 +195,34 @@ void Assembly::wireRemote() {
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
 }
 
+// The mass flow controllers (step 19): their pressure supervision runs in
+// the status monitor, their warnings clear their bits, and their test
+// values join the message rotation once the messages exist.
+void Assembly::wireFlow() {
+    monitorHooks_.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
+    warningHooks_.clearControllerWarnings = [](status::Warning w) {
+        flow::ClearControllerWarning(w);
+    };
+    plan_.Set(BootStep::FlowControllers, [this] {
+        flow::FlowOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (auto* v = vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt))
+                o.factoryOptions = v->Value();
+        flow::InitFlowControllers(o);
+        status::SetMonitorHooks(monitorHooks_);
+        status::SetWarningHooks(warningHooks_);
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        flow::BindFlowMessages();
+    });
+    // Before the I/O map goes: the controllers keep its channels.
+    plan_.shutdown.push_back([] { flow::ShutdownFlowControllers(); });
+}
+
 namespace {
 
 int32_t FactoryOptions() {
@@ -247,6 +277,7 @@ void Assembly::wireGas() {
 // The action model and the sequences, started after the modules whose
 // tasks they drive; shut down before the modules they reach.
 void Assembly::wireActions() {
+    warningHooks_.standbyIfFlowing = [] { actions::StandbyIfFlowing(); };
     plan_.Set(BootStep::ActionsAndSequences, [] {
         actions::ActionsOptions o;
         o.fs = storage::FileSystemInstance();

@@ -4,6 +4,8 @@
 
 #include "framework/Boot.h"
 #include "host/HostOptions.h"
+#include "status/Monitors.h"
+#include "status/Warnings.h"
 
 #include <memory>
 #include <string>
@@ -36,11 +38,16 @@ private:
     void wireIO();
     void wireRemote();
     void wireGas();
+    void wireFlow();
     void wireActions();
     void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;
+    // What the status module asks of the modules above it; each wiring
+    // fills its part and installs the whole record in its boot step.
+    status::MonitorHooks monitorHooks_;
+    status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
     std::unique_ptr<EANSIDisplayWindow> window_;
