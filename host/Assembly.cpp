@@ -16,6 +16,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/OzoneModule.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -45,6 +46,7 @@ Assembly::Assembly(const HostOptions& host)
     wireRemote();
     wireGas();
     wireFlow();
+    wireOzone();
     wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -262,7 +264,10 @@ void Assembly::wireGas() {
         gas::AttachMessages();
         ApplyFactoryOptions();
         if (settings::SetupVariableList* vars = settings::Variables())
-            vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
+            vars->AttachHandler(settings::varid::kFactoryOpt, [] {
+                ApplyFactoryOptions();
+                ozone::ApplyOptions();
+            });
     });
     plan_.startPhase.push_back([] { gas::StartGasSources(); });
     plan_.shutdown.push_back([] {
@@ -287,6 +292,19 @@ void Assembly::wireActions() {
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+}
+
+// The ozone generator (step 20) and the photometer (step 21); FACTORY_OPT
+// changes reach them through the handler of the factory step.
+void Assembly::wireOzone() {
+    plan_.Set(BootStep::OzoneGenerator,
+              [] { ozone::InitGenerator(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.startPhase.push_back([] {
+        ozone::StartGenerator();
+        ozone::StartPhotometer();
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {

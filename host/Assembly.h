@@ -39,6 +39,7 @@ private:
     void wireRemote();
     void wireGas();
     void wireFlow();
+    void wireOzone();
     void wireActions();
     void wireShutdown();
 

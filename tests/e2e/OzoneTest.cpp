@@ -1,0 +1,51 @@
+// The photometer of the real program: detector counts set on the simulated
+// board become a concentration the remote port shows, and D PHOTOSTAT
+// reports the reference readings it judged.
+#include "HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using e2e::Ask;
+
+namespace {
+
+// The text after the reply prefix of the first line, or "".
+std::string Text(const std::vector<std::string>& lines) {
+    if (lines.empty() || lines[0].size() < 20) return "";
+    return lines[0].substr(20);
+}
+
+TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
+    e2e::BootedSim sim;
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "20"}), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    // 16 counts per mV: reference 4000 mV, measure 3600 mV (T = 0.9).
+    Ask(host, "SIMRBD SET AIN 28 = 64000");
+    Ask(host, "SIMRBD SET AIN 0 = 57600");
+    Ask(host, "V O3_DWELL=0.1");
+    ASSERT_EQ(Text(Ask(host, "V FACTORY_OPT=38")).rfind("FACTORY_OPT=38", 0), 0u);
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        shown = Text(Ask(host, "T ACTO3"));
+        if (shown == "A-O3=8283.6 PPB") break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(shown, "A-O3=8283.6 PPB");
+    EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
+    const std::vector<std::string> stat = Ask(host, "D PHOTOSTAT");
+    ASSERT_EQ(stat.size(), 3u);
+    EXPECT_EQ(stat[0].substr(20), "Photo Detector Statistics:");
+    EXPECT_EQ(stat[1].substr(20).rfind("  Total reference readings: ", 0), 0u) << stat[1];
+    EXPECT_EQ(stat[2].substr(20).rfind("  Reference step changes:   0 (0.0000%)", 0), 0u)
+        << stat[2];
+    EXPECT_TRUE(Ask(host, "D PHOTOSTAT RESET").empty());
+    EXPECT_TRUE(Ask(host, "D PHOTOSTAT EXTRA").empty());
+    EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+}
+
+} // namespace
