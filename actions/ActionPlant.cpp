@@ -54,7 +54,18 @@ EString EntryText(const ActionPlant& plant, const GasEntry& e, uint32_t options)
     if ((options & 0x30) && !special) {
         if (options & conctext::kValue) {
             const float v = plant.ToUnit(e.gas, e.fraction, e.unit);
-            out = NumberText(plant, v, e.unit, options);
+            out = NumberText(plant, v, e.unit, options & ~conctext::kExact);
+            if ((options & conctext::kExact) && !std::isnan(v)) {
+                // The fewest further decimals that read back the same
+                // stored value.
+                for (int d = plant.UnitDecimals(e.unit); d <= 9; ++d) {
+                    const EString t = FormatString("%.*f", d, v);
+                    if (plant.FromUnit(e.gas, TextToFloat(t.c_str()), e.unit) == e.fraction) {
+                        out = t;
+                        break;
+                    }
+                }
+            }
         }
         if (options & conctext::kUnit) {
             if (!out.IsEmpty()) out += ' ';
@@ -157,7 +168,7 @@ bool ActionPlant::OzoneAdjusting() const {
     return false;
 }
 void ActionPlant::SetMeasuring(bool) {}
-bool ActionPlant::PumpStart(const std::function<bool()>&) {
+bool ActionPlant::PumpStart(const std::function<bool(int)>&) {
     return true;
 }
 float ActionPlant::ReportedOzonePpb() const {

@@ -99,9 +99,9 @@ public:
 
     // Photometer.
     virtual void SetMeasuring(bool on);
-    // Starts the ozone pump; `abort` true ends the wait (pump off). False
-    // when aborted.
-    virtual bool PumpStart(const std::function<bool()>& abort);
+    // Starts the ozone pump with its check; `newAction` waits up to waitMs
+    // for a newer action and says whether one came, which ends the check.
+    virtual bool PumpStart(const std::function<bool(int waitMs)>& newAction);
     virtual float ReportedOzonePpb() const;
 
     // Diagnostics.

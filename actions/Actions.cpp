@@ -2,12 +2,14 @@
 
 #include "actions/ActionIO.h"
 #include "actions/ActionModule.h"
+#include "actions/InstrumentPlant.h"
 #include "actions/OtherActions.h"
 #include "actions/ScriptParser.h"
 #include "actions/SequenceList.h"
 #include "framework/FormatFlags.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/serial/SerialChannel.h"
+#include "ozone/OzoneModule.h"
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
 #include "remote/TokenCodes.h"
@@ -26,6 +28,7 @@ constexpr int32_t kDualOutputOption = 0x80;
 constexpr int kUploadTokenMs = 1000;
 
 struct Instance {
+    std::unique_ptr<InstrumentPlant> plant;
     std::unique_ptr<MapActionIO> io;
     std::unique_ptr<ActionModule> module;
 };
@@ -134,13 +137,21 @@ ActionModule& InitActions(const ActionsOptions& options) {
     Instance& in = TheInstance();
     ShutdownActions();
     RegisterActionClasses();
-    SetPlant(options.plant);
+    if (options.instrumentPlant) {
+        in.plant = std::make_unique<InstrumentPlant>();
+        SetPlant(in.plant.get());
+        ozone::SetActionQueries(
+            [] { return Module() && Module()->FlowActive(); },
+            [] { return Module() && Module()->CurrentClassId() == classid::kStandby; });
+    } else {
+        SetPlant(options.plant);
+    }
     in.io = std::make_unique<MapActionIO>();
     in.module = std::make_unique<ActionModule>(InstrumentServices(in.io.get()));
     ActionModule& m = *in.module;
     SetModule(&m);
     if (options.fs) {
-        m.Sequences().OpenRecord(*options.fs, options.gasListChecksum);
+        m.Sequences().OpenRecord(*options.fs, GasListChecksum());
         m.Sequences().Load();
     }
     m.Sequences().CreateTasks();
@@ -170,7 +181,9 @@ void ShutdownActions() {
     SetModule(nullptr);
     in.module.reset();
     in.io.reset();
+    ozone::SetActionQueries({}, {});
     SetPlant(nullptr);
+    in.plant.reset();
 }
 
 } // namespace actions

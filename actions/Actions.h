@@ -21,8 +21,9 @@ class ActionPlant;
 
 struct ActionsOptions {
     FileSystem* fs = nullptr;     // the "CONFIG" record of the sequences
-    ActionPlant* plant = nullptr; // null: an instrument without gas path modules
-    uint16_t gasListChecksum = 0; // MemberIdChecksum of the gas list (record key)
+    // The gas path: the instrument's modules, or `plant` (null: none).
+    bool instrumentPlant = false;
+    ActionPlant* plant = nullptr;
 };
 
 // Boot step: the classes, the module with its queue, flags, type list and

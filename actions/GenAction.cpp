@@ -50,7 +50,8 @@ float DefaultDrive(ActionModule& m) {
 
 // The pump start check; a newer queued action ends it.
 void StartPump(ActionModule& m) {
-    Plant().PumpStart([&m] { return m.WaitForNewerAction(0); });
+    Plant().PumpStart([&m](int ms) { return m.WaitForNewerAction(ms); });
+    if (m.WaitForNewerAction(0)) m.IO().SetValve(Valve::O3Pump, false);
 }
 } // namespace
 

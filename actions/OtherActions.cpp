@@ -62,7 +62,8 @@ float DefaultDrive(ActionModule& m) {
 }
 
 void StartPump(ActionModule& m) {
-    Plant().PumpStart([&m] { return m.WaitForNewerAction(0); });
+    Plant().PumpStart([&m](int ms) { return m.WaitForNewerAction(ms); });
+    if (m.WaitForNewerAction(0)) m.IO().SetValve(Valve::O3Pump, false);
 }
 
 // "T+hh:mm:ss", or "T+dDhh:mm" from one day on (and the "T-" forms).

@@ -286,8 +286,7 @@ void Assembly::wireActions() {
     plan_.Set(BootStep::ActionsAndSequences, [] {
         actions::ActionsOptions o;
         o.fs = storage::FileSystemInstance();
-        // FIXME: the plant over the gas sources, the flow controllers and the
-        // ozone generator, and the gas list's checksum for the record key.
+        o.instrumentPlant = true;
         actions::InitActions(o);
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
