@@ -147,7 +147,9 @@ ActionModule& InitActions(const ActionsOptions& options) {
         SetPlant(options.plant);
     }
     in.io = std::make_unique<MapActionIO>();
-    in.module = std::make_unique<ActionModule>(InstrumentServices(in.io.get()));
+    ActionServices services = InstrumentServices(in.io.get());
+    if (options.announce) services.announce = options.announce;
+    in.module = std::make_unique<ActionModule>(std::move(services));
     ActionModule& m = *in.module;
     SetModule(&m);
     if (options.fs) {

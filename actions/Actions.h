@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+class EString;
+
 class FileSystem;
 
 namespace remote {
@@ -20,10 +22,12 @@ class ActionModule;
 class ActionPlant;
 
 struct ActionsOptions {
-    FileSystem* fs = nullptr;     // the "CONFIG" record of the sequences
+    FileSystem* fs = nullptr; // the "CONFIG" record of the sequences
     // The gas path: the instrument's modules, or `plant` (null: none).
     bool instrumentPlant = false;
     ActionPlant* plant = nullptr;
+    // Where announcements go (empty: the main protocol).
+    std::function<void(const EString& text)> announce;
 };
 
 // Boot step: the classes, the module with its queue, flags, type list and

@@ -162,9 +162,9 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
         if (ozoneMode_ == o3mode::kOff) return LookupText(kOffText, NameChoice(flags));
         EString out;
         if (!actual) {
-            FormatText(out, kOzoneSetText, NameChoice(flags), ozoneValue_,
-                       ozoneMode_ == o3mode::kConst ? kMvText : kPpbText,
-                       plant.GasName(gascode::kO3));
+            const int unitText = ozoneMode_ == o3mode::kConst ? kMvText : kPpbText;
+            FormatText(out, kOzoneSetText, NameChoice(flags), ozoneValue_, unitText,
+                       static_cast<int>(NameChoice(flags)), plant.GasName(gascode::kO3));
             return out;
         }
         if (ozoneMode_ == o3mode::kConst) {
