@@ -389,10 +389,7 @@ void Assembly::wireGas() {
         gas::AttachMessages();
         ApplyFactoryOptions();
         if (settings::SetupVariableList* vars = settings::Variables())
-            vars->AttachHandler(settings::varid::kFactoryOpt, [] {
-                ApplyFactoryOptions();
-                ozone::ApplyOptions();
-            });
+            vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
     });
     plan_.startPhase.push_back([] { gas::StartGasSources(); });
     plan_.shutdown.push_back([] {
@@ -402,8 +399,6 @@ void Assembly::wireGas() {
         gas::UnregisterGasCommands();
         gas::ShutdownGases();
     });
-}
-
 }
 
 // The action model and the sequences, started after the modules whose
@@ -419,6 +414,112 @@ void Assembly::wireActions() {
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
 }
+
+// The hooks through which status and messages reach the I/O and the ports,
+// installed first in the start phase, once every module exists.
+void Assembly::wireStatusHooks() {
+    plan_.startPhase.insert(plan_.startPhase.begin(), [] {
+        InstallOutputWriter();
+        // FIXME: the analog calibration checks, once their module exists.
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
+        messages::SetBoxTemperatureReader([] {
+            float degrees = NAN;
+            return ReadBoxTemperature(degrees) ? degrees : NAN;
+        });
+        InstallWarningEcho();
+    });
+}
+
+// The keyboard driver and menus, the beeper, the setup actions and the
+// main screen's key loop that "Main" runs after the boot.
+void Assembly::wireFrontPanel() {
+    plan_.Set(BootStep::KeyboardDriver, [this] {
+        keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
+        Services() = std::make_unique<edit::PanelServices>(kb, &remote::ports::ConsoleChannel());
+        panel::Install(Services().get());
+    });
+    plan_.Set(BootStep::KeyboardMenus,
+              [] { keyboard::InitKeyboardMenus(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
+    plan_.Set(BootStep::MenuHandlers, [] {
+        frontpanel::InitMenuHandlers();
+        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+            hooks.printConfiguration = &PrintConfiguration;
+            hooks.setClock = [](const DateTime& when) {
+                if (EPC_Device* b = board::Board()) b->SetClock(when);
+            };
+        });
+    });
+    plan_.startPhase.push_back([] {
+        if (TheBeeper()) TheBeeper()->Start();
+    });
+    plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
+}
+
+// The plant joins the boards once they are built, steps from the start of
+// the I/O and stops before the kernel, while the boards still exist. With
+// --plant off nothing of it exists: the open loop of the simulated boards.
+void Assembly::wirePlant() {
+    if (!host_.plant) return;
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [this, build] {
+        if (build) build();
+        if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+    });
+    BootPlan::Hook startIO = plan_.steps[static_cast<size_t>(BootStep::StartIO)];
+    plan_.Set(BootStep::StartIO, [this, startIO] {
+        if (startIO) startIO();
+        plant_->start();
+    });
+    plan_.beforeStop.push_back([this] { plant_->detach(); });
+}
+
+// The ozone generator (step 20) and the photometer (step 21), their tasks
+// in the start phase; FACTORY_OPT reaches them with the gas sources.
+void Assembly::wireOzone() {
+    plan_.Set(BootStep::OzoneGenerator,
+              [] { ozone::InitGenerator(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.startPhase.push_back([] {
+        ozone::StartGenerator();
+        ozone::StartPhotometer();
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+}
+
+// The mass flow controllers (step 19): their pressure supervision runs in
+// the status monitor, their warnings clear their bits, and their test
+// values join the message rotation once the messages exist.
+void Assembly::wireFlow() {
+    warningHooks_.clearControllerWarnings = [](status::Warning w) {
+        flow::ClearControllerWarning(w);
+    };
+    plan_.Set(BootStep::FlowControllers, [this] {
+        flow::FlowOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        o.factoryOptions = FactoryOptions();
+        flow::InitFlowControllers(o);
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
+        });
+        status::SetWarningHooks(warningHooks_);
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        flow::BindFlowMessages();
+    });
+    // Before the I/O map goes: the controllers keep its channels.
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.refreshControllerPressure = nullptr; });
+        flow::ShutdownFlowControllers();
+    });
+}
+
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
