@@ -143,10 +143,6 @@ EString AnaOutChannel::Describe(uint32_t flags) const {
     return out;
 }
 
-bool AnaOutChannel::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 void AnaOutChannel::setValue(float value, int bank, bool force, bool calibrated) {
     if (!validBank(bank) || std::isnan(value)) return;
     ChannelLock hold(*this);

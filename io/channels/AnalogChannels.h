@@ -65,8 +65,8 @@ public:
     bool CanEdit() const override { return true; }
     EString EditLabel() const override { return units_; }
     EString Describe(uint32_t flags) const override;
-    // FIXME(keyboard issue): the numeric entry of the framework edit needs
-    // the front-panel editors; until then it changes nothing.
+    // The framework form: a numeric entry (one decimal, the units range)
+    // for the bank of flag 0x8000, set calibrated with force on acceptance.
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // A bank other than 0 or 1 and a NaN value are ignored. Calibrated values

@@ -62,10 +62,6 @@ void AnalogInputChannel::leaveConversion(bool background) {
                                                 : ADConverterGate::Priority::Foreground);
 }
 
-bool AnalogInputChannel::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 int AnalogInputChannel::SettlingMs(int index) {
     if (index < 0 || index >= kSettlingSteps) return kSettlingTable[0];
     return kSettlingTable[index];
@@ -159,10 +155,6 @@ void AnalogOutputChannel::unlock() const {
 
 bool AnalogOutputChannel::inSignalList() const {
     return (flags() & ioflags::kOutputListed) != 0;
-}
-
-bool AnalogOutputChannel::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 float AnalogOutputChannel::FullScaleOfRange(int code) {

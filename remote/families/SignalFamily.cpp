@@ -7,6 +7,7 @@
 #include "io/channels/DigitalChannels.h"
 #include "io/map/IOMap.h"
 #include "io/serial/SerialChannel.h"
+#include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "settings/ReplyPrefix.h"
@@ -157,9 +158,11 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
+    } else if (CommandHandler form = Commands().FindSubcommand(tok::kD, code)) {
+        form(protocol); // the forms other modules add (PHOTOSTAT)
     }
-    // FIXME: ENTER, EXIT and PHOTOSTAT with the diagnostic tests, the
-    // maintenance mode and the photometer.
+    // FIXME: ENTER and EXIT with the diagnostic tests and the maintenance
+    // mode.
 }
 
 } // namespace remote::families

@@ -6,6 +6,7 @@
 #include "SimProcess.h"
 #include "TestClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -32,6 +33,8 @@ public:
     // Starts the program on two free TCP ports, with COM1 on a
     // pseudo-terminal when `com1` is set (else none), COM2 none, plus
     // `extra`, and waits until it has said where each of those ports is.
+    // Without a "--plant" in `extra` the plant is off: the open-loop inputs
+    // of the simulated boards, which the readings of most tests rely on.
     // A port that another test took between its choice and the program's
     // bind is chosen anew. Returns "" or what went wrong.
     std::string Boot(bool com1 = false, const std::vector<std::string>& extra = {}) {
@@ -66,6 +69,8 @@ private:
                                          std::to_string(tcp1_),
                                          "--tcp2-port",
                                          std::to_string(tcp2_)};
+        if (std::find(extra.begin(), extra.end(), "--plant") == extra.end())
+            args.insert(args.end(), {"--plant", "off"});
         args.insert(args.end(), extra.begin(), extra.end());
         if (!sim_.Start(args)) return "cannot start " + SimProcess::ProgramPath();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

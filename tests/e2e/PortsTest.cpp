@@ -36,9 +36,9 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             tcp1Port = e2e::FreeTcpPort();
             tcp2Port = tcp2 ? tcp2 : e2e::FreeTcpPort();
-            ASSERT_TRUE(
-                sim.Start({"--headless", "--com1", "pty", "--com2", "none", "--tcp1-port",
-                           std::to_string(tcp1Port), "--tcp2-port", std::to_string(tcp2Port)}));
+            ASSERT_TRUE(sim.Start({"--headless", "--plant", "off", "--com1", "pty", "--com2",
+                                   "none", "--tcp1-port", std::to_string(tcp1Port), "--tcp2-port",
+                                   std::to_string(tcp2Port)}));
             const bool listening = sim.WaitForOutput("TCP1 listening on ", 20s);
             std::this_thread::sleep_for(300ms); // the other lines follow at once
             ports = e2e::ParsePortLines(sim.Output());

@@ -67,12 +67,15 @@ TEST(StatusOnTheBoard, WarningsAreEchoedOnCom1UnlessQuietAndTestsShowLiveValues)
         std::string shown;
     } cases[] = {
         {"T BOXTEMP", "BOX TMP=" + degrees + " C"},
-        {"T CALPRESS", "CAL PRES=XXXX PSIG"},
         {"T PHOTOMEAS", "PH MEAS=XXXX MV"},
         {"T TESTCHAN", "TEST=XXXX XXXX"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(One(host, c.test), c.shown) << c.test;
+    // The cal-gas pressure has its owner: it shows the transducer's reading.
+    const std::string cal = One(host, "T CALPRESS");
+    EXPECT_EQ(cal.rfind("CAL PRES=", 0), 0u) << cal;
+    EXPECT_EQ(cal.find_first_of("X%"), std::string::npos) << cal;
     const std::string clock = One(host, "T CLOCKTIME");
     EXPECT_EQ(clock.rfind("TIME=", 0), 0u) << clock;
     EXPECT_EQ(clock.size(), 13u) << clock; // TIME=hh:mm:ss

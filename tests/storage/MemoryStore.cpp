@@ -31,14 +31,14 @@ bool MemoryStore::ReplaceAtomically(const std::string& path, const void* data, s
     std::lock_guard<std::mutex> lock(mutex_);
     files[path] = Bytes(p, p + size);
     ++replacements;
-    replaced_.notify_all();
+    replaced_.NotifyAll();
     return true;
 }
 
 bool MemoryStore::WaitForReplacements(int count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return replaced_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return replacements >= count; });
+    return replaced_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0),
+                               [&] { return replacements >= count; });
 }
 
 bool MemoryStore::Remove(const std::string& path) {

@@ -2,9 +2,9 @@
 // a switch that makes replacements fail.
 #pragma once
 
+#include "platform/WaitCondition.h"
 #include "storage/HostStore.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -28,7 +28,8 @@ public:
                     std::string& newPath) override;
     bool SameFile(const std::string& a, const std::string& b) override;
 
-    // Blocks until `count` replacements happened or `timeoutMs` passed.
+    // Blocks until `count` replacements happened or `timeoutMs` of
+    // instrument time passed (moving the manual clock).
     bool WaitForReplacements(int count, int timeoutMs);
 
     std::map<std::string, Bytes> files;
@@ -37,7 +38,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable replaced_;
+    platform::WaitCondition replaced_;
 };
 
 } // namespace storagetest

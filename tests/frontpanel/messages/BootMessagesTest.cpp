@@ -27,9 +27,6 @@ TEST_F(BootMessages, SecondBootRaisesOnlyTheReset) {
 }
 
 TEST_F(BootMessages, ResetIsWithdrawnAboutAMinuteAfterTheBoot) {
-    // Slower than the fixture's clock: the 10 s margins must outlast a
-    // scheduling delay on a loaded machine.
-    platform::SetTimeScale(50.0);
     Boot(true, true);
     status::StartStatus();
     platform::SleepMs(50000);
