@@ -49,7 +49,8 @@ public:
     // 100 yes, 101 no, 102 cancel.
     virtual int Confirm(const EString& prompt, bool allowCancel) = 0;
     virtual int ShowPrompt(const EString& text, uint32_t options) = 0;
-    // The front-panel console channel (printing from the browser).
+    // Where the browser's PRNT key prints (the debug and audit console
+    // channel); null when there is none.
     virtual TextOutput* Console() = 0;
 };
 

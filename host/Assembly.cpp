@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "actions/Actions.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
@@ -7,10 +8,15 @@
 #include "framework/Kernel.h"
 #include "framework/NamedObjectList.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/display/I2CDispKeybDevice.h"
+#include "frontpanel/display/I2CDispKeybSerialDevice.h"
+#include "frontpanel/display/I2CDisplayWindow.h"
 #include "frontpanel/edit/Beeper.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
+#include "frontpanel/messages/MessageCommands.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
@@ -48,8 +54,23 @@ void LabelMessageKeys();
 void ShutdownFrontPanel();
 } // namespace
 
-Assembly::Assembly(const HostOptions& host)
-    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)) {
+namespace {
+
+bool I2CDisplay(const StartupOptions& o) {
+    return o.displayDevice == 3 || o.displayDevice == 5;
+}
+
+} // namespace
+
+// Display types 3 and 5 show the front panel on the I2C display board;
+// its window exists from the start, the board once the bus does.
+Assembly::Assembly(const HostOptions& host) : host_(host) {
+    if (I2CDisplay(boot::Options())) {
+        lateBus_ = std::make_unique<LateI2CDisplayBus>();
+        window_ = std::make_unique<EI2C_HW_DisplayWindow>(*lateBus_);
+    } else {
+        window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
+    }
     plan_.createDevices = [this] { createDevices(); };
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
@@ -68,6 +89,7 @@ Assembly::Assembly(const HostOptions& host)
     wireOzone();
     wireFrontPanel();
     wireStatusHooks();
+    wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -88,8 +110,20 @@ void Assembly::createDevices() {
         flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
     }
     EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
-    i2c::CreateBus(b, o);
-    // FIXME: the I2C display/keyboard device for -d 3 and -d 5.
+    PCF8584_Device& bus = i2c::CreateBus(b, o);
+    if (lateBus_) {
+        i2cBoard_ = std::make_unique<EI2C_HW_DispKeybDevice>(
+            &bus, static_cast<uint8_t>(o.displayAddress), b);
+        lateBus_->Set(i2cBoard_.get());
+        auto* window = static_cast<EI2C_HW_DisplayWindow*>(window_.get());
+        window->Start();
+        i2cBoard_->StartKeypad([](int key) {
+            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
+        });
+        i2cSerial_ = std::make_unique<EI2C_HW_DispKeybSerialDevice>(window);
+        console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, i2cSerial_.get());
+        return;
+    }
     display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
     display_->AttachWindow(window_.get());
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
@@ -211,12 +245,16 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext context;
-        context.display = window_.get();
-        context.postKey = [](uint16_t code) {
-            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
+        remote::FamilyContext families;
+        families.currentModeName = [](uint32_t flags) {
+            messages::AppModeManager* modes = messages::ModeManager();
+            return modes ? modes->CurrentModeName(flags) : EString();
         };
-        remote::RegisterCommandFamilies(context);
+        remote::RegisterCommandFamilies(families);
+        messages::RegisterMessageCommands();
+        frontpanel::PanelMirrorContext mirror;
+        mirror.display = window_.get();
+        frontpanel::RegisterPanelMirror(mirror);
     });
     plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
     // The port tasks block in reads: their devices close before the kernel stops.
@@ -363,6 +401,20 @@ void Assembly::wireGas() {
     });
 }
 
+// The action model and the sequences, started after the modules whose
+// tasks they drive; shut down before the modules they reach.
+void Assembly::wireActions() {
+    warningHooks_.standbyIfFlowing = [] { actions::StandbyIfFlowing(); };
+    plan_.Set(BootStep::ActionsAndSequences, [] {
+        actions::ActionsOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.instrumentPlant = true;
+        actions::InitActions(o);
+    });
+    plan_.startPhase.push_back([] { actions::StartActions(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+}
+
 // The hooks through which status and messages reach the I/O and the ports,
 // installed first in the start phase, once every module exists.
 void Assembly::wireStatusHooks() {
@@ -384,7 +436,7 @@ void Assembly::wireStatusHooks() {
 void Assembly::wireFrontPanel() {
     plan_.Set(BootStep::KeyboardDriver, [this] {
         keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
-        Services() = std::make_unique<edit::PanelServices>(kb);
+        Services() = std::make_unique<edit::PanelServices>(kb, &remote::ports::ConsoleChannel());
         panel::Install(Services().get());
     });
     plan_.Set(BootStep::KeyboardMenus,
@@ -392,12 +444,12 @@ void Assembly::wireFrontPanel() {
     plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
     plan_.Set(BootStep::MenuHandlers, [] {
         frontpanel::InitMenuHandlers();
-        frontpanel::FrontPanelHooks hooks;
-        hooks.printConfiguration = &PrintConfiguration;
-        hooks.setClock = [](const DateTime& when) {
-            if (EPC_Device* b = board::Board()) b->SetClock(when);
-        };
-        frontpanel::SetFrontPanelHooks(std::move(hooks));
+        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+            hooks.printConfiguration = &PrintConfiguration;
+            hooks.setClock = [](const DateTime& when) {
+                if (EPC_Device* b = board::Board()) b->SetClock(when);
+            };
+        });
     });
     plan_.startPhase.push_back([] {
         if (TheBeeper()) TheBeeper()->Start();
@@ -424,10 +476,6 @@ void Assembly::wirePlant() {
     plan_.beforeStop.push_back([this] { plant_->detach(); });
 }
 
-// The mass flow controllers (step 19) on the map's channels and pressure
-// sensors: their pressure supervision runs in the status monitor, their
-// warnings clear their bits, and their test values join the message
-// rotation once the messages exist.
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
@@ -472,6 +520,7 @@ void Assembly::wireFlow() {
     });
 }
 
+
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
     if (!map || max <= 0) return 0;
@@ -490,9 +539,9 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 void Assembly::wireShutdown() {
     plan_.shutdown.push_back([] {
         remote::ports::ShutdownPorts();
-        ShutdownFrontPanel();
         remote::ShutdownConfigDescription();
         messages::ShutdownDisplayMessages();
+        ShutdownFrontPanel(); // after the message manager, which labels keys
         status::ShutdownStatus();
         iomap::ShutdownIO();
     });
@@ -505,6 +554,9 @@ void Assembly::wireShutdown() {
     plan_.shutdown.push_back([this] {
         console_.reset();
         display_.reset();
+        i2cSerial_.reset();
+        if (lateBus_) lateBus_->Set(nullptr);
+        i2cBoard_.reset();
         i2c::DestroyBus();
         board::DestroyBoardDevice();
     });

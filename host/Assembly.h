@@ -11,6 +11,9 @@
 
 class AMXMesgExchange;
 class EANSIDisplayWindow;
+class EI2C_HW_DispKeybDevice;
+class EI2C_HW_DispKeybSerialDevice;
+class LateI2CDisplayBus;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
 
@@ -23,7 +26,8 @@ public:
     explicit Assembly(const HostOptions& host);
     ~Assembly();
     BootPlan& Plan() { return plan_; }
-    // The front panel's display/keyboard device and "CONSOLE" (after boot item 4).
+    // The front panel's display/keyboard device and "CONSOLE" (after boot item 4);
+    // the PC device is null with an I2C display.
     EPC_DispKeybSerialDevice* DisplayDevice() const { return display_.get(); }
     SerialChannel* Console() const { return console_.get(); }
     // The front panel's 2 x 50 display behind "CONSOLE" (headless too).
@@ -47,6 +51,7 @@ private:
     void wirePlant();
     void wireFlow();
     void wireOzone();
+    void wireActions();
     void wireShutdown();
 
     HostOptions host_;
@@ -56,6 +61,11 @@ private:
     status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
+    // The I2C display board (display types 3 and 5) and its serial device;
+    // the display window forwards to the board through lateBus_.
+    std::unique_ptr<LateI2CDisplayBus> lateBus_;
+    std::unique_ptr<EI2C_HW_DispKeybDevice> i2cBoard_;
+    std::unique_ptr<EI2C_HW_DispKeybSerialDevice> i2cSerial_;
     std::unique_ptr<EANSIDisplayWindow> window_;
     std::unique_ptr<plant::Plant> plant_; // null with --plant off
 };

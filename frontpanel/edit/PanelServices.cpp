@@ -60,7 +60,7 @@ int PanelServices::ShowPrompt(const EString& text, uint32_t options) {
 }
 
 TextOutput* PanelServices::Console() {
-    return kb_.console();
+    return printer_;
 }
 
 } // namespace edit

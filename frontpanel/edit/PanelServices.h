@@ -13,7 +13,10 @@ namespace edit {
 
 class PanelServices : public panel::Services {
 public:
-    explicit PanelServices(keyboard::KeyboardDriver& driver) : kb_(driver) {}
+    // `printer` takes what the browser prints (the debug and audit console
+    // channel); none drops it.
+    explicit PanelServices(keyboard::KeyboardDriver& driver, TextOutput* printer = nullptr)
+        : kb_(driver), printer_(printer) {}
 
     void SetLabel(int key, const EString& text) override;
     void SetLabelText(int key, uint16_t textId) override;
@@ -35,6 +38,7 @@ public:
 
 private:
     keyboard::KeyboardDriver& kb_;
+    TextOutput* printer_;
 };
 
 } // namespace edit

@@ -5,6 +5,7 @@
 #include "framework/ObjectFramework.h"
 #include "storage/SerialArchive.h"
 
+#include <atomic>
 #include <memory>
 
 namespace keyboard {
@@ -12,6 +13,9 @@ namespace {
 
 struct Module {
     std::unique_ptr<KeyboardDriver> driver;
+    // What the other tasks and the host window read (set once the driver
+    // exists, cleared before it goes).
+    std::atomic<KeyboardDriver*> published{nullptr};
     std::unique_ptr<EMenuList> menus;
     // Serialises the use of the one confirmation menu.
     AMXSemaphore confirmLock{"KBCF", AMXSemaphore::kResource};
@@ -62,7 +66,9 @@ bool Finish(bool loaded) {
 } // namespace
 
 KeyboardDriver& InitKeyboardDriver(TextOutput* console) {
+    M().published.store(nullptr);
     M().driver = std::make_unique<KeyboardDriver>(console, 1, 0, 5, 8);
+    M().published.store(M().driver.get());
     if (M().menus)
         for (EMenu* menu : M().menus->Members<EMenu>())
             menu->setDriver(M().driver.get());
@@ -104,7 +110,7 @@ bool InitKeyboardMenus(FileSystem* fs) {
 }
 
 KeyboardDriver* Driver() {
-    return M().driver.get();
+    return M().published.load();
 }
 
 EMenuList* Menus() {
@@ -181,6 +187,7 @@ int Confirm(const EString& prompt, bool allowCancel) {
 }
 
 void ShutdownKeyboard() {
+    M().published.store(nullptr);
     M().menus.reset();
     M().driver.reset();
 }

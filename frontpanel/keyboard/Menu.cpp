@@ -22,7 +22,7 @@ constexpr uint16_t kPrevSetText = 14522; // "<SET"
 constexpr uint16_t kNextSetText = 42359; // "SET>"
 constexpr int kPropertyWaitMs = 1000;
 
-// Key map entries besides 0x1000 | item position.
+// Key map entries: an item, or a command.
 constexpr int kMapItem = 0x1000;
 constexpr int kMapPrev = 0x2001;
 constexpr int kMapNext = 0x2002;
@@ -132,6 +132,7 @@ bool EKeyboardMenu::softKeyLoop() {
         const int before = start;
         const int after = static_cast<int>(visible.size()) - start;
         std::array<int, 8> map{};
+        std::array<size_t, 8> itemAt{}; // the visible item of an item key
         int last = keys_ - 1;
         if (flags_ & menuflag::kExit) {
             map[static_cast<size_t>(last)] = kMapExit;
@@ -152,7 +153,8 @@ bool EKeyboardMenu::softKeyLoop() {
         }
         for (int i = start; key <= last; ++key, ++i) {
             if (i < static_cast<int>(visible.size())) {
-                map[static_cast<size_t>(key)] = kMapItem | i;
+                map[static_cast<size_t>(key)] = kMapItem;
+                itemAt[static_cast<size_t>(key)] = static_cast<size_t>(i);
                 kb.setLabel(key, visible[static_cast<size_t>(i)]->Name(0));
             } else {
                 map[static_cast<size_t>(key)] = 0;
@@ -169,8 +171,8 @@ bool EKeyboardMenu::softKeyLoop() {
         if (pressed == KeyboardDriver::kEnded) return false;
         if (pressed < 0 || pressed >= keys_) continue;
         const int entry = map[static_cast<size_t>(pressed)];
-        if ((entry & 0xF000) == kMapItem) {
-            EMenuItem* item = visible[static_cast<size_t>(entry & 0x0FFF)];
+        if (entry == kMapItem) {
+            EMenuItem* item = visible[itemAt[static_cast<size_t>(pressed)]];
             item->update(); // a hook may have hidden it since the labels were drawn
             if (!item->visible()) continue;
             item->select();

@@ -106,6 +106,11 @@ void SetFrontPanelHooks(FrontPanelHooks hooks) {
     gHooks = std::move(hooks);
 }
 
+void ModifyFrontPanelHooks(const std::function<void(FrontPanelHooks& hooks)>& edit) {
+    std::lock_guard<std::mutex> lock(gHooksMutex);
+    if (edit) edit(gHooks);
+}
+
 void InitMenuHandlers() {
     keyboard::AttachAction(kItemPrimarySetupPass,
                            [](keyboard::EActionMenuItem&) { EditPassEnable(); });

@@ -41,6 +41,9 @@ struct FrontPanelHooks {
     std::function<void(const DateTime& when)> setClock;
 };
 void SetFrontPanelHooks(FrontPanelHooks hooks);
+// Lets a module fill its own members and keep the others', e.g.
+// ModifyFrontPanelHooks([](FrontPanelHooks& h) { h.generate = ...; }).
+void ModifyFrontPanelHooks(const std::function<void(FrontPanelHooks& hooks)>& edit);
 
 // Boot step 14: attaches PASS, VARS, MNT (with its update hook), CFG,
 // TIME and DATE to their menu items.

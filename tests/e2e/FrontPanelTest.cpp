@@ -23,9 +23,10 @@ std::string Text(const std::string& line) {
 class FrontPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(sim.Boot(), "");
+        ASSERT_EQ(sim.Boot(false, Options()), "");
         ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     }
+    virtual std::vector<std::string> Options() const { return {}; }
     void TearDown() override {
         if (sim.Process().Running()) {
             EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
@@ -99,4 +100,22 @@ TEST_F(FrontPanel, RemoteKeysTakeTheOptionalCheck) {
     EXPECT_EQ(Ask(host, "/ K 7, -8").size(), 2u); // EXIT, then the display
     EXPECT_EQ(WaitFor(1, " GEN STBY").find(" GEN STBY"), 10u);
 }
+// Display types 3 and 5: the front panel is the I2C display board. This
+// host's I2C bus has no board (every transfer reports no device), yet the
+// board's display window takes the text and the keys still work.
+class I2CFrontPanel : public FrontPanel, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::vector<std::string> Options() const override { return {"-d", GetParam()}; }
+};
+
+TEST_P(I2CFrontPanel, TheBoardsWindowShowsTheMenus) {
+    EXPECT_NE(WaitFor(1, "SETUP").find("SETUP"), std::string::npos);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    EXPECT_EQ(WaitFor(1, " GAS  SEQ  CFG  CLK PASS MORE      EXIT "),
+              " GAS  SEQ  CFG  CLK PASS MORE      EXIT ");
+    Key(7, 1, " GEN STBY");
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayTypes, I2CFrontPanel, ::testing::Values("3", "5"));
+
 } // namespace
