@@ -3,7 +3,6 @@
 
 #include "framework/KernelWaits.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -32,6 +31,8 @@ public:
     uint16_t ReceiveValue(int timeoutMs); // 0 on time-out
     int ReceivePointer(void** pointer, int timeoutMs);
     int Poll(void* buffer, int size); // kNoMessage when empty
+    // As Receive, but the record stays in the exchange (first in line).
+    int Peek(void* buffer, int size, int timeoutMs);
     int Pending() const;
     const std::string& Name() const { return name_; }
 
@@ -40,10 +41,11 @@ private:
         uint8_t bytes[kPayload];
     };
     int push(const void* data, int size, int fullStatus);
+    int take(void* buffer, int size, int timeoutMs, bool remove);
 
     std::string name_;
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::WaitCondition cv_;
     std::deque<Record> queue_;
     kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };

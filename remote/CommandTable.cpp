@@ -57,4 +57,20 @@ CommandTable& Commands() {
     return table;
 }
 
+void CommandTable::RegisterSubcommand(int familyCode, int keywordCode, CommandHandler handler) {
+    std::unique_lock lock(mutex_);
+    subcommands_[{familyCode, keywordCode}] = std::move(handler);
+}
+
+void CommandTable::UnregisterSubcommand(int familyCode, int keywordCode) {
+    std::unique_lock lock(mutex_);
+    subcommands_.erase({familyCode, keywordCode});
+}
+
+CommandHandler CommandTable::FindSubcommand(int familyCode, int keywordCode) const {
+    std::shared_lock lock(mutex_);
+    const auto it = subcommands_.find({familyCode, keywordCode});
+    return it == subcommands_.end() ? CommandHandler{} : it->second;
+}
+
 } // namespace remote

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <shared_mutex>
+#include <utility>
 
 class NamedObject;
 
@@ -34,6 +35,12 @@ public:
     // A copy of the handler (empty when none).
     CommandHandler Find(int firstTokenCode) const;
 
+    // Forms of a family that its owner module adds (D PHOTOSTAT): the
+    // handler runs with the keyword after the family letter current.
+    void RegisterSubcommand(int familyCode, int keywordCode, CommandHandler handler);
+    void UnregisterSubcommand(int familyCode, int keywordCode);
+    CommandHandler FindSubcommand(int familyCode, int keywordCode) const;
+
     void SetSimulatorHandler(SimulatorHandler handler);
     SimulatorHandler Simulator() const;
 
@@ -42,6 +49,7 @@ public:
 private:
     mutable std::shared_mutex mutex_;
     std::map<int, CommandHandler> handlers_;
+    std::map<std::pair<int, int>, CommandHandler> subcommands_;
     SimulatorHandler simulator_;
 };
 

@@ -1,8 +1,12 @@
 #include "io/sim/SimulatedIODriver.h"
 
 #include "framework/Archive.h"
+#include "framework/FrontPanel.h"
+#include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
+#include "io/channels/ChannelTexts.h"
 #include "io/sim/SimAuditQueue.h"
+#include "io/sim/SimPanel.h"
 #include "storage/ConfigRecord.h"
 #include "storage/SerialArchive.h"
 
@@ -48,8 +52,55 @@ void ESimulatedIODriver::Print(TextOutput& channel, uint32_t) const {
     print(SimKind::None, 0, 0, channel);
 }
 
+// The simulator panel: PREV, NEXT, JUMP, the kind key, EDIT (inputs only)
+// and EXIT; the line is redrawn every second while no key comes.
 bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
-    return false;
+    constexpr int kWaitMs = 1000;
+    constexpr uint16_t kJumpPrompt = 5670; // "JUMP TO"
+    SimPanel model(*this);
+    for (;;) {
+        panel::Services* p = panel::Get();
+        if (!p) return model.finish();
+        model.canPrevious() ? p->SetLabelText(0, 30354) : p->ClearLabels(0, 0); // "PREV"
+        model.canNext() ? p->SetLabelText(1, 11048) : p->ClearLabels(1, 1);     // "NEXT"
+        p->SetLabelText(2, 18913);                                              // "JUMP"
+        p->SetLabel(3, EString(model.kindLabel()));
+        p->ClearLabels(4, 4);
+        model.canEdit() ? p->SetLabelText(5, 10108) : p->ClearLabels(5, 5); // "EDIT"
+        p->ClearLabels(6, 6);
+        p->SetLabelText(panel::kExitKey, 51339);
+        p->ShowLine(model.line());
+        const int key = p->WaitKey(kWaitMs);
+        if (key == 0) {
+            model.previous();
+        } else if (key == 1) {
+            model.next();
+        } else if (key == 2 && count(model.kind()) > 0) {
+            int32_t channel = model.channel();
+            if (p->EditInteger(channel, 0, count(model.kind()) - 1, LookupText(kJumpPrompt, 0),
+                               EString()))
+                model.jump(channel);
+        } else if (key == 3) {
+            model.nextKind();
+        } else if (key == 5 && model.canEdit()) {
+            editChannel(model, *p);
+        } else if (key == panel::kExitKey || key == panel::kEnded) {
+            return model.finish();
+        }
+    }
+}
+
+void ESimulatedIODriver::editChannel(SimPanel& model, panel::Services& p) {
+    const int channel = model.channel();
+    if (model.kind() == SimKind::AnalogIn) {
+        int32_t value = ReadAnalogInput(channel);
+        if (p.EditInteger(value, 0, 1000000, model.editPrompt(), EString())) model.applyEdit(value);
+        return;
+    }
+    bool on = ReadDigitalInput(channel) != 0;
+    if (p.EditOnOff(on, model.editPrompt(), LookupText(iotext::OnOff(false), 0),
+                    LookupText(iotext::OnOff(true), 0)))
+        model.applyEdit(on ? 1 : 0);
 }
 
 int ESimulatedIODriver::translateToken(SimTokenSource& tokens, bool advance) {

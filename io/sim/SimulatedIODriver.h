@@ -17,6 +17,10 @@
 
 class FileSystem;
 class SimAuditQueue;
+class SimPanel;
+namespace panel {
+class Services;
+}
 class TextOutput;
 
 namespace storage {
@@ -41,8 +45,7 @@ public:
     // The state record: the named part, six 16-bit words, the buffer.
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
-    // FIXME(keyboard issue): the front-panel simulator panel runs on the
-    // keyboard driver; SimPanel holds its model until the keys exist.
+    // The front-panel simulator panel (SimPanel is its model).
     bool Edit(EditContext* context, uint32_t flags) override;
     // The simulator code of the current token, or of the next one.
     virtual int translateToken(SimTokenSource& tokens, bool advance);
@@ -103,6 +106,7 @@ public:
     void setClock(Clock clock);
 
 private:
+    void editChannel(SimPanel& model, panel::Services& p);
     struct Snapshot;
     static bool inRange(int first, int count, int size);
     int sizeOf(SimKind kind) const;

@@ -93,6 +93,15 @@ private:
     PortMap ports_;
 };
 
+// COM1 echoes the warnings raised at boot, the system reset last; reads
+// past them. False when the echo did not come.
+inline bool SkipBootWarnings(LineStream& com1, Ms limit = Ms(10000)) {
+    std::string line;
+    while (com1.ReadLine(line, limit))
+        if (line.find("SYSTEM RESET") != std::string::npos) return true;
+    return false;
+}
+
 // Sends `line` and INSTCAPS after it, and returns the lines that came before
 // the INSTCAPS answer: everything the program answered to `line` (nothing
 // for a command that gets no reply). Ends with kNoEnd when the marker did

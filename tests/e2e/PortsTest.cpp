@@ -1,6 +1,7 @@
 // The program's remote ports from outside: the start-up lines, TCP clients
 // kept apart, overlong and vanishing input, COM1 on a pseudo-terminal and a
 // port that cannot be had.
+#include "HostSession.h"
 #include "SimProcess.h"
 #include "TestClient.h"
 
@@ -90,6 +91,7 @@ TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {
     Connect(tcp2, ports.tcp2);
     e2e::TerminalClient com1;
     ASSERT_TRUE(com1.Open(ports.com1));
+    ASSERT_TRUE(e2e::SkipBootWarnings(com1));
     const std::vector<std::string> caps = {"\"acACkxpsuB\",0xc5"};
     EXPECT_EQ(Ask(tcp1, "INSTCAPS"), caps);
     EXPECT_EQ(Ask(tcp2, "INSTCAPS"), caps);
