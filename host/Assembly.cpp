@@ -462,6 +462,8 @@ void Assembly::wireFrontPanel() {
 // --plant off nothing of it exists: the open loop of the simulated boards.
 void Assembly::wirePlant() {
     if (!host_.plant) return;
+    // FIXME: the declared-source oracle (the contents of the instrument's own
+    // gas sources); until the gas sources are wired, "DECLARED" ports are capped.
     plant_ = std::make_unique<plant::Plant>(host_.plantFile);
     BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
     plan_.Set(BootStep::IOMap, [this, build] {
