@@ -28,14 +28,18 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     Ask(host, "SIMRBD SET AIN 0 = 57600");
     Ask(host, "V O3_DWELL=0.1");
     ASSERT_EQ(Text(Ask(host, "V FACTORY_OPT=38")).rfind("FACTORY_OPT=38", 0), 0u);
+    // The actual ozone is that of an ozone generation the photometer
+    // measures (in any generator mode here), in the target's unit.
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF");
+    Ask(host, "C GENERATE 400 PPB O3 5.0");
     std::string shown;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         shown = Text(Ask(host, "T ACTO3"));
-        if (shown == "A-O3=8283.6 PPB") break;
+        if (shown == "A-O3=8284 PPB O3") break;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_EQ(shown, "A-O3=8283.6 PPB");
+    EXPECT_EQ(shown, "A-O3=8284 PPB O3");
     EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
     const std::vector<std::string> stat = Ask(host, "D PHOTOSTAT");
     ASSERT_EQ(stat.size(), 3u);

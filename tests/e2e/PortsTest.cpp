@@ -90,6 +90,7 @@ TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {
     Connect(tcp2, ports.tcp2);
     e2e::TerminalClient com1;
     ASSERT_TRUE(com1.Open(ports.com1));
+    ASSERT_TRUE(e2e::AwaitStartupStandby(com1));
     const std::vector<std::string> caps = {"\"acACkxpsuB\",0xc5"};
     EXPECT_EQ(Ask(tcp1, "INSTCAPS"), caps);
     EXPECT_EQ(Ask(tcp2, "INSTCAPS"), caps);
