@@ -41,6 +41,7 @@ SequenceList::SequenceList(ActionModule& module) : module_(module) {
 
 SequenceList::~SequenceList() {
     Stop();
+    timer_.reset(); // its callback posts to the timer task: it goes first
 }
 
 EString SequenceList::EmptyText() const {
