@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "actions/Actions.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
@@ -82,12 +83,13 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireStatusAndMessages();
     wireIO();
     wireRemote();
-    wireGas();
-    wireStatusHooks();
-    wireFrontPanel();
     wirePlant();
+    wireGas();
     wireFlow();
     wireOzone();
+    wireFrontPanel();
+    wireStatusHooks();
+    wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -399,6 +401,20 @@ void Assembly::wireGas() {
     });
 }
 
+// The action model and the sequences, started after the modules whose
+// tasks they drive; shut down before the modules they reach.
+void Assembly::wireActions() {
+    warningHooks_.standbyIfFlowing = [] { actions::StandbyIfFlowing(); };
+    plan_.Set(BootStep::ActionsAndSequences, [] {
+        actions::ActionsOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.instrumentPlant = true;
+        actions::InitActions(o);
+    });
+    plan_.startPhase.push_back([] { actions::StartActions(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+}
+
 // The hooks through which status and messages reach the I/O and the ports,
 // installed first in the start phase, once every module exists.
 void Assembly::wireStatusHooks() {
@@ -503,6 +519,7 @@ void Assembly::wireFlow() {
         flow::ShutdownFlowControllers();
     });
 }
+
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();

@@ -51,6 +51,7 @@ private:
     void wirePlant();
     void wireFlow();
     void wireOzone();
+    void wireActions();
     void wireShutdown();
 
     HostOptions host_;

@@ -78,9 +78,10 @@ public:
 
     VTRTokenStream& Tokens() { return tokens_; }
     // Where the handlers write their replies: to the client whose command
-    // is being handled.
+    // is being handled. For the port's own task only.
     SerialChannel& Channel() { return session_; }
-    // The port's own channel (every client).
+    // The port's own channel (every client): where other tasks write
+    // unsolicited messages.
     SerialChannel& PortChannel() { return channel_; }
     uint16_t Mode() const;
     bool IsQuiet() const;

@@ -48,6 +48,15 @@ float AnaInChannel::readValue(bool force, bool calibrated) {
         ChannelLock hold(*this);
         if (!force && hold_ != 0) return lastValue_;
     }
+    return convert(calibrated, false);
+}
+
+float AnaInChannel::sampleValue() {
+    return convert(true, true);
+}
+
+float AnaInChannel::convert(bool calibrated, bool background) {
+    enterConversion(background);
     beginHardwareRead();
     const float counts = readHardwareCounts();
     float value;
@@ -57,6 +66,7 @@ float AnaInChannel::readValue(bool force, bool calibrated) {
         lastValue_ = value;
     }
     endHardwareRead();
+    leaveConversion(background);
     return value;
 }
 

@@ -51,6 +51,17 @@ void AnalogInputChannel::endHardwareRead() {
     give(semaphores_.read);
 }
 
+void AnalogInputChannel::enterConversion(bool background) {
+    if (semaphores_.converter)
+        semaphores_.converter->Enter(background ? ADConverterGate::Priority::Background
+                                                : ADConverterGate::Priority::Foreground);
+}
+void AnalogInputChannel::leaveConversion(bool background) {
+    if (semaphores_.converter)
+        semaphores_.converter->Leave(background ? ADConverterGate::Priority::Background
+                                                : ADConverterGate::Priority::Foreground);
+}
+
 int AnalogInputChannel::SettlingMs(int index) {
     if (index < 0 || index >= kSettlingSteps) return kSettlingTable[0];
     return kSettlingTable[index];

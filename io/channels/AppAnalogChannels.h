@@ -45,6 +45,8 @@ protected:
     float readHardwareCounts() override;
     void beginHardwareRead() override;
     void endHardwareRead() override;
+    void enterConversion(bool background) override;
+    void leaveConversion(bool background) override;
 
 private:
     IODevice* device_;

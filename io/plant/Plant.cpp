@@ -53,6 +53,8 @@ bool Plant::attach(sim::SimulatedIOModule& module) {
 void Plant::detach() {
     stop();
     std::lock_guard<std::mutex> lock(mutex_);
+    // A pin set since the last step is kept too.
+    if (main_ && main_->pinMask() != savedPins_) save();
     main_ = relay_ = valve_ = lamp0_ = lamp1_ = nullptr;
 }
 
@@ -188,9 +190,6 @@ bool Plant::clear(const PlantCommand& cmd) {
         if (!main_ || cmd.first < 0 || cmd.count <= 0 || cmd.count > kInputs - cmd.first)
             return false;
         main_->releasePins(cmd.first, cmd.count);
-        // The released channels take the modelled value at once.
-        const InputFrame& f = model_.frame();
-        main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
     } else if (cmd.target == Target::All) {
         params_.resetAll();
         if (main_) main_->releasePins(0, kInputs);
@@ -200,6 +199,11 @@ bool Plant::clear(const PlantCommand& cmd) {
         if (i < 0) return false;
         params_.reset(i);
         model_.configure(params_);
+    }
+    // Released channels take the modelled value at once.
+    if (main_) {
+        const InputFrame& f = model_.frame();
+        main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
     }
     save();
     return true;

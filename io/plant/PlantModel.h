@@ -51,6 +51,10 @@ struct Declared {
 // source 0..3: the cylinder ports, 4: the permeation tube.
 using SourceOracle = std::function<std::optional<Declared>(int source)>;
 
+// NO + O3 -> NO2 + O2 over `minutes` at the rate constant k (1/ppm/min), by
+// the exact second-order solution; concentrations in ppb.
+void GptReact(double& no, double& o3, double& no2, double k, double minutes);
+
 class Model {
 public:
     static constexpr int kMaxSpecies = 10;

@@ -129,24 +129,17 @@ Model::Source Model::parsePerm(const std::string& text) {
     return s;
 }
 
-// NO + O3 -> NO2 over `seconds` by the exact second-order solution.
-void Model::react(Mix& mix, double seconds, double pressurePsig) const {
-    double& no = mix.ppb[0];
-    double& no2 = mix.ppb[1];
-    double& o3 = mix.ppb[2];
-    if (no <= 0.0 || o3 <= 0.0 || seconds <= 0.0) return;
-    const double pressure = (pressurePsig + kAtmPsi) / kAtmPsi;
-    const double k = c_->gptK * pressure * (298.15 / (tBox_ + 273.15)); // 1/ppm/min
-    const double t = seconds / 60.0;
+void GptReact(double& no, double& o3, double& no2, double k, double minutes) {
+    if (no <= 0.0 || o3 <= 0.0 || minutes <= 0.0 || k <= 0.0) return;
     const double a = no / 1000.0, b = o3 / 1000.0; // ppm
+    const double x = (a - b) * k * minutes;
     double bt;
-    const double x = (a - b) * k * t;
     if (std::fabs(a - b) < 1e-12) {
-        bt = b / (1.0 + b * k * t);
+        bt = b / (1.0 + b * k * minutes);
     } else if (x > 50.0) {
-        bt = 0.0;
+        bt = 0.0; // the ozone is used up; the excess NO remains
     } else if (x < -50.0) {
-        bt = b - a;
+        bt = b - a; // the NO is used up
     } else {
         bt = b * (a - b) / (a * std::exp(x) - b);
     }
@@ -154,6 +147,12 @@ void Model::react(Mix& mix, double seconds, double pressurePsig) const {
     no -= reacted;
     o3 -= reacted;
     no2 += reacted;
+}
+
+void Model::react(Mix& mix, double seconds, double pressurePsig) const {
+    const double pressure = (pressurePsig + kAtmPsi) / kAtmPsi;
+    const double k = c_->gptK * pressure * (298.15 / (tBox_ + 273.15)); // 1/ppm/min
+    GptReact(mix.ppb[0], mix.ppb[2], mix.ppb[1], k, seconds / 60.0);
 }
 
 } // namespace plant

@@ -1,7 +1,7 @@
 // The gas model and sources of the real program as a host sees them: the
 // unit and gas listings, the pressures and temperatures of the start-up
 // inputs in the test list, and the tube's values and oven once the factory
-// option fits it.
+// option fits it. The plant is off: the inputs stay where the tests set them.
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(GasProgram, UnitAndGasListingsAsAHostSeesThem) {
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10"}), "");
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10", "--plant", "off"}), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     const Lines units = {
@@ -105,7 +105,7 @@ TEST_F(GasProgram, UnitAndGasListingsAsAHostSeesThem) {
 }
 
 TEST_F(GasProgram, TheTestListReadsTheStartupPressuresAndTheTubeOnceFitted) {
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10"}), "");
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10", "--plant", "off"}), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     const Lines atRest = Texts(Ask(host, "T LIST"));
@@ -135,7 +135,7 @@ TEST_F(GasProgram, TheTestListReadsTheStartupPressuresAndTheTubeOnceFitted) {
 // With the tube fitted, "PermTempCont1" heats while PERM_TEMP_1 reads below
 // PERM_SET1 and stops at or above it; without the tube it stays off.
 TEST_F(GasProgram, TheOvenControllerDrivesItsHeaterFromItsInputAgainstItsSetPoint) {
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10"}), "");
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "10", "--plant", "off"}), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     const auto heater = [](const char* state) {
@@ -171,7 +171,7 @@ TEST_F(GasProgram, TheOvenControllerDrivesItsHeaterFromItsInputAgainstItsSetPoin
 // notice is over: with the tube fitted and the regulator at 5 PSIG (below
 // REG_PRESS_LIM's band), "REGULATR PRES WARN" is raised.
 TEST_F(GasProgram, TheStatusMonitorWarnsOfALowRegulatorPressure) {
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "50"}), "");
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "50", "--plant", "off"}), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     Ask(host, "V FACTORY_OPT=1");

@@ -132,6 +132,26 @@ TEST_F(PortsTest, EachClientHasItsOwnLineAndItsOwnReplies) {
     EXPECT_TRUE(b.Quiet(0ms));
 }
 
+// A write reports what it wrote: nothing to a client that has gone or to a
+// port without clients.
+TEST_F(PortsTest, WritesCountOnlyTheBytesThatWereSent) {
+    Boot();
+    ICDSI_SerialDevice& socket = Socket();
+    EXPECT_EQ(socket.Write("lost\r\n", 6), 0); // no client yet
+    TcpClient a;
+    Connect(a);
+    Ping(a, "A");
+    const uint32_t client = socket.LastReadClient();
+    EXPECT_EQ(socket.WriteTo(client, "x\r\n", 3), 3);
+    EXPECT_EQ(socket.Write("y\r\n", 3), 3);
+    a.Abort();
+    for (int i = 0; i < 100 && socket.IsClientConnected(client); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(socket.IsClientConnected(client));
+    EXPECT_EQ(socket.WriteTo(client, "z\r\n", 3), 0);
+    EXPECT_EQ(socket.Write("z\r\n", 3), 0);
+}
+
 TEST_F(PortsTest, WritesOfOtherTasksReachEveryClient) {
     Boot();
     TcpClient a, b;
