@@ -21,6 +21,7 @@
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
+#include "io/analog/AnalogModule.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
@@ -91,6 +92,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireDiagnostics();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -416,12 +418,44 @@ void Assembly::wireActions() {
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
 }
 
+// The analog configuration over the map's channels (its records at steps 29
+// and 30, the A/D range with the I/O configuration), the status monitor's
+// calibration checks, the output calibration waiting while gas flows.
+void Assembly::wireDiagnostics() {
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [build] {
+        if (build) build();
+        if (iomap::IOMap* map = iomap::Map())
+            analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
+    });
+    plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
+    plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
+    plan_.startPhase.push_back([] {
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.inputsCalibrated = &analog::InputsCalibrated;
+            hooks.outputsCalibrated = &analog::OutputsCalibrated;
+            hooks.calibrateInputs = &analog::CalibrateInputs;
+            hooks.calibrateOutputs = &analog::CalibrateOutputs;
+            hooks.outputsBusy = [] {
+                actions::ActionModule* m = actions::Module();
+                return m && m->FlowActive();
+            };
+        });
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
+            hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
+        });
+        analog::DestroyAnalogConfig();
+    });
+}
+
 // The hooks through which status and messages reach the I/O and the ports,
 // installed first in the start phase, once every module exists.
 void Assembly::wireStatusHooks() {
     plan_.startPhase.insert(plan_.startPhase.begin(), [] {
         InstallOutputWriter();
-        // FIXME: the analog calibration checks, once their module exists.
         status::UpdateMonitorHooks(
             [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
         messages::SetBoxTemperatureReader([] {
