@@ -24,6 +24,11 @@ struct FamilyContext {
     // Whether the signal browser (the signal-I/O flag) runs; outputs take
     // "D name=value" only then. Empty: it never runs.
     std::function<bool()> signalBrowserRunning;
+    // Whether a maintenance mode (the switch or the software flag) is on:
+    // D ENTER, D EXIT and D RESET are refused then. Empty: never.
+    std::function<bool()> maintenanceActive;
+    // V MAINT ON / OFF. Empty: ignored.
+    std::function<void(bool on)> setSoftwareMaintenance;
 };
 
 // Registers the D and V families and the resolver of I/O signals (203). The modules are looked up

@@ -27,6 +27,7 @@ constexpr int kData = 0x2A54;
 constexpr int kConfig = 0x5837;
 constexpr int kErase = 0x647D;
 constexpr int kSave = 0x469B;
+constexpr int kNames = 0x6252;
 } // namespace kw
 
 // The confirmation code that must follow ERASE and SAVE.
@@ -40,11 +41,17 @@ constexpr int kAnyLevel = 0x7FFF; // signals have no access levels
 
 // "LIST" ["pattern" ...]: the last pattern counts; any other token
 // cancels the listing.
+// "LIST NAMES" lists the diagnostic tests (their module's form).
 void List(VTRProtocol& protocol, IOChannelList& signals) {
     EString pattern;
     for (int code = protocol.Tokens().Next(); code != tok::kEndOfLine;
          code = protocol.Tokens().Next()) {
-        if (code != tok::kString) return; // FIXME: "LIST NAMES" with the diagnostic tests
+        if (code == kw::kNames && pattern.IsEmpty()) {
+            if (CommandHandler names = Commands().FindSubcommand(tok::kD, kw::kNames))
+                names(protocol);
+            return;
+        }
+        if (code != tok::kString) return;
         pattern = protocol.Tokens().Text();
     }
     signals.setPrefix(&settings::ReplyPrefix);
@@ -117,7 +124,8 @@ bool ParseReset(VTRProtocol& protocol, ResetRequest& r) {
 
 // Clears (or erases) the chosen storage, then the board puts the outputs
 // into their safe state and restarts the instrument. No reply.
-void Reset(VTRProtocol& protocol) {
+void Reset(VTRProtocol& protocol, const FamilyContext& context) {
+    if (context.maintenanceActive && context.maintenanceActive()) return;
     ResetRequest r;
     if (!ParseReset(protocol, r)) return;
     FileSystem* fs = storage::FileSystemInstance();
@@ -129,7 +137,6 @@ void Reset(VTRProtocol& protocol) {
                                                                 : MemoryReset::Config;
         storage::ResetMemory(*fs, which);
     }
-    // FIXME: refused while a maintenance mode is on, once maintenance exists.
     if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
 }
 
@@ -152,17 +159,15 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
     if (code == kw::kList) {
         List(protocol, map->signals());
     } else if (code == kw::kReset) {
-        Reset(protocol);
+        Reset(protocol, context);
     } else if (code == kw::kSave) {
         Save(protocol);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
     } else if (CommandHandler form = Commands().FindSubcommand(tok::kD, code)) {
-        form(protocol); // the forms other modules add (PHOTOSTAT)
+        form(protocol); // the forms other modules add (PHOTOSTAT, ENTER, EXIT)
     }
-    // FIXME: ENTER and EXIT with the diagnostic tests and the maintenance
-    // mode.
 }
 
 } // namespace remote::families

@@ -31,6 +31,7 @@ constexpr int kCurrTime = 0x64FF;
 constexpr int kCurrDate = 0x593F;
 constexpr int kOn = 0x28B4;
 constexpr int kOff = 0x2CDB;
+constexpr int kMaint = 0x3A75;
 } // namespace kw
 
 constexpr int kFirstYear = 1970;
@@ -219,6 +220,14 @@ void CurrentDate(VTRProtocol& protocol) {
         'V', FormatString("CURR_DATE=%S (01/01/%04d to 12/31/%04d)", date, kFirstYear, kLastYear));
 }
 
+// "MAINT" ON or OFF: the software maintenance flag; no reply.
+void Maintenance(VTRProtocol& protocol, const FamilyContext& context) {
+    const int code = protocol.Tokens().Next();
+    if (code != kw::kOn && code != kw::kOff) return;
+    if (protocol.Tokens().Next() != tok::kEndOfLine) return;
+    if (context.setSoftwareMaintenance) context.setSoftwareMaintenance(code == kw::kOn);
+}
+
 } // namespace
 
 void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
@@ -244,8 +253,10 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
         if (auto* v = dynamic_cast<SetupVariable*>(protocol.Tokens().Object()))
             Variable(protocol, *v);
         return;
+    case kw::kMaint:
+        Maintenance(protocol, context);
+        return;
     default:
-        // FIXME: "MAINT ON|OFF" once the software maintenance mode exists.
         return;
     }
 }
