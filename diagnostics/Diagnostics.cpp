@@ -47,11 +47,29 @@ constexpr TestRow kTests[] = {
     {"SIMIO", 64933, 19497, 101, false, false},    {"WATCHDOG", 14425, 4450, 102, false, true},
 };
 
+constexpr uint32_t kFactoryBrowse = 0x0080;
+constexpr uint32_t kServiceBrowse = 0x0040;
+constexpr uint32_t kBrowseEdit = 0x0008;
+
 void Send(const Reply& reply, uint16_t id) {
     if (reply) reply(LookupText(id, 0));
 }
 
 } // namespace
+
+bool AccessFor(int code, const AccessCodes& codes, Access& access) {
+    if (code < 0) return false;
+    if (code == codes.user1 || code == codes.user2) {
+        access = {100, 0};
+    } else if (code == codes.factory) {
+        access = {101, kFactoryBrowse};
+    } else if (code == codes.service) {
+        access = {102, kServiceBrowse};
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // DiagnosticTest
@@ -74,6 +92,11 @@ void DiagnosticTest::Print(TextOutput& channel, uint32_t) const {
 
 EString DiagnosticTest::EditLabel() const {
     return LookupText(text::kEntr, 0);
+}
+
+bool DiagnosticTest::Edit(EditContext*, uint32_t) {
+    if (owner_) owner_->runTest(*this, owner_->services().mainReply, 0);
+    return false; // nothing of the list changed
 }
 
 // ---------------------------------------------------------------------------
@@ -100,6 +123,7 @@ void DiagnosticTestList::addTests() {
     for (const TestRow& row : kTests) {
         auto* test = new DiagnosticTest(row.name, row.title, row.mode, row.level, row.remote,
                                         row.standbyFirst);
+        test->setOwner(this);
         Append(test);
         enabled_.emplace_back(test, true);
     }
@@ -159,6 +183,29 @@ void DiagnosticTestList::runRemote(DiagnosticTest& test, const Reply& reply) {
     if (services_.resumeDisplays) services_.resumeDisplays();
     Send(reply, text::kExitDiagnosticMode);
     diagnosticActive_->SetCondition(false);
+}
+
+bool DiagnosticTestList::accessLevel(Access& access) {
+    int code = 0;
+    if (!services_.enterCode || !services_.enterCode(code)) return false;
+    const AccessCodes codes = services_.codes ? services_.codes() : AccessCodes{};
+    if (AccessFor(code, codes, access)) return true;
+    if (services_.showInvalidCode) services_.showInvalidCode();
+    return false;
+}
+
+void DiagnosticTestList::enterFromPanel() {
+    Access access;
+    if (!accessLevel(access)) return;
+    if (services_.diagMode) services_.diagMode(true);
+    diagnosticActive_->SetCondition(true);
+    Send(services_.mainReply, text::kEnterDiagnosticMode);
+    // FIXME: FCAL disabled while no photometer is fitted.
+    NamedObjectIterator it(this, EString(), access.level, 0);
+    Browse(it, access.browseFlags | kBrowseEdit);
+    Send(services_.mainReply, text::kExitDiagnosticMode);
+    diagnosticActive_->SetCondition(false);
+    if (services_.diagMode) services_.diagMode(false);
 }
 
 bool DiagnosticTestList::signalBrowserRunning() const {

@@ -27,6 +27,19 @@ namespace diagnostics {
 // Where a test's replies go (a remote run); may be empty.
 using Reply = std::function<void(const EString& text)>;
 
+// The four access codes (settings of three decimal digits).
+struct AccessCodes {
+    int user1 = -1, user2 = -1, factory = -1, service = -1;
+};
+// What a code opens: the test level and the browse flags of the list.
+struct Access {
+    int level = 0;
+    uint32_t browseFlags = 0;
+};
+// Either user code gives 100, the factory code 101 (flag 0x0080), the
+// service code 102 (flag 0x0040); false for any other code.
+bool AccessFor(int code, const AccessCodes& codes, Access& access);
+
 // What the tests reach outside this module. Empty members leave their step
 // out (a test whose function is missing does nothing).
 struct DiagnosticServices {
@@ -54,6 +67,14 @@ struct DiagnosticServices {
     std::function<void()> restart;
     std::function<void()> stopWatchdogStrobe;
     std::function<void(int ms)> sleep;
+    // The access prompt: the code entered (false when cancelled), the
+    // codes, and "INVALID PASSWORD".
+    std::function<bool(int& code)> enterCode;
+    std::function<AccessCodes()> codes;
+    std::function<void()> showInvalidCode;
+    // The front-panel entry: mode 105 "DIAG" and the first port's replies.
+    std::function<void(bool on)> diagMode;
+    Reply mainReply;
 };
 
 class DiagnosticTest : public NamedObject {
@@ -69,6 +90,9 @@ public:
     void Print(TextOutput& channel, uint32_t flags) const override;
     bool CanEdit() const override { return true; }
     EString EditLabel() const override;
+    // The browser's ENTR: runs the test, replies to the first port.
+    bool Edit(EditContext* context, uint32_t flags) override;
+    void setOwner(class DiagnosticTestList* owner) { owner_ = owner; }
     int Level() const override { return level_; }
 
     uint16_t modeTextId() const { return modeTextId_; }
@@ -84,6 +108,7 @@ private:
     bool remote_;
     bool standbyFirst_;
     Function function_;
+    DiagnosticTestList* owner_ = nullptr;
 };
 
 // Flags of a run.
@@ -108,6 +133,13 @@ public:
     // flag, "ENTER DIAGNOSTIC MODE", the displays suspended, the run, then
     // "EXIT DIAGNOSTIC MODE".
     void runRemote(DiagnosticTest& test, const Reply& reply);
+
+    // The access prompt; false (and nothing granted) for a wrong code or a
+    // cancel.
+    bool accessLevel(Access& access);
+    // The "DIAG" menu action: access, then the browse of the tests the
+    // level may see (ENTR runs one).
+    void enterFromPanel();
 
     bool signalBrowserRunning() const;
     AppStatusFlag& diagnosticFlag() { return *diagnosticActive_; }

@@ -557,6 +557,33 @@ void BoardReset() {
     if (EPC_Device* b = board::Board()) b->Reset(10);
 }
 
+constexpr uint16_t kEnterPassword = 65220;
+constexpr uint16_t kInvalidPassword = 4915;
+constexpr uint16_t kDiagModeText = 21670;
+
+// The prompt starts at 0: it never shows a valid code.
+bool EnterAccessCode(int& code) {
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    float value = 0.0f;
+    if (!kb ||
+        !edit::editNumber(*kb, value, 0.0f, 999.0f, LookupText(kEnterPassword, 0), EString(), 0))
+        return false;
+    code = static_cast<int>(value + 0.5f);
+    return true;
+}
+
+int CodeSetting(uint16_t id) {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::IntegerVariable>(id) : nullptr;
+    return v ? v->Value() : -1; // a missing code opens nothing
+}
+
+diagnostics::AccessCodes AccessCodesOfSettings() {
+    using namespace settings::varid;
+    return {CodeSetting(kUserCode1), CodeSetting(kUserCode2), CodeSetting(kFactoryCode),
+            CodeSetting(kServiceCode)};
+}
+
 diagnostics::DiagnosticServices DiagnosticServices() {
     diagnostics::DiagnosticServices s;
     s.standby = &StandbyAndWait;
@@ -611,6 +638,23 @@ diagnostics::DiagnosticServices DiagnosticServices() {
     };
     s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
     // FIXME: O3GEN, the generator calibration of the ozone module.
+    s.enterCode = &EnterAccessCode;
+    s.codes = &AccessCodesOfSettings;
+    s.showInvalidCode = [] {
+        if (keyboard::KeyboardDriver* kb = keyboard::Driver())
+            edit::showPromptText(*kb, kInvalidPassword,
+                                 edit::prompt::kClearKeys | edit::prompt::kPause2s);
+    };
+    s.diagMode = [](bool on) {
+        auto* modes = messages::ModeManager();
+        if (!modes) return;
+        on ? modes->SetModeText(kDiagModeText, messages::modeid::kDiag, false)
+           : modes->ClearMode(messages::modeid::kDiag);
+    };
+    s.mainReply = [](const EString& text) {
+        if (auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol()))
+            p->Reply('D', text);
+    };
     return s;
 }
 
@@ -633,8 +677,18 @@ void InitDiagnosticTests() {
     forms.exit = &RemoteExit;
     forms.refused = &MaintenanceActive;
     diagnostics::RegisterDiagnosticCommands(remote::Commands(), forms);
+    keyboard::AttachAction(keyboard::menuid::kItemSecondarySetupDiag,
+                           [](keyboard::EActionMenuItem&) {
+                               if (diagnostics::DiagnosticTestList* t = diagnostics::Tests())
+                                   t->enterFromPanel();
+                           });
     frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
         hooks.runQueuedTest = &RunQueuedStart;
+        // SETUP's password: a user code. FIXME: VARS by the level of the code.
+        hooks.userCode = [](int code) {
+            const diagnostics::AccessCodes c = AccessCodesOfSettings();
+            return code >= 0 && (code == c.user1 || code == c.user2);
+        };
         hooks.maintenanceOption = &SoftwareMaintenanceOption;
         hooks.softwareMaintenance = &SoftwareMaintenanceOn;
         hooks.setSoftwareMaintenance = &SetSoftwareMaintenance;

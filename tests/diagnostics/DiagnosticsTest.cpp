@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -196,6 +197,65 @@ TEST_F(Diagnostics, HaltAndWatchdogRestartThroughTheBoard) {
     list.runTest(*list.find(EString("HALT")), {}, 0);
     list.runTest(*list.find(EString("WATCHDOG")), {}, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"reset", "sleep 1000", "strobe off"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Diagnostics, AccessCodesGrantTheirLevels) {
+    const diagnostics::AccessCodes codes{929, 818, 474, 353};
+    const struct {
+        int code;
+        bool granted;
+        int level;
+        uint32_t flags;
+    } cases[] = {
+        {929, true, 100, 0},      {818, true, 100, 0}, {474, true, 101, 0x0080},
+        {353, true, 102, 0x0040}, {0, false, 0, 0},    {999, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        diagnostics::Access a;
+        EXPECT_EQ(diagnostics::AccessFor(c.code, codes, a), c.granted) << c.code;
+        if (!c.granted) continue;
+        EXPECT_EQ(a.level, c.level);
+        EXPECT_EQ(a.browseFlags, c.flags);
+    }
+    // A code setting that is missing (-1) matches no entry, not even -1.
+    diagnostics::Access a;
+    EXPECT_FALSE(diagnostics::AccessFor(-1, diagnostics::AccessCodes{}, a));
+}
+
+// The prompt starts at 0; a wrong code says so and grants nothing; the
+// level decides what the browse shows.
+TEST_F(Diagnostics, AccessPromptAndWhatEachLevelSees) {
+    int entered = 0, invalid = 0, prompted = -1;
+    DiagnosticServices s;
+    s.enterCode = [&](int& code) {
+        prompted = code;
+        code = entered;
+        return true;
+    };
+    s.codes = [] { return diagnostics::AccessCodes{929, 818, 474, 353}; };
+    s.showInvalidCode = [&] { ++invalid; };
+    DiagnosticTestList list{s};
+    diagnostics::Access a;
+    entered = 123;
+    EXPECT_FALSE(list.accessLevel(a));
+    EXPECT_EQ(prompted, 0);
+    EXPECT_EQ(invalid, 1);
+    for (auto [level, shown, last] :
+         {std::tuple{100, 9, "TCHN"}, {101, 15, "SIMIO"}, {102, 16, "WATCHDOG"}}) {
+        NamedObjectIterator it(&list, EString(), level, 0);
+        int n = 0;
+        std::string name;
+        for (void* item = it.First(); item; item = it.Next(), ++n)
+            name = static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
+                       ->PrimaryName()
+                       .str();
+        EXPECT_EQ(n, shown) << level;
+        EXPECT_EQ(name, last) << level;
+    }
 }
 
 } // namespace

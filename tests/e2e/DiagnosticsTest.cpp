@@ -110,3 +110,41 @@ TEST(Diagnostics, SoftwareMaintenanceRefusesTheServiceForms) {
 }
 
 } // namespace
+
+namespace {
+
+// The display row `row` once it holds `text` (or as last read, after 20 s).
+std::string Row(e2e::LineStream& host, int row, const std::string& text) {
+    std::string now;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        const Lines rows = Texts(Ask(host, "/ K DISP"));
+        now = rows.size() == 2 ? rows[static_cast<size_t>(row)] : "";
+        if (now.find(text) != std::string::npos) return now;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return now;
+}
+
+// SETUP, MORE, DIAG: the code prompt starts at 0, which is no code.
+TEST(Diagnostics, TheFrontPanelEntryAsksForACodeAndRefusesAWrongOne) {
+    e2e::BootedSim sim;
+    ASSERT_EQ(sim.Boot(), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    const struct {
+        int key;
+        const char* shows;
+    } steps[] = {{7, "PRIMARY SETUP MENU"},
+                 {5, "SECONDARY SETUP MENU"},
+                 {3, "ENTER PASSWORD"},
+                 {6, "INVALID PASSWORD"}};
+    for (const auto& s : steps) {
+        Ask(host, "/ K " + std::to_string(s.key) + " NODISP");
+        EXPECT_NE(Row(host, 0, s.shows).find(s.shows), std::string::npos) << s.shows;
+    }
+    EXPECT_NE(Row(host, 0, "SECONDARY SETUP MENU").find("SECONDARY"), std::string::npos);
+    EXPECT_EQ(Say(host, "V MODE"), Lines{"SETUP"}); // no diagnostic mode was entered
+}
+
+} // namespace
