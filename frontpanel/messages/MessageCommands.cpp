@@ -2,6 +2,7 @@
 
 #include "framework/FormatFlags.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/serial/SerialChannel.h"
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
@@ -15,15 +16,7 @@ namespace {
 using remote::VTRProtocol;
 namespace tok = remote::tok;
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kSet = 0x7591;
-constexpr int kClear = 0x2F26;
-constexpr int kAll = 0x6362;
-constexpr int kNames = 0x6252;
-constexpr int kHex = 0x584C;
-constexpr int kCompact = 0x48C5;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 namespace opt = listopt;
 

@@ -2,7 +2,9 @@
 
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
+#include "frontpanel/KeyMessage.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "remote/CommandArgs.h"
 #include "remote/CommandTable.h"
@@ -20,16 +22,9 @@ using remote::NextInteger;
 using remote::VTRProtocol;
 namespace tok = remote::tok;
 
-namespace kw {
-constexpr int kDisp = 0x1495;
-constexpr int kLed = 0x1496;
-constexpr int kNoDisp = 0x1A91;
-constexpr int kExp = 0x3BFD;
-constexpr int kFor = 0x3BFE;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 constexpr int kMaxKeys = 10;
-constexpr uint16_t kKeyMessage = 0x1000;
 constexpr int kKeySettleMs = 10;
 // Characters of the visible columns; 0x02 adds the hidden ones, 0x08 one
 // attribute byte per cell.
@@ -102,7 +97,7 @@ void PressKeys(VTRProtocol& protocol, const PanelMirrorContext& context) {
     KeyLine line;
     if (!context.postKey || !ParseKeys(protocol, context.keyCount, line)) return;
     for (int i = 0; i < line.count; ++i)
-        context.postKey(static_cast<uint16_t>(kKeyMessage | line.keys[static_cast<size_t>(i)]));
+        context.postKey(KeyMessage(line.keys[static_cast<size_t>(i)]));
     if (!line.display || !context.display) return;
     kernel::Sleep(kKeySettleMs);
     PrintDisplay(protocol, *context.display, line.flags);

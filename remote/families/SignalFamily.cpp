@@ -2,6 +2,7 @@
 #include "remote/families/FamilyHandlers.h"
 
 #include "framework/FormatFlags.h"
+#include "ids/KeywordTokens.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
@@ -17,15 +18,7 @@ namespace remote::families {
 
 namespace {
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kOn = 0x28B4;
-constexpr int kOff = 0x2CDB;
-constexpr int kReset = 0x5C61;
-constexpr int kData = 0x2A54;
-constexpr int kConfig = 0x5837;
-constexpr int kErase = 0x647D;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 // The confirmation code that must follow ERASE.
 constexpr int32_t kEraseConfirmation = 4800;

@@ -6,6 +6,7 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/TextOutput.h"
+#include "ids/KeywordTokens.h"
 #include "io/board/Board.h"
 #include "io/board/PCDevice.h"
 #include "io/serial/SerialChannel.h"
@@ -22,16 +23,7 @@ namespace remote::families {
 
 namespace {
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kScript = 0x52BA;
-constexpr int kConfig = 0x5837;
-constexpr int kMode = 0x1E88;
-constexpr int kCurrTime = 0x64FF;
-constexpr int kCurrDate = 0x593F;
-constexpr int kOn = 0x28B4;
-constexpr int kOff = 0x2CDB;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 constexpr int kFirstYear = 1970;
 constexpr int kLastYear = 2105;
