@@ -42,6 +42,25 @@ CommandHandler CommandTable::Find(int firstTokenCode) const {
     return it == handlers_.end() ? CommandHandler() : it->second;
 }
 
+void CommandTable::RegisterForm(int familyCode, int formCode, CommandHandler handler) {
+    std::unique_lock lock(mutex_);
+    if (handler)
+        forms_[{familyCode, formCode}] = std::move(handler);
+    else
+        forms_.erase({familyCode, formCode});
+}
+
+void CommandTable::UnregisterForm(int familyCode, int formCode) {
+    std::unique_lock lock(mutex_);
+    forms_.erase({familyCode, formCode});
+}
+
+CommandHandler CommandTable::FindForm(int familyCode, int formCode) const {
+    std::shared_lock lock(mutex_);
+    const auto it = forms_.find({familyCode, formCode});
+    return it == forms_.end() ? CommandHandler() : it->second;
+}
+
 void CommandTable::SetSimulatorHandler(SimulatorHandler handler) {
     std::unique_lock lock(mutex_);
     simulator_ = std::move(handler);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <shared_mutex>
+#include <utility>
 
 class NamedObject;
 
@@ -34,6 +35,15 @@ public:
     // A copy of the handler (empty when none).
     CommandHandler Find(int firstTokenCode) const;
 
+    // The sub-forms of a family, by the code of the token that follows the
+    // family's code (D RESET, D PHOTOSTAT, D ENTER ...): the module that owns
+    // a form registers it, and the family's handler runs it with that token
+    // current, once the line is known to address this instrument. The
+    // family's own forms take precedence.
+    void RegisterForm(int familyCode, int formCode, CommandHandler handler);
+    void UnregisterForm(int familyCode, int formCode);
+    CommandHandler FindForm(int familyCode, int formCode) const;
+
     void SetSimulatorHandler(SimulatorHandler handler);
     SimulatorHandler Simulator() const;
 
@@ -42,6 +52,7 @@ public:
 private:
     mutable std::shared_mutex mutex_;
     std::map<int, CommandHandler> handlers_;
+    std::map<std::pair<int, int>, CommandHandler> forms_;
     SimulatorHandler simulator_;
 };
 

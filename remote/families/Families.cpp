@@ -25,7 +25,11 @@ void RegisterCommandFamilies(const FamilyContext& context, CommandTable& command
     resolvers.Register(NameKind::Signal, ResolveSignal);
     commands.Register(tok::kV,
                       [context](VTRProtocol& p) { families::VariableCommand(p, context); });
-    commands.Register(tok::kD, [context](VTRProtocol& p) { families::SignalCommand(p, context); });
+    commands.Register(tok::kD, [context, &commands](VTRProtocol& p) {
+        families::SignalCommand(p, context, commands);
+    });
+    // Storage and the board sit below the protocol: their D form is registered here.
+    commands.RegisterForm(tok::kD, ids::kw::kReset, families::ResetForm);
     // FIXME: C (actions and sequences), GETUNITNAMES and GETGASNAMES (gas
     // lists) register here once those modules exist.
 }
@@ -37,6 +41,7 @@ void RegisterCommandFamilies(const FamilyContext& context) {
 void UnregisterCommandFamilies(CommandTable& commands, NameResolvers& resolvers) {
     for (int code : {tok::kV, tok::kD})
         commands.Unregister(code);
+    commands.UnregisterForm(tok::kD, ids::kw::kReset);
     resolvers.Unregister(NameKind::Signal);
 }
 } // namespace remote

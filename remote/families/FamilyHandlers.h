@@ -11,12 +11,17 @@ class EString;
 
 namespace remote {
 
+class CommandTable;
 class VTRProtocol;
 
 namespace families {
 
 void VariableCommand(VTRProtocol& protocol, const FamilyContext& context);
-void SignalCommand(VTRProtocol& protocol, const FamilyContext& context);
+// D: LIST and the signals; any other form from the table's D forms.
+void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
+                   const CommandTable& commands);
+// "D RESET": clears the chosen storage and restarts through the board.
+void ResetForm(VTRProtocol& protocol);
 
 } // namespace families
 } // namespace remote

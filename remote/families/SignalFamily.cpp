@@ -8,6 +8,7 @@
 #include "io/channels/DigitalChannels.h"
 #include "io/map/IOMap.h"
 #include "io/serial/SerialChannel.h"
+#include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "settings/ReplyPrefix.h"
@@ -106,9 +107,11 @@ bool ParseReset(VTRProtocol& protocol, ResetRequest& r) {
     return true;
 }
 
+} // namespace
+
 // Clears (or erases) the chosen storage, then the board puts the outputs
 // into their safe state and restarts the instrument. No reply.
-void Reset(VTRProtocol& protocol) {
+void ResetForm(VTRProtocol& protocol) {
     ResetRequest r;
     if (!ParseReset(protocol, r)) return;
     FileSystem* fs = storage::FileSystemInstance();
@@ -124,23 +127,22 @@ void Reset(VTRProtocol& protocol) {
     if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
 }
 
-} // namespace
-
-void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
+void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
+                   const CommandTable& commands) {
     if (!protocol.Addressed()) return;
     iomap::IOMap* map = iomap::Map();
     if (!map) return;
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
         List(protocol, map->signals());
-    } else if (code == kw::kReset) {
-        Reset(protocol);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
+    } else if (const CommandHandler form = commands.FindForm(tok::kD, code)) {
+        form(protocol);
     }
-    // FIXME: ENTER, EXIT, SAVE and PHOTOSTAT with the diagnostic tests, the
-    // maintenance mode and the photometer.
+    // FIXME: ENTER, EXIT, SAVE and PHOTOSTAT forms, registered by the
+    // diagnostic tests, the maintenance mode and the photometer.
 }
 
 } // namespace remote::families
