@@ -178,12 +178,7 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext families;
-        families.currentModeName = [](uint32_t flags) {
-            messages::AppModeManager* modes = messages::ModeManager();
-            return modes ? modes->CurrentModeName(flags) : EString();
-        };
-        remote::RegisterCommandFamilies(families);
+        remote::RegisterCommandFamilies(remote::FamilyContext());
         messages::RegisterMessageCommands();
         frontpanel::PanelMirrorContext mirror;
         mirror.display = window_.get();

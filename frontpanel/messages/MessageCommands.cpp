@@ -111,12 +111,20 @@ int ResolveMessage(const EString& word, NamedObject*& object) {
     return m->IsWarning() ? tok::kWarningMessage : tok::kTestMessage;
 }
 
+// "V MODE": the instrument's current mode.
+void ModeCommand(VTRProtocol& protocol) {
+    AppModeManager* modes = ModeManager();
+    if (!modes) return;
+    protocol.Reply('V', modes->CurrentModeName(fmtflags::kForcePrimary));
+}
+
 } // namespace
 
 void RegisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
     resolvers.Register(remote::NameKind::DisplayMessage, ResolveMessage);
     commands.Register(tok::kT, [](VTRProtocol& p) { MessageCommand(p, false); });
     commands.Register(tok::kW, [](VTRProtocol& p) { MessageCommand(p, true); });
+    commands.RegisterForm(tok::kV, kw::kMode, ModeCommand);
 }
 
 void RegisterMessageCommands() {
@@ -126,6 +134,7 @@ void RegisterMessageCommands() {
 void UnregisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
     commands.Unregister(tok::kT);
     commands.Unregister(tok::kW);
+    commands.UnregisterForm(tok::kV, kw::kMode);
     resolvers.Unregister(remote::NameKind::DisplayMessage);
 }
 

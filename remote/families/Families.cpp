@@ -24,7 +24,7 @@ void RegisterCommandFamilies(const FamilyContext& context, CommandTable& command
                              NameResolvers& resolvers) {
     resolvers.Register(NameKind::Signal, ResolveSignal);
     commands.Register(tok::kV,
-                      [context](VTRProtocol& p) { families::VariableCommand(p, context); });
+                      [&commands](VTRProtocol& p) { families::VariableCommand(p, commands); });
     commands.Register(tok::kD, [context, &commands](VTRProtocol& p) {
         families::SignalCommand(p, context, commands);
     });

@@ -16,7 +16,9 @@ class VTRProtocol;
 
 namespace families {
 
-void VariableCommand(VTRProtocol& protocol, const FamilyContext& context);
+// V: LIST, the variables, CONFIG, CURR_TIME and CURR_DATE; any other form
+// from the table's V forms.
+void VariableCommand(VTRProtocol& protocol, const CommandTable& commands);
 // D: LIST and the signals; any other form from the table's D forms.
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
                    const CommandTable& commands);

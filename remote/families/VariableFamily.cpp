@@ -11,6 +11,7 @@
 #include "io/board/PCDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "platform/Clock.h"
+#include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -157,11 +158,6 @@ void Config(VTRProtocol& protocol) {
     }
 }
 
-void Mode(VTRProtocol& protocol, const FamilyContext& context) {
-    if (!context.currentModeName) return;
-    protocol.Reply('V', context.currentModeName(fmtflags::kForcePrimary));
-}
-
 // The instrument's wall clock only (never the host's).
 void SetClock(const DateTime& when) {
     if (EPC_Device* board = board::Board())
@@ -213,7 +209,7 @@ void CurrentDate(VTRProtocol& protocol) {
 
 } // namespace
 
-void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
+void VariableCommand(VTRProtocol& protocol, const CommandTable& commands) {
     if (!protocol.Addressed()) return;
     SetupVariableList* list = settings::Variables();
     switch (protocol.Tokens().Code()) {
@@ -222,9 +218,6 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
         return;
     case kw::kConfig:
         Config(protocol);
-        return;
-    case kw::kMode:
-        Mode(protocol, context);
         return;
     case kw::kCurrTime:
         CurrentTime(protocol);
@@ -237,7 +230,9 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
             Variable(protocol, *v);
         return;
     default:
-        // FIXME: "MAINT ON|OFF" once the software maintenance mode exists.
+        // MODE, and later MAINT, come from their owners.
+        if (const CommandHandler form = commands.FindForm(tok::kV, protocol.Tokens().Code()))
+            form(protocol);
         return;
     }
 }
