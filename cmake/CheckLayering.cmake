@@ -9,8 +9,9 @@
 
 set(N480_LAYERS platform framework storage settings io remote status frontpanel control gas flow
     ozone actions host)
-# Libraries outside the instrument, with what they may use.
-set(N480_TOOLS_MAY_USE platform framework)
+# The resource builder, with what it may use: the framework, and the menu
+# IDs the keyboard and the builder share (frontpanel/keyboard/MenuIds.h).
+set(N480_TOOLS_MAY_USE platform framework frontpanel)
 
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayering: pass -DROOT=<repository>")

@@ -19,7 +19,7 @@ int AMXMesgExchange::push(const void* data, int size, int fullStatus) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (queue_.size() >= static_cast<size_t>(kLimit)) return fullStatus;
     queue_.push_back(record);
-    cv_.NotifyOne();
+    cv_.NotifyAll(); // a receiver and a peeker may both wait
     return amx::kOk;
 }
 
@@ -45,6 +45,14 @@ int AMXMesgExchange::SendPointer(const void* pointer) {
 }
 
 int AMXMesgExchange::Receive(void* buffer, int size, int timeoutMs) {
+    return take(buffer, size, timeoutMs, true);
+}
+
+int AMXMesgExchange::Peek(void* buffer, int size, int timeoutMs) {
+    return take(buffer, size, timeoutMs, false);
+}
+
+int AMXMesgExchange::take(void* buffer, int size, int timeoutMs, bool remove) {
     if (size < 0 || size > kPayload || (size > 0 && !buffer)) return amx::kBadMessage;
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return !queue_.empty() || !kernel::detail::Running(); };
@@ -54,7 +62,7 @@ int AMXMesgExchange::Receive(void* buffer, int size, int timeoutMs) {
         cv_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), ready);
     if (queue_.empty()) return amx::kTimeout;
     if (size > 0) std::memcpy(buffer, queue_.front().bytes, static_cast<size_t>(size));
-    queue_.pop_front();
+    if (remove) queue_.pop_front();
     return amx::kOk;
 }
 

@@ -31,6 +31,8 @@ public:
     uint16_t ReceiveValue(int timeoutMs); // 0 on time-out
     int ReceivePointer(void** pointer, int timeoutMs);
     int Poll(void* buffer, int size); // kNoMessage when empty
+    // As Receive, but the record stays in the exchange (first in line).
+    int Peek(void* buffer, int size, int timeoutMs);
     int Pending() const;
     const std::string& Name() const { return name_; }
 
@@ -39,6 +41,7 @@ private:
         uint8_t bytes[kPayload];
     };
     int push(const void* data, int size, int fullStatus);
+    int take(void* buffer, int size, int timeoutMs, bool remove);
 
     std::string name_;
     mutable std::mutex mutex_;

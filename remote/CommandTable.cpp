@@ -42,25 +42,6 @@ CommandHandler CommandTable::Find(int firstTokenCode) const {
     return it == handlers_.end() ? CommandHandler() : it->second;
 }
 
-void CommandTable::RegisterForm(int familyCode, int formCode, CommandHandler handler) {
-    std::unique_lock lock(mutex_);
-    if (handler)
-        forms_[{familyCode, formCode}] = std::move(handler);
-    else
-        forms_.erase({familyCode, formCode});
-}
-
-void CommandTable::UnregisterForm(int familyCode, int formCode) {
-    std::unique_lock lock(mutex_);
-    forms_.erase({familyCode, formCode});
-}
-
-CommandHandler CommandTable::FindForm(int familyCode, int formCode) const {
-    std::shared_lock lock(mutex_);
-    const auto it = forms_.find({familyCode, formCode});
-    return it == forms_.end() ? CommandHandler() : it->second;
-}
-
 void CommandTable::SetSimulatorHandler(SimulatorHandler handler) {
     std::unique_lock lock(mutex_);
     simulator_ = std::move(handler);
@@ -74,6 +55,22 @@ SimulatorHandler CommandTable::Simulator() const {
 CommandTable& Commands() {
     static CommandTable table; // registrations come before and after the port set-up
     return table;
+}
+
+void CommandTable::RegisterSubcommand(int familyCode, int keywordCode, CommandHandler handler) {
+    std::unique_lock lock(mutex_);
+    subcommands_[{familyCode, keywordCode}] = std::move(handler);
+}
+
+void CommandTable::UnregisterSubcommand(int familyCode, int keywordCode) {
+    std::unique_lock lock(mutex_);
+    subcommands_.erase({familyCode, keywordCode});
+}
+
+CommandHandler CommandTable::FindSubcommand(int familyCode, int keywordCode) const {
+    std::shared_lock lock(mutex_);
+    const auto it = subcommands_.find({familyCode, keywordCode});
+    return it == subcommands_.end() ? CommandHandler{} : it->second;
 }
 
 } // namespace remote

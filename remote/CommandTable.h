@@ -35,14 +35,13 @@ public:
     // A copy of the handler (empty when none).
     CommandHandler Find(int firstTokenCode) const;
 
-    // The sub-forms of a family, by the code of the token that follows the
-    // family's code (D RESET, D PHOTOSTAT, D ENTER ...): the module that owns
-    // a form registers it, and the family's handler runs it with that token
-    // current, once the line is known to address this instrument. The
-    // family's own forms take precedence.
-    void RegisterForm(int familyCode, int formCode, CommandHandler handler);
-    void UnregisterForm(int familyCode, int formCode);
-    CommandHandler FindForm(int familyCode, int formCode) const;
+    // Forms of a family that its owner module adds (D PHOTOSTAT, D RESET,
+    // V MODE): the family's handler runs one, once the line is known to
+    // address this instrument, with the keyword after the family letter
+    // current. The family's own forms take precedence.
+    void RegisterSubcommand(int familyCode, int keywordCode, CommandHandler handler);
+    void UnregisterSubcommand(int familyCode, int keywordCode);
+    CommandHandler FindSubcommand(int familyCode, int keywordCode) const;
 
     void SetSimulatorHandler(SimulatorHandler handler);
     SimulatorHandler Simulator() const;
@@ -52,7 +51,7 @@ public:
 private:
     mutable std::shared_mutex mutex_;
     std::map<int, CommandHandler> handlers_;
-    std::map<std::pair<int, int>, CommandHandler> forms_;
+    std::map<std::pair<int, int>, CommandHandler> subcommands_;
     SimulatorHandler simulator_;
 };
 

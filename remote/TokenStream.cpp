@@ -15,6 +15,17 @@ TokenStream::~TokenStream() {
     ScrubLine();
 }
 
+void TokenStream::StartNewLine() {
+    if (keepLine_ && !needLine_) {
+        keepLine_ = false;
+        const std::string line = Line();
+        SetLine(line);
+        return;
+    }
+    keepLine_ = false;
+    needLine_ = true;
+}
+
 int TokenStream::Next(int timeoutMs, int hint) {
     for (;;) {
         ClearToken();

@@ -23,7 +23,10 @@ public:
     int Next(int timeoutMs = 0, int hint = 0);
     // The next Next reads a fresh line; the rest of the current one is
     // dropped.
-    void StartNewLine() { needLine_ = true; }
+    void StartNewLine();
+    // The current line is read once more from its start: the next
+    // StartNewLine keeps it (a reader that looked one token too far).
+    void KeepLine() { keepLine_ = true; }
     bool NeedsLine() const { return needLine_; }
     // The last read of a line returned no bytes (time-out or closed).
     bool LastReadEmpty() const { return lastReadEmpty_; }
@@ -58,6 +61,7 @@ private:
     bool debugEcho_ = false;
     bool echoMasked_ = false;
     bool lastReadEmpty_ = false;
+    bool keepLine_ = false;
 };
 
 } // namespace remote

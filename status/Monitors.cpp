@@ -156,6 +156,11 @@ void SetMonitorHooks(MonitorHooks hooks) {
     State().hooks = std::move(hooks);
 }
 
+void UpdateMonitorHooks(const std::function<void(MonitorHooks& hooks)>& edit) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    edit(State().hooks);
+}
+
 void CreateMonitors() {
     DestroyMonitors();
     WriteOutput(Output::SystemOk, false);

@@ -24,6 +24,8 @@ struct MonitorHooks {
     std::function<bool()> calibrateOutputs;
 };
 void SetMonitorHooks(MonitorHooks hooks);
+// Changes some of the hooks and keeps the others (each module fills its own).
+void UpdateMonitorHooks(const std::function<void(MonitorHooks& hooks)>& edit);
 
 // Boot step 16: ST_SYSTEM_OK and ST_DIAG_MODE off, then both tasks created
 // (not started); the calibration and service stopwatches start.

@@ -124,7 +124,7 @@ void RegisterMessageCommands(remote::CommandTable& commands, remote::NameResolve
     resolvers.Register(remote::NameKind::DisplayMessage, ResolveMessage);
     commands.Register(tok::kT, [](VTRProtocol& p) { MessageCommand(p, false); });
     commands.Register(tok::kW, [](VTRProtocol& p) { MessageCommand(p, true); });
-    commands.RegisterForm(tok::kV, kw::kMode, ModeCommand);
+    commands.RegisterSubcommand(tok::kV, kw::kMode, ModeCommand);
 }
 
 void RegisterMessageCommands() {
@@ -134,7 +134,7 @@ void RegisterMessageCommands() {
 void UnregisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
     commands.Unregister(tok::kT);
     commands.Unregister(tok::kW);
-    commands.UnregisterForm(tok::kV, kw::kMode);
+    commands.UnregisterSubcommand(tok::kV, kw::kMode);
     resolvers.Unregister(remote::NameKind::DisplayMessage);
 }
 

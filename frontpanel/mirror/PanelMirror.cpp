@@ -4,6 +4,7 @@
 #include "framework/Kernel.h"
 #include "frontpanel/KeyMessage.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "remote/CommandArgs.h"
@@ -93,11 +94,22 @@ bool ParseKeys(VTRProtocol& protocol, int keyCount, KeyLine& line) {
     return DisplayOptions(protocol, line.flags);
 }
 
+// Remote keys take the path of every key press: the keyboard driver routes
+// each to the activity that labelled it (a context hook replaces it).
+void Press(const PanelMirrorContext& context, int key) {
+    const uint16_t message = KeyMessage(key);
+    if (context.postKey) return context.postKey(message);
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
+}
+
 void PressKeys(VTRProtocol& protocol, const PanelMirrorContext& context) {
     KeyLine line;
-    if (!context.postKey || !ParseKeys(protocol, context.keyCount, line)) return;
+    if (!context.postKey && !keyboard::Driver()) return;
+    const int keys =
+        keyboard::Driver() && !context.postKey ? keyboard::Driver()->keyCount() : context.keyCount;
+    if (!ParseKeys(protocol, keys, line)) return;
     for (int i = 0; i < line.count; ++i)
-        context.postKey(KeyMessage(line.keys[static_cast<size_t>(i)]));
+        Press(context, line.keys[static_cast<size_t>(i)]);
     if (!line.display || !context.display) return;
     kernel::Sleep(kKeySettleMs);
     PrintDisplay(protocol, *context.display, line.flags);

@@ -19,10 +19,11 @@ namespace frontpanel {
 struct PanelMirrorContext {
     // The front-panel display window ("/ K DISP" and the display after keys).
     const EANSIDisplayWindow* display = nullptr;
-    // Posts a key message (0x1000 | key) to the exchange of the front
-    // panel's top-level activity; empty while no key loop reads it.
+    // Receives each key message (0x1000 | key) instead of the keyboard
+    // driver (tests); empty: the driver routes the key to the activity that
+    // labelled it, as it does the window's buttons and the I2C keypad.
     std::function<void(uint16_t message)> postKey;
-    // The soft keys of the keyboard.
+    // The soft keys with postKey (else the driver's count).
     int keyCount = 8;
 };
 

@@ -1,11 +1,11 @@
 #include "io/map/IOMap.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/NamedObjectList.h"
 #include "io/board/Board.h"
 #include "io/map/ResourceConversions.h"
+#include "io/tables/Tables.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
@@ -29,6 +29,13 @@ void ZeroInBank1(AnaOutChannel* output) {
     output->selectSource(1);
 }
 
+int32_t FactoryOptionsValue() {
+    settings::SetupVariableList* vars = settings::Variables();
+    if (vars == nullptr) return 0;
+    auto* v = vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt);
+    return v ? v->Value() : 0;
+}
+
 void FollowOption(IOChannel* channel, int32_t options, int32_t bit) {
     if (channel) channel->setFlags((options & bit) ? kDigitalFlags : 0u, kDigitalFlags);
 }
@@ -47,9 +54,10 @@ IOMap::IOMap(const BuildOptions& options, sim::SimulatedIOModule& sim) : sim_(si
         if (row.role == DigitalRole::Blinker)
             blinker_.registerOutput(find<DigOutChannel>(row.name));
     signals().BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
-    // FIXME: the four pressure sensors and their record, and the handlers of
-    // the menu "ANALOG I/O PROPERTIES", belong here once those modules exist.
+    createPressureSensors(options);
     createWatchdogTask();
+    // FIXME: the handlers of the menu "ANALOG I/O PROPERTIES" belong here
+    // once the keyboard's menus exist.
 }
 
 IOMap::~IOMap() {
@@ -152,6 +160,14 @@ void IOMap::createAnalogOutputs() {
     }
 }
 
+void IOMap::createPressureSensors(const BuildOptions& options) {
+    const bool highPressure = (FactoryOptionsValue() & factory::kHighPressDiluent) != 0;
+    pressure_ = std::make_unique<pressure::PressureSensorList>(
+        [this](const char* name) -> AnaInChannel* { return find<AnaInChannel>(name); },
+        highPressure);
+    if (options.fs) pressure_->Load(*options.fs);
+}
+
 void IOMap::keepSignals() {
     keep_.relayWatchdog = find<DigOutChannel>("RELAY_WATCHDOG");
     keep_.valveWatchdog = find<DigOutChannel>("VALVE_WATCHDOG");
@@ -193,6 +209,7 @@ void IOMap::applyConfiguration(int32_t factoryOptions) {
     // flag says; the flag tells their users whether the option is fitted.
     FollowOption(keep_.permHeater1, factoryOptions, factory::kPermTube1);
     FollowOption(keep_.outputValveB, factoryOptions, factory::kDualGasOutput);
+    pressure_->SetHighPressureDiluent((factoryOptions & factory::kHighPressDiluent) != 0);
     if (adRange_)
         adRange_();
     else
@@ -251,17 +268,12 @@ std::unique_ptr<IOMap>& Instance() {
     return map;
 }
 
+constexpr int kSafeStateFlushMs = 2000;
+
 // The board whose reset runs the safe state.
 EPC_Device*& HookedBoard() {
     static EPC_Device* board = nullptr;
     return board;
-}
-
-int32_t FactoryOptions() {
-    settings::SetupVariableList* vars = settings::Variables();
-    if (vars == nullptr) return 0;
-    auto* v = vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt);
-    return v ? v->Value() : 0;
 }
 
 } // namespace
@@ -281,15 +293,19 @@ IOMap* Map() {
 }
 
 void ApplyIOConfiguration() {
-    if (IOMap* map = Map()) map->applyConfiguration(FactoryOptions());
+    if (IOMap* map = Map()) map->applyConfiguration(FactoryOptionsValue());
 }
 
 void StartIO() {
     if (IOMap* map = Map()) map->start();
 }
 
+// The reset's audit lines reach the console before the run ends.
 void SafeState() {
-    if (IOMap* map = Map()) map->safeState();
+    IOMap* map = Map();
+    if (!map) return;
+    map->safeState();
+    map->simulator().audit().flush(kSafeStateFlushMs);
 }
 
 void ShutdownIO() {

@@ -11,6 +11,7 @@
 #include "io/channels/IOChannelList.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/map/MapTables.h"
+#include "io/pressure/PressureSensors.h"
 #include "io/sim/SimulatedIO.h"
 
 #include <array>
@@ -97,6 +98,9 @@ public:
     AMXTask* watchdogTask() const { return watchdog_.get(); }
     // "ACAL": serialises all analog calibration work and the signal browser.
     AMXSemaphore& calibrationLock() { return acal_; }
+    // The four pressure sensors (their record loaded when built with a file
+    // system).
+    pressure::PressureSensorList& pressureSensors() { return *pressure_; }
     bool softwareMaintenance() const { return softwareMaint_; }
 
     // Replaces the A/D range step of applyConfiguration (the analog
@@ -114,6 +118,7 @@ private:
     void createAnalogOutputs();
     void keepSignals();
     void createWatchdogTask();
+    void createPressureSensors(const BuildOptions& options);
     DigOutChannel* digitalOutput(const DigitalSpec& row, const BuildOptions& options);
     DigInChannel* digitalInput(const DigitalSpec& row, const BuildOptions& options);
 
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<AnalogInputTask> analogTask_;
     AMXSemaphore acal_{"ACAL", AMXSemaphore::kResource};
     std::unique_ptr<AMXTask> watchdog_;
+    std::unique_ptr<pressure::PressureSensorList> pressure_;
     MapSignals keep_;
     std::function<void()> adRange_;
     bool softwareMaint_ = false;

@@ -2,7 +2,10 @@
 
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "framework/SafeDivide.h"
 #include "framework/TextOutput.h"
+
+#include <cmath>
 
 LITable::LITable() {
     SetClassId(kClassId);
@@ -103,12 +106,19 @@ bool LITable::Validate() {
         const Point& q = points_[static_cast<size_t>(i + 1)];
         const float dx = q.x - p.x;
         const float dy = q.y - p.y;
-        if (dx == 0.0f || (dx > 0.0f) != xUp || (bidirectional && (dy > 0.0f) != yUp)) {
+        // A flat segment cannot be inverted, whichever way y runs; points
+        // whose slope or offset overflow (or are not numbers) are no
+        // segment either.
+        const bool flat = bidirectional && dy == 0.0f;
+        const float slope = dy / dx;
+        const float offset = p.y - p.x * slope;
+        if (dx == 0.0f || (dx > 0.0f) != xUp || (bidirectional && (dy > 0.0f) != yUp) || flat ||
+            !std::isfinite(slope) || !std::isfinite(offset)) {
             errorIndex_ = i;
             return false;
         }
-        p.slope = dy / dx;
-        p.offset = p.y - p.x * p.slope;
+        p.slope = slope;
+        p.offset = offset;
     }
     points_.back().slope = 0.0f;
     points_.back().offset = 0.0f;
@@ -138,7 +148,8 @@ float LITable::YOfX(float x) const {
     if (lo < 0) return points_.front().y;
     if (lo >= Count() - 1) return points_.back().y;
     const Point& p = points_[static_cast<size_t>(lo)];
-    return x * p.slope + p.offset;
+    const float y = SafeMultiply(x, p.slope) + p.offset;
+    return std::isinf(y) ? NAN : y;
 }
 
 float LITable::XOfY(float y) const {
@@ -147,7 +158,7 @@ float LITable::XOfY(float y) const {
     if (lo < 0) return points_.front().x;
     if (lo >= Count() - 1) return points_.back().x;
     const Point& p = points_[static_cast<size_t>(lo)];
-    return (y - p.offset) / p.slope;
+    return SafeDivide(y - p.offset, p.slope);
 }
 
 float LITable::XAt(int index) const {

@@ -28,8 +28,9 @@ void RegisterCommandFamilies(const FamilyContext& context, CommandTable& command
     commands.Register(tok::kD, [context, &commands](VTRProtocol& p) {
         families::SignalCommand(p, context, commands);
     });
-    // Storage and the board sit below the protocol: their D form is registered here.
-    commands.RegisterForm(tok::kD, ids::kw::kReset, families::ResetForm);
+    // Storage and the board sit below the protocol: their D forms are registered here.
+    commands.RegisterSubcommand(tok::kD, ids::kw::kReset, families::ResetForm);
+    commands.RegisterSubcommand(tok::kD, ids::kw::kSave, families::SaveForm);
     // FIXME: C (actions and sequences), GETUNITNAMES and GETGASNAMES (gas
     // lists) register here once those modules exist.
 }
@@ -41,7 +42,8 @@ void RegisterCommandFamilies(const FamilyContext& context) {
 void UnregisterCommandFamilies(CommandTable& commands, NameResolvers& resolvers) {
     for (int code : {tok::kV, tok::kD})
         commands.Unregister(code);
-    commands.UnregisterForm(tok::kD, ids::kw::kReset);
+    commands.UnregisterSubcommand(tok::kD, ids::kw::kReset);
+    commands.UnregisterSubcommand(tok::kD, ids::kw::kSave);
     resolvers.Unregister(NameKind::Signal);
 }
 } // namespace remote

@@ -3,7 +3,7 @@
 // port set-up. The message module registers T, W and V MODE
 // (frontpanel/messages/MessageCommands.h), the front panel "/"
 // (frontpanel/mirror/PanelMirror.h); other modules add their D and V forms
-// with CommandTable::RegisterForm.
+// with CommandTable::RegisterSubcommand.
 #pragma once
 
 #include <cstdint>

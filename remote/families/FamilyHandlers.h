@@ -24,6 +24,8 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
                    const CommandTable& commands);
 // "D RESET": clears the chosen storage and restarts through the board.
 void ResetForm(VTRProtocol& protocol);
+// "D SAVE": writes every pending save and flushes the volumes.
+void SaveForm(VTRProtocol& protocol);
 
 } // namespace families
 } // namespace remote

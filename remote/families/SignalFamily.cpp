@@ -21,7 +21,7 @@ namespace {
 
 namespace kw = ::ids::kw;
 
-// The confirmation code that must follow ERASE.
+// The confirmation code that must follow ERASE and SAVE.
 constexpr int32_t kEraseConfirmation = 4800;
 // Exit codes a remote reset may give the board; without one, the lowest.
 constexpr int32_t kLowestExitCode = 10;
@@ -127,6 +127,15 @@ void ResetForm(VTRProtocol& protocol) {
     if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
 }
 
+// "SAVE" code: every pending save is written and the volumes flushed to
+// their host files. No reply.
+void SaveForm(VTRProtocol& protocol) {
+    int32_t code = 0;
+    if (!NextInteger(protocol, code) || code != kEraseConfirmation) return;
+    if (protocol.Tokens().Next() != tok::kEndOfLine) return;
+    if (FileSystem* fs = storage::FileSystemInstance()) storage::SaveAll(*fs);
+}
+
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
                    const CommandTable& commands) {
     if (!protocol.Addressed()) return;
@@ -138,11 +147,11 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
-    } else if (const CommandHandler form = commands.FindForm(tok::kD, code)) {
-        form(protocol);
+    } else if (const CommandHandler form = commands.FindSubcommand(tok::kD, code)) {
+        form(protocol); // the forms modules add (RESET, SAVE, PHOTOSTAT)
     }
-    // FIXME: ENTER, EXIT, SAVE and PHOTOSTAT forms, registered by the
-    // diagnostic tests, the maintenance mode and the photometer.
+    // FIXME: ENTER and EXIT with the diagnostic tests and the maintenance
+    // mode.
 }
 
 } // namespace remote::families

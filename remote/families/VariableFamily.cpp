@@ -231,7 +231,7 @@ void VariableCommand(VTRProtocol& protocol, const CommandTable& commands) {
         return;
     default:
         // MODE, and later MAINT, come from their owners.
-        if (const CommandHandler form = commands.FindForm(tok::kV, protocol.Tokens().Code()))
+        if (const CommandHandler form = commands.FindSubcommand(tok::kV, protocol.Tokens().Code()))
             form(protocol);
         return;
     }

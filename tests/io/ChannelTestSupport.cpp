@@ -30,6 +30,13 @@ bool lookup(void*, uint16_t id, uint32_t, EString& out) {
         {10179, "OCT"},
         {52023, "NOV"},
         {55747, "DEC"},
+        // The pressure sensors' names and units.
+        {17204, "DILUENT"},
+        {44352, "CAL GAS"},
+        {5364, "O3/PERM"},
+        {28489, "SAMPLE"},
+        {29841, "PSIG"},
+        {14686, "IN-HG-A"},
     };
     auto it = kTexts.find(id);
     if (it == kTexts.end()) return false;

@@ -4,7 +4,6 @@
 // watchdog toggling and the safe state of the board reset.
 #include "io/map/IOMap.h"
 
-#include "io/tables/Tables.h"
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/KernelWaits.h"
@@ -13,6 +12,7 @@
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 #include "io/board/Board.h"
+#include "io/tables/Tables.h"
 #include "platform/Clock.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
@@ -340,3 +340,19 @@ TEST_F(IOMapTest, BoardResetDrivesTheSafeStateFirst) {
 }
 
 } // namespace
+
+TEST_F(IOMapTest, PressureSensorsReadTheStartupInputsAndKeepTheirCalibration) {
+    pressure::PressureSensorList& sensors = map_->pressureSensors();
+    // 21500 counts are 1343.75 mV: 24.3 PSIG on the default line.
+    for (uint16_t id : {pressure::kDiluent, pressure::kCalGas, pressure::kO3Perm})
+        EXPECT_NEAR(sensors.Find(id)->Read(true), 24.3056f, 1e-3f) << id;
+    EXPECT_FLOAT_EQ(sensors.Find(pressure::kDiluent)->SpanMax(), 40.0f);
+    SetFactoryOptions(0x0010); // high-pressure diluent
+    EXPECT_FLOAT_EQ(sensors.Find(pressure::kDiluent)->SpanMax(), 100.0f);
+
+    ASSERT_TRUE(sensors.Find(pressure::kCalGas)->SetSpan(30.0f));
+    ASSERT_EQ(sensors.Store(*storage::FileSystemInstance()), 0);
+    Build(); // the next start loads the record
+    EXPECT_NEAR(map_->pressureSensors().Find(pressure::kCalGas)->Read(true), 30.0f, 1e-3f);
+    EXPECT_NEAR(map_->pressureSensors().Find(pressure::kDiluent)->Read(true), 24.3056f, 1e-3f);
+}

@@ -62,7 +62,7 @@ TEST_F(FamiliesTest, OutputsTakeValuesOnlyWhileTheBrowserRuns) {
 
 TEST_F(FamiliesTest, AModuleAddsADFormThatRunsOnlyForThisInstrument) {
     std::vector<int32_t> seen; // "D PHOTOSTAT n", as the photometer would add it
-    commands.RegisterForm(tok::kD, ids::kw::kPhotoStat, [&](VTRProtocol& p) {
+    commands.RegisterSubcommand(tok::kD, ids::kw::kPhotoStat, [&](VTRProtocol& p) {
         int32_t n = 0;
         if (p.Tokens().Code() == ids::kw::kPhotoStat && NextInteger(p, n) && AtEnd(p))
             seen.push_back(n);
@@ -72,7 +72,7 @@ TEST_F(FamiliesTest, AModuleAddsADFormThatRunsOnlyForThisInstrument) {
     EXPECT_TRUE(Send("D 12 PHOTOSTAT 4").empty()); // another instrument's line
     EXPECT_EQ(One("D 25 PHOTOSTAT 5", 'D'), "PHOTOSTAT");
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 5}));
-    commands.UnregisterForm(tok::kD, ids::kw::kPhotoStat);
+    commands.UnregisterSubcommand(tok::kD, ids::kw::kPhotoStat);
     EXPECT_TRUE(Send("D PHOTOSTAT 3").empty());
 }
 

@@ -58,6 +58,18 @@ bool MemoryStore::RenameAside(const std::string& path, const std::string& tag,
     }
 }
 
+bool MemoryStore::WriteAside(const std::string& path, const std::string& tag, const void* data,
+                             size_t size, std::string& newPath) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (int n = 1;; ++n) {
+        std::string candidate = path + "." + tag + "-" + std::to_string(n);
+        if (files.count(candidate)) continue;
+        files[candidate] = Bytes(p, p + size);
+        newPath = candidate;
+        return true;
+    }
+}
+
 bool MemoryStore::SameFile(const std::string& a, const std::string& b) {
     return a == b && files.count(a);
 }

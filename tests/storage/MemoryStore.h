@@ -24,6 +24,8 @@ public:
     bool Remove(const std::string& path) override;
     bool RenameAside(const std::string& path, const std::string& tag,
                      std::string& newPath) override;
+    bool WriteAside(const std::string& path, const std::string& tag, const void* data, size_t size,
+                    std::string& newPath) override;
     bool SameFile(const std::string& a, const std::string& b) override;
 
     // Blocks until `count` replacements happened or `timeoutMs` of

@@ -52,7 +52,7 @@ TEST_F(BootMessages, RowZeroShowsModeWarningAndConcentration) {
     EXPECT_EQ(Background(0, 31), 2);
     EXPECT_EQ(Background(0, 30), 0);
     // Three warnings: TEST (a test is current), MSG and CLR.
-    EXPECT_EQ(Row(1), "TEST                     MSG  CLR       ");
+    EXPECT_EQ(Row(1), "TEST                      MSG  CLR      ");
 }
 
 TEST_F(BootMessages, FieldStaysBlankUntilTheDisplayIsEnabled) {

@@ -1,0 +1,55 @@
+#include "actions/ActionIO.h"
+
+#include "io/map/IOMap.h"
+
+namespace actions {
+
+namespace {
+constexpr const char* kValveNames[kValveCount] = {
+    "PURGE_VALVE",  "INPUT_VALVE", "VENT_VALVE",     "GPT_VALVE",
+    "O3_GEN_VALVE", "O3_PUMP_ON",  "OUTPUT_VALVE_B", "ST_CAL_ACTIVE",
+};
+// Driver channels of the contact-closure inputs on the main board.
+constexpr int kLowInputs = 0;   // CONTROL_IN_1 .. 6
+constexpr int kHighInputs = 16; // CONTROL_IN_7 .. 12
+constexpr int kGroupSize = 6;
+} // namespace
+
+const char* ValveName(Valve valve) {
+    const int i = static_cast<int>(valve);
+    return i >= 0 && i < kValveCount ? kValveNames[i] : "";
+}
+
+void MapActionIO::SetValve(Valve valve, bool on) {
+    iomap::IOMap* map = iomap::Map();
+    if (DigOutChannel* out = map ? map->find<DigOutChannel>(ValveName(valve)) : nullptr)
+        out->setNormal(on);
+}
+
+bool MapActionIO::ValveOn(Valve valve) const {
+    iomap::IOMap* map = iomap::Map();
+    DigOutChannel* out = map ? map->find<DigOutChannel>(ValveName(valve)) : nullptr;
+    return out && out->stateOfBank(0);
+}
+
+void MapActionIO::SetLamp(Lamp lamp, int mode) {
+    iomap::IOMap* map = iomap::Map();
+    const char* name = lamp == Lamp::Active ? "ACTIVE_LED" : "AUTO_LED";
+    if (auto* out = map ? map->find<DigitalOutputChannel>(name) : nullptr)
+        out->setIndicatorMode(mode);
+}
+
+void MapActionIO::SetControlOutputs(uint16_t bits) {
+    if (iomap::IOMap* map = iomap::Map()) map->channels().setControlOutputs(bits, 0x0FFF);
+}
+
+uint16_t MapActionIO::ReadContactInputs() {
+    iomap::IOMap* map = iomap::Map();
+    AppSimulatedIODevice* main = map ? map->board(iomap::BoardId::Main) : nullptr;
+    if (!main) return 0;
+    const uint32_t high = main->readDigitalInputs(kHighInputs, kGroupSize);
+    const uint32_t low = main->readDigitalInputs(kLowInputs, kGroupSize);
+    return static_cast<uint16_t>(~(high * 64 + low) & 0x0FFF);
+}
+
+} // namespace actions

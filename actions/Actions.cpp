@@ -1,0 +1,191 @@
+#include "actions/Actions.h"
+
+#include "actions/ActionIO.h"
+#include "actions/ActionModule.h"
+#include "actions/InstrumentPlant.h"
+#include "actions/OtherActions.h"
+#include "actions/ScriptParser.h"
+#include "actions/SequenceList.h"
+#include "framework/FormatFlags.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "io/serial/SerialChannel.h"
+#include "ozone/OzoneModule.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
+#include "remote/TokenCodes.h"
+#include "remote/VTRProtocol.h"
+#include "remote/ports/Ports.h"
+#include "status/Warnings.h"
+
+#include <memory>
+
+namespace actions {
+
+namespace {
+constexpr int kPrint = 0x3093;
+constexpr int kScript = 0x52BA;
+constexpr int32_t kDualOutputOption = 0x80;
+constexpr int kUploadTokenMs = 1000;
+
+struct Instance {
+    std::unique_ptr<InstrumentPlant> plant;
+    std::unique_ptr<MapActionIO> io;
+    std::unique_ptr<ActionModule> module;
+};
+Instance& TheInstance() {
+    static Instance instance;
+    return instance;
+}
+
+void AnnounceOnMain(const EString& text) {
+    auto* main = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol());
+    if (main) main->Reply('C', text, remote::VTRProtocol::Suppress::WhenQuiet);
+}
+
+bool PressureWarning() {
+    for (status::Warning w : {status::Warning::MfcPress, status::Warning::RegPress})
+        if (AppStatusFlag* f = status::WarningFlag(w); f && f->IsActive()) return true;
+    return false;
+}
+
+ActionServices InstrumentServices(ActionIO* io) {
+    ActionServices s;
+    s.io = io;
+    s.announce = &AnnounceOnMain;
+    s.setMode = [](const EString& primary, const EString& alternate, uint16_t id, bool blink) {
+        if (auto* modes = messages::ModeManager()) modes->SetMode(primary, alternate, id, blink);
+    };
+    s.clearMode = [](uint16_t id) {
+        if (auto* modes = messages::ModeManager()) modes->ClearMode(id);
+    };
+    s.restartConcDisplay = [] {
+        if (auto* conc = messages::ConcentrationDisplay()) conc->Restart();
+    };
+    s.outputWarning = [] { messages::ActivateWarning(status::Warning::Output); };
+    s.pressureWarning = &PressureWarning;
+    return s;
+}
+
+// The concentration field's values from the current action.
+void BindConcentrationValues(ActionModule& m) {
+    auto* manager = messages::MessageManager();
+    if (!manager) return;
+    struct Binding {
+        uint16_t id;
+        int kind;
+        uint32_t flags;
+    };
+    static constexpr Binding kBindings[] = {
+        {62769, valuekind::kGas, 0},   {39728, valuekind::kGas, fmtflags::kActualValues},
+        {62770, valuekind::kOzone, 0}, {39729, valuekind::kOzone, fmtflags::kActualValues},
+        {62771, valuekind::kFlow, 0},
+    };
+    for (const Binding& b : kBindings)
+        manager->BindTest(b.id, messages::TextFormatter([&m, b](uint32_t flags) {
+                              return m.CurrentValueText(b.kind, flags | b.flags);
+                          }));
+}
+} // namespace
+
+void CCommand(ActionModule& m, remote::VTRProtocol& p) {
+    if (!p.Addressed()) return;
+    remote::VTRTokenStream& t = p.Tokens();
+    if (t.Code() == kPrint) {
+        const int code = t.Next();
+        if (code == remote::tok::kString)
+            m.Sequences().PrintOne(p.Channel(), t.Text(), fmtflags::kForcePrimary);
+        else if (code == kScript)
+            m.Sequences().PrintList(p.Channel(), fmtflags::kRemoteForm);
+        else
+            m.Sequences().PrintList(p.Channel(), fmtflags::kForcePrimary);
+        return;
+    }
+    if (t.Code() != remote::tok::kActionKeyword) return;
+    StreamTokens tokens(t, 0, false);
+    const bool dual = (m.FactoryOptions() & kDualOutputOption) != 0;
+    ParsedAction parsed = ParseAction(tokens, ActionContext::Command, dual, origin::kRemote);
+    if (!parsed.action || tokens.Code() != remote::tok::kEndOfLine) return;
+    const int32_t output = parsed.output == kOutputB ? kOutputB : kOutputA;
+    m.Submit(new SelectOutputAction(origin::kRemote, output), false);
+    m.Submit(parsed.action.release(), false);
+}
+
+void UploadCommand(ActionModule& m, remote::VTRProtocol& p) {
+    StreamTokens tokens(p.Tokens(), kUploadTokenMs, true);
+    UploadResult upload = ParseUpload(tokens);
+    tokens.GiveBackLine();
+    m.Sequences().ApplyUpload(upload, p.Channel());
+}
+
+void RegisterActionCommands(ActionModule& m, remote::CommandTable& commands,
+                            remote::NameResolvers& resolvers) {
+    resolvers.Register(remote::NameKind::Action,
+                       remote::ListResolver(&m.Types(), remote::tok::kActionKeyword));
+    commands.Register(remote::tok::kC, [&m](remote::VTRProtocol& p) { CCommand(m, p); });
+    for (int code : {remote::tok::kSeqListBegin, remote::tok::kSeqBegin, remote::tok::kSeqDelete})
+        commands.Register(code, [&m](remote::VTRProtocol& p) { UploadCommand(m, p); });
+}
+
+void UnregisterActionCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
+    for (int code : {remote::tok::kC, remote::tok::kSeqListBegin, remote::tok::kSeqBegin,
+                     remote::tok::kSeqDelete})
+        commands.Unregister(code);
+    resolvers.Unregister(remote::NameKind::Action);
+}
+
+ActionModule& InitActions(const ActionsOptions& options) {
+    Instance& in = TheInstance();
+    ShutdownActions();
+    RegisterActionClasses();
+    if (options.instrumentPlant) {
+        in.plant = std::make_unique<InstrumentPlant>();
+        SetPlant(in.plant.get());
+        ozone::SetActionQueries(
+            [] { return Module() && Module()->FlowActive(); },
+            [] { return Module() && Module()->CurrentClassId() == classid::kStandby; });
+    } else {
+        SetPlant(options.plant);
+    }
+    in.io = std::make_unique<MapActionIO>();
+    ActionServices services = InstrumentServices(in.io.get());
+    if (options.announce) services.announce = options.announce;
+    in.module = std::make_unique<ActionModule>(std::move(services));
+    ActionModule& m = *in.module;
+    SetModule(&m);
+    if (options.fs) {
+        m.Sequences().OpenRecord(*options.fs, GasListChecksum());
+        m.Sequences().Load();
+    }
+    m.Sequences().CreateTasks();
+    RegisterActionCommands(m, remote::Commands(), remote::Resolvers());
+    m.Submit(new StandbyAction(origin::kLocal), false);
+    return m;
+}
+
+void StandbyIfFlowing() {
+    if (ActionModule* m = Module()) m->StandbyIfFlowing(origin::kStartup);
+}
+
+void StartActions() {
+    ActionModule* m = TheInstance().module.get();
+    if (!m) return;
+    BindConcentrationValues(*m);
+    m->StartTask();
+    m->Sequences().Start();
+}
+
+void ShutdownActions() {
+    Instance& in = TheInstance();
+    if (!in.module) return;
+    UnregisterActionCommands(remote::Commands(), remote::Resolvers());
+    in.module->Sequences().Stop();
+    in.module->StopTask();
+    SetModule(nullptr);
+    in.module.reset();
+    in.io.reset();
+    ozone::SetActionQueries({}, {});
+    SetPlant(nullptr);
+    in.plant.reset();
+}
+
+} // namespace actions

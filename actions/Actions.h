@@ -1,0 +1,56 @@
+// The actions module's boot entries: the action model and the sequences
+// (boot step ActionsAndSequences), their start, the C command family and
+// the sequence upload keywords, and the shutdown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class EString;
+
+class FileSystem;
+
+namespace remote {
+class CommandTable;
+class NameResolvers;
+class VTRProtocol;
+} // namespace remote
+
+namespace actions {
+
+class ActionModule;
+class ActionPlant;
+
+struct ActionsOptions {
+    FileSystem* fs = nullptr; // the "CONFIG" record of the sequences
+    // The gas path: the instrument's modules, or `plant` (null: none).
+    bool instrumentPlant = false;
+    ActionPlant* plant = nullptr;
+    // Where announcements go (empty: the main protocol).
+    std::function<void(const EString& text)> announce;
+};
+
+// Boot step: the classes, the module with its queue, flags, type list and
+// sequence list (record loaded), the C family, the upload keywords and the
+// action-keyword names; then a standby queued so the instrument starts in
+// standby.
+ActionModule& InitActions(const ActionsOptions& options);
+// Start phase: "ActionExecution", then the default contact-closure outputs,
+// the timer and "CCInputMonitor"; binds the concentration test values.
+void StartActions();
+// The alarms' standby: a standby (origin 0, no wait) while gas flows.
+void StandbyIfFlowing();
+// After the kernel has stopped.
+void ShutdownActions();
+
+// The C command and the upload keywords on a table (tests use their own).
+void RegisterActionCommands(ActionModule& module, remote::CommandTable& commands,
+                            remote::NameResolvers& resolvers);
+void UnregisterActionCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers);
+
+// The C command's handler (current token: "C").
+void CCommand(ActionModule& module, remote::VTRProtocol& protocol);
+// SEQLISTBEGIN, SEQBEGIN, SEQDELETE (current token: the keyword).
+void UploadCommand(ActionModule& module, remote::VTRProtocol& protocol);
+
+} // namespace actions

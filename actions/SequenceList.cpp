@@ -1,0 +1,433 @@
+#include "actions/SequenceList.h"
+
+#include "actions/ActionIO.h"
+#include "actions/ActionModule.h"
+#include "actions/OtherActions.h"
+#include "actions/ScriptParser.h"
+#include "framework/AMXTask.h"
+#include "framework/AMXTimer.h"
+#include "framework/Archive.h"
+#include "framework/DateTime.h"
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/Kernel.h"
+#include "framework/KernelStatus.h"
+#include "framework/TextLookup.h"
+#include "framework/TextOutput.h"
+#include "settings/VariableIds.h"
+#include "storage/ConfigRecord.h"
+#include "storage/RecordName.h"
+#include "storage/SerialArchive.h"
+
+namespace actions {
+
+namespace {
+constexpr uint16_t kEndOfSequences = 22352, kDeleteSequence = 57113, kSequenceDeleted = 38544;
+constexpr int32_t kDualOutputOption = 0x80;
+constexpr int kMonitorPriority = 111, kMonitorStack = 600;
+constexpr int kTimerPriority = 113, kTimerStack = 700;
+constexpr uint32_t kTimerMessage = 1;
+
+uint32_t Now() {
+    return DateTime::Now().Seconds();
+}
+} // namespace
+
+SequenceList::SequenceList(ActionModule& module) : module_(module) {
+    SetClassId(kClassId);
+}
+
+SequenceList::~SequenceList() {
+    Stop();
+}
+
+EString SequenceList::EmptyText() const {
+    return LookupText(kEndOfSequences, 0);
+}
+EString SequenceList::DeletePrompt() const {
+    return LookupText(kDeleteSequence, 0);
+}
+EString SequenceList::DeletedText() const {
+    return LookupText(kSequenceDeleted, 0);
+}
+
+// Readers and the writer poll in 100 ms steps rather than block, so a
+// writer waits for running sequences up to its budget.
+
+bool SequenceList::AcquireShared(int timeoutMs) {
+    for (int left = timeoutMs;; left -= kAccessStepMs) {
+        {
+            SemaphoreLock hold(lock_);
+            if (!exclusive_) {
+                ++readers_;
+                return true;
+            }
+        }
+        if (left <= 0 || !kernel::Sleep(kAccessStepMs)) return false;
+    }
+}
+
+void SequenceList::ReleaseShared() {
+    SemaphoreLock hold(lock_);
+    if (readers_ > 0) --readers_;
+}
+
+bool SequenceList::AcquireExclusive(int timeoutMs) {
+    int left = timeoutMs;
+    for (;; left -= kAccessStepMs) {
+        {
+            SemaphoreLock hold(lock_);
+            if (!exclusive_) {
+                exclusive_ = true;
+                break;
+            }
+        }
+        if (left <= 0 || !kernel::Sleep(kAccessStepMs)) return false;
+    }
+    for (;; left -= kAccessStepMs) {
+        {
+            SemaphoreLock hold(lock_);
+            if (readers_ == 0) return true;
+            if (left <= 0) {
+                exclusive_ = false;
+                return false;
+            }
+        }
+        if (!kernel::Sleep(kAccessStepMs)) {
+            SemaphoreLock hold(lock_);
+            exclusive_ = false;
+            return false;
+        }
+    }
+}
+
+void SequenceList::ReleaseExclusive() {
+    SemaphoreLock hold(lock_);
+    exclusive_ = false;
+}
+
+Sequence* SequenceList::Find(const EString& name) const {
+    return dynamic_cast<Sequence*>(FindByName(name));
+}
+
+Sequence* SequenceList::Current() const {
+    SemaphoreLock hold(lock_);
+    return current_;
+}
+
+void SequenceList::SetCurrent(Sequence* s) {
+    SemaphoreLock hold(lock_);
+    current_ = s;
+}
+
+int SequenceList::ProgressMode() const {
+    SemaphoreLock hold(lock_);
+    return progressMode_;
+}
+
+void SequenceList::SetProgressMode(int mode) {
+    SemaphoreLock hold(lock_);
+    if (mode >= progress::kStep && mode <= progress::kRemaining) progressMode_ = mode;
+}
+
+int SequenceList::Depth() const {
+    SemaphoreLock hold(lock_);
+    return depth_;
+}
+
+// Running by name.
+
+void SequenceList::RunByName(ActionModule& m, const EString& name) {
+    int depth = 0;
+    {
+        SemaphoreLock hold(lock_);
+        depth = depth_;
+    }
+    if (depth >= kMaxDepth) return;
+    if (depth == 0) {
+        if (!AcquireShared(kAccessMs)) return;
+        m.SetSequenceRunning(true);
+        UpdateAutoLamp();
+        SemaphoreLock hold(lock_);
+        restoreCC_ = false;
+    }
+    Sequence* s = nullptr;
+    {
+        SemaphoreLock hold(lock_);
+        ++depth_;
+        s = Find(name);
+        if (s && s->ccOutput.Enabled()) restoreCC_ = true;
+    }
+    if (s)
+        s->Run(m, *this);
+    else
+        m.Submit(new StandbyAction(origin::kLocal), false);
+    bool outermost = false, restore = false;
+    {
+        SemaphoreLock hold(lock_);
+        --depth_;
+        outermost = depth_ == 0;
+        restore = restoreCC_;
+    }
+    if (!outermost) return;
+    if (restore) WriteDefaultOutputs();
+    m.SetSequenceRunning(false);
+    UpdateAutoLamp();
+    SetCurrent(nullptr);
+    ReleaseShared();
+}
+
+void SequenceList::WriteDefaultOutputs() {
+    CCPattern pattern;
+    if (pattern.ParseDigits(module_.TextSetting(settings::varid::kDefCcOutput, EString())))
+        module_.IO().SetControlOutputs(pattern.Bits());
+}
+
+// Listings.
+
+void SequenceList::PrintList(TextOutput& out, uint32_t flags) {
+    if (!AcquireShared(kAccessMs)) return;
+    EString text;
+    if (flags & fmtflags::kRemoteForm) {
+        text = "seqlistbegin\r\n";
+        for (Sequence* s : Members<Sequence>())
+            text += s->PrintText(flags);
+        text += "seqlistend\r\n";
+    } else if (Count() == 0) {
+        text = "NO SEQUENCES DEFINED\r\n";
+    } else {
+        for (Sequence* s : Members<Sequence>())
+            text += s->PrintText(flags);
+    }
+    ReleaseShared();
+    out.WriteText(text);
+}
+
+void SequenceList::PrintOne(TextOutput& out, const EString& name, uint32_t flags) {
+    if (!AcquireShared(kAccessMs)) return;
+    EString text;
+    if (Sequence* s = Find(name)) text = s->PrintText(flags);
+    ReleaseShared();
+    if (!text.IsEmpty()) out.WriteText(text);
+}
+
+bool SequenceList::Exists(const EString& name) {
+    if (!AcquireShared(kAccessMs)) return false;
+    const bool found = Find(name) != nullptr;
+    ReleaseShared();
+    return found;
+}
+
+// The record.
+
+void SequenceList::OpenRecord(FileSystem& fs, uint16_t gasListChecksum) {
+    const uint16_t key = module_.Types().MemberIdChecksum() ^ gasListChecksum;
+    record_ = std::make_unique<storage::ConfigRecord>(
+        fs, storage::KeyedRecordName("CONFIG", "SEQ", key, 1));
+}
+
+void SequenceList::StoreTo(Archive& archive) {
+    RootObjectList::Serialize(archive);
+    archive.WriteU16(static_cast<uint16_t>(ProgressMode()));
+}
+
+void SequenceList::LoadFrom(Archive& archive) {
+    ClearList();
+    RootObjectList::Serialize(archive); // keeps every sequence read whole
+    SetClassId(kClassId);
+    const uint16_t mode = archive.ReadU16();
+    if (!archive.HasError()) SetProgressMode(mode);
+    BuildIndex(kNameIndex);
+}
+
+bool SequenceList::Store() {
+    if (!record_) return false;
+    return record_->Save([this](SerialArchive& a) { StoreTo(a); },
+                         storage::ConfigRecord::kStoreCreating) == 0;
+}
+
+bool SequenceList::Load() {
+    if (!record_) return false;
+    const int status = record_->Load([this](SerialArchive& a) { LoadFrom(a); },
+                                     storage::ConfigRecord::kLoadCreating);
+    BuildIndex(kNameIndex);
+    return status == 0;
+}
+
+// The calendar timer.
+
+uint32_t SequenceList::ArmTimer(uint32_t now) {
+    uint32_t best = 0;
+    EString name;
+    {
+        SemaphoreLock hold(lock_);
+        for (Sequence* s : Members<Sequence>()) {
+            if (!s->timerEnabled) continue;
+            const uint32_t left = s->SecondsToNextStart(now);
+            if (name.IsEmpty() || left < best) {
+                best = left;
+                name = s->PrimaryName();
+            }
+        }
+        nextTimed_ = name;
+    }
+    if (timer_) {
+        if (name.IsEmpty())
+            timer_->StopTimer();
+        else
+            timer_->StartTimer(best + 1);
+    }
+    UpdateAutoLamp();
+    return name.IsEmpty() ? 0 : best + 1;
+}
+
+void SequenceList::TimerExpired(uint32_t now) {
+    std::unique_ptr<ExecSeqAction> run;
+    {
+        SemaphoreLock hold(lock_);
+        if (!nextTimed_.IsEmpty())
+            run = std::make_unique<ExecSeqAction>(origin::kTimer, nextTimed_);
+    }
+    ArmTimer(now);
+    if (!run) return;
+    if (module_.FactoryOptions() & kDualOutputOption)
+        module_.Submit(new SelectOutputAction(origin::kTimer, kOutputA), false);
+    module_.Submit(run.release(), false);
+}
+
+void SequenceList::UpdateAutoLamp() {
+    bool timed = false;
+    {
+        SemaphoreLock hold(lock_);
+        timed = !nextTimed_.IsEmpty();
+    }
+    const int mode = module_.SequenceRunning() ? lampmode::kBlinking
+                     : timed                   ? lampmode::kOn
+                                               : lampmode::kOff;
+    module_.IO().SetLamp(Lamp::Auto, mode);
+}
+
+// The contact-closure monitor.
+
+EString SequenceList::MonitorReading(uint16_t contacts) {
+    if (contacts == lastContacts_) return EString();
+    lastContacts_ = contacts;
+    EString name;
+    if (!AcquireShared(kAccessMs)) return name;
+    for (Sequence* s : Members<Sequence>()) {
+        if (s->ccInput.Enabled() && s->ccInput.Bits() == contacts) {
+            name = s->PrimaryName();
+            break;
+        }
+    }
+    ReleaseShared();
+    if (name.IsEmpty()) return name;
+    if (module_.FactoryOptions() & kDualOutputOption)
+        module_.Submit(new SelectOutputAction(origin::kContact, kOutputA), false);
+    module_.Submit(new ExecSeqAction(origin::kContact, name), false);
+    return name;
+}
+
+void SequenceList::monitorLoop(AMXTask& self) {
+    while (kernel::IsRunning() && !self.StopRequested()) {
+        MonitorReading(module_.IO().ReadContactInputs());
+        if (!kernel::Sleep(kMonitorPeriodMs)) return;
+    }
+}
+
+void SequenceList::CreateTasks() {
+    if (timerTask_) return;
+    timerTask_ = std::make_unique<AMXTask>(
+        [this](AMXTask&, const TaskMessage& message) {
+            if (!message.IsStart()) TimerExpired(Now());
+        },
+        "SequenceTimer", kTimerPriority, kTimerStack);
+    timer_ = std::make_unique<AMXTimer>(
+        "sqtm", [this](AMXTimer&, void*) { timerTask_->PostValue(kTimerMessage); }, false, 1,
+        nullptr, true);
+    monitorTask_ = std::make_unique<AMXTask>(
+        [this](AMXTask& self, const TaskMessage& message) {
+            if (message.IsStart()) monitorLoop(self);
+        },
+        "CCInputMonitor", kMonitorPriority, kMonitorStack);
+}
+
+void SequenceList::Start() {
+    CreateTasks();
+    WriteDefaultOutputs();
+    timerTask_->Start();
+    ArmTimer(Now());
+    monitorTask_->Start();
+}
+
+void SequenceList::Stop() {
+    if (timer_) timer_->StopTimer();
+    if (monitorTask_) monitorTask_->Stop(1000);
+    if (timerTask_) timerTask_->Stop(1000);
+}
+
+// Uploads.
+
+void SequenceList::ApplyUpload(UploadResult& upload, TextOutput& out) {
+    if (upload.kind == UploadKind::None) return;
+    if (upload.kind == UploadKind::Delete && upload.deleteNames.empty()) {
+        out.WriteText("No sequence name specified.\r\n");
+        return;
+    }
+    if (upload.errors > 0) {
+        out.WriteText(FormatString("%d errors encountered. Sequence configuration not "
+                                   "modified.\r\nErrors encountered at the following "
+                                   "locations: %S\r\n",
+                                   upload.errors, upload.locations));
+        return;
+    }
+    if (!AcquireExclusive(kAccessMs)) {
+        out.WriteText("Unable to lock sequence configuration for exclusive access.\r\n");
+        return;
+    }
+    EString replies;
+    bool changed = false;
+    if (upload.kind == UploadKind::Delete) {
+        for (const EString& name : upload.deleteNames) {
+            Sequence* s = Find(name);
+            if (!s) {
+                replies += FormatString("Sequence %S not found.\r\n", name);
+                continue;
+            }
+            RemoveItem(static_cast<RootObject*>(s));
+            delete s;
+            changed = true;
+        }
+    } else {
+        if (upload.kind == UploadKind::List) {
+            ClearList();
+            changed = true;
+        }
+        for (std::unique_ptr<Sequence>& s : upload.sequences) {
+            if (Sequence* old = Find(s->PrimaryName())) {
+                RemoveItem(static_cast<RootObject*>(old));
+                delete old;
+            }
+            Append(s.release());
+            changed = true;
+        }
+        upload.sequences.clear();
+    }
+    if (changed) {
+        BuildIndex(kNameIndex);
+        Store();
+    }
+    ReleaseExclusive();
+    if (changed) {
+        ArmTimer(Now());
+        replies += "New sequence configuration stored.\r\n";
+    }
+    if (upload.lateErrors > 0)
+        replies += FormatString("%d errors encountered. The sequences from there on were not "
+                                "stored.\r\nErrors encountered at the following locations: "
+                                "%S\r\n",
+                                upload.lateErrors, upload.lateLocations);
+    out.WriteText(replies);
+}
+
+} // namespace actions

@@ -1,0 +1,120 @@
+// SequenceList: every stored sequence, the record "CONFIG/N480 SEQ-%04x",
+// shared and exclusive access, running by name with nesting, the calendar
+// timer ("SequenceTimer", timer "sqtm"), the contact-closure monitor
+// ("CCInputMonitor") and the applying of uploaded scripts.
+#pragma once
+
+#include "actions/Sequence.h"
+#include "framework/AMXSemaphore.h"
+#include "framework/NamedObjectList.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AMXTask;
+class AMXTimer;
+class FileSystem;
+class TextOutput;
+
+namespace storage {
+class ConfigRecord;
+}
+
+namespace actions {
+
+class ActionModule;
+struct UploadResult;
+
+// Progress display modes of a running sequence.
+namespace progress {
+constexpr int kStep = 100;
+constexpr int kPercent = 101;
+constexpr int kElapsed = 102;
+constexpr int kRemaining = 103;
+} // namespace progress
+
+class SequenceList : public NamedObjectList {
+public:
+    static constexpr uint16_t kClassId = 4510;
+    static constexpr int kMaxDepth = 5;
+    static constexpr int kAccessMs = 10000;
+    static constexpr int kAccessStepMs = 100;
+    static constexpr int kMonitorPeriodMs = 1000;
+
+    explicit SequenceList(ActionModule& module);
+    ~SequenceList() override;
+
+    EString EmptyText() const override;    // "END OF SEQUENCES"
+    EString DeletePrompt() const override; // "DELETE SEQUENCE?"
+    EString DeletedText() const override;  // "SEQUENCE DELETED"
+
+    bool AcquireShared(int timeoutMs);
+    void ReleaseShared();
+    bool AcquireExclusive(int timeoutMs);
+    void ReleaseExclusive();
+
+    void RunByName(ActionModule& module, const EString& name);
+    int Depth() const;
+
+    void PrintList(TextOutput& out, uint32_t flags);
+    void PrintOne(TextOutput& out, const EString& name, uint32_t flags);
+    bool Exists(const EString& name);
+    Sequence* Find(const EString& name) const;
+
+    Sequence* Current() const;
+    void SetCurrent(Sequence* s);
+    int ProgressMode() const;
+    void SetProgressMode(int mode);
+
+    // The record on `fs` (keyed by the action types and the gas list).
+    void OpenRecord(FileSystem& fs, uint16_t gasListChecksum);
+    bool Store();
+    // Missing or unreadable: the list stays as it is (empty at start-up).
+    bool Load();
+    // The record image, and loading from one (tests, fuzzing).
+    void StoreTo(Archive& archive);
+    void LoadFrom(Archive& archive);
+
+    // Picks the next timed start from `now` (seconds since 1970); arms
+    // "sqtm" for it plus one second when the timer exists, and updates
+    // "AUTO_LED". Returns the seconds armed for (0 when none).
+    uint32_t ArmTimer(uint32_t now);
+    const EString& NextTimed() const { return nextTimed_; }
+    // The timer's expiry: starts the armed sequence, re-arms.
+    void TimerExpired(uint32_t now);
+    // One pass of the monitor with the closed contacts; the name started
+    // (empty when none).
+    EString MonitorReading(uint16_t contacts);
+    void UpdateAutoLamp();
+
+    // Applies a parsed upload under exclusive access and writes the reply.
+    void ApplyUpload(UploadResult& upload, TextOutput& out);
+
+    // Creates the timer and both tasks; Start begins the monitor and arms
+    // the timer; Stop ends both.
+    void CreateTasks();
+    void Start();
+    void Stop();
+    void WriteDefaultOutputs();
+
+private:
+    void monitorLoop(AMXTask& self);
+
+    ActionModule& module_;
+    mutable AMXSemaphore lock_{"SEQS", AMXSemaphore::kResource};
+    EString nextTimed_;
+    std::unique_ptr<storage::ConfigRecord> record_;
+    Sequence* current_ = nullptr;
+    int depth_ = 0;
+    int readers_ = 0;
+    bool exclusive_ = false;
+    bool restoreCC_ = false;
+    int progressMode_ = progress::kStep;
+    uint16_t lastContacts_ = 0;
+    std::unique_ptr<AMXTimer> timer_;
+    std::unique_ptr<AMXTask> timerTask_;
+    std::unique_ptr<AMXTask> monitorTask_;
+};
+
+} // namespace actions

@@ -1,0 +1,38 @@
+#include "control/EMovingCounter.h"
+
+#include <algorithm>
+
+EMovingCounter::EMovingCounter(int size)
+    : size_(std::clamp(size, 1, kMaxSize)), bits_(static_cast<size_t>((size_ + 15) / 16), 0) {
+    SetClassId(kClassId);
+}
+
+bool EMovingCounter::bit(int i) const {
+    return (bits_[static_cast<size_t>(i / 16)] >> (i % 16)) & 1u;
+}
+
+void EMovingCounter::setBit(int i, bool b) {
+    uint16_t& word = bits_[static_cast<size_t>(i / 16)];
+    const auto mask = static_cast<uint16_t>(1u << (i % 16));
+    word = b ? static_cast<uint16_t>(word | mask) : static_cast<uint16_t>(word & ~mask);
+}
+
+int EMovingCounter::Add(bool b) {
+    if (filled_ >= size_) {
+        if (bit(oldest_)) --trueCount_;
+        oldest_ = oldest_ + 1 == size_ ? 0 : oldest_ + 1;
+        --filled_;
+    }
+    setBit(write_, b);
+    if (b) ++trueCount_;
+    write_ = write_ + 1 == size_ ? 0 : write_ + 1;
+    ++filled_;
+    return trueCount_;
+}
+
+void EMovingCounter::Reset() {
+    filled_ = 0;
+    write_ = 0;
+    oldest_ = 0;
+    trueCount_ = 0;
+}

@@ -1,0 +1,298 @@
+#include "control/ETempController.h"
+
+#include "framework/AMXMesgExchange.h"
+#include "framework/AMXTask.h"
+#include "framework/Kernel.h"
+#include "framework/KernelStatus.h"
+#include "io/channels/DigitalChannels.h"
+#include "platform/Clock.h"
+#include "settings/VariableTypes.h"
+#include "status/StatusFlag.h"
+
+#include <cmath>
+
+namespace {
+
+// The mailbox record: a message and the tag of the arming that sent it.
+struct MailRecord {
+    uint16_t message = 0;
+    uint16_t tag = 0;
+};
+// Wakes the task for its end; never handled.
+constexpr uint16_t kMsgQuit = 0;
+
+} // namespace
+
+ETempController::ETempController(const control::TempControllerSpec& spec)
+    : NamedObject(spec.name ? spec.name : "", 0), spec_(spec), lastTemp_(NAN), faultTemp_(NAN) {
+    SetClassId(kClassId);
+    mailbox_ = std::make_unique<AMXMesgExchange>(spec_.name, kMailboxDepth);
+    task_ = std::make_unique<AMXTask>(
+        [this](AMXTask& self, const TaskMessage& message) {
+            if (message.IsStart()) taskBody(self);
+        },
+        spec_.name, spec_.priority, spec_.stackSize);
+    if (spec_.setPoint) spec_.setPoint->SetChangeHandler([this] { SetPointChanged(); });
+}
+
+ETempController::~ETempController() {
+    StopTask();
+    if (spec_.setPoint) spec_.setPoint->SetChangeHandler(nullptr);
+    if (spec_.heater) spec_.heater->setNormal(false);
+}
+
+void ETempController::StopTask() {
+    if (!task_ || stopping_.exchange(true)) return;
+    PostTagged(kMsgQuit, 0);
+    task_->Stop(1000);
+}
+
+bool ETempController::Edit(EditContext* context, uint32_t flags) {
+    return spec_.setPoint ? spec_.setPoint->Edit(context, flags) : false;
+}
+
+void ETempController::Run(bool startNow) {
+    task_->Start();
+    if (startNow) SwitchOn();
+}
+
+void ETempController::SwitchOn() {
+    PostTagged(kMsgStart, 0);
+}
+
+void ETempController::SwitchOff() {
+    PostTagged(kMsgStop, 0);
+}
+
+void ETempController::SetPointChanged() {
+    PostTagged(kMsgSetPointChanged, 0);
+}
+
+void ETempController::PostTagged(uint16_t message, uint16_t tag) {
+    const MailRecord record{message, tag};
+    mailbox_->SendBytes(&record, sizeof record);
+}
+
+bool ETempController::IsCurrent(uint16_t, uint16_t) const {
+    return true;
+}
+
+void ETempController::Lock() const {
+    lock_.Acquire();
+}
+
+void ETempController::Unlock() const {
+    lock_.Release();
+}
+
+float ETempController::LastTemperature() const {
+    Guard g(*this);
+    return lastTemp_;
+}
+
+float ETempController::FaultTemperature() const {
+    Guard g(*this);
+    return faultTemp_;
+}
+
+ETempController::State ETempController::CurrentState() const {
+    Guard g(*this);
+    return state_;
+}
+
+bool ETempController::HeaterOn() const {
+    Guard g(*this);
+    return heaterOn_;
+}
+
+void ETempController::SetCheckEnabled(bool enabled) {
+    Guard g(*this);
+    checkEnabled_ = enabled;
+}
+
+// --- the task -------------------------------------------------------------
+
+bool ETempController::keepRunning(const AMXTask& self) const {
+    return !stopping_ && kernel::IsRunning() && !self.StopRequested();
+}
+
+// Waits for the next message or the deadline and hands it to the law; a
+// wake before the deadline only waits again.
+void ETempController::taskBody(AMXTask& self) {
+    Begin(platform::MonotonicMs());
+    while (keepRunning(self)) {
+        int timeoutMs = amx::kWaitForever;
+        if (deadlineMs_ != 0) {
+            const uint64_t now = platform::MonotonicMs();
+            timeoutMs = deadlineMs_ > now ? static_cast<int>(deadlineMs_ - now) : amx::kNoWait;
+        }
+        MailRecord record;
+        const int status = mailbox_->Receive(&record, sizeof record, timeoutMs);
+        if (!keepRunning(self)) break;
+        const uint64_t now = platform::MonotonicMs();
+        if (status == amx::kOk) {
+            if (record.message != kMsgQuit && IsCurrent(record.message, record.tag))
+                HandleMessage(record.message, now);
+        } else if (deadlineMs_ != 0 && now >= deadlineMs_) {
+            HandleTimeout(now);
+        }
+    }
+    HeaterSwitch(false, platform::MonotonicMs());
+}
+
+// --- the control law ------------------------------------------------------
+
+void ETempController::Begin(uint64_t nowMs) {
+    transition(Go(State::Off), nowMs);
+}
+
+void ETempController::HandleMessage(uint16_t message, uint64_t nowMs) {
+    transition(OnMessage(state_, message, nowMs), nowMs);
+}
+
+void ETempController::HandleTimeout(uint64_t nowMs) {
+    transition(OnTimeout(state_, nowMs), nowMs);
+}
+
+void ETempController::transition(Next next, uint64_t nowMs) {
+    while (next.change) {
+        {
+            Guard g(*this);
+            state_ = next.state;
+        }
+        next = EnterState(next.state, nowMs);
+    }
+}
+
+ETempController::Next ETempController::EnterState(State s, uint64_t nowMs) {
+    switch (s) {
+    case State::Off:
+        HeaterSwitch(false, nowMs);
+        if (spec_.warning) spec_.warning->SetEnabled(false);
+        if (spec_.onStop) spec_.onStop();
+        WaitForever();
+        break;
+    case State::WarmUp:
+        HeaterSwitch(true, nowMs);
+        if (spec_.onStart) spec_.onStart();
+        WaitFor(nowMs, spec_.pollPeriodMs);
+        break;
+    case State::Regulate:
+        WaitFor(nowMs, spec_.pollPeriodMs);
+        break;
+    case State::Fault:
+        HeaterSwitch(false, nowMs);
+        if (spec_.warning) spec_.warning->Latch();
+        WaitFor(nowMs, spec_.faultHoldMs);
+        break;
+    }
+    return Stay();
+}
+
+// Messages a state does not name are ignored and leave its deadline alone.
+ETempController::Next ETempController::OnMessage(State s, uint16_t message, uint64_t) {
+    switch (s) {
+    case State::Off:
+        if (message != kMsgStart) return Stay();
+        if (spec_.warning) spec_.warning->SetEnabled(true);
+        ClearWarning();
+        return Go(State::WarmUp);
+    case State::WarmUp:
+        return message == kMsgStop ? Go(State::Off) : Stay();
+    case State::Regulate:
+        if (message == kMsgStop) return Go(State::Off);
+        if (message != kMsgSetPointChanged) return Stay();
+        ClearWarning();
+        return Go(State::WarmUp);
+    case State::Fault:
+        if (message == kMsgStop) return Go(State::Off);
+        if (message != kMsgStart && message != kMsgSetPointChanged) return Stay();
+        ClearWarning();
+        return Go(State::WarmUp);
+    }
+    return Stay();
+}
+
+ETempController::Next ETempController::OnTimeout(State s, uint64_t nowMs) {
+    switch (s) {
+    case State::Off:
+        return Stay();
+    case State::WarmUp:
+        // An unreadable zone is a fault: heating blind could overheat it.
+        if (!ReadZone()) return Go(State::Fault);
+        if (lastTemp_ >= SetPointValue()) return Go(State::Regulate);
+        if (!HeaterCheck(nowMs)) return Go(State::Fault);
+        WaitFor(nowMs, spec_.pollPeriodMs);
+        return Stay();
+    case State::Regulate:
+        if (!ReadZone()) return Go(State::Fault);
+        HeaterSwitch(lastTemp_ < SetPointValue(), nowMs);
+        if (!HeaterCheck(nowMs)) return Go(State::Fault);
+        WarningCheck();
+        WaitFor(nowMs, spec_.pollPeriodMs);
+        return Stay();
+    case State::Fault:
+        return Go(State::WarmUp);
+    }
+    return Stay();
+}
+
+void ETempController::HeaterSwitch(bool on, uint64_t nowMs) {
+    if (on) {
+        if (heaterOn_) return;
+        const float ref = spec_.readTemperature ? spec_.readTemperature() : NAN;
+        if (spec_.heater) spec_.heater->setNormal(true);
+        Guard g(*this);
+        refTemp_ = ref;
+        heaterOn_ = true;
+        heaterOnSinceMs_ = nowMs;
+        return;
+    }
+    // Off is written even when the controller thinks it is off, so a heater
+    // left on by an earlier run goes off too.
+    if (spec_.heater) spec_.heater->setNormal(false);
+    Guard g(*this);
+    heaterOn_ = false;
+}
+
+bool ETempController::ReadZone() {
+    const float t = spec_.readTemperature ? spec_.readTemperature() : NAN;
+    Guard g(*this);
+    lastTemp_ = t;
+    if (std::isnan(t)) faultTemp_ = t;
+    return !std::isnan(t);
+}
+
+bool ETempController::HeaterCheck(uint64_t nowMs) {
+    Guard g(*this);
+    if (!checkEnabled_ || !heaterOn_) return true;
+    if (static_cast<float>(nowMs - heaterOnSinceMs_) < spec_.checkWindowMs) return true;
+    const bool passed = lastTemp_ - refTemp_ >= spec_.minRiseDegC;
+    if (!passed) faultTemp_ = lastTemp_;
+    refTemp_ = lastTemp_;
+    heaterOnSinceMs_ = nowMs;
+    return passed;
+}
+
+bool ETempController::WarningCheck() {
+    if (!spec_.setPoint) return false;
+    const float t = LastTemperature();
+    if (t >= spec_.setPoint->WarnLow() && t <= spec_.setPoint->WarnHigh()) {
+        ClearWarning();
+        return false;
+    }
+    {
+        Guard g(*this);
+        faultTemp_ = t;
+    }
+    if (spec_.warning) spec_.warning->SetCondition(true);
+    return true;
+}
+
+void ETempController::ClearWarning() {
+    if (spec_.warning) spec_.warning->SetCondition(false);
+}
+
+float ETempController::SetPointValue() const {
+    return spec_.setPoint ? spec_.setPoint->Value() : NAN;
+}

@@ -1,0 +1,172 @@
+#include "flow/FlowModule.h"
+
+#include "framework/TextLookup.h"
+#include "frontpanel/messages/MessageIds.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "gas/GasSources.h"
+#include "io/map/IOMap.h"
+#include "io/tables/Tables.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
+#include "status/StatusOutputs.h"
+
+#include <cmath>
+#include <memory>
+
+namespace flow {
+namespace {
+
+constexpr uint16_t kDil1Text = 13512;
+constexpr uint16_t kCal1Text = 3944;
+constexpr uint16_t kDil1Table = 32068; // "MV_TO_MFC_LPM_DIL1"
+constexpr uint16_t kCal1Table = 52503; // "MV_TO_MFC_LPM_CAL1"
+constexpr uint16_t kSourceGroupFlags = MFController::kSourceGroup | MFController::kControllerGroup;
+constexpr uint16_t kDiluentGroupFlags =
+    MFController::kDiluentGroup | MFController::kControllerGroup;
+
+std::unique_ptr<MFControllerList>& List() {
+    static std::unique_ptr<MFControllerList> list;
+    return list;
+}
+
+// The text, or `fallback` when the text table does not hold it.
+EString TextOr(uint16_t id, const char* fallback) {
+    const EString text = LookupText(id, 0);
+    return text == EString("INVALID") ? EString(fallback) : text;
+}
+
+bool PressureLimits(float& low, float& high) {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v =
+        vars ? vars->Find<settings::FloatWarnVariable>(settings::varid::kMfcPressLimit) : nullptr;
+    if (!v) return false;
+    low = v->WarnLow();
+    high = v->WarnHigh();
+    return true;
+}
+
+float SourceFlowFactor() {
+    gas::GasSourceList* sources = gas::Sources();
+    return sources ? sources->FlowFactor() : 1.0f;
+}
+
+bool DiagnosticActive() {
+    const StatusFlag* f = status::DiagnosticFlag();
+    return f && f->IsActive();
+}
+
+// The sensor's reading through the map's sensor list; the sensor and its
+// input are enabled for the controller that reads it.
+std::function<float()> SensorReader(iomap::IOMap* map, uint16_t id) {
+    AppPressureSensor* sensor = map ? map->pressureSensors().Find(id) : nullptr;
+    if (!sensor) return {};
+    sensor->SetEnabled(true);
+    if (auto* input = dynamic_cast<AnalogInputChannel*>(sensor->Input()))
+        input->setBackgroundSampling(true);
+    return [sensor] { return sensor->Read(false); };
+}
+
+MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char* flowInput,
+                                const char* valve, std::function<float()> pressure) {
+    MFController::Signals s;
+    s.pressure = std::move(pressure);
+    if (!map) return s;
+    auto* out = map->find<AnalogOutputChannel>(drive);
+    s.drive = out;
+    s.flowInput = map->find<AnaInChannel>(flowInput);
+    s.valve = map->find<DigOutChannel>(valve);
+    if (out) s.driveFullScaleMv = out->fullScale();
+    return s;
+}
+
+} // namespace
+
+MFControllerList& InitFlowControllers(const FlowOptions& o) {
+    MFControllerList::Environment env = o.environment;
+    if (!env.inputValve && o.map) env.inputValve = o.map->find<DigOutChannel>("INPUT_VALVE");
+    if (!env.pressureLimits) env.pressureLimits = &PressureLimits;
+    if (!env.flowFactor) env.flowFactor = &SourceFlowFactor;
+    if (!env.diagnosticActive) env.diagnosticActive = &DiagnosticActive;
+    std::function<float()> dilPressure = o.diluentPressure;
+    std::function<float()> calPressure = o.sourcePressure;
+    if (!dilPressure) dilPressure = SensorReader(o.map, pressure::kDiluent);
+    if (!calPressure) calPressure = SensorReader(o.map, pressure::kCalGas);
+    List() = std::make_unique<MFControllerList>(std::move(env));
+    MFControllerList& list = *List();
+    const uint16_t calFlags = (o.factoryOptions & kFactoryFlowCorrection)
+                                  ? kSourceGroupFlags | MFController::kFlowCorrection
+                                  : kSourceGroupFlags;
+    list.AddController(new MFController(
+        kDil1Code, TextOr(kDil1Text, "DIL1"), kDiluentGroupFlags, 10.0f,
+        tables::AsTable(tables::FindTable(kDil1Table)),
+        SignalsOf(o.map, "MFC_DRIVE_1", "MFC_FLOW_1", "INPUT_VALVE", dilPressure), list.Lock()));
+    list.AddController(new MFController(
+        kCal1Code, TextOr(kCal1Text, "CAL1"), calFlags, 0.1f,
+        tables::AsTable(tables::FindTable(kCal1Table)),
+        SignalsOf(o.map, "MFC_DRIVE_2", "MFC_FLOW_2", "CYL_VALVE_1", calPressure), list.Lock()));
+    list.SetStorage(o.fs);
+    if (o.fs) list.Load(*o.fs);
+    // FIXME: the menus "MFC CONFIGURATION" and "MFC PROPERTIES" and the
+    // table editor need the front-panel menus and editors; they edit under
+    // EditLock() through the setters and store with Store(fs, true).
+    return list;
+}
+
+MFControllerList* Controllers() {
+    return List().get();
+}
+
+void BindFlowMessages() {
+    messages::AppMessageDisplayManager* mm = messages::MessageManager();
+    if (!mm) return;
+    using messages::NumberFormatter;
+    const auto value = [](float (MFControllerList::*read)(uint16_t) const, uint16_t mask) {
+        return [read, mask] { return Controllers() ? (Controllers()->*read)(mask) : NAN; };
+    };
+    const auto precision = [](uint16_t mask) {
+        return [mask] { return Controllers() ? Controllers()->Precision(mask) : 3; };
+    };
+    namespace id = messages::msgid;
+    mm->BindTest(id::kActDilFlow,
+                 NumberFormatter(value(&MFControllerList::MeasuredFlow, group::kDiluent),
+                                 precision(group::kDiluent)));
+    mm->BindTest(id::kTargDilFlow,
+                 NumberFormatter(value(&MFControllerList::SetPoint, group::kDiluent),
+                                 precision(group::kDiluent)));
+    mm->BindTest(id::kActCalFlow,
+                 NumberFormatter(value(&MFControllerList::MeasuredFlow, group::kSource),
+                                 precision(group::kSource)));
+    mm->BindTest(id::kTargCalFlow,
+                 NumberFormatter(value(&MFControllerList::SetPoint, group::kSource),
+                                 precision(group::kSource)));
+    mm->BindTest(id::kDilPress, NumberFormatter(value(&MFControllerList::Pressure, group::kDil1)));
+    mm->BindTest(id::kCalPress, NumberFormatter(value(&MFControllerList::Pressure, group::kCal1)));
+}
+
+void ClearControllerWarning(status::Warning which) {
+    MFControllerList* list = Controllers();
+    if (!list) return;
+    switch (which) {
+    case status::Warning::MfcPress:
+        return list->ClearWarningBit(MFController::kPressureBad);
+    case status::Warning::MfcFlow:
+        return list->ClearWarningBit(MFController::kSetPointRange);
+    case status::Warning::MfcComm:
+        return list->ClearWarningBit(MFController::kCommFault);
+    case status::Warning::MfcCal:
+        return list->ClearWarningBit(MFController::kZeroFailed);
+    default:
+        return;
+    }
+}
+
+void CheckControllerPressures() {
+    if (MFControllerList* list = Controllers()) list->CheckPressures();
+}
+
+void ShutdownFlowControllers() {
+    List().reset();
+}
+
+} // namespace flow

@@ -1,0 +1,241 @@
+#include "gas/EGasDesc.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/SafeDivide.h"
+#include "framework/TextLookup.h"
+#include "gas/GasCodes.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace gas {
+
+AMXSemaphore& GasLock() {
+    static AMXSemaphore* const lock = new AMXSemaphore("GASD", AMXSemaphore::kResource);
+    return *lock;
+}
+
+} // namespace gas
+
+namespace {
+
+constexpr uint16_t kTextGasMass = 19675; // "GAS:%S MASS:%0.3f GM"
+constexpr uint16_t kTextDisabled = 10229;
+constexpr float kGasConstant = 0.082057f; // L·atm/(mol·K)
+constexpr float kKelvinOffset = 273.15f;
+constexpr int kInverseSteps = 50;
+constexpr float kInverseTolerance = 0.000001f;
+
+float Finite(float v) {
+    return std::isinf(v) ? NAN : v;
+}
+
+// A listing number rounded from the float's exact value, as a host prints
+// it: the single-precision steps of %f lose the last digit's rounding at
+// six decimals (30.0061 would list as 30.006099).
+EString Fixed(float v, int decimals) {
+    if (!std::isfinite(v)) return FloatToText(v, 0, decimals);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+    return EString(text);
+}
+
+} // namespace
+
+EGasDesc::EGasDesc() {
+    SetClassId(kClassId);
+    UpdateDensity();
+}
+
+EGasDesc::EGasDesc(const char* name, uint16_t code, float molarMass, float flowFactor, bool enabled)
+    : NamedObject(name, code), molarMass_(molarMass), flowFactor_(flowFactor), enabled_(enabled) {
+    SetClassId(kClassId);
+    UpdateDensity();
+}
+
+EString EGasDesc::Describe(uint32_t flags) const {
+    SemaphoreLock lock(gas::GasLock());
+    if (flags & fmtflags::kForcePrimary) {
+        EString text =
+            FormatString("GASNAME \"%S\" %#06x %S %S", PrimaryName(), static_cast<unsigned>(Id()),
+                         Fixed(molarMass_, 6), Fixed(flowFactor_, 3));
+        if (!enabled_) text += " DISABLE";
+        return text;
+    }
+    if (!enabled_) return LookupText(kTextDisabled, flags);
+    EString text;
+    FormatText(text, kTextGasMass, flags, Name(flags), molarMass_);
+    return text;
+}
+
+void EGasDesc::Serialize(Archive& archive) {
+    SemaphoreLock lock(gas::GasLock());
+    NamedObject::Serialize(archive);
+    if (archive.IsStoring()) {
+        archive.WriteFloat(molarMass_);
+        archive.WriteFloat(flowFactor_);
+        archive.WriteBool(enabled_);
+        return;
+    }
+    const float molarMass = archive.ReadFloat();
+    const float flowFactor = archive.ReadFloat();
+    const uint16_t enabled = archive.ReadU16();
+    if (archive.HasError()) return;
+    molarMass_ = molarMass;
+    flowFactor_ = flowFactor;
+    enabled_ = enabled != 0;
+    UpdateDensity();
+}
+
+bool EGasDesc::Edit(EditContext*, uint32_t) {
+    return false;
+}
+
+void EGasDesc::UpdateDensity() {
+    SemaphoreLock lock(gas::GasLock());
+    density_ =
+        Finite(SafeDivide(pressure_, kGasConstant * (kKelvinOffset + temperature_)) * molarMass_);
+}
+
+EGasDesc::Snapshot EGasDesc::snapshot() const {
+    SemaphoreLock lock(gas::GasLock());
+    return {molarMass_, diluentMolarMass_, density_};
+}
+
+float EGasDesc::MassFraction(float x, float molarMass, float diluentMolarMass) {
+    const float mass = molarMass * x;
+    return SafeDivide(mass, mass + diluentMolarMass * (1.0f - x));
+}
+
+float EGasDesc::MoleFraction(float w, float molarMass, float diluentMolarMass) {
+    const float d = SafeDivide(w, molarMass);
+    if (std::isnan(d)) return NAN;
+    const float e = d * (molarMass - diluentMolarMass);
+    const float k = d * diluentMolarMass;
+    float x = w;
+    float next = x;
+    for (int i = 0; i < kInverseSteps; ++i) {
+        next = x * e + k;
+        if (std::fabs(x - next) <= kInverseTolerance) break;
+        x = next;
+    }
+    return Finite(next);
+}
+
+float EGasDesc::ToUnit(float x, int unit) const {
+    if (std::isnan(x)) return x;
+    const Snapshot s = snapshot();
+    switch (unit) {
+    case gas::unit::kFRAC:
+        return x;
+    case gas::unit::kPCT:
+        return Finite(x * 100.0f);
+    case gas::unit::kWTPCT:
+        return Finite(100.0f * MassFraction(x, s.molarMass, s.diluent));
+    case gas::unit::kPPT:
+        return Finite(x * 1000.0f);
+    case gas::unit::kPPM:
+        return Finite(x * 1000000.0f);
+    case gas::unit::kPPMW:
+        return Finite(1000000.0f * MassFraction(x, s.molarMass, s.diluent));
+    case gas::unit::kPPHM:
+        return Finite(x * 100000000.0f);
+    case gas::unit::kPPB:
+    case gas::unit::kNGM:
+        return Finite(x * 1000000000.0f);
+    case gas::unit::kGM3:
+        return Finite(x * (s.density * 1000.0f));
+    case gas::unit::kMGM:
+        return Finite(x * (s.density * 1000000.0f));
+    case gas::unit::kUGM:
+        return Finite(x * (s.density * 1000000000.0f));
+    default:
+        return x;
+    }
+}
+
+float EGasDesc::FromUnit(float v, int unit) const {
+    if (std::isnan(v)) return v;
+    const Snapshot s = snapshot();
+    switch (unit) {
+    case gas::unit::kPPB:
+    case gas::unit::kNGM:
+        return Finite(v * 1e-9f);
+    case gas::unit::kPPM:
+        return Finite(v * 1e-6f);
+    case gas::unit::kPPHM:
+        return Finite(v * 1e-8f);
+    case gas::unit::kPCT:
+        return Finite(v * 0.01f);
+    case gas::unit::kPPT:
+        return Finite(v * 0.001f);
+    case gas::unit::kUGM:
+        return SafeDivide(v, s.density * 1e9f);
+    case gas::unit::kMGM:
+        return SafeDivide(v, s.density * 1e6f);
+    case gas::unit::kGM3:
+        return SafeDivide(v, s.density * 1000.0f);
+    case gas::unit::kPPMW:
+        return MoleFraction(v * 1e-6f, s.molarMass, s.diluent);
+    case gas::unit::kWTPCT:
+        return MoleFraction(v * 0.01f, s.molarMass, s.diluent);
+    default:
+        return v;
+    }
+}
+
+float EGasDesc::MolarMass() const {
+    SemaphoreLock lock(gas::GasLock());
+    return molarMass_;
+}
+
+void EGasDesc::SetMolarMass(float gramsPerMole, bool updateDensity) {
+    SemaphoreLock lock(gas::GasLock());
+    molarMass_ = gramsPerMole;
+    if (updateDensity) UpdateDensity();
+}
+
+float EGasDesc::DiluentMolarMass() const {
+    SemaphoreLock lock(gas::GasLock());
+    return diluentMolarMass_;
+}
+
+void EGasDesc::SetDiluentMolarMass(float gramsPerMole) {
+    SemaphoreLock lock(gas::GasLock());
+    diluentMolarMass_ = gramsPerMole;
+}
+
+void EGasDesc::SetStandardConditions(float degreesC, float atm) {
+    SemaphoreLock lock(gas::GasLock());
+    temperature_ = degreesC;
+    pressure_ = atm;
+    UpdateDensity();
+}
+
+float EGasDesc::Density() const {
+    SemaphoreLock lock(gas::GasLock());
+    return density_;
+}
+
+float EGasDesc::FlowFactor() const {
+    SemaphoreLock lock(gas::GasLock());
+    return flowFactor_;
+}
+
+void EGasDesc::SetFlowFactor(float factor) {
+    SemaphoreLock lock(gas::GasLock());
+    flowFactor_ = factor;
+}
+
+bool EGasDesc::Enabled() const {
+    SemaphoreLock lock(gas::GasLock());
+    return enabled_;
+}
+
+void EGasDesc::SetEnabled(bool enabled) {
+    SemaphoreLock lock(gas::GasLock());
+    enabled_ = enabled;
+}

@@ -1,0 +1,89 @@
+// GasSource: one inlet of calibration gas (a cylinder port or a permeation
+// tube) with its valve and the gases it holds, and the flow arithmetic of
+// generation: the flows that give a target at a total flow, and the
+// concentration that given flows produce.
+#pragma once
+
+#include "framework/NamedObject.h"
+#include "gas/EGasConc.h"
+
+class AMXSemaphore;
+class DigOutChannel;
+
+class GasSource : public NamedObject {
+public:
+    // `lock` is the source list's "GASL"; `valve` may be null.
+    GasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
+    ~GasSource() override;
+
+    // The concentration only (no NamedObject part).
+    void Serialize(Archive& archive) override;
+    bool CanEdit() const override { return true; }
+
+    // Diluent and source-gas flows (LPM) for a target at a total flow.
+    virtual void FlowsFor(const EGasConc& target, float totalLpm, float& diluentLpm,
+                          float& sourceLpm) const = 0;
+    // The concentration that the flows produce (a copy of the target with
+    // its first value replaced), or an empty one (0 FRAC of NONE).
+    virtual EGasConc ConcentrationFrom(const EGasConc& target, float diluentLpm,
+                                       float sourceLpm) const = 0;
+
+    // A copy of the gases held, under "GASL".
+    EGasConc Conc() const;
+    void SetConc(const EGasConc& conc);
+    bool HasGas(int32_t gas) const;
+    DigOutChannel* Valve() const { return valve_; }
+    // The source's valve, bank 0.
+    void SetValve(bool open) const;
+
+protected:
+    AMXSemaphore& lock_;
+    EGasConc conc_;
+
+private:
+    DigOutChannel* valve_;
+};
+
+class CylGasSource : public GasSource {
+public:
+    static constexpr uint16_t kClassId = 49235;
+
+    CylGasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
+    // FIXME: the front-panel edit of a cylinder (several entries, cylinder
+    // gases and units) comes with the keyboard's editors.
+    bool Edit(EditContext* context, uint32_t flags) override;
+
+    // source = (target / cylinder, both in the target's unit) × total,
+    // diluent = total − source; both 0 when the cylinder lacks the gas and
+    // NaN when it holds none of it (an entry of 0).
+    void FlowsFor(const EGasConc& target, float totalLpm, float& diluentLpm,
+                  float& sourceLpm) const override;
+    EGasConc ConcentrationFrom(const EGasConc& target, float diluentLpm,
+                               float sourceLpm) const override;
+};
+
+class PermGasSource : public GasSource {
+public:
+    static constexpr uint16_t kClassId = 60603;
+    static constexpr float kDefaultCarrierLpm = 0.105f;
+
+    PermGasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
+    // The concentration, then the carrier flow (f32).
+    void Serialize(Archive& archive) override;
+    // FIXME: the front-panel edit of the tube (its rate in NGM, then the
+    // carrier flow, 0.001 to 1.0 LPM) comes with the keyboard's editors.
+    bool Edit(EditContext* context, uint32_t flags) override;
+
+    // diluent = rate (NGM) / target (UGM) − carrier flow, source 0; the
+    // total flow is not used. NaN for a target of 0.
+    void FlowsFor(const EGasConc& target, float totalLpm, float& diluentLpm,
+                  float& sourceLpm) const override;
+    EGasConc ConcentrationFrom(const EGasConc& target, float diluentLpm,
+                               float sourceLpm) const override;
+
+    float CarrierFlow() const; // LPM, under "GASL"
+    void SetCarrierFlow(float lpm);
+
+private:
+    float carrierLpm_ = kDefaultCarrierLpm;
+};

@@ -1,0 +1,241 @@
+#include "gas/Gases.h"
+
+#include "framework/ObjectFramework.h"
+#include "framework/TextOutput.h"
+#include "gas/GasCodes.h"
+#include "io/serial/SerialChannel.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
+#include "remote/TokenCodes.h"
+#include "remote/VTRProtocol.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
+#include "storage/ConfigRecord.h"
+#include "storage/LoadList.h"
+#include "storage/RecordName.h"
+#include "storage/SerialArchive.h"
+#include "storage/StorageStatus.h"
+
+#include <memory>
+
+namespace gas {
+namespace {
+
+constexpr float kInHgToAtm = 0.033422459f;
+constexpr uint32_t kListingFlags = 512;
+constexpr int kGasRecordVersion = 2;
+
+struct Model {
+    std::unique_ptr<NamedObjectList> units;
+    std::unique_ptr<NamedObjectList> gases;
+    FileSystem* fs = nullptr;
+};
+
+Model& M() {
+    static Model* const m = new Model;
+    return *m;
+}
+
+EString GasRecordName() {
+    return storage::VersionedRecordName("CONFIG", "Gases", kGasRecordVersion);
+}
+
+bool OnlyGases(const NamedObjectList& list) {
+    for (RootObject* m : list.Members())
+        if (m->ClassId() != EGasDesc::kClassId || !dynamic_cast<EGasDesc*>(m)) return false;
+    return true;
+}
+
+// The stored gas list when it loads at least one gas and nothing else,
+// else the resource defaults.
+std::unique_ptr<NamedObjectList> LoadGasList(FileSystem& fs) {
+    auto stored = std::make_unique<NamedObjectList>();
+    constexpr int kIndexes = NamedObjectList::kNameIndex | NamedObjectList::kIdIndex;
+    if (storage::LoadList(*stored, fs, GasRecordName(), kIndexes) && UsableGasList(*stored))
+        return stored;
+    auto defaults = std::make_unique<NamedObjectList>();
+    storage::LoadList(*defaults, fs, EString("RESOURCE/Gas Names"), kIndexes);
+    if (!OnlyGases(*defaults)) defaults->ClearList();
+    return defaults;
+}
+
+template <typename T> T* Var(uint16_t id) {
+    settings::SetupVariableList* vars = settings::Variables();
+    return vars ? vars->Find<T>(id) : nullptr;
+}
+
+void ApplyDiluent() {
+    if (auto* v = Var<settings::FloatVariable>(settings::varid::kGasMolWeight))
+        SetDiluentMolarMass(v->Value());
+}
+
+template <typename Fn> void ForEachGas(Fn fn) {
+    SemaphoreLock lock(GasLock());
+    if (!M().gases) return;
+    for (RootObject* m : M().gases->Members())
+        fn(*static_cast<EGasDesc*>(m));
+}
+
+void List(const NamedObjectList* list, TextOutput& out, uint32_t flags, const char* begin,
+          const char* end) {
+    SemaphoreLock lock(GasLock());
+    out.WriteText(EString(begin));
+    if (list) list->Print(out, flags);
+    out.WriteText(EString(end));
+}
+
+} // namespace
+
+bool UsableGasList(const NamedObjectList& list) {
+    return list.Count() > 0 && OnlyGases(list);
+}
+
+void RegisterGasClasses() {
+    RegisterClass(EUnitDesc::kClassId, "EUnitDesc", &MakeObject<EUnitDesc>);
+    RegisterClass(EGasDesc::kClassId, "EGasDesc", &MakeObject<EGasDesc>);
+}
+
+void InitGases(FileSystem* fs) {
+    ShutdownGases();
+    RegisterGasClasses();
+    auto units = std::make_unique<NamedObjectList>();
+    std::unique_ptr<NamedObjectList> gases;
+    if (fs) {
+        storage::LoadList(*units, *fs, EString("RESOURCE/Gas Units"),
+                          NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+        for (RootObject* m : units->Members())
+            if (m->ClassId() != EUnitDesc::kClassId) {
+                units->ClearList();
+                break;
+            }
+        gases = LoadGasList(*fs);
+    } else {
+        gases = std::make_unique<NamedObjectList>();
+    }
+    {
+        SemaphoreLock lock(GasLock());
+        M().units = std::move(units);
+        M().gases = std::move(gases);
+        M().fs = fs;
+    }
+    ApplyStandardConditions();
+    ApplyDiluent();
+    if (settings::SetupVariableList* vars = settings::Variables()) {
+        vars->AttachHandler(settings::varid::kStdTemp, &ApplyStandardConditions);
+        vars->AttachHandler(settings::varid::kStdPress, &ApplyStandardConditions);
+        vars->AttachHandler(settings::varid::kGasMolWeight, &ApplyDiluent);
+    }
+}
+
+void RegisterGasCommands() {
+    remote::Commands().Register(remote::tok::kGetUnitNames, [](remote::VTRProtocol& p) {
+        if (p.Addressed()) ListUnits(p.Channel(), kListingFlags);
+    });
+    remote::Commands().Register(remote::tok::kGetGasNames, [](remote::VTRProtocol& p) {
+        if (p.Addressed()) ListGases(p.Channel(), kListingFlags);
+    });
+    remote::Resolvers().Register(remote::NameKind::GasUnit,
+                                 [](const EString& word, NamedObject*& object) {
+                                     object = FindUnitByName(word);
+                                     return object ? remote::tok::kGasUnit : 0;
+                                 });
+    remote::Resolvers().Register(remote::NameKind::GasName,
+                                 [](const EString& word, NamedObject*& object) {
+                                     object = FindGasByName(word);
+                                     return object ? remote::tok::kGasName : 0;
+                                 });
+}
+
+void UnregisterGasCommands() {
+    remote::Commands().Unregister(remote::tok::kGetUnitNames);
+    remote::Commands().Unregister(remote::tok::kGetGasNames);
+    remote::Resolvers().Unregister(remote::NameKind::GasUnit);
+    remote::Resolvers().Unregister(remote::NameKind::GasName);
+}
+
+void ShutdownGases() {
+    if (settings::SetupVariableList* vars = settings::Variables()) {
+        for (uint16_t id : {settings::varid::kStdTemp, settings::varid::kStdPress,
+                            settings::varid::kGasMolWeight})
+            if (settings::SetupVariable* v = vars->FindVariable(id)) v->SetChangeHandler(nullptr);
+    }
+    SemaphoreLock lock(GasLock());
+    M().units.reset();
+    M().gases.reset();
+    M().fs = nullptr;
+}
+
+NamedObjectList* GasList() {
+    return M().gases.get();
+}
+
+NamedObjectList* UnitList() {
+    return M().units.get();
+}
+
+EGasDesc* FindGas(int32_t code) {
+    if (code < 0 || code > 0xFFFF) return nullptr;
+    SemaphoreLock lock(GasLock());
+    return M().gases ? static_cast<EGasDesc*>(M().gases->FindById(static_cast<uint16_t>(code)))
+                     : nullptr;
+}
+
+EUnitDesc* FindUnit(int32_t code) {
+    if (code < 0 || code > 0xFFFF) return nullptr;
+    SemaphoreLock lock(GasLock());
+    return M().units ? static_cast<EUnitDesc*>(M().units->FindById(static_cast<uint16_t>(code)))
+                     : nullptr;
+}
+
+EGasDesc* FindGasByName(const EString& name) {
+    SemaphoreLock lock(GasLock());
+    return M().gases ? static_cast<EGasDesc*>(M().gases->FindByName(name)) : nullptr;
+}
+
+EUnitDesc* FindUnitByName(const EString& name) {
+    SemaphoreLock lock(GasLock());
+    return M().units ? static_cast<EUnitDesc*>(M().units->FindByName(name)) : nullptr;
+}
+
+void SetStandardConditions(float degreesC, float atm) {
+    ForEachGas([&](EGasDesc& g) { g.SetStandardConditions(degreesC, atm); });
+}
+
+void SetDiluentMolarMass(float gramsPerMole) {
+    ForEachGas([&](EGasDesc& g) { g.SetDiluentMolarMass(gramsPerMole); });
+}
+
+void ApplyStandardConditions() {
+    auto* t = Var<settings::FloatVariable>(settings::varid::kStdTemp);
+    auto* p = Var<settings::FloatVariable>(settings::varid::kStdPress);
+    if (!t || !p) return;
+    SetStandardConditions(t->Value(), p->Value() * kInHgToAtm);
+}
+
+void ApplyUnitOptions(int32_t factoryOptions) {
+    if (EUnitDesc* pct = FindUnit(unit::kPCT))
+        pct->SetDecimals((factoryOptions & kHighConcentrationOption) ? 1 : 3);
+}
+
+void ListUnits(TextOutput& out, uint32_t flags) {
+    List(M().units.get(), out, flags, "GASUNITBEGIN\r\n", "GASUNITEND\r\n");
+}
+
+void ListGases(TextOutput& out, uint32_t flags) {
+    List(M().gases.get(), out, flags, "GASNAMEBEGIN\r\n", "GASNAMEEND\r\n");
+}
+
+int StoreGases() {
+    SemaphoreLock lock(GasLock());
+    if (!M().fs || !M().gases) return storage::kNoDevice;
+    storage::ConfigRecord record(*M().fs, GasRecordName());
+    return record.Save([](SerialArchive& archive) { M().gases->Serialize(archive); },
+                       storage::ConfigRecord::kStoreCreating);
+}
+
+bool EditGases(uint32_t) {
+    return false;
+}
+
+} // namespace gas

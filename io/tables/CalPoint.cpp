@@ -1,0 +1,145 @@
+#include "io/tables/CalPoint.h"
+
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "framework/ObjectFramework.h"
+#include "storage/ConfigRecord.h"
+#include "storage/RecordName.h"
+#include "storage/SerialArchive.h"
+
+namespace {
+
+constexpr uint16_t kDescribeText = 12836; // "%4.0f MV, %4.1f MIN, %3T"
+constexpr uint16_t kOnText = 25666;
+constexpr uint16_t kOffText = 46214;
+
+constexpr float kDefaultDrivesMv[] = {500,  600,  700,  800,  900,  1000,
+                                      1250, 1500, 2000, 3000, 4000, 5000};
+constexpr float kDefaultMinutes = 5.0f;
+
+} // namespace
+
+CalPoint::CalPoint() {
+    SetClassId(kClassId);
+}
+
+CalPoint::CalPoint(float driveMv, float minutes, bool enabled)
+    : driveMv_(driveMv), minutes_(minutes), enabled_(enabled) {
+    SetClassId(kClassId);
+}
+
+EString CalPoint::Describe(uint32_t flags) const {
+    EString out;
+    FormatText(out, kDescribeText, flags, driveMv_, minutes_, enabled_ ? kOnText : kOffText, flags);
+    return out;
+}
+
+void CalPoint::Serialize(Archive& archive) {
+    if (archive.IsStoring()) {
+        archive.WriteU16(kClassId);
+        archive.WriteFloat(driveMv_);
+        archive.WriteFloat(minutes_);
+        archive.WriteU8(enabled_ ? 1 : 0);
+        return;
+    }
+    archive.ReadU16(); // the class id that created this point
+    const float drive = archive.ReadFloat();
+    const float minutes = archive.ReadFloat();
+    const uint8_t enabled = archive.ReadU8();
+    if (archive.HasError()) return;
+    driveMv_ = drive;
+    minutes_ = minutes;
+    enabled_ = enabled != 0;
+}
+
+bool CalPoint::Edit(EditContext*, uint32_t) {
+    return false;
+}
+
+bool CalPoint::Usable() const {
+    return enabled_ && driveMv_ >= kMinDriveMv && minutes_ >= kMinMinutes;
+}
+
+CalPointList::CalPointList() {
+    SetClassId(kClassId);
+}
+
+void CalPointList::RegisterClasses() {
+    RegisterClass(CalPoint::kClassId, "CalPoint", &MakeObject<CalPoint>);
+}
+
+EString CalPointList::RecordName() {
+    return storage::VersionedRecordName("CONFIG", "O3Pts", kVersion);
+}
+
+RootObject* CalPointList::CreateItem(bool) {
+    if (Count() >= kMaxPoints) return nullptr;
+    return new CalPoint(0.0f, 0.0f, true);
+}
+
+void CalPointList::SetDefaults() {
+    ClearList();
+    for (float drive : kDefaultDrivesMv)
+        Append(new CalPoint(drive, kDefaultMinutes, true));
+}
+
+// Members are read one by one so that a point cut short, a foreign class
+// or a count past the limit ends the load with what came before.
+bool CalPointList::LoadFrom(Archive& archive) {
+    archive.ReadU16(); // the list's class id
+    const int count = archive.ReadU16();
+    if (archive.HasError()) return false;
+    CalPointList read;
+    for (int i = 0; i < count && i < kMaxPoints; ++i) {
+        const uint16_t id = archive.ReadU16();
+        if (archive.HasError() || id != CalPoint::kClassId || !archive.SeekRelative(-2)) break;
+        auto* point = new CalPoint;
+        point->Serialize(archive);
+        if (archive.HasError()) {
+            delete point;
+            break;
+        }
+        read.Append(point);
+    }
+    if (read.Count() == 0 && count != 0) return false;
+    ClearList();
+    while (auto* p = static_cast<RootObject*>(read.PopFront()))
+        Append(p);
+    return true;
+}
+
+void CalPointList::StoreTo(Archive& archive) {
+    archive.WriteU16(kClassId);
+    archive.WriteU16(static_cast<uint16_t>(Count()));
+    for (RootObject* p : Members())
+        p->Serialize(archive);
+}
+
+bool CalPointList::Load(FileSystem& fs) {
+    storage::ConfigRecord record(fs, RecordName());
+    bool taken = false;
+    const int status = record.Load([&](SerialArchive& a) { taken = LoadFrom(a); },
+                                   storage::ConfigRecord::kLoadCreating);
+    if (!taken) SetDefaults();
+    return status == 0 && taken;
+}
+
+bool CalPointList::Store(FileSystem& fs) {
+    storage::ConfigRecord record(fs, RecordName());
+    return record.Save([&](SerialArchive& a) { StoreTo(a); },
+                       storage::ConfigRecord::kStoreCreating) == 0;
+}
+
+float CalPointList::TotalMinutes() const {
+    float total = 0.0f;
+    for (CalPoint* p : Members<CalPoint>())
+        if (p->Usable()) total += p->Minutes();
+    return total;
+}
+
+CalPoint* CalPointList::At(int index) const {
+    int i = 0;
+    for (CalPoint* p : Members<CalPoint>())
+        if (i++ == index) return p;
+    return nullptr;
+}

@@ -1,0 +1,80 @@
+// CalPoint: one calibration point of the ozone generator (a drive held for
+// a duration) and CalPointList, the up to 20 points of a calibration run,
+// stored in "CONFIG/N480 O3Pts-4".
+#pragma once
+
+#include "framework/EString.h"
+#include "framework/RootObjectList.h"
+
+#include <cstdint>
+
+class Archive;
+class FileSystem;
+
+class CalPoint : public RootObject {
+public:
+    static constexpr uint16_t kClassId = 4793;
+    static constexpr float kMinDriveMv = 1.0f;
+    static constexpr float kMinMinutes = 0.1f;
+
+    CalPoint();
+    CalPoint(float driveMv, float minutes, bool enabled);
+
+    // "%4.0f MV, %4.1f MIN, %3T": drive, duration and ON or OFF.
+    EString Describe(uint32_t flags) const override;
+    // Class id (u16), drive and duration (float32), enabled (one byte).
+    void Serialize(Archive& archive) override;
+    bool CanEdit() const override { return true; }
+    // FIXME: the menu "GEN CAL POINT PROPERTIES" (drive, duration, enabled)
+    // needs the front-panel editors; until then it changes nothing.
+    bool Edit(EditContext* context, uint32_t flags) override;
+
+    // Enabled, drive at least 1 mV and duration at least 0.1 minute.
+    bool Usable() const;
+    float DriveMv() const { return driveMv_; }
+    float Minutes() const { return minutes_; }
+    bool Enabled() const { return enabled_; }
+    void SetDriveMv(float mv) { driveMv_ = mv; }
+    void SetMinutes(float minutes) { minutes_ = minutes; }
+    void SetEnabled(bool on) { enabled_ = on; }
+
+private:
+    float driveMv_ = 0.0f;
+    float minutes_ = 0.0f;
+    bool enabled_ = true;
+};
+
+class CalPointList : public RootObjectList {
+public:
+    static constexpr uint16_t kClassId = 60125;
+    static constexpr int kMaxPoints = 20;
+    static constexpr int kVersion = 4;
+
+    CalPointList();
+
+    // Registers CalPoint with the class registry (stored points are
+    // recreated from their class id).
+    static void RegisterClasses();
+    // "CONFIG/N480 O3Pts-4".
+    static EString RecordName();
+
+    // A new point (0 mV, 0 minutes, enabled) while fewer than 20 exist.
+    RootObject* CreateItem(bool first) override;
+
+    // The twelve start-up points: 5.0 minutes each, enabled, 500 to 5000 mV.
+    void SetDefaults();
+    // Reads the list image (creating form). A damaged image keeps the
+    // points read whole before the damage, at most 20; an image of which no
+    // point could be read leaves the list as it was. Returns whether the
+    // list was replaced.
+    bool LoadFrom(Archive& archive);
+    void StoreTo(Archive& archive);
+    // The record on `fs`; a missing or unreadable record gives the
+    // defaults. True when the record was read without damage.
+    bool Load(FileSystem& fs);
+    bool Store(FileSystem& fs);
+
+    // The sum of the durations of the usable points, in minutes.
+    float TotalMinutes() const;
+    CalPoint* At(int index) const;
+};

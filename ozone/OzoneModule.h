@@ -1,0 +1,48 @@
+// The ozone module's boot entries: the generator (boot step 20) and the
+// photometer (step 21), their start, the options they follow and the
+// shutdown; and the objects the calibrations and tests reach.
+#pragma once
+
+#include "ozone/DriveTable.h"
+#include "ozone/Photometer.h"
+
+class CalPointList;
+class FileSystem;
+
+namespace ozone {
+
+// Boot step 20: "o3gs", "o3gq", "o3tm", the drive table (DATA, then CONFIG,
+// then the defaults), the flags, "O3LampTempCont" and the task
+// "OzoneGenerator" (not started).
+void InitGenerator(FileSystem* fs);
+// Boot step 21: "sgsm", the step suppression with "CONFIG/N480 STEP-4",
+// the flags, "PhLampTempCont", the task "O3SigProcessing" and D PHOTOSTAT.
+void InitPhotometer(FileSystem* fs);
+// Start phase: the tasks and the controllers, the test messages, then
+// ApplyOptions.
+void StartGenerator();
+void StartPhotometer();
+// On start and whenever FACTORY_OPT changes.
+void ApplyOptions();
+// After the kernel has stopped (and tests): tasks, flags, records.
+void ShutdownOzone();
+
+// Null before the boot steps.
+Photometer* PhotometerInstance();
+// The table under "o3gs" (calibration run, tests).
+void WithDriveTable(const std::function<void(DriveTable& table)>& fn);
+// The generator's calibration points under "o3gs".
+void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn);
+// Writes the table to "DATA/N480 O3Csh-4" and, with `config`, to
+// "CONFIG/N480 O3Csh-4".
+void SaveDriveTable(bool config);
+// Reloads it (DATA, then CONFIG); false when neither could be read.
+bool ReloadDriveTable();
+// The step-suppression settings to "CONFIG/N480 STEP-4".
+bool SaveStepConfig();
+
+// Whether gas flows (the flow-active flag of the actions), for the
+// ACTIVE_LED indication; and whether the current action is standby.
+void SetActionQueries(std::function<bool()> flowActive, std::function<bool()> inStandby);
+
+} // namespace ozone

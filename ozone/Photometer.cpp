@@ -1,0 +1,239 @@
+#include "ozone/Photometer.h"
+
+#include "control/ESDFilter.h"
+#include "framework/Format.h"
+#include "framework/TextOutput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ozone {
+
+namespace {
+
+constexpr float kNaN = NAN;
+constexpr int kRecompute = 197;
+constexpr int kAverage = 6;
+constexpr uint32_t kAdaptiveOptions = EAdaptiveMAFilter::kRelativeTest |
+                                      EAdaptiveMAFilter::kAbsoluteTest |
+                                      EAdaptiveMAFilter::kTimeCondition;
+
+uint32_t Ms(float seconds) {
+    return seconds > 0.0f ? static_cast<uint32_t>(seconds * 1000.0f + 0.5f) : 0u;
+}
+
+} // namespace
+
+Photometer::Photometer(PhotometerIO& io)
+    : io_(io), settings_(io.Settings()),
+      filter_(kNaN, std::clamp(settings_.filterSize, 1, EMAFilter::kMaxCapacity), kRecompute),
+      pressureAfterRef_(kNaN, kAverage, kAverage, kRecompute),
+      pressureAfterMeas_(kNaN, kAverage, kAverage, kRecompute),
+      cellTemp_(kNaN, kAverage, kAverage, kRecompute),
+      steps_([this](float r, float m) { return concentration(r, m); },
+             {[this](float c) {
+                  latest_ = c;
+                  filter_.AddAt(c, static_cast<uint32_t>(io_.NowMs()));
+              },
+              [this](float c) { filter_.AddAt(c, static_cast<uint32_t>(io_.NowMs())); }}),
+      latest_(kNaN), latestRef_(kNaN), latestMeas_(kNaN) {
+    ConfigureFilter();
+}
+
+void Photometer::ConfigureFilter() {
+    SemaphoreLock lock(lock_);
+    settings_ = io_.Settings();
+    const PhotometerSettings& s = settings_;
+    filter_.Configure(s.filterShort, s.filterSize, 0, s.filterDelayS, s.filterPct * 0.01f,
+                      s.filterDeltaPpb, s.filterAdapt ? kAdaptiveOptions : 0u);
+}
+
+// Called under "sgsm" by step suppression.
+float Photometer::concentration(float r, float m) {
+    ConcentrationInputs in = settings_.concentration;
+    in.cellTempK = cellTemp_.Value();
+    in.pressureAfterMeasureInHg = pressureAfterMeas_.Value();
+    in.pressureAfterReferenceInHg = pressureAfterRef_.Value();
+    in.pressureDeltaCompensation = compensation_;
+    return Concentration(r, m, in);
+}
+
+PhotometerSettings Photometer::settings() const {
+    SemaphoreLock lock(lock_);
+    return settings_;
+}
+
+float Photometer::readPhase(bool reference) {
+    const PhotometerSettings s = settings();
+    io_.SetMeasureValve(!reference && io_.Measuring());
+    io_.WaitMs(Ms(s.dwellS));
+    const int n = std::max(s.samples, 1);
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sum += io_.Detector(reference);
+    return sum / static_cast<float>(n);
+}
+
+bool Photometer::validReference(float r) {
+    return io_.DiagnosticActive() || (r >= kRefLowMv && r <= kRefHighMv);
+}
+
+void Photometer::invalidate() {
+    SemaphoreLock lock(lock_);
+    latest_ = kNaN;
+    filter_.Reset();
+}
+
+void Photometer::Settle() {
+    ESDFilter deviation(0.0f, kSettlingWindow, kSettlingWindow, kRecompute);
+    deviation.Add(0.0f);
+    const uint64_t start = io_.NowMs();
+    while (io_.Fitted() && io_.NowMs() - start < kSettlingMs) {
+        const float r = readPhase(true);
+        const float m = readPhase(false);
+        {
+            SemaphoreLock lock(lock_);
+            latestRef_ = r;
+            latestMeas_ = m;
+        }
+        deviation.Add(r);
+        if (validReference(r) && deviation.Value() <= settings().refSdevLimitMv) break;
+    }
+    steps_.RestartStartup(io_.NowMs());
+}
+
+void Photometer::powerCycle() {
+    const PhotometerSettings s = settings();
+    invalidate();
+    io_.PhotoLamp(false);
+    io_.WaitMs(Ms(s.lampOffDelayS));
+    io_.PhotoLamp(true);
+    {
+        SemaphoreLock lock(lock_);
+        steps_.Disarm();
+    }
+    io_.WaitMs(Ms(s.detectorValidDelayS));
+    lampCycleMs_ = io_.NowMs();
+    SemaphoreLock lock(lock_);
+    menuPowerCycle_ = false;
+}
+
+void Photometer::Cycle() {
+    const float r = readPhase(true);
+    const float pRef = io_.SamplePressureInHg();
+    bool use = false;
+    {
+        SemaphoreLock lock(lock_);
+        settings_ = io_.Settings();
+        latestRef_ = r;
+        pressureAfterRef_.Add(pRef);
+    }
+    if (io_.Holding()) {
+        invalidate();
+    } else if (validReference(r)) {
+        io_.ReportReferenceBad(false);
+        SemaphoreLock lock(lock_);
+        steps_.AddSample(r, true, io_.NowMs());
+        use = true;
+    } else {
+        io_.ReportReferenceBad(true);
+        invalidate();
+    }
+    const float m = readPhase(false);
+    bool cycleLamp = false;
+    {
+        SemaphoreLock lock(lock_);
+        latestMeas_ = m;
+        cellTemp_.Add(io_.CellTempK());
+        pressureAfterMeas_.Add(io_.SamplePressureInHg());
+        if (use) steps_.AddSample(m, false, io_.NowMs());
+        if (steps_.Config().enabled && steps_.Count() >= steps_.Config().warningSamples)
+            io_.ReportLampUnstable(steps_.LampUnstable());
+        const float hours = static_cast<float>(io_.NowMs() - lampCycleMs_) / 3600000.0f;
+        cycleLamp =
+            (settings_.lampPowerCycle && hours >= settings_.lampPowerPeriodH && io_.InStandby()) ||
+            steps_.PowerCycleRequested() || menuPowerCycle_;
+    }
+    if (cycleLamp) powerCycle();
+}
+
+void Photometer::Measure() {
+    lampCycleMs_ = io_.NowMs();
+    io_.SetTestMessages(true);
+    invalidate();
+    Settle();
+    while (io_.Fitted()) {
+        Cycle();
+        if (!io_.WaitMs(0)) return;
+    }
+    io_.SetTestMessages(false);
+}
+
+void Photometer::Run() {
+    for (;;) {
+        if (io_.Fitted()) Measure();
+        if (!io_.WaitMs(5000)) return;
+    }
+}
+
+float Photometer::LatestPpb() const {
+    SemaphoreLock lock(lock_);
+    return Correct(latest_, settings_.span);
+}
+
+float Photometer::RawFilteredPpb() const {
+    SemaphoreLock lock(lock_);
+    auto& f = const_cast<EAdaptiveMAFilter&>(filter_);
+    return f.Empty() ? kNaN : f.Value();
+}
+
+float Photometer::ReportedPpb() const {
+    if (!io_.Measuring()) return kNaN;
+    SemaphoreLock lock(lock_);
+    return Correct(RawFilteredPpb(), settings_.span);
+}
+
+float Photometer::LatestReferenceMv() const {
+    SemaphoreLock lock(lock_);
+    return latestRef_;
+}
+
+float Photometer::LatestMeasureMv() const {
+    SemaphoreLock lock(lock_);
+    return latestMeas_;
+}
+
+float Photometer::PressureDeltaInHg() const {
+    SemaphoreLock lock(lock_);
+    const float meas = const_cast<EMAFilter&>(pressureAfterMeas_).Value();
+    const float ref = const_cast<EMAFilter&>(pressureAfterRef_).Value();
+    return std::isnan(meas) || std::isnan(ref) ? kNaN : meas - ref;
+}
+
+bool Photometer::Holding() const {
+    SemaphoreLock lock(lock_);
+    return steps_.Holding();
+}
+
+void Photometer::SetPressureCompensation(bool on) {
+    SemaphoreLock lock(lock_);
+    compensation_ = on;
+}
+
+void Photometer::RequestPowerCycle() {
+    SemaphoreLock lock(lock_);
+    menuPowerCycle_ = true;
+}
+
+void Photometer::PrintStatistics(TextOutput& channel, bool reset) {
+    SemaphoreLock lock(lock_);
+    if (reset) {
+        steps_.ClearStatistics();
+        return;
+    }
+    channel.WriteText(FormatString("Photo Detector Statistics:\r\n  Total reference readings: "
+                                   "%d\r\n  Reference step changes:   %d (%0.4f%%)\r\n",
+                                   steps_.Count(), steps_.Steps(), steps_.StepPercent()));
+}
+
+} // namespace ozone

@@ -1,0 +1,381 @@
+// The photometer's module: its task, flags, lamp controller, D PHOTOSTAT
+// and the public photometer calls.
+#include "control/TempControllers.h"
+#include "framework/AMXTask.h"
+#include "framework/Kernel.h"
+#include "framework/TextOutput.h"
+#include "frontpanel/messages/MessageIds.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "io/map/IOMap.h"
+#include "io/pressure/PressureSensors.h"
+#include "ozone/Ozone.h"
+#include "ozone/OzoneModule.h"
+#include "ozone/OzoneVariables.h"
+#include "platform/Clock.h"
+#include "remote/CommandTable.h"
+#include "remote/TokenCodes.h"
+#include "remote/VTRProtocol.h"
+#include "settings/Settings.h"
+#include "status/StatusOutputs.h"
+#include "status/Warnings.h"
+#include "storage/ConfigRecord.h"
+#include "storage/RecordName.h"
+#include "storage/SerialArchive.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace ozone {
+
+namespace detail {
+bool InStandby();
+}
+
+namespace {
+
+constexpr float kNaN = NAN;
+constexpr int kPhotostatKeyword = 0xFC48;
+constexpr int kResetKeyword = 0x5C61;
+constexpr uint16_t kPhotoTests[] = {messages::msgid::kPhotoMeas,  messages::msgid::kPhotoRef,
+                                    messages::msgid::kPhotoFlow,  messages::msgid::kPhotoSPress,
+                                    messages::msgid::kPhotoSTemp, messages::msgid::kPhotoSlope,
+                                    messages::msgid::kPhotoOffset};
+
+template <typename T> T* Channel(const char* name) {
+    return iomap::Map() ? iomap::Map()->find<T>(name) : nullptr;
+}
+
+void ActivateTest(uint16_t id, bool on) {
+    auto* manager = messages::MessageManager();
+    messages::DisplayMessage* m = manager ? manager->FindMessage(id) : nullptr;
+    if (!m) return;
+    if (on)
+        manager->Activate(m);
+    else
+        manager->Clear(m);
+}
+
+AppPressureSensor* SampleSensor() {
+    return iomap::Map() ? iomap::Map()->pressureSensors().Find(pressure::kSample) : nullptr;
+}
+
+// In-Hg absolute; NaN without the sensor or while it is disabled.
+float SamplePressure() {
+    AppPressureSensor* s = SampleSensor();
+    return s && s->Enabled() ? s->Read(false) : kNaN;
+}
+
+bool Fitted() {
+    return (IntVar(kVarFactoryOpt, 0) & fitted::kPhotometer) != 0;
+}
+
+float PhotoFlowLpm() {
+    auto* in = Channel<AnalogInputChannel>("PHOTO_FLOW");
+    return in ? in->engineeringValue(false) * FloatVar(kVarPhotoFlowSlope, 1.0f) : kNaN;
+}
+
+PhotometerSettings ReadSettings() {
+    PhotometerSettings s;
+    s.dwellS = FloatVar(kVarO3Dwell, s.dwellS);
+    s.samples = IntVar(kVarO3Sample, s.samples);
+    s.concentration.darkOffsetMv = FloatVar(kVarDarkOffset, 0.0f);
+    s.concentration.pathLengthCm = FloatVar(kVarPathLength, 41.96f);
+    s.concentration.pdeltaGain = FloatVar(kVarPdeltaGain, 0.0f);
+    s.span = SpanCorrection{FloatVar(kVarO3Slope, 1.0f), FloatVar(kVarO3SlopeConst, 1.0f),
+                            FloatVar(kVarO3Offset, 0.0f)};
+    s.filterShort = IntVar(kVarFiltAsize, s.filterShort);
+    s.filterSize = IntVar(kVarFiltSize, s.filterSize);
+    s.filterDeltaPpb = FloatVar(kVarFiltDelta, s.filterDeltaPpb);
+    s.filterPct = FloatVar(kVarFiltPct, s.filterPct);
+    s.filterDelayS = FloatVar(kVarFiltDelay, s.filterDelayS);
+    s.filterAdapt = BoolVar(kVarFiltAdapt, false);
+    s.lampPowerCycle = BoolVar(kVarLampPwrEnable, false);
+    s.lampPowerPeriodH = FloatVar(kVarLampPwrPeriod, s.lampPowerPeriodH);
+    s.lampOffDelayS = FloatVar(kVarLampOffDelay, s.lampOffDelayS);
+    s.detectorValidDelayS = FloatVar(kVarDetValidDelay, s.detectorValidDelayS);
+    s.refSdevLimitMv = FloatVar(kVarRefSdevLimit, s.refSdevLimitMv);
+    return s;
+}
+
+struct PhotometerModule;
+
+class TaskPhotometerIO : public PhotometerIO {
+public:
+    explicit TaskPhotometerIO(PhotometerModule& m) : m_(m) {}
+    PhotometerSettings Settings() override { return ReadSettings(); }
+    bool Fitted() override { return ozone::Fitted(); }
+    uint64_t NowMs() override { return platform::MonotonicMs(); }
+    bool WaitMs(uint32_t ms) override;
+    void SetMeasureValve(bool on) override {
+        if (auto* valve = Channel<DigOutChannel>("PHOTO_REF_VALVE")) valve->setNormal(on);
+    }
+    float Detector(bool reference) override {
+        auto* in = Channel<AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
+        return in ? in->readValue(true, true) : kNaN;
+    }
+    float SamplePressureInHg() override { return SamplePressure(); }
+    float CellTempK() override {
+        auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
+        return in ? in->engineeringKelvin(false) : kNaN;
+    }
+    bool Holding() override;
+    bool Measuring() override;
+    bool DiagnosticActive() override {
+        StatusFlag* f = status::DiagnosticFlag();
+        return f && f->IsActive();
+    }
+    void ReportReferenceBad(bool bad) override {
+        if (AppStatusFlag* f = status::WarningFlag(status::Warning::PhotoRef)) f->SetCondition(bad);
+    }
+    void ReportLampUnstable(bool unstable) override {
+        if (AppStatusFlag* f = status::WarningFlag(status::Warning::LampStabil))
+            f->SetCondition(unstable);
+    }
+    void PhotoLamp(bool on) override {
+        if (auto* out = Channel<AnaOutChannel>("PHOTO_LAMP_DRIVE"))
+            out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, false, true);
+    }
+    bool InStandby() override { return detail::InStandby(); }
+    void SetTestMessages(bool active) override {
+        for (uint16_t id : kPhotoTests)
+            ActivateTest(id, active);
+    }
+
+private:
+    PhotometerModule& m_;
+};
+
+struct PhotometerModule {
+    FileSystem* fs = nullptr;
+    TaskPhotometerIO io{*this};
+    Photometer photometer{io};
+    AppStatusFlag hold{0, true, 1, nullptr, "PHOTOHOLD"};
+    AppStatusFlag measuring{0, false, 1, nullptr, "PHOTOMEASURING"};
+    std::unique_ptr<ETempController> lampTemp;
+    std::unique_ptr<AMXTask> task;
+    std::unique_ptr<storage::ConfigRecord> stepRecord;
+    std::atomic<bool> started{false};
+};
+
+std::unique_ptr<PhotometerModule>& Pho() {
+    static std::unique_ptr<PhotometerModule> instance;
+    return instance;
+}
+
+bool TaskPhotometerIO::WaitMs(uint32_t ms) {
+    AMXTask* self = m_.task.get();
+    if (self && self->StopRequested()) return false;
+    if (ms > 0 && !kernel::Sleep(ms)) return false;
+    return !(self && self->StopRequested());
+}
+
+bool TaskPhotometerIO::Holding() {
+    return m_.hold.IsActive();
+}
+
+bool TaskPhotometerIO::Measuring() {
+    return m_.measuring.IsActive();
+}
+
+// "CONFIG/N480 STEP-4", made on first use and kept with the module.
+storage::ConfigRecord* StepRecord(PhotometerModule& p) {
+    if (!p.fs) return nullptr;
+    if (!p.stepRecord)
+        p.stepRecord = std::make_unique<storage::ConfigRecord>(
+            *p.fs, storage::VersionedRecordName("CONFIG", "STEP", 4));
+    return p.stepRecord.get();
+}
+
+void LoadStepConfig(PhotometerModule& p) {
+    storage::ConfigRecord* record = StepRecord(p);
+    if (!record) return;
+    uint8_t image[StepConfig::kRecordBytes];
+    int got = 0;
+    const int st = record->Load(
+        [&](SerialArchive& ar) { got = ar.ReadBytes(image, static_cast<int>(sizeof image)); });
+    StepConfig c;
+    if (st == 0 && got == static_cast<int>(sizeof image) && c.FromBytes(image, sizeof image))
+        p.photometer.Steps().SetConfig(c);
+}
+
+// D PHOTOSTAT [RESET]
+void PhotostatCommand(remote::VTRProtocol& protocol) {
+    PhotometerModule* p = Pho().get();
+    const int next = protocol.Tokens().Next();
+    if (!p || (next != remote::tok::kEndOfLine && next != kResetKeyword)) return;
+    const bool reset = next == kResetKeyword;
+    if (reset && protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
+    EString text;
+    class Collect : public TextOutput {
+    public:
+        explicit Collect(EString& s) : s_(s) {}
+        int Write(const char* data, int length) override {
+            s_ += EString(data, length);
+            return length;
+        }
+
+    private:
+        EString& s_;
+    } out(text);
+    p->photometer.PrintStatistics(out, reset);
+    int start = 0;
+    for (int i = 0; i + 1 < text.Length(); ++i) {
+        if (text.c_str()[i] == '\r' && text.c_str()[i + 1] == '\n') {
+            protocol.Reply('D', text.Mid(start, i - start));
+            start = i + 2;
+        }
+    }
+}
+
+void CreateLampController(PhotometerModule& p) {
+    control::TempControllerSpec spec = control::ZoneSpec(control::Zone::PhotoLamp, [] {
+        auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
+        return in ? in->engineeringValue(false) : kNaN;
+    });
+    spec.onStart = [] { ActivateTest(messages::msgid::kPhotoLTemp, true); };
+    spec.onStop = [] {
+        ActivateTest(messages::msgid::kPhotoLTemp, false);
+        messages::ClearWarning(status::Warning::PhotoLampTemp);
+    };
+    p.lampTemp =
+        control::CreatePIDController(spec, control::ZonePIDVariables(control::Zone::PhotoLamp));
+}
+
+} // namespace
+
+namespace detail {
+
+void ApplyPhotometerOptions(int32_t options) {
+    PhotometerModule* p = Pho().get();
+    if (!p) return;
+    const bool on = (options & fitted::kPhotometer) != 0;
+    p->measuring.SetEnabled(on);
+    if (AppStatusFlag* f = status::WarningFlag(status::Warning::PhotoRef)) f->SetEnabled(on);
+    if (AppStatusFlag* f = status::WarningFlag(status::Warning::LampStabil)) f->SetEnabled(on);
+    for (const char* name :
+         {"PHOTO_DET", "PHOTO_SAMP_PRES", "PHOTO_FLOW", "PHOTO_SAMP_TEMP", "PHOTO_LAMP_TEMP"})
+        if (auto* in = Channel<AnalogInputChannel>(name)) in->setBackgroundSampling(on);
+    if (AppPressureSensor* s = SampleSensor()) s->SetEnabled(on);
+    if (p->lampTemp && p->started) {
+        if (on)
+            p->lampTemp->SwitchOn();
+        else
+            p->lampTemp->SwitchOff();
+    }
+}
+
+void ShutdownPhotometer() {
+    remote::Commands().UnregisterSubcommand(remote::tok::kD, kPhotostatKeyword);
+    if (PhotometerModule* p = Pho().get()) {
+        if (p->task) p->task->Stop(1000);
+        p->lampTemp.reset();
+    }
+    Pho().reset();
+}
+
+} // namespace detail
+
+void InitPhotometer(FileSystem* fs) {
+    auto p = std::make_unique<PhotometerModule>();
+    p->fs = fs;
+    LoadStepConfig(*p);
+    PhotometerModule* raw = p.get();
+    p->task = std::make_unique<AMXTask>(
+        [raw](AMXTask&, const TaskMessage& m) {
+            if (m.IsStart()) raw->photometer.Run();
+        },
+        "O3SigProcessing", 101, 1000);
+    Pho() = std::move(p);
+    CreateLampController(*raw);
+    for (uint16_t id :
+         {kVarFiltSize, kVarFiltAsize, kVarFiltDelta, kVarFiltPct, kVarFiltDelay, kVarFiltAdapt})
+        if (settings::SetupVariableList* vars = settings::Variables())
+            vars->AttachHandler(id, [] {
+                if (PhotometerModule* q = Pho().get()) q->photometer.ConfigureFilter();
+            });
+    remote::Commands().RegisterSubcommand(remote::tok::kD, kPhotostatKeyword, &PhotostatCommand);
+}
+
+void StartPhotometer() {
+    PhotometerModule* p = Pho().get();
+    if (!p) return;
+    if (auto* manager = messages::MessageManager()) {
+        using messages::NumberFormatter;
+        Photometer* ph = &p->photometer;
+        manager->BindTest(messages::msgid::kPhotoMeas,
+                          NumberFormatter([ph] { return ph->LatestMeasureMv(); }));
+        manager->BindTest(messages::msgid::kPhotoRef,
+                          NumberFormatter([ph] { return ph->LatestReferenceMv(); }));
+        manager->BindTest(messages::msgid::kPhotoFlow, NumberFormatter(&PhotoFlowLpm));
+        manager->BindTest(messages::msgid::kPhotoLTemp, NumberFormatter([] {
+                              auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
+                              return in ? in->engineeringValue(false) : kNaN;
+                          }));
+        manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter(&SamplePressure));
+        manager->BindTest(messages::msgid::kPhotoSTemp, NumberFormatter([] {
+                              auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
+                              return in ? in->engineeringValue(false) : kNaN;
+                          }));
+        manager->BindTest(messages::msgid::kPhotoSlope,
+                          NumberFormatter([] { return FloatVar(kVarO3Slope, 1.0f); }));
+        manager->BindTest(messages::msgid::kPhotoOffset,
+                          NumberFormatter([] { return FloatVar(kVarO3Offset, 0.0f); }));
+    }
+    p->task->Start();
+    if (p->lampTemp) p->lampTemp->Run(false);
+    p->started = true;
+    detail::ApplyPhotometerOptions(IntVar(kVarFactoryOpt, 0));
+}
+
+Photometer* PhotometerInstance() {
+    PhotometerModule* p = Pho().get();
+    return p ? &p->photometer : nullptr;
+}
+
+bool SaveStepConfig() {
+    PhotometerModule* p = Pho().get();
+    storage::ConfigRecord* record = p ? StepRecord(*p) : nullptr;
+    if (!record) return false;
+    uint8_t image[StepConfig::kRecordBytes];
+    {
+        SemaphoreLock lock(p->photometer.Lock());
+        p->photometer.Steps().Config().ToBytes(image);
+    }
+    return record->Save([&](SerialArchive& ar) {
+        ar.WriteBytes(image, static_cast<int>(sizeof image));
+    }) == 0;
+}
+
+float ReportedConcentrationPpb() {
+    Photometer* p = PhotometerInstance();
+    return p ? p->ReportedPpb() : kNaN;
+}
+
+float LatestConcentrationPpb() {
+    Photometer* p = PhotometerInstance();
+    return p ? p->LatestPpb() : kNaN;
+}
+
+bool IsHolding() {
+    Photometer* p = PhotometerInstance();
+    return p && p->Holding();
+}
+
+void SetPhotometerMeasuring(bool measuring) {
+    if (PhotometerModule* p = Pho().get()) p->measuring.SetCondition(measuring);
+}
+
+StatusFlag* PhotometerMeasuringFlag() {
+    PhotometerModule* p = Pho().get();
+    return p ? &p->measuring : nullptr;
+}
+
+namespace detail {
+StatusFlag* PhotometerHoldFlag() {
+    PhotometerModule* p = Pho().get();
+    return p ? &p->hold : nullptr;
+}
+} // namespace detail
+
+} // namespace ozone

@@ -1,0 +1,155 @@
+#include "ActionsFixture.h"
+
+#include "actions/ActionPlant.h"
+#include "actions/Actions.h"
+#include "actions/SequenceList.h"
+#include "flow/FlowModule.h"
+#include "framework/Kernel.h"
+#include "framework/KernelWaits.h"
+#include "framework/ObjectFramework.h"
+#include "frontpanel/messages/TextStrings.h"
+#include "gas/EGasConc.h"
+#include "gas/GasSources.h"
+#include "gas/Gases.h"
+#include "io/board/Board.h"
+#include "io/map/IOMap.h"
+#include "io/tables/Tables.h"
+#include "platform/Clock.h"
+#include "remote/NameResolvers.h"
+#include "remote/TokenCodes.h"
+#include "remote/TokenVocabulary.h"
+#include "settings/Settings.h"
+#include "settings/VariableTypes.h"
+#include "status/StatusModule.h"
+#include "storage/StorageModule.h"
+
+#include <unistd.h>
+
+namespace actionstest {
+
+void ActionsTest::SetUp() {
+    char pattern[] = "/tmp/n480-actions-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    platform::ResetClockForTests();
+    platform::SetTimeScale(1000.0);
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    EPC_Device* cpu = board::CreateBoardDevice(0, 1, 100.0f);
+    tables::RegisterTableClasses();
+    storage::StorageOptions so;
+    so.resourceFileName = N480_RESOURCE_IMAGE;
+    storage::InitStorage(so, cpu->Lock());
+    FileSystem* fs = storage::FileSystemInstance();
+    ASSERT_NE(fs, nullptr);
+    settings::InitSetupVariables(fs);
+    ASSERT_TRUE(messages::InitTextStrings(fs));
+    status::InitStatusFlags();
+    status::CreateStatusFlags();
+    gas::InitGases(fs);
+    gas::RegisterGasCommands();
+    iomap::BuildOptions io;
+    io.fs = fs;
+    iomap::BuildIO(io);
+    iomap::ApplyIOConfiguration();
+    gas::SourceOptions src;
+    src.fs = fs;
+    src.map = iomap::Map();
+    gas::InitGasSources(src);
+    flow::FlowOptions fo;
+    fo.fs = fs;
+    fo.map = iomap::Map();
+    flow::InitFlowControllers(fo);
+    ASSERT_TRUE(remote::InitVocabulary(*fs));
+    actions::ActionsOptions ao;
+    ao.fs = fs;
+    ao.instrumentPlant = true;
+    ao.announce = [this](const EString& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        announced_.push_back(text.str());
+    };
+    actions::InitActions(ao);
+    RunQueue(); // the start-up standby
+    Announced();
+}
+
+void ActionsTest::TearDown() {
+    kernel::StopKernel(0);
+    actions::ShutdownActions();
+    flow::ShutdownFlowControllers();
+    gas::ShutdownGasSources();
+    iomap::ShutdownIO();
+    gas::UnregisterGasCommands();
+    gas::ShutdownGases();
+    remote::ShutdownVocabulary();
+    status::ShutdownStatus();
+    settings::ShutdownSetupVariables();
+    messages::ShutdownTextStrings();
+    storage::ShutdownStorage();
+    board::DestroyBoardDevice();
+    kernel::ShutdownKernel();
+    kernel::detail::SetRunning(true);
+    ShutdownObjectFramework();
+    platform::ResetClockForTests();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+}
+
+actions::LineTokens ActionsTest::Tokens(std::vector<std::string> lines, bool multiLine) {
+    return actions::LineTokens(std::move(lines), remote::Vocabulary(), &remote::Resolvers(),
+                               multiLine);
+}
+
+bool ActionsTest::Command(const std::string& line) {
+    actions::LineTokens t = Tokens({line}, false);
+    t.Next();
+    actions::ParsedAction a =
+        actions::ParseAction(t, actions::ActionContext::Command, false, actions::origin::kRemote);
+    if (!a.action || t.Code() != remote::tok::kEndOfLine) return false;
+    M().Submit(a.action.release(), false);
+    RunQueue();
+    return true;
+}
+
+std::string ActionsTest::Upload(const std::vector<std::string>& lines) {
+    actions::LineTokens t = Tokens(lines);
+    t.Next();
+    actions::UploadResult r = actions::ParseUpload(t);
+    Seqs().ApplyUpload(r, out);
+    return out.Take();
+}
+
+int ActionsTest::RunQueue() {
+    int n = 0;
+    while (M().RunOne(-1))
+        ++n;
+    return n;
+}
+
+std::string ActionsTest::Signal(const char* name) {
+    IOChannel* c = iomap::Map()->find(name);
+    return c ? c->Describe(0).str() : std::string("?");
+}
+
+void ActionsTest::FillPort1(float ppm) {
+    GasSource* port1 = gas::Sources()->Find(gas::kPort1);
+    ASSERT_NE(port1, nullptr);
+    port1->SetConc(EGasConc(ppm, actions::unitcode::kPpm, actions::gascode::kNO));
+}
+
+void ActionsTest::SetFloat(uint16_t id, float value) {
+    auto* v = settings::Variables()->Find<settings::FloatVariable>(id);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->SetFloat(value));
+}
+
+std::vector<std::string> ActionsTest::Announced() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> a;
+    a.swap(announced_);
+    return a;
+}
+
+} // namespace actionstest

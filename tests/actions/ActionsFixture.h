@@ -1,0 +1,69 @@
+// The fixture of the action tests: the modules the actions drive (storage
+// with the built resources, settings, texts, status flags, gases, the I/O
+// map, gas sources and flow controllers) and the actions module on them,
+// without its tasks: each test runs the queue itself.
+#pragma once
+
+#include "actions/ActionModule.h"
+#include "actions/ScriptParser.h"
+#include "framework/TextOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace actionstest {
+
+class Collector : public TextOutput {
+public:
+    int Write(const char* data, int length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.append(data, static_cast<size_t>(length));
+        return length;
+    }
+    std::string Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string t;
+        t.swap(text_);
+        return t;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+class ActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    actions::ActionModule& M() { return *actions::Module(); }
+    actions::SequenceList& Seqs() { return M().Sequences(); }
+    // Tokens of the lines, with the instrument's vocabulary and names.
+    actions::LineTokens Tokens(std::vector<std::string> lines, bool multiLine = true);
+    // A C command line without the "C" (the handler's grammar); true when
+    // an action was queued. The queue is then run.
+    bool Command(const std::string& line);
+    // An upload (its first token current) applied; the reply.
+    std::string Upload(const std::vector<std::string>& lines);
+    // Executes every queued action; the count.
+    int RunQueue();
+    std::string Signal(const char* name);
+    // PORT1 holds `ppm` PPM of NO.
+    void FillPort1(float ppm);
+    void SetFloat(uint16_t id, float value);
+    std::vector<std::string> Announced();
+
+    Collector out;
+
+private:
+    std::filesystem::path dir_, previous_;
+    std::mutex mutex_;
+    std::vector<std::string> announced_;
+};
+
+} // namespace actionstest

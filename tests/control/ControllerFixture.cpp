@@ -1,0 +1,71 @@
+#include "ControllerFixture.h"
+#include "tests/support/ResourceSources.h"
+
+#include "framework/Kernel.h"
+#include "framework/MemoryArchive.h"
+#include "framework/ObjectFramework.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+
+namespace control::test {
+
+std::vector<bool> RecordedHeater::Writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+}
+
+bool RecordedHeater::WaitWrites(size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return writes_.size() >= n; });
+}
+
+void RecordedHeater::writeHardwareBit(bool raw) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.push_back(raw);
+    cv_.notify_all();
+}
+
+void ControllerTest::SetUp() {
+    static const std::vector<uint8_t> definitions =
+        testsupport::BuiltSection("setup_variables.txt");
+    platform::ResetClockForTests();
+    platform::SetTimeScale(1000.0);
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    MemoryArchive archive(definitions);
+    ASSERT_TRUE(
+        settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+    warning = std::make_unique<AppStatusFlag>(0, false, 1, nullptr, "TEST_TEMP");
+}
+
+void ControllerTest::TearDown() {
+    kernel::StopKernel(0);
+    settings::ShutdownSetupVariables();
+    kernel::ShutdownKernel();
+    ShutdownObjectFramework();
+    platform::ResetClockForTests();
+}
+
+TempControllerSpec ControllerTest::Spec(Zone zone) {
+    TempControllerSpec spec = ZoneSpec(zone, [this] { return temp.load(); });
+    spec.heater = &heater;
+    spec.warning = warning.get();
+    spec.onStart = [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++starts;
+        cv.notify_all();
+    };
+    spec.onStop = [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++stops;
+    };
+    return spec;
+}
+
+bool ControllerTest::WaitStarts(int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return starts >= n; });
+}
+
+} // namespace control::test

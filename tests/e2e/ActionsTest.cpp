@@ -1,0 +1,157 @@
+// Actions and sequences in the real program as a host computer drives them:
+// the C command over TCP and COM1, the mode, the outputs, the announcements
+// on the main port (COM1), sequence upload and print across a restart, and
+// a contact closure starting a sequence.
+#include "HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using e2e::Ask;
+using Lines = std::vector<std::string>;
+
+#define BOOT(booted, ...) ASSERT_EQ((booted).Boot(__VA_ARGS__), "")
+
+namespace {
+
+// The text after the reply prefix ("D  352:21:08  0000  ").
+std::string Text(const std::string& line) {
+    return line.size() > 20 ? line.substr(20) : line;
+}
+
+bool Contains(const Lines& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Asks until a reply line holds `text` (the actions run on their own task).
+bool AskUntil(e2e::LineStream& client, const std::string& line, const std::string& text,
+              std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Contains(Ask(client, line), text)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Reads lines until one holds `text`.
+bool ReadUntil(e2e::LineStream& client, const std::string& text,
+               std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string line;
+    while (std::chrono::steady_clock::now() < deadline)
+        if (client.ReadLine(line, 1s) && line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+const char* const kScript = "SEQLISTBEGIN\r"
+                            "  seqbegin\r"
+                            "    name \"CC\"\r"
+                            "    repeatcount 2\r"
+                            "    ccinput \"100000000000\"\r"
+                            "    ccoutput disabled\r"
+                            "    timer enabled\r"
+                            "    timerstart 01/15/2026 06:30\r"
+                            "    timerdelta 000:12:00\r"
+                            "    stepbegin\r"
+                            "      generate zero 5.000\r"
+                            "      duration 0.01\r"
+                            "      setccoutput \"011\"\r"
+                            "      standby\r"
+                            "    stepend\r"
+                            "  seqend\r"
+                            "seqlistend";
+
+class Actions : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (sim.Process().Running()) {
+            EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+        }
+    }
+    e2e::BootedSim sim;
+};
+
+TEST_F(Actions, TheCCommandDrivesTheGasPathAndTheModeFollows) {
+    BOOT(sim, true);
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    e2e::TerminalClient com1;
+    ASSERT_TRUE(com1.Open(sim.Ports().com1));
+
+    EXPECT_TRUE(AskUntil(host, "V MODE", "STANDBY"));
+    EXPECT_TRUE(Ask(host, "C GENERATE ZERO 5.0").empty());
+    EXPECT_TRUE(ReadUntil(com1, "GENERATE ZERO,5.000 LPM")); // announced on the main port
+    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
+    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_2", "MFC_DRIVE_2=0.0 MV"));
+    EXPECT_TRUE(AskUntil(host, "V MODE", "GENERATE"));
+
+    Ask(host, "C PURGE");
+    EXPECT_TRUE(AskUntil(host, "D PURGE_VALVE", "PURGE_VALVE=ON"));
+    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=5000.0 MV"));
+    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_2", "MFC_DRIVE_2=5000.0 MV"));
+
+    Ask(host, "C STANDBY");
+    EXPECT_TRUE(AskUntil(host, "V MODE", "STANDBY"));
+    for (const char* off : {"PURGE_VALVE", "GPT_VALVE", "O3_GEN_VALVE", "OUTPUT_VALVE_B",
+                            "VENT_VALVE", "CYL_VALVE_1", "ST_CAL_ACTIVE"})
+        EXPECT_TRUE(AskUntil(host, std::string("D ") + off, std::string(off) + "=OFF")) << off;
+    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=0.0 MV"));
+
+    Ask(com1, "C SETCCOUTPUT \"101000000000\"");
+    EXPECT_TRUE(AskUntil(host, "D CONTROL_OUT_3", "CONTROL_OUT_3=ON"));
+    const Lines outs = Ask(host, "D LIST \"CONTROL_OUT_*\"");
+    ASSERT_EQ(outs.size(), 12u);
+    for (size_t i = 0; i < outs.size(); ++i)
+        EXPECT_EQ(Text(outs[i]).find(i == 0 || i == 2 ? "=ON" : "=OFF") != std::string::npos, true)
+            << outs[i];
+    // Malformed or trailing arguments do nothing.
+    Ask(host, "C GENERATE ZERO 5.0 extra");
+    EXPECT_TRUE(AskUntil(host, "V MODE", "STANDBY"));
+}
+
+TEST_F(Actions, SequencesUploadPrintSurviveARestartAndStartOnAContact) {
+    BOOT(sim, true);
+    {
+        e2e::TcpClient host;
+        ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+        // The command right after the upload keeps its first token.
+        EXPECT_EQ(Ask(host, std::string(kScript) + "\rC PRINT \"CC\"").front(),
+                  "New sequence configuration stored.");
+        EXPECT_EQ(Ask(host, "SEQBEGIN NAME \"X\" REPEATCOUNT 101 SEQEND"),
+                  (Lines{"1 errors encountered. Sequence configuration not modified.",
+                         "Errors encountered at the following locations: 101"}));
+    }
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    const Lines script = Ask(host, "C PRINT SCRIPT");
+    ASSERT_GT(script.size(), 10u);
+    EXPECT_EQ(script.front(), "seqlistbegin");
+    EXPECT_TRUE(Contains(script, "      generate zero 5.000"));
+    ASSERT_EQ(sim.Stop(), 0);
+
+    e2e::BootedSim again(sim.Process().Dir());
+    ASSERT_EQ(again.Boot(true), "");
+    e2e::TcpClient after;
+    ASSERT_TRUE(again.Connect(after, again.Ports().tcp1));
+    EXPECT_EQ(Ask(after, "C PRINT SCRIPT"), script);
+
+    // Contact 1 closes (the inputs are active low): the sequence runs.
+    e2e::TerminalClient com1;
+    ASSERT_TRUE(com1.Open(again.Ports().com1));
+    Ask(after, "SIMRBD SET DIN 0 = OFF");
+    EXPECT_TRUE(ReadUntil(com1, "SEQUENCE CC, CYCLE 1 OF 2", 5s));
+    EXPECT_TRUE(ReadUntil(com1, "SEQUENCE CC, CYCLE 2 OF 2"));
+    EXPECT_TRUE(AskUntil(after, "D CONTROL_OUT_2", "CONTROL_OUT_2=ON"));
+    EXPECT_TRUE(AskUntil(after, "V MODE", "STANDBY"));
+    EXPECT_EQ(again.Stop(), 0);
+}
+
+} // namespace

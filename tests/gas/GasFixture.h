@@ -1,0 +1,34 @@
+// A fresh start for the gas model in an empty working directory: storage on
+// the built resource database (with an empty configuration), the setup
+// variables, the texts, and the gas units and names loaded as at boot.
+#pragma once
+
+#include "framework/NamedObjectList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+
+class EPC_Device;
+class FileSystem;
+
+namespace gastest {
+
+class GasFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    FileSystem& Fs();
+    // Sets an integer or float setup variable (its change handler runs).
+    void SetInt(uint16_t id, int32_t value);
+    void SetFloat(uint16_t id, float value);
+
+private:
+    std::filesystem::path dir_, previous_;
+    EPC_Device* cpu_ = nullptr;
+    NamedObjectList texts_;
+};
+
+} // namespace gastest
