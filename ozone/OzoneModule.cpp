@@ -8,6 +8,7 @@
 #include "framework/Kernel.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "io/tables/CalPoint.h"
 #include "ozone/GeneratorControl.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr float kNaN = NAN;
 constexpr uint16_t kAdjustingFlagId = 51923;
-constexpr int kPhotostatKeyword = 0xFC48;
+constexpr int kPhotostatKeyword = ids::kw::kPhotoStat;
 
 iomap::IOMap* Map() {
     return iomap::Map();

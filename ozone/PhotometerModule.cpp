@@ -6,6 +6,7 @@
 #include "framework/TextOutput.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "io/pressure/PressureSensors.h"
 #include "ozone/Ozone.h"
@@ -35,8 +36,8 @@ bool InStandby();
 namespace {
 
 constexpr float kNaN = NAN;
-constexpr int kPhotostatKeyword = 0xFC48;
-constexpr int kResetKeyword = 0x5C61;
+constexpr int kPhotostatKeyword = ids::kw::kPhotoStat;
+constexpr int kResetKeyword = ids::kw::kReset;
 constexpr uint16_t kPhotoTests[] = {messages::msgid::kPhotoMeas,  messages::msgid::kPhotoRef,
                                     messages::msgid::kPhotoFlow,  messages::msgid::kPhotoSPress,
                                     messages::msgid::kPhotoSTemp, messages::msgid::kPhotoSlope,

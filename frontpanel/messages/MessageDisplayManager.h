@@ -6,7 +6,7 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/AMXTask.h"
 #include "framework/NamedObjectList.h"
-#include "frontpanel/KeyMessage.h"
+#include "frontpanel/keyboard/KeyMessages.h"
 #include "frontpanel/messages/DisplayMessage.h"
 
 #include <atomic>
@@ -30,7 +30,7 @@ constexpr uint32_t kCompact = 0x40;
 } // namespace listopt
 
 // Key messages of "msgq".
-constexpr uint16_t kKeyBase = frontpanel::kKeyMessageBase;
+constexpr uint16_t kKeyBase = keyboard::kKeyMessage;
 
 class MessageDisplayManager : public RootObject {
 public:

@@ -2,8 +2,8 @@
 
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
-#include "frontpanel/KeyMessage.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/keyboard/KeyMessages.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
@@ -97,7 +97,7 @@ bool ParseKeys(VTRProtocol& protocol, int keyCount, KeyLine& line) {
 // Remote keys take the path of every key press: the keyboard driver routes
 // each to the activity that labelled it (a context hook replaces it).
 void Press(const PanelMirrorContext& context, int key) {
-    const uint16_t message = KeyMessage(key);
+    const auto message = static_cast<uint16_t>(keyboard::kKeyMessage | key);
     if (context.postKey) return context.postKey(message);
     if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
 }
