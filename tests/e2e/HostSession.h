@@ -93,13 +93,17 @@ private:
     PortMap ports_;
 };
 
-// COM1 echoes the warnings raised at boot, the system reset last; reads
-// past them. False when the echo did not come.
+// COM1 echoes the warnings raised at boot, the system reset last, and
+// carries the first action's announcement; all of it is written before the
+// port lines are printed. Reads past it. False when the echo did not come.
 inline bool SkipBootWarnings(LineStream& com1, Ms limit = Ms(10000)) {
     std::string line;
-    while (com1.ReadLine(line, limit))
-        if (line.find("SYSTEM RESET") != std::string::npos) return true;
-    return false;
+    bool reset = false;
+    while (!reset && com1.ReadLine(line, limit))
+        reset = line.find("SYSTEM RESET") != std::string::npos;
+    while (reset && com1.ReadLine(line, Ms(300))) {
+    }
+    return reset;
 }
 
 // Sends `line` and INSTCAPS after it, and returns the lines that came before
