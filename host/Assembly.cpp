@@ -19,6 +19,8 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "gas/EGasDesc.h"
+#include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
@@ -462,14 +464,46 @@ void Assembly::wireFrontPanel() {
     plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
 }
 
+namespace {
+
+// What the instrument's own gas sources hold, for the plant's sources whose
+// content is "DECLARED": the ports' gases as mole fractions, the tube's rate
+// in NGM with its gas and molar mass. Nothing before the sources exist or
+// for a source that holds no gas.
+std::optional<plant::Declared> DeclaredSource(int source) {
+    static constexpr uint16_t kCodes[] = {gas::kPort1, gas::kPort2, gas::kPort3, gas::kPort4,
+                                          gas::kPermTube1};
+    gas::GasSourceList* list = gas::Sources();
+    if (!list || source < 0 || source > 4) return std::nullopt;
+    const GasSource* s = list->Find(kCodes[source]);
+    if (!s) return std::nullopt;
+    const EGasConc conc = s->Conc();
+    plant::Declared d;
+    for (int i = 0; i < conc.Count(); ++i) {
+        const GasConcEntry& e = conc.At(i);
+        const EGasDesc* desc = gas::FindGas(e.gas);
+        if (!desc || !(e.value > 0.0f)) continue;
+        const std::string name = desc->PrimaryName().c_str();
+        if (source < 4) {
+            d.fractions.emplace_back(name, e.value);
+        } else if (d.gas.empty()) {
+            d.gas = name;
+            d.ngm = e.value * 1e9; // g/min
+            d.molarMass = desc->MolarMass();
+        }
+    }
+    if (d.fractions.empty() && d.gas.empty()) return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 // The plant joins the boards once they are built, steps from the start of
 // the I/O and stops before the kernel, while the boards still exist. With
 // --plant off nothing of it exists: the open loop of the simulated boards.
 void Assembly::wirePlant() {
     if (!host_.plant) return;
-    // FIXME: the declared-source oracle (the contents of the instrument's own
-    // gas sources); until the gas sources are wired, "DECLARED" ports are capped.
-    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile, &DeclaredSource);
     BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
     plan_.Set(BootStep::IOMap, [this, build] {
         if (build) build();
