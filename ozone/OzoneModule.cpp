@@ -360,11 +360,6 @@ void StartGenerator() {
                               auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE");
                               return out ? out->valueOfBank(out->selectedBank()) : kNaN;
                           }));
-        // FIXME: the actions' actual ozone of the current action replaces
-        // this; until then "A-O3" shows the photometer's latest reading.
-        manager->BindTest(messages::msgid::kActO3, messages::TextFormatter([](uint32_t) {
-                              return FormatString("%0.1f PPB", LatestConcentrationPpb());
-                          }));
         manager->BindTest(messages::msgid::kO3GenTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
                               return in ? in->engineeringValue(false) : kNaN;

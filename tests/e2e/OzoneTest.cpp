@@ -1,6 +1,6 @@
 // The photometer of the real program: detector counts set on the simulated
-// board become a concentration the remote port shows, and D PHOTOSTAT
-// reports the reference readings it judged.
+// board become the actual ozone of a generation, and D PHOTOSTAT reports the
+// reference readings it judged.
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +32,18 @@ std::string Text(const std::vector<std::string>& lines) {
 
 TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     e2e::BootedSim sim;
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "20"}), "");
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "20", "--plant", "off"}), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     // 16 counts per mV: reference 4000 mV, measure 3600 mV (T = 0.9).
     Ask(host, "SIMRBD SET AIN 28 = 64000");
     Ask(host, "SIMRBD SET AIN 0 = 57600");
     Ask(host, "V O3_DWELL=0.1");
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF"); // the photometer measures CNST generations too
     ASSERT_EQ(Text(Ask(host, "V FACTORY_OPT=38")).rfind("FACTORY_OPT=38", 0), 0u);
+    // A generation of ozone makes the photometer measure the output; its
+    // actual value is the photometer's reported concentration.
+    Ask(host, "C GENERATE 400 PPB O3 5.0");
     // T = 0.9 is 8283.6 PPB at 0 degrees C and 29.92 in-Hg; the cell's
     // temperature and pressure (what the simulated inputs read) correct it.
     std::string shown;
@@ -55,6 +59,7 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     }
     EXPECT_NEAR(ValueOf(shown), expected, 0.01f * expected) << shown;
     EXPECT_EQ(shown.rfind("A-O3=", 0), 0u) << shown;
+    EXPECT_EQ(Text(Ask(host, "T TARGO3")), "T-O3=400 PPB O3");
     EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
     // The fitted hardware's test values are in the rotation.
     std::string names;
