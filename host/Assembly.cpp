@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
@@ -449,6 +450,10 @@ void Assembly::wireFrontPanel() {
             hooks.setClock = [](const DateTime& when) {
                 if (EPC_Device* b = board::Board()) b->SetClock(when);
             };
+            // STBY: a standby from the front panel (origin 1) while gas flows.
+            hooks.standby = [] {
+                if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
+            };
         });
     });
     plan_.startPhase.push_back([] {
@@ -462,6 +467,8 @@ void Assembly::wireFrontPanel() {
 // --plant off nothing of it exists: the open loop of the simulated boards.
 void Assembly::wirePlant() {
     if (!host_.plant) return;
+    // FIXME: the declared-source oracle (the contents of the instrument's own
+    // gas sources); until the gas sources are wired, "DECLARED" ports are capped.
     plant_ = std::make_unique<plant::Plant>(host_.plantFile);
     BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
     plan_.Set(BootStep::IOMap, [this, build] {
@@ -519,7 +526,6 @@ void Assembly::wireFlow() {
         flow::ShutdownFlowControllers();
     });
 }
-
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
