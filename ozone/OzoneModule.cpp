@@ -6,6 +6,7 @@
 #include "framework/AMXTimer.h"
 #include "framework/Format.h"
 #include "framework/Kernel.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/map/IOMap.h"
@@ -365,6 +366,11 @@ void StartGenerator() {
                               return in ? in->engineeringValue(false) : kNaN;
                           }));
     }
+    // "CAL" of "O3 GEN CALIBRATION". FIXME: "PNTS", "MODE", "ADJ" and the
+    // visibility of "GPTZ", "GPT", "O3" and "REF".
+    keyboard::AttachAction(keyboard::menuid::kItemO3GenCalCal, [](keyboard::EActionMenuItem&) {
+        GeneratorCalibrationRun(PanelCalibrationUi());
+    });
     g->task->Start();
     if (g->lampTemp) g->lampTemp->Run(false);
     g->started = true;

@@ -84,4 +84,43 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
 }
 
+// SETUP, GAS, O3, PHOT, DARK on the front panel: the dark offset is the
+// mean of the measure detector with the lamps off.
+TEST(Ozone, DarkCalibrationFromTheFrontPanelStoresTheDetectorsDarkSignal) {
+    e2e::BootedSim sim;
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "4", "--plant", "off"}), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    Ask(host, "SIMRBD SET AIN 0 = 1600"); // 100 mV
+    Ask(host, "V FACTORY_OPT=38");
+    // Each key, then the menu it opens on row 0.
+    auto key = [&host](int k, const std::string& menu) {
+        Ask(host, "/ K " + std::to_string(k) + " NODISP");
+        std::string row;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> rows = Ask(host, "/ K DISP");
+            row = rows.size() == 2 ? rows[0] : "";
+            if (row.find(menu) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        ADD_FAILURE() << "after key " << k << ": " << row;
+        return false;
+    };
+    ASSERT_TRUE(key(7, "PRIMARY SETUP MENU"));
+    ASSERT_TRUE(key(0, "SOURCE GAS CONFIG"));
+    ASSERT_TRUE(key(2, "O3 GAS CONFIG"));
+    ASSERT_TRUE(key(2, "O3 PHOTOMETER CONFIG"));
+    Ask(host, "/ K 1 NODISP"); // DARK
+    std::string offset;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        offset = Text(Ask(host, "V DARK_OFFSET"));
+        if (offset.rfind("DARK_OFFSET=100.0", 0) == 0) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(offset.rfind("DARK_OFFSET=100.0", 0), 0u) << offset;
+    EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+}
+
 } // namespace
