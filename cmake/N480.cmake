@@ -25,11 +25,15 @@ function(n480_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# n480_test(name DEPS ...): one GoogleTest executable from tests/<folder>/*.cpp.
+# n480_test(name DEPS ... [EXCLUDE regex...]): one GoogleTest executable from
+# tests/<folder>/*.cpp (recursively, less the excluded paths).
 function(n480_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "/fuzz/")
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER _srcs EXCLUDE REGEX "${ex}")
+  endforeach()
   if(NOT _srcs)
     return()
   endif()

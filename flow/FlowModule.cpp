@@ -1,13 +1,17 @@
 #include "flow/FlowModule.h"
 
+#include "framework/FrontPanel.h"
+#include "framework/Kernel.h"
 #include "framework/TextLookup.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "gas/GasSources.h"
 #include "io/map/IOMap.h"
 #include "io/tables/Tables.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
+#include "status/StatusOutputs.h"
 
 #include <cmath>
 #include <memory>
@@ -44,6 +48,35 @@ bool PressureLimits(float& low, float& high) {
     return true;
 }
 
+float SourceFlowFactor() {
+    gas::GasSourceList* sources = gas::Sources();
+    return sources ? sources->FlowFactor() : 1.0f;
+}
+
+// On the message line of the front panel, for the caller's activity.
+void ShowOnPanel(const EString& text, int seconds) {
+    panel::Services* p = panel::Get();
+    if (!p) return;
+    p->ShowLine(text);
+    kernel::Sleep(static_cast<uint32_t>(seconds) * 1000u);
+}
+
+bool DiagnosticActive() {
+    const StatusFlag* f = status::DiagnosticFlag();
+    return f && f->IsActive();
+}
+
+// The sensor's reading through the map's sensor list; the sensor and its
+// input are enabled for the controller that reads it.
+std::function<float()> SensorReader(iomap::IOMap* map, uint16_t id) {
+    AppPressureSensor* sensor = map ? map->pressureSensors().Find(id) : nullptr;
+    if (!sensor) return {};
+    sensor->SetEnabled(true);
+    if (auto* input = dynamic_cast<AnalogInputChannel*>(sensor->Input()))
+        input->setBackgroundSampling(true);
+    return [sensor] { return sensor->Read(false); };
+}
+
 MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char* flowInput,
                                 const char* valve, std::function<float()> pressure) {
     MFController::Signals s;
@@ -63,6 +96,13 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
     MFControllerList::Environment env = o.environment;
     if (!env.inputValve && o.map) env.inputValve = o.map->find<DigOutChannel>("INPUT_VALVE");
     if (!env.pressureLimits) env.pressureLimits = &PressureLimits;
+    if (!env.flowFactor) env.flowFactor = &SourceFlowFactor;
+    if (!env.diagnosticActive) env.diagnosticActive = &DiagnosticActive;
+    if (!env.show) env.show = &ShowOnPanel;
+    std::function<float()> dilPressure = o.diluentPressure;
+    std::function<float()> calPressure = o.sourcePressure;
+    if (!dilPressure) dilPressure = SensorReader(o.map, pressure::kDiluent);
+    if (!calPressure) calPressure = SensorReader(o.map, pressure::kCalGas);
     List() = std::make_unique<MFControllerList>(std::move(env));
     MFControllerList& list = *List();
     const uint16_t calFlags = (o.factoryOptions & kFactoryFlowCorrection)
@@ -71,15 +111,16 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
     list.AddController(new MFController(
         kDil1Code, TextOr(kDil1Text, "DIL1"), kDiluentGroupFlags, 10.0f,
         tables::AsTable(tables::FindTable(kDil1Table)),
-        SignalsOf(o.map, "MFC_DRIVE_1", "MFC_FLOW_1", "INPUT_VALVE", o.diluentPressure),
-        list.Lock()));
+        SignalsOf(o.map, "MFC_DRIVE_1", "MFC_FLOW_1", "INPUT_VALVE", dilPressure), list.Lock()));
     list.AddController(new MFController(
         kCal1Code, TextOr(kCal1Text, "CAL1"), calFlags, 0.1f,
         tables::AsTable(tables::FindTable(kCal1Table)),
-        SignalsOf(o.map, "MFC_DRIVE_2", "MFC_FLOW_2", "CYL_VALVE_1", o.sourcePressure),
-        list.Lock()));
+        SignalsOf(o.map, "MFC_DRIVE_2", "MFC_FLOW_2", "CYL_VALVE_1", calPressure), list.Lock()));
     list.SetStorage(o.fs);
     if (o.fs) list.Load(*o.fs);
+    // FIXME: the menus "MFC CONFIGURATION" and "MFC PROPERTIES" and the
+    // table editor need the front-panel menus and editors; they edit under
+    // EditLock() through the setters and store with Store(fs, true).
     return list;
 }
 

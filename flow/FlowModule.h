@@ -26,11 +26,13 @@ struct FlowOptions {
     FileSystem* fs = nullptr;    // "CONFIG" for the stored properties
     iomap::IOMap* map = nullptr; // the drives, flow inputs and valves
     int32_t factoryOptions = 0;  // FACTORY_OPT at start-up
-    // The pressures in front of the controllers, PSIG (NaN when absent).
+    // The pressures in front of the controllers, PSIG (NaN when absent);
+    // empty: the map's sensors "DILUENT" and "CAL GAS", enabled.
     std::function<float()> diluentPressure;
     std::function<float()> sourcePressure;
-    // What the list asks of other modules. The input valve comes from the
-    // map and the pressure limits from MFC_PRESS_LIMIT when left empty.
+    // What the list asks of other modules. Left empty: the input valve of
+    // the map, the limits of MFC_PRESS_LIMIT, the current gas source's flow
+    // factor, the diagnostic-active flag and the front panel's line.
     MFControllerList::Environment environment;
 };
 

@@ -87,49 +87,53 @@ float MFControllerList::FlowFactor() const {
     return env_.flowFactor ? env_.flowFactor() : 1.0f;
 }
 
-// The shares of a request, chosen under the lock; the drives are written
-// after it.
-void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
-    std::vector<std::pair<MFController*, float>> shares;
+// Under "MFCL": the shares of `remaining` over the group's controllers, in
+// list order; the controllers left out go to `idle`. Returns what remains.
+float MFControllerList::distribute(uint16_t mask, float remaining, Shares& shares,
+                                   std::vector<MFController*>& idle) {
     std::vector<MFController*> members;
+    MFCIterator it(this, mask);
+    for (MFController* c = it.FirstController(); c; c = it.NextController()) {
+        c->inUse = false;
+        members.push_back(c);
+    }
+    while (remaining >= kLeastFlow) {
+        MFController* fits = nullptr;
+        MFController* largest = nullptr;
+        for (MFController* c : members) {
+            if (c->inUse) continue;
+            const float fs = c->FullScaleLpm();
+            if (fs >= remaining && (!fits || fs < fits->FullScaleLpm())) fits = c;
+            if (!largest || fs > largest->FullScaleLpm()) largest = c;
+        }
+        MFController* taker = fits ? fits : largest;
+        if (!taker) break;
+        taker->inUse = true;
+        const float share = fits ? remaining : taker->FullScaleLpm();
+        shares.emplace_back(taker, share);
+        remaining = fits ? 0.0f : remaining - share;
+    }
+    for (MFController* c : members)
+        if (!c->inUse) idle.push_back(c);
+    return remaining;
+}
+
+// The shares are chosen under the lock; the drives are written after it.
+void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
     const bool finite = std::isfinite(lpm);
-    float remaining = finite ? lpm : 0.0f; // a request that is no number goes nowhere
+    Shares shares;
+    std::vector<MFController*> idle;
+    float remaining;
     {
         SemaphoreLock hold(listLock_);
-        MFCIterator it(this, mask);
-        for (MFController* c = it.FirstController(); c; c = it.NextController()) {
-            c->inUse = false;
-            members.push_back(c);
-        }
-        while (remaining >= kLeastFlow) {
-            MFController* fits = nullptr;
-            MFController* largest = nullptr;
-            for (MFController* c : members) {
-                if (c->inUse) continue;
-                const float fs = c->FullScaleLpm();
-                if (fs >= remaining && (!fits || fs < fits->FullScaleLpm())) fits = c;
-                if (!largest || fs > largest->FullScaleLpm()) largest = c;
-            }
-            if (fits) {
-                fits->inUse = true;
-                shares.emplace_back(fits, remaining);
-                remaining = 0.0f;
-                break;
-            }
-            if (!largest) break;
-            largest->inUse = true;
-            shares.emplace_back(largest, largest->FullScaleLpm());
-            remaining -= largest->FullScaleLpm();
-        }
-    }
-    const float factor = FlowFactor();
-    for (MFController* c : members) {
-        if (!c->inUse) {
-            c->Off();
-            SemaphoreLock hold(listLock_);
+        // A request that is no number goes to no controller.
+        remaining = distribute(mask, finite ? lpm : 0.0f, shares, idle);
+        for (MFController* c : idle)
             c->arithmeticFault = !finite;
-        }
     }
+    for (MFController* c : idle)
+        c->Off();
+    const float factor = FlowFactor();
     for (const auto& [c, share] : shares)
         c->SetFlow(share, factor);
     bool fault;
@@ -183,7 +187,7 @@ float MFControllerList::MeasuredFlow(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         if (c->IsOn()) sum += c->MeasuredFlow(factor);
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 float MFControllerList::SetPoint(uint16_t mask) const {
@@ -191,7 +195,7 @@ float MFControllerList::SetPoint(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         if (c->IsOn()) sum += c->SetPoint();
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 float MFControllerList::Capacity(uint16_t mask) const {
@@ -199,7 +203,7 @@ float MFControllerList::Capacity(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         sum += c->FullScaleLpm();
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 float MFControllerList::Pressure(uint16_t mask) const {
@@ -207,7 +211,7 @@ float MFControllerList::Pressure(uint16_t mask) const {
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         sum += c->Pressure();
-    return sum;
+    return std::isinf(sum) ? NAN : sum;
 }
 
 int MFControllerList::Precision(uint16_t mask) const {

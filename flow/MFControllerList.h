@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class Archive;
 class DigOutChannel;
@@ -98,7 +100,7 @@ public:
     void Off(uint16_t mask);
     void FullScale(uint16_t mask);
     // Sums over the group: measured flows and set-points of the controllers
-    // that are on, full scales and pressures of all.
+    // that are on, full scales and pressures of all; NaN on overflow.
     float MeasuredFlow(uint16_t mask) const;
     float SetPoint(uint16_t mask) const;
     float Capacity(uint16_t mask) const;
@@ -158,6 +160,9 @@ public:
     float FlowFactor() const;
 
 private:
+    using Shares = std::vector<std::pair<MFController*, float>>;
+    float distribute(uint16_t mask, float remaining, Shares& shares,
+                     std::vector<MFController*>& idle);
     bool anyArithmeticFault() const;
     void allOff();
     bool dwell(const DwellWait& wait, int ms);

@@ -1,7 +1,6 @@
 #include "framework/AMXEventGroup.h"
 
 #include "framework/KernelStatus.h"
-#include "platform/Clock.h"
 
 AMXEventGroup::AMXEventGroup(const char* name, uint32_t initialFlags)
     : name_(name ? name : ""), flags_(initialFlags) {}
@@ -9,7 +8,7 @@ AMXEventGroup::AMXEventGroup(const char* name, uint32_t initialFlags)
 int AMXEventGroup::Set(uint32_t mask) {
     std::lock_guard<std::mutex> lock(mutex_);
     flags_ |= mask;
-    cv_.notify_all();
+    cv_.NotifyAll();
     return amx::kOk;
 }
 
@@ -29,9 +28,9 @@ int AMXEventGroup::Wait(uint32_t mask, bool all, int timeoutMs, uint32_t* seen) 
     auto met = [&] { return all ? (flags_ & mask) == mask : (flags_ & mask) != 0; };
     auto ready = [&] { return met() || !kernel::detail::Running(); };
     if (timeoutMs == amx::kWaitForever)
-        cv_.wait(lock, ready);
+        cv_.Wait(lock, ready);
     else if (timeoutMs > 0)
-        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
+        cv_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), ready);
     if (seen) *seen = flags_;
     return met() ? amx::kOk : amx::kTimeout;
 }

@@ -4,7 +4,6 @@
 
 #include "framework/KernelWaits.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,7 +26,7 @@ public:
 private:
     std::string name_;
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::WaitCondition cv_;
     uint32_t flags_;
     kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };

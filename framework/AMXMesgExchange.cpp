@@ -1,7 +1,6 @@
 #include "framework/AMXMesgExchange.h"
 
 #include "framework/KernelStatus.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
 #include <cstring>
@@ -20,7 +19,7 @@ int AMXMesgExchange::push(const void* data, int size, int fullStatus) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (queue_.size() >= static_cast<size_t>(kLimit)) return fullStatus;
     queue_.push_back(record);
-    cv_.notify_all(); // a receiver and a peeker may both wait
+    cv_.NotifyAll(); // a receiver and a peeker may both wait
     return amx::kOk;
 }
 
@@ -58,9 +57,9 @@ int AMXMesgExchange::take(void* buffer, int size, int timeoutMs, bool remove) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return !queue_.empty() || !kernel::detail::Running(); };
     if (timeoutMs == amx::kWaitForever)
-        cv_.wait(lock, ready);
+        cv_.Wait(lock, ready);
     else if (timeoutMs > 0)
-        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
+        cv_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), ready);
     if (queue_.empty()) return amx::kTimeout;
     if (size > 0) std::memcpy(buffer, queue_.front().bytes, static_cast<size_t>(size));
     if (remove) queue_.pop_front();

@@ -3,7 +3,6 @@
 
 #include "framework/KernelWaits.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -46,7 +45,7 @@ private:
 
     std::string name_;
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::WaitCondition cv_;
     std::deque<Record> queue_;
     kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };

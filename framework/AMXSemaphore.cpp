@@ -1,7 +1,6 @@
 #include "framework/AMXSemaphore.h"
 
 #include "framework/KernelStatus.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
 namespace {
@@ -35,9 +34,9 @@ int AMXSemaphore::acquireResource(int timeoutMs) {
     }
     auto free = [&] { return owner_ == std::thread::id(); };
     if (timeoutMs == amx::kWaitForever)
-        cv_.wait(lock, free);
+        cv_.Wait(lock, free);
     else if (timeoutMs > 0)
-        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), free);
+        cv_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), free);
     if (!free()) return amx::kTimeout;
     owner_ = self;
     nesting_ = 1;
@@ -48,9 +47,9 @@ int AMXSemaphore::acquireCount(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return units_ > 0 || !kernel::detail::Running(); };
     if (timeoutMs == amx::kWaitForever)
-        cv_.wait(lock, ready);
+        cv_.Wait(lock, ready);
     else if (timeoutMs > 0)
-        cv_.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), ready);
+        cv_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), ready);
     if (units_ == 0) return amx::kTimeout;
     --units_;
     return amx::kOk;
@@ -80,7 +79,7 @@ int AMXSemaphore::Release() {
         ++units_;
     }
     // Notified under the lock: a woken waiter may destroy the semaphore.
-    cv_.notify_one();
+    cv_.NotifyOne();
     return amx::kOk;
 }
 

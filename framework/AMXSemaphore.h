@@ -4,7 +4,6 @@
 
 #include "framework/KernelWaits.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,7 +41,7 @@ private:
     int initial_;
     bool valid_;
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::WaitCondition cv_;
     int units_ = 0;
     std::thread::id owner_;
     int nesting_ = 0;

@@ -3,14 +3,11 @@
 #include "framework/KernelInternal.h"
 #include "framework/KernelStatus.h"
 #include "framework/KernelWaits.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
 #include <atomic>
-#include <ctime>
 #include <deque>
 #include <exception>
-#include <pthread.h>
 #include <string>
 
 namespace {
@@ -39,7 +36,7 @@ struct AMXTask::State {
         for (Record& r : queue)
             if (r.done) r.done->status = amx::kTimeout;
         queue.clear();
-        doneCv.notify_all();
+        doneCv.NotifyAll();
     }
 
     void invoke(AMXTask& self, const TaskMessage& message) {
@@ -57,16 +54,15 @@ struct AMXTask::State {
     std::atomic<AMXTask*> owner{nullptr};
     std::atomic<bool> enabled{false};
     std::mutex mutex;
-    std::condition_variable cv;     // the thread's loop
-    std::condition_variable doneCv; // synchronous posts and thread end
-    std::condition_variable wakeCv; // TaskWait
+    platform::WaitCondition cv;     // the thread's loop
+    platform::WaitCondition doneCv; // synchronous posts and thread end
+    platform::WaitCondition wakeCv; // TaskWait
     std::deque<Record> queue;
     bool trigger = false;
     bool stop = false;
     bool threadAlive = false; // a thread runs (or is about to run) the loop
     int wakeCount = 0;
-    clockid_t cpuClock{};
-    bool haveCpuClock = false;
+    platform::ThreadCpuClock cpuClock;
     kernel::detail::StopWakeHook stopHook{mutex, {&cv, &doneCv, &wakeCv}};
 };
 
@@ -99,7 +95,7 @@ AMXTask::~AMXTask() {
     state_->owner.store(nullptr); // a left-behind thread starts no more entries
     Stop(kDestroyGraceMs);
     std::lock_guard<std::mutex> control(control_);
-    if (thread_.joinable()) thread_.detach(); // destroyed from its own entry
+    thread_.Detach(); // destroyed from its own entry
 }
 
 AMXTask::State*& AMXTask::currentState() {
@@ -111,13 +107,13 @@ void AMXTask::run(std::shared_ptr<State> state) {
     State& s = *state;
     currentState() = &s;
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.haveCpuClock = pthread_getcpuclockid(pthread_self(), &s.cpuClock) == 0;
+    s.cpuClock = platform::ThreadCpuClock::OfCallingThread();
     auto ready = [&] {
         return s.stop || !kernel::detail::Running() ||
                (s.enabled.load() && (s.trigger || !s.queue.empty()));
     };
     for (;;) {
-        s.cv.wait(lock, ready);
+        s.cv.Wait(lock, ready);
         AMXTask* self = s.owner.load();
         if (s.stop || !kernel::detail::Running() || !self) break;
         if (s.trigger) {
@@ -134,12 +130,12 @@ void AMXTask::run(std::shared_ptr<State> state) {
         lock.lock();
         if (record.done) {
             record.done->status = amx::kOk;
-            s.doneCv.notify_all();
+            s.doneCv.NotifyAll();
         }
     }
     s.threadAlive = false; // messages still queued wait for the next Start
-    s.haveCpuClock = false;
-    s.doneCv.notify_all();
+    s.cpuClock = platform::ThreadCpuClock();
+    s.doneCv.NotifyAll();
     lock.unlock();
     currentState() = nullptr;
 }
@@ -155,13 +151,11 @@ int AMXTask::Start() {
         s.enabled.store(true);
         spawn = !s.threadAlive;
         s.threadAlive = true;
-        s.cv.notify_all();
+        s.cv.NotifyAll();
     }
-    if (!spawn) return amx::kOk;            // the running loop takes the trigger
-    if (thread_.joinable()) thread_.join(); // its loop has ended
-    try {
-        thread_ = std::thread(&AMXTask::run, state_);
-    } catch (const std::exception&) {
+    if (!spawn) return amx::kOk; // the running loop takes the trigger
+    thread_.Join();              // its loop has ended
+    if (!thread_.Start([state = state_] { run(state); })) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.threadAlive = false;
         s.enabled.store(false);
@@ -179,19 +173,18 @@ int AMXTask::Stop(int graceMs) {
     s.stop = true;
     s.trigger = false;
     s.discardLocked();
-    s.cv.notify_all();
+    s.cv.NotifyAll();
     if (currentState() == &s) return amx::kOk; // own thread: the loop ends on return
     // The grace is host time: a fast instrument clock must not cut it short,
     // or an owner would free what a still-running entry uses.
-    const auto deadline =
-        platform::HostClock::now() + std::chrono::milliseconds(graceMs > 0 ? graceMs : 0);
-    const bool ended = s.doneCv.wait_until(lock, deadline, [&] { return !s.threadAlive; });
+    const bool ended = s.doneCv.WaitForHostMs(
+        lock, static_cast<uint64_t>(graceMs > 0 ? graceMs : 0), [&] { return !s.threadAlive; });
     lock.unlock();
-    if (!thread_.joinable()) return amx::kOk;
+    if (!thread_.Joinable()) return amx::kOk;
     if (ended) {
-        thread_.join();
+        thread_.Join();
     } else {
-        thread_.detach(); // ends by itself once its entry returns
+        thread_.Detach(); // ends by itself once its entry returns
         platform::DebugOutput("Task " + s.name + " did not stop in time and was left running\n");
     }
     return amx::kOk;
@@ -206,9 +199,9 @@ int AMXTask::Post(const void* data, int size, bool synchronous) {
     std::unique_lock<std::mutex> lock(s.mutex);
     if (s.queue.size() >= static_cast<size_t>(kQueueLimit)) return amx::kBadMessage;
     s.queue.push_back(std::move(record));
-    s.cv.notify_one();
+    s.cv.NotifyOne();
     if (!synchronous) return amx::kOk;
-    s.doneCv.wait(lock, [&] { return done->status != kPending || !kernel::detail::Running(); });
+    s.doneCv.Wait(lock, [&] { return done->status != kPending || !kernel::detail::Running(); });
     return done->status == amx::kOk ? amx::kOk : amx::kTimeout;
 }
 
@@ -231,9 +224,9 @@ int AMXTask::TaskWait(int timeoutMs) {
     s.wakeCount = -1;
     auto woken = [&] { return s.wakeCount != -1 || !kernel::detail::Running(); };
     if (timeoutMs == 0)
-        s.wakeCv.wait(lock, woken);
+        s.wakeCv.Wait(lock, woken);
     else
-        s.wakeCv.wait_until(lock, platform::DeadlineAfterMs(timeoutMs), woken);
+        s.wakeCv.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), woken);
     if (s.wakeCount != -1) return amx::kOk; // TaskWake released this wait
     s.wakeCount = 0;
     return amx::kTimeout;
@@ -244,7 +237,7 @@ void AMXTask::TaskWake() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.wakeCount == -1) {
         s.wakeCount = 0;
-        s.wakeCv.notify_all();
+        s.wakeCv.NotifyAll();
     } else {
         ++s.wakeCount;
     }
@@ -266,10 +259,8 @@ bool AMXTask::StopRequested() const {
 uint32_t AMXTask::UserTimeField() const {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
-    timespec t{};
-    if (!s.threadAlive || !s.haveCpuClock || clock_gettime(s.cpuClock, &t) != 0) return 0;
-    const uint64_t ms =
-        static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+    uint64_t ms = 0;
+    if (!s.threadAlive || !s.cpuClock.ReadMs(ms)) return 0;
     return static_cast<uint32_t>(ms % 60000);
 }
 

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "framework/NamedObject.h"
+#include "platform/Thread.h"
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // What the entry procedure receives: nothing (a Start), or a message.
@@ -92,5 +92,5 @@ private:
     // Shared with the thread, which may outlive the task when left behind.
     std::shared_ptr<State> state_;
     std::mutex control_; // serialises Start, Stop and destruction
-    std::thread thread_;
+    platform::Thread thread_;
 };

@@ -3,10 +3,10 @@
 #include "framework/KernelInternal.h"
 #include "framework/KernelStatus.h"
 #include "platform/DebugOutput.h"
+#include "platform/WaitCondition.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <string>
 #include <thread>
@@ -25,7 +25,7 @@ std::atomic<uint32_t> gLongestHostPeriod{AMXTimer::kDefaultLongestHostPeriod};
 // The live timers, and which of them have a callback running on which thread.
 struct TimerRegistry {
     std::mutex mutex;
-    std::condition_variable cv;
+    platform::WaitCondition cv;
     std::unordered_map<uint64_t, AMXTimer*> live;
     std::vector<std::pair<uint64_t, std::thread::id>> running;
 
@@ -67,7 +67,7 @@ AMXTimer::~AMXTimer() {
         TimerRegistry& r = Registry();
         std::unique_lock<std::mutex> lock(r.mutex);
         r.live.erase(id_);
-        r.cv.wait(lock, [&] { return !r.runningElsewhere(id_); });
+        r.cv.Wait(lock, [&] { return !r.runningElsewhere(id_); });
     }
     std::lock_guard<std::mutex> lock(lock_);
     disarmLocked();
@@ -204,7 +204,7 @@ void DeliverTimerExpiry(const TimerExpiry& expiry) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto mine = std::find(r.running.begin(), r.running.end(), std::make_pair(expiry.timerId, self));
     if (mine != r.running.end()) r.running.erase(mine);
-    r.cv.notify_all();
+    r.cv.NotifyAll();
 }
 
 } // namespace kernel::detail

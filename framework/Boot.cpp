@@ -4,9 +4,9 @@
 #include "framework/Format.h"
 #include "framework/Kernel.h"
 #include "framework/ObjectFramework.h"
+#include "platform/WaitCondition.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -20,7 +20,7 @@ struct BootState {
     std::atomic<bool> strobing{true};
     std::atomic<int> stepCounter{0};
     std::mutex mutex;
-    std::condition_variable cv;
+    platform::WaitCondition cv;
     bool complete = false;
     // The boot walk has ended (complete or cut short by a stop); until then
     // the shutdown waits, so it never races a module step.
@@ -94,8 +94,8 @@ void EndWalk(bool complete) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.complete = complete;
         s.walkOver = true;
+        s.cv.NotifyAll();
     }
-    s.cv.notify_all();
 }
 
 // Ends the walk as cut short if a step throws, so a shutdown never waits
@@ -173,7 +173,8 @@ bool BootComplete() {
 bool WaitBootComplete(int timeoutMs) {
     BootState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex);
-    return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s.complete; });
+    return s.cv.WaitForMs(lock, timeoutMs > 0 ? static_cast<uint64_t>(timeoutMs) : 0,
+                          [&] { return s.complete; });
 }
 
 void ShutdownEntry() {
@@ -182,7 +183,7 @@ void ShutdownEntry() {
     if (s.main) {
         // A stop during the boot lets the current step finish first.
         std::unique_lock<std::mutex> lock(s.mutex);
-        s.cv.wait_for(lock, std::chrono::seconds(30), [&] { return s.walkOver; });
+        s.cv.WaitForHostMs(lock, 30000, [&] { return s.walkOver; });
     }
     if (s.plan)
         for (const BootPlan::Hook& hook : s.plan->beforeStop)

@@ -91,7 +91,9 @@ void SetOptions(const StartupOptions& options);
 void StartKernel(BootPlan& plan);
 // True once "Main" has finished the start phase.
 bool BootComplete();
-// Blocks until the boot is complete or the kernel stops; false on stop.
+// Blocks until the boot is complete, at most timeoutMs of instrument time;
+// false when it is not. On the manual clock a test's wait moves the clock
+// through the boot's pauses.
 bool WaitBootComplete(int timeoutMs);
 // Stops the kernel (2 s pause), runs the plan's shutdown hooks and releases
 // the kernel and the framework.

@@ -2,6 +2,11 @@
 // 1970 to 2105, with its broken-down fields, text styles and formatter.
 #include "framework/DateTime.h"
 
+#include "framework/FrontPanel.h"
+
+#include <algorithm>
+#include <iterator>
+
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
 #include "platform/Clock.h"
@@ -282,15 +287,87 @@ DateTime DateTime::operator+(const TimeSpan& span) const {
     return r;
 }
 
+namespace {
+
+constexpr int kEditWaitMs = 1000;
+constexpr uint16_t kEnterText = 24926;
+constexpr uint16_t kExitText = 51339;
+
+EString Digit(int v) {
+    return EString(static_cast<char>('0' + v % 10));
+}
+
+int YearFromCentury(int yoc) {
+    return yoc < 70 ? 2000 + yoc : 1900 + yoc;
+}
+
+bool InBounds(const DateTime& v, const DateTime* earliest, const DateTime* latest) {
+    if (!v.IsValid()) return false;
+    if (earliest && v.Seconds() < earliest->Seconds()) return false;
+    return !(latest && v.Seconds() > latest->Seconds());
+}
+
+} // namespace
+
+// One soft-key editor pass over the date or the time: each key steps one
+// field, ENTR accepts a valid value within the bounds, EXIT restores.
+bool DateTime::editFields(panel::Services& p, const EString& prompt, bool date,
+                          const DateTime* earliest, const DateTime* latest) {
+    const DateTime start = *this;
+    bool changed = false;
+    int y = year_, mo = month_, d = day_, h = hour_, mi = minute_;
+    for (;;) {
+        SetEditing(true);
+        SetFieldsRaw(y, mo, d, h, mi, date ? second_ : 0);
+        Validate();
+        SetEditing(false);
+        const int yoc = ((y % 100) + 100) % 100;
+        if (date) {
+            p.SetLabel(0, Digit(d / 10));
+            p.SetLabel(1, Digit(d % 10));
+            p.SetLabel(2, MonthName(0));
+            p.SetLabel(3, Digit(yoc / 10));
+            p.SetLabel(4, Digit(yoc % 10));
+            p.ClearLabels(5, 5);
+        } else {
+            p.SetLabel(0, Digit(h / 10));
+            p.SetLabel(1, Digit(h % 10));
+            p.SetLabel(2, ":" + Digit(mi / 10));
+            p.SetLabel(3, Digit(mi % 10));
+            p.ClearLabels(4, 5);
+        }
+        InBounds(*this, earliest, latest) ? p.SetLabelText(panel::kEnterKey, kEnterText)
+                                          : p.ClearLabels(panel::kEnterKey, panel::kEnterKey);
+        p.SetLabelText(panel::kExitKey, kExitText);
+        p.ShowLine(prompt + ":" + (IsValid() ? DateText(date ? 2 : 4) : EString("--")));
+        const int key = p.WaitKey(kEditWaitMs);
+        const int fields[] = {y, mo, d, h, mi};
+        if (date && key == 0) d = (d / 10 + 1) % 4 * 10 + d % 10;
+        if (date && key == 1) d = d / 10 * 10 + (d % 10 + 1) % 10;
+        if (date && key == 2) mo = mo % 12 + 1;
+        if (date && key == 3) y = YearFromCentury((yoc / 10 + 1) % 10 * 10 + yoc % 10);
+        if (date && key == 4) y = YearFromCentury(yoc / 10 * 10 + (yoc % 10 + 1) % 10);
+        if (!date && key == 0) h = (h / 10 + 1) % 3 * 10 + h % 10;
+        if (!date && key == 1) h = h / 10 * 10 + (h % 10 + 1) % 10;
+        if (!date && key == 2) mi = (mi / 10 + 1) % 6 * 10 + mi % 10;
+        if (!date && key == 3) mi = mi / 10 * 10 + (mi % 10 + 1) % 10;
+        const int now[] = {y, mo, d, h, mi};
+        changed = changed || !std::equal(std::begin(fields), std::end(fields), std::begin(now));
+        if (key == panel::kEnterKey && InBounds(*this, earliest, latest)) return true;
+        if (key == panel::kExitKey || key == panel::kEnded) {
+            *this = start;
+            if (changed && key == panel::kExitKey) p.Beep();
+            return false;
+        }
+    }
+}
+
 bool DateTime::EditDateTime(const EString& prompt, bool editDate, bool editTime,
                             const DateTime* earliest, const DateTime* latest) {
-    // FIXME: the front-panel date/time editor (soft keys,
-    // display line, beeper) needs the keyboard driver, which does not exist
-    // yet. Until then nothing is entered.
-    (void)prompt;
-    (void)editDate;
-    (void)editTime;
-    (void)earliest;
-    (void)latest;
-    return false;
+    panel::Services* p = panel::Get();
+    if (!p || (!editDate && !editTime)) return false;
+    if (!IsValid()) *this = DateTime();
+    if (editDate && !editFields(*p, prompt, true, earliest, latest)) return false;
+    if (editTime && !editFields(*p, prompt, false, earliest, latest)) return editDate;
+    return true;
 }

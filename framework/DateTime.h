@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace panel {
+class Services;
+}
+
 class DateTime {
 public:
     DateTime(); // 1970-01-01 00:00:00, a Thursday, valid
@@ -47,7 +51,8 @@ public:
         return seconds_ == o.seconds_ && valid_ == o.valid_;
     }
 
-    // Front-panel editor; needs the keyboard driver.
+    // Front-panel editor: the date, then the time (seconds 0); true when a
+    // value was accepted.
     bool EditDateTime(const EString& prompt, bool editDate, bool editTime,
                       const DateTime* earliest = nullptr, const DateTime* latest = nullptr);
 
@@ -56,6 +61,9 @@ public:
     void SetFieldsRaw(int year, int month, int day, int hour, int minute, int second);
 
 private:
+    bool editFields(panel::Services& p, const EString& prompt, bool date, const DateTime* earliest,
+                    const DateTime* latest);
+
     uint32_t seconds_ = 0;
     int year_ = 1970;
     int yearOfCentury_ = 70;

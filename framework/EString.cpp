@@ -11,6 +11,8 @@
 // so `Length()` always equals `strlen(c_str())`.
 #include "framework/EString.h"
 
+#include "framework/FrontPanel.h"
+
 #include "framework/Archive.h"
 #include "platform/DebugOutput.h"
 
@@ -480,10 +482,11 @@ void EString::Load(Archive& archive) {
 // Front-panel entry
 
 bool EString::EditText(const EString& prompt, const char* charset, uint32_t options) {
-    // FIXME: front-panel entry through the text edit boxes; needs
-    // the front panel's editors (frontpanel/), which do not exist yet.
-    (void)prompt;
-    (void)charset;
-    (void)options;
-    return false;
+    panel::Services* p = panel::Get();
+    if (!p) return false;
+    EString text = *this;
+    if (!p->EditText(text, prompt, static_cast<int>(options), EString(charset ? charset : "")))
+        return false;
+    *this = text;
+    return true;
 }

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +21,7 @@ struct KernelState {
     NamedObjectList* tasks = nullptr;
     std::atomic<AMXTask*> timerTask{nullptr};
     std::mutex sleepMutex; // kernel::Sleep waits here until its deadline or the stop
-    std::condition_variable sleepCv;
+    platform::WaitCondition sleepCv;
     detail::StopWakeHook sleepHook{sleepMutex, {&sleepCv}};
 };
 
@@ -97,7 +96,7 @@ bool Sleep(uint32_t ms) {
     }
     KernelState& k = State();
     std::unique_lock<std::mutex> lock(k.sleepMutex);
-    k.sleepCv.wait_until(lock, platform::DeadlineAfterMs(ms), [] { return !detail::Running(); });
+    k.sleepCv.WaitForMs(lock, ms, [] { return !detail::Running(); });
     return detail::Running();
 }
 

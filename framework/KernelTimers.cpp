@@ -5,44 +5,41 @@
 #include "framework/Kernel.h"
 #include "framework/KernelWaits.h"
 #include "platform/Clock.h"
+#include "platform/Thread.h"
+#include "platform/WaitCondition.h"
 
-#include <condition_variable>
-#include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace kernel::detail {
 namespace {
 
-using platform::HostClock;
-using Queue = std::multimap<HostClock::time_point, uint64_t>;
+using platform::InstrumentTime;
+using Queue = std::multimap<InstrumentTime, uint64_t>;
+
+constexpr InstrumentTime kNsPerMs = 1000000;
 
 struct HostTimer {
     uint64_t timerId;
-    HostClock::duration period; // zero: one-shot
+    InstrumentTime period; // zero: one-shot
     Queue::iterator slot;
 };
 
 struct Service {
     std::mutex mutex;
-    std::condition_variable cv;
+    platform::WaitCondition cv;
     Queue queue;
     std::unordered_map<uint64_t, HostTimer> timers; // by arm id
-    std::thread thread;
+    platform::Thread thread;
     bool stopping = false;
+    uint64_t changes = 0; // a timer was armed: the earliest deadline may have moved
 };
 
 // Never destroyed: timers with static storage may disarm at exit.
 Service& TheService() {
     static Service* service = new Service;
     return *service;
-}
-
-HostClock::duration HostDuration(uint64_t ms) {
-    const HostClock::time_point now = HostClock::now();
-    return platform::DeadlineAfterMs(ms) - now;
 }
 
 void PostExpiry(const TimerExpiry& expiry) {
@@ -53,21 +50,21 @@ void PostExpiry(const TimerExpiry& expiry) {
 // Takes the earliest due timer, re-queues it when periodic, and returns
 // its expiry; false when none is due.
 bool TakeDue(Service& s, TimerExpiry& out) {
-    const HostClock::time_point now = HostClock::now();
+    const InstrumentTime now = platform::InstrumentNow();
     auto first = s.queue.begin();
     if (first == s.queue.end() || first->first > now) return false;
     const uint64_t armId = first->second;
-    const HostClock::time_point due = first->first;
+    const InstrumentTime due = first->first;
     s.queue.erase(first);
     auto it = s.timers.find(armId);
     out = {it->second.timerId, armId};
-    if (it->second.period == HostClock::duration::zero()) {
+    if (it->second.period == 0) {
         s.timers.erase(it);
         return true;
     }
     // Periodic: the next deadline follows the last one (no drift); after a
     // long stall it restarts from now instead of firing a burst.
-    HostClock::time_point next = due + it->second.period;
+    InstrumentTime next = due + it->second.period;
     if (next <= now) next = now + it->second.period;
     it->second.slot = s.queue.emplace(next, armId);
     return true;
@@ -81,32 +78,30 @@ void ServiceLoop(Service& s) {
             lock.unlock();
             PostExpiry(expiry);
             lock.lock();
-        } else if (s.queue.empty()) {
-            s.cv.wait(lock);
+            continue;
+        }
+        const uint64_t seen = s.changes;
+        auto changed = [&] { return s.stopping || s.changes != seen; };
+        if (s.queue.empty()) {
+            s.cv.Wait(lock, changed);
         } else {
-            const HostClock::time_point next = s.queue.begin()->first; // a copy: the node may go
-            s.cv.wait_until(lock, next);
+            const InstrumentTime next = s.queue.begin()->first; // a copy: the node may go
+            s.cv.WaitUntil(lock, next, changed);
         }
     }
 }
 
 bool EnsureThreadLocked(Service& s) {
-    if (s.thread.joinable()) return true;
-    try {
-        s.thread = std::thread([&s] { ServiceLoop(s); });
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    if (s.thread.Joinable()) return true;
+    return s.thread.Start([&s] { ServiceLoop(s); });
 }
 
 } // namespace
 
 bool ArmHostTimer(uint64_t firstMs, bool periodic, uint64_t periodMs, TimerExpiry expiry) {
     if (periodic && periodMs == 0) return false;
-    const HostClock::time_point due = platform::DeadlineAfterMs(firstMs);
-    const HostClock::duration period =
-        periodic ? HostDuration(periodMs) : HostClock::duration::zero();
+    const InstrumentTime due = platform::InstrumentAfterMs(firstMs);
+    const InstrumentTime period = periodic ? static_cast<InstrumentTime>(periodMs) * kNsPerMs : 0;
     Service& s = TheService();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.stopping || !EnsureThreadLocked(s)) return false;
@@ -117,7 +112,8 @@ bool ArmHostTimer(uint64_t firstMs, bool periodic, uint64_t periodMs, TimerExpir
     }
     const Queue::iterator slot = s.queue.emplace(due, expiry.armId);
     s.timers.emplace(expiry.armId, HostTimer{expiry.timerId, period, slot});
-    s.cv.notify_one();
+    ++s.changes;
+    s.cv.NotifyOne();
     return true;
 }
 
@@ -132,14 +128,12 @@ void DisarmHostTimer(uint64_t armId) {
 
 void StopTimerService() {
     Service& s = TheService();
-    std::thread thread;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.stopping = true;
-        s.cv.notify_one();
-        thread = std::move(s.thread);
+        s.cv.NotifyOne();
     }
-    if (thread.joinable()) thread.join();
+    s.thread.Join();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.queue.clear();
     s.timers.clear();

@@ -28,10 +28,10 @@ void SetRunning(bool on) {
     gRunning.store(on);
 }
 
-StopWakeHook::StopWakeHook(std::mutex& mutex, std::initializer_list<std::condition_variable*> cvs)
+StopWakeHook::StopWakeHook(std::mutex& mutex, std::initializer_list<platform::WaitCondition*> cvs)
     : mutex_(mutex) {
     int n = 0;
-    for (std::condition_variable* cv : cvs)
+    for (platform::WaitCondition* cv : cvs)
         if (n < kMaxCvs) cvs_[n++] = cv;
     HookList& list = Hooks();
     std::lock_guard<std::mutex> lock(list.mutex);
@@ -52,8 +52,8 @@ StopWakeHook::~StopWakeHook() {
 
 void StopWakeHook::Wake() {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (std::condition_variable* cv : cvs_)
-        if (cv) cv->notify_all();
+    for (platform::WaitCondition* cv : cvs_)
+        if (cv) cv->NotifyAll();
 }
 
 void WakeAllWaiters() {

@@ -2,7 +2,8 @@
 // kernel wakes every blocked kernel wait.
 #pragma once
 
-#include <condition_variable>
+#include "platform/WaitCondition.h"
+
 #include <initializer_list>
 #include <mutex>
 
@@ -17,7 +18,7 @@ void SetRunning(bool on);
 // its own mutex, so no waiter misses it.
 class StopWakeHook {
 public:
-    StopWakeHook(std::mutex& mutex, std::initializer_list<std::condition_variable*> cvs);
+    StopWakeHook(std::mutex& mutex, std::initializer_list<platform::WaitCondition*> cvs);
     ~StopWakeHook();
     StopWakeHook(const StopWakeHook&) = delete;
     StopWakeHook& operator=(const StopWakeHook&) = delete;
@@ -28,7 +29,7 @@ private:
     friend void WakeAllWaiters();
     static constexpr int kMaxCvs = 3;
     std::mutex& mutex_;
-    std::condition_variable* cvs_[kMaxCvs] = {};
+    platform::WaitCondition* cvs_[kMaxCvs] = {};
     StopWakeHook* prev_ = nullptr;
     StopWakeHook* next_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "framework/NamedObjectList.h"
 
+#include "framework/FrontPanel.h"
+
 #include <algorithm>
 
 NamedObjectList::NamedObjectList() {
@@ -93,9 +95,35 @@ NamedObject* NamedObjectList::FindById(uint16_t id) const {
     return nullptr;
 }
 
-// FIXME: the front-panel choice needs the keyboard driver.
-bool NamedObjectList::SelectItem(DoubleListIterator&, const EString&) {
-    return false;
+bool NamedObjectList::SelectItem(DoubleListIterator& it, const EString& prompt) {
+    constexpr int kWaitMs = 1000;
+    bool moved = false;
+    for (;;) {
+        panel::Services* p = panel::Get();
+        if (!p) return false;
+        const bool prev = it.HasPrev();
+        const bool next = it.HasNext();
+        prev ? p->SetLabelText(0, 30354) : p->ClearLabels(0, 0); // "PREV"
+        next ? p->SetLabelText(1, 11048) : p->ClearLabels(1, 1); // "NEXT"
+        p->ClearLabels(2, 5);
+        p->SetLabelText(panel::kEnterKey, 24926); // "ENTR"
+        p->SetLabelText(panel::kExitKey, 51339);  // "EXIT"
+        auto* current = static_cast<NamedObject*>(static_cast<RootObject*>(it.Current()));
+        p->ShowLine(prompt + ":" + (current ? current->Name(0) : EString()));
+        const int key = p->WaitKey(kWaitMs);
+        if (key == 0 && prev) {
+            it.Prev();
+            moved = true;
+        } else if (key == 1 && next) {
+            it.Next();
+            moved = true;
+        } else if (key == panel::kEnterKey && current) {
+            return true;
+        } else if (key == panel::kExitKey || key == panel::kEnded) {
+            if (moved && key == panel::kExitKey) p->Beep();
+            return false;
+        }
+    }
 }
 
 NamedObjectIterator::NamedObjectIterator(DoubleList* list, const EString& pattern, int maxLevel,

@@ -2,7 +2,9 @@
 
 #include "framework/Archive.h"
 #include "framework/Crc16.h"
+#include "framework/Format.h"
 #include "framework/FormatFlags.h"
+#include "framework/FrontPanel.h"
 #include "framework/NamedObject.h"
 #include "framework/ObjectFramework.h"
 #include "framework/TextLookup.h"
@@ -86,9 +88,117 @@ RootObject* RootObjectList::CreateItem(bool) {
     return nullptr;
 }
 
-// FIXME: the front-panel browser needs the keyboard driver and edit boxes.
-bool RootObjectList::Browse(DoubleListIterator&, uint32_t) {
-    return false;
+namespace {
+
+// Texts of the browser's soft keys.
+constexpr uint16_t kPrevText = 30354;
+constexpr uint16_t kNextText = 11048;
+constexpr uint16_t kJumpText = 18913;
+constexpr uint16_t kInsText = 8734;
+constexpr uint16_t kDelText = 42108;
+constexpr uint16_t kPrintText = 47195;
+constexpr uint16_t kExitText = 51339;
+constexpr uint16_t kJumpPrompt = 5670; // "JUMP TO"
+constexpr int kBrowseWaitMs = 1000;
+constexpr uint32_t kPausePrompt = 0x10; // one second
+
+void LabelIf(panel::Services& p, int key, bool on, uint16_t textId) {
+    if (on)
+        p.SetLabelText(key, textId);
+    else
+        p.ClearLabels(key, key);
+}
+
+} // namespace
+
+void RootObjectList::labelBrowseKeys(DoubleListIterator& it, uint32_t flags) {
+    panel::Services& p = *panel::Get();
+    RootObject* current = static_cast<RootObject*>(it.Current());
+    LabelIf(p, 0, it.HasPrev(), kPrevText);
+    LabelIf(p, 1, it.HasNext(), kNextText);
+    LabelIf(p, 2, (flags & fmtflags::kBrowseJump) != 0, kJumpText);
+    LabelIf(p, 3, (flags & fmtflags::kBrowseInsert) != 0, kInsText);
+    LabelIf(p, 4, (flags & fmtflags::kBrowseDelete) && current, kDelText);
+    if ((flags & fmtflags::kBrowseEdit) && current && current->CanEdit())
+        p.SetLabel(5, current->EditLabel());
+    else
+        p.ClearLabels(5, 5);
+    LabelIf(p, 6, (flags & fmtflags::kBrowsePrint) != 0, kPrintText);
+    p.SetLabelText(7, kExitText);
+    if (!current) return p.ShowLine(EmptyText());
+    EString line = current->Describe(flags);
+    if (flags & fmtflags::kBrowseNumbers)
+        line = FormatString("%d) ", it.Index() + it.NumberBase()) + line;
+    p.ShowLine(line);
+}
+
+bool RootObjectList::browseJump(DoubleListIterator& it) {
+    float number = static_cast<float>(it.Index() + it.NumberBase());
+    const float low = static_cast<float>(it.NumberBase());
+    const float high = static_cast<float>(Count() - 1 + it.NumberBase());
+    if (!panel::Get()->EditNumber(number, low, high, LookupText(kJumpPrompt, 0), EString(), 0))
+        return false;
+    it.Goto(static_cast<int>(number + 0.5f));
+    return true;
+}
+
+bool RootObjectList::browseInsert(DoubleListIterator& it) {
+    RootObject* item = CreateItem(true);
+    if (!item) return false;
+    it.InsertBefore(item);
+    while ((item = CreateItem(false)) != nullptr)
+        it.InsertAfter(item);
+    return true;
+}
+
+bool RootObjectList::browseDelete(DoubleListIterator& it) {
+    panel::Services& p = *panel::Get();
+    if (!it.Current() || p.Confirm(DeletePrompt(), false) != 100) return false;
+    delete static_cast<RootObject*>(it.RemoveCurrent());
+    p.ClearLabels(0, panel::kKeyCount - 1);
+    p.ShowPrompt(DeletedText(), kPausePrompt);
+    return true;
+}
+
+bool RootObjectList::Browse(DoubleListIterator& it, uint32_t flags) {
+    if (!panel::Get()) return false;
+    bool changed = false;
+    for (;;) {
+        Refresh();
+        labelBrowseKeys(it, flags);
+        panel::Services& p = *panel::Get();
+        auto* current = static_cast<RootObject*>(it.Current());
+        switch (p.WaitKey(kBrowseWaitMs)) {
+        case panel::kEnded:
+        case panel::kExitKey:
+            return changed;
+        case 0:
+            it.Prev();
+            break;
+        case 1:
+            it.Next();
+            break;
+        case 2:
+            if (flags & fmtflags::kBrowseJump) browseJump(it);
+            break;
+        case 3:
+            if (flags & fmtflags::kBrowseInsert) changed = browseInsert(it) || changed;
+            break;
+        case 4:
+            if (flags & fmtflags::kBrowseDelete) changed = browseDelete(it) || changed;
+            break;
+        case 5:
+            if ((flags & fmtflags::kBrowseEdit) && current && current->CanEdit())
+                changed = current->Edit(nullptr, flags) || changed;
+            break;
+        case 6:
+            if ((flags & fmtflags::kBrowsePrint) && p.Console())
+                PrintItems(it, *p.Console(), flags | fmtflags::kForcePrimary);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 namespace {

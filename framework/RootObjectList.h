@@ -64,4 +64,10 @@ public:
         DoubleListNode* first_;
     };
     template <typename T = RootObject> Range<T> Members() const { return Range<T>(*this); }
+
+private:
+    void labelBrowseKeys(DoubleListIterator& it, uint32_t flags);
+    bool browseJump(DoubleListIterator& it);
+    bool browseInsert(DoubleListIterator& it);
+    bool browseDelete(DoubleListIterator& it);
 };

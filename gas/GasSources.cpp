@@ -59,9 +59,19 @@ float CarrierFlow() {
     return tube ? tube->CarrierFlow() : NAN;
 }
 
+// The oven's zone as its input reads now (held while sampled).
 float OvenTemperature() {
     std::lock_guard<std::mutex> lock(M().mutex);
-    return M().oven ? M().oven->LastTemperature() : NAN;
+    return PermTemperature();
+}
+
+// Background sampling keeps an input's held value fresh; a forced read
+// refreshes it at once, so that no reader sees what it held before.
+void Sample(const char* name, bool on) {
+    AnalogInputChannel* input = Input(name);
+    if (!input) return;
+    input->setBackgroundSampling(on);
+    if (on) input->readValue(true, true);
 }
 
 // Offers (or withdraws) a test value of the message rotation.
@@ -85,7 +95,7 @@ void CreateOven() {
 }
 
 void ApplyOven(bool fitted, bool changed) {
-    if (AnalogInputChannel* input = Input("PERM_TEMP_1")) input->setBackgroundSampling(fitted);
+    Sample("PERM_TEMP_1", fitted);
     Offer(messages::msgid::kPermFlow, fitted);
     if (!changed) return;
     std::lock_guard<std::mutex> lock(M().mutex);
@@ -99,7 +109,7 @@ void ApplyRegulator(bool on) {
         M().regulatorOn = on;
         if (AppPressureSensor* s = Sensor(pressure::kO3Perm)) s->SetEnabled(on);
     }
-    if (AnalogInputChannel* input = Input("O3_PERM_PRESS")) input->setBackgroundSampling(on);
+    Sample("O3_PERM_PRESS", on);
     if (AppStatusFlag* flag = status::WarningFlag(status::Warning::RegPress)) flag->SetEnabled(on);
     Offer(messages::msgid::kRegPress, on);
 }
@@ -150,10 +160,7 @@ void AttachMessages() {
     m->BindTest(id::kRegPress, NumberFormatter([] { return SensorPressure(pressure::kO3Perm); }));
     m->BindTest(id::kPermTemp1, NumberFormatter(&OvenTemperature));
     m->BindTest(id::kPermFlow, NumberFormatter(&CarrierFlow));
-    // FIXME: the flow controller groups supply these pressures once they
-    // exist; until then the group sensors are read directly.
-    m->BindTest(id::kCalPress, NumberFormatter([] { return SensorPressure(pressure::kCalGas); }));
-    m->BindTest(id::kDilPress, NumberFormatter([] { return SensorPressure(pressure::kDiluent); }));
+    // CAL PRES and DIL PRES are the flow controller groups' pressures.
 }
 
 void ShutdownGasSources() {

@@ -41,10 +41,9 @@ EString GasRecordName() {
     return storage::VersionedRecordName("CONFIG", "Gases", kGasRecordVersion);
 }
 
-// Only gases: a stored image may name other registered classes.
 bool OnlyGases(const NamedObjectList& list) {
     for (RootObject* m : list.Members())
-        if (m->ClassId() != EGasDesc::kClassId) return false;
+        if (m->ClassId() != EGasDesc::kClassId || !dynamic_cast<EGasDesc*>(m)) return false;
     return true;
 }
 
@@ -53,8 +52,7 @@ bool OnlyGases(const NamedObjectList& list) {
 std::unique_ptr<NamedObjectList> LoadGasList(FileSystem& fs) {
     auto stored = std::make_unique<NamedObjectList>();
     constexpr int kIndexes = NamedObjectList::kNameIndex | NamedObjectList::kIdIndex;
-    if (storage::LoadList(*stored, fs, GasRecordName(), kIndexes) && stored->Count() > 0 &&
-        OnlyGases(*stored))
+    if (storage::LoadList(*stored, fs, GasRecordName(), kIndexes) && UsableGasList(*stored))
         return stored;
     auto defaults = std::make_unique<NamedObjectList>();
     storage::LoadList(*defaults, fs, EString("RESOURCE/Gas Names"), kIndexes);
@@ -79,15 +77,32 @@ template <typename Fn> void ForEachGas(Fn fn) {
         fn(*static_cast<EGasDesc*>(m));
 }
 
+// Collects a listing, so that it is formed under "GASD" and written after.
+struct TextBuffer : TextOutput {
+    EString text;
+    int Write(const char* data, int length) override {
+        text.Append(data, length);
+        return length;
+    }
+};
+
 void List(const NamedObjectList* list, TextOutput& out, uint32_t flags, const char* begin,
           const char* end) {
-    SemaphoreLock lock(GasLock());
-    out.WriteText(EString(begin));
-    if (list) list->Print(out, flags);
-    out.WriteText(EString(end));
+    TextBuffer listing;
+    listing.text = begin;
+    {
+        SemaphoreLock lock(GasLock());
+        if (list) list->Print(listing, flags);
+    }
+    listing.text += end;
+    out.WriteText(listing.text);
 }
 
 } // namespace
+
+bool UsableGasList(const NamedObjectList& list) {
+    return list.Count() > 0 && OnlyGases(list);
+}
 
 void RegisterGasClasses() {
     RegisterClass(EUnitDesc::kClassId, "EUnitDesc", &MakeObject<EUnitDesc>);

@@ -55,6 +55,10 @@ void ApplyUnitOptions(int32_t factoryOptions);
 void ListUnits(TextOutput& out, uint32_t flags);
 void ListGases(TextOutput& out, uint32_t flags);
 
+// Whether a loaded gas list may replace the defaults: at least one member
+// and gases only (a stored image may name any registered class).
+bool UsableGasList(const NamedObjectList& list);
+
 // Writes the whole gas list to "CONFIG/N480 Gases-2"; the storage status.
 int StoreGases();
 // FIXME: the front-panel edit of the gas list (flags 33320 with FACTORY_OPT

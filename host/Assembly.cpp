@@ -3,20 +3,36 @@
 #include "actions/Actions.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
+#include "framework/FormatFlags.h"
+#include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
+#include "framework/NamedObjectList.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/display/I2CDispKeybDevice.h"
+#include "frontpanel/display/I2CDispKeybSerialDevice.h"
+#include "frontpanel/display/I2CDisplayWindow.h"
+#include "frontpanel/edit/Beeper.h"
+#include "frontpanel/edit/PanelServices.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "frontpanel/messages/MessageCommands.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/mirror/PanelMirror.h"
+#include "frontpanel/ui/FrontPanel.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
+#include "io/channels/AnalogChannels.h"
+#include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
+#include "io/plant/Plant.h"
 #include "io/serial/DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
 #include "ozone/OzoneModule.h"
+#include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "remote/ports/Ports.h"
@@ -25,13 +41,36 @@
 #include "settings/VariableTypes.h"
 #include "status/Monitors.h"
 #include "status/StatusModule.h"
+#include "status/StatusOutputs.h"
+#include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
+#include "storage/StorageNotices.h"
 
+#include <cmath>
 #include <cstdio>
 
-Assembly::Assembly(const HostOptions& host)
-    : host_(host), window_(std::make_unique<EANSIDisplayWindow>(2, 40, 10)),
-      standardKeys_(std::make_unique<AMXMesgExchange>("STDQ", 10)) {
+namespace {
+void LabelMessageKeys();
+void ShutdownFrontPanel();
+} // namespace
+
+namespace {
+
+bool I2CDisplay(const StartupOptions& o) {
+    return o.displayDevice == 3 || o.displayDevice == 5;
+}
+
+} // namespace
+
+// Display types 3 and 5 show the front panel on the I2C display board;
+// its window exists from the start, the board once the bus does.
+Assembly::Assembly(const HostOptions& host) : host_(host) {
+    if (I2CDisplay(boot::Options())) {
+        lateBus_ = std::make_unique<LateI2CDisplayBus>();
+        window_ = std::make_unique<EI2C_HW_DisplayWindow>(*lateBus_);
+    } else {
+        window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
+    }
     plan_.createDevices = [this] { createDevices(); };
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
@@ -44,9 +83,12 @@ Assembly::Assembly(const HostOptions& host)
     wireStatusAndMessages();
     wireIO();
     wireRemote();
+    wirePlant();
     wireGas();
     wireFlow();
     wireOzone();
+    wireFrontPanel();
+    wireStatusHooks();
     wireActions();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -56,7 +98,7 @@ Assembly::Assembly(const HostOptions& host)
 Assembly::~Assembly() = default;
 
 void Assembly::PostKey(uint16_t code) {
-    standardKeys_->SendValue(code);
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
 }
 
 // The board first (its "pcsm" guards every host file), then the front
@@ -68,14 +110,32 @@ void Assembly::createDevices() {
         flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
     }
     EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
-    i2c::CreateBus(b, o);
-    // FIXME: the I2C display/keyboard device for -d 3 and -d 5.
+    PCF8584_Device& bus = i2c::CreateBus(b, o);
+    if (lateBus_) {
+        i2cBoard_ = std::make_unique<EI2C_HW_DispKeybDevice>(
+            &bus, static_cast<uint8_t>(o.displayAddress), b);
+        lateBus_->Set(i2cBoard_.get());
+        auto* window = static_cast<EI2C_HW_DisplayWindow*>(window_.get());
+        window->Start();
+        i2cBoard_->StartKeypad([](int key) {
+            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
+        });
+        i2cSerial_ = std::make_unique<EI2C_HW_DispKeybSerialDevice>(window);
+        console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, i2cSerial_.get());
+        return;
+    }
     display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
     display_->AttachWindow(window_.get());
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
 }
 
 void Assembly::wireStorage() {
+    // What storage did to keep damaged or unwritable files safe, on
+    // standard error.
+    storage::SetNoticeSink([](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    });
     plan_.Set(BootStep::Storage, [] {
         tables::RegisterTableClasses();
         const StartupOptions& o = boot::Options();
@@ -104,6 +164,11 @@ void ApplyClockAdjust() {
 void Assembly::wireSettings() {
     plan_.Set(BootStep::SetupVariables,
               [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    // D SAVE writes the settings still waiting for their delayed save.
+    storage::SetPendingSaveHook([] {
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (vars->SavePending()) vars->SaveValues();
+    });
     plan_.Set(BootStep::ClockAdjust, [] {
         ApplyClockAdjust();
         if (settings::SetupVariableList* vars = settings::Variables())
@@ -136,6 +201,7 @@ void Assembly::wireStatusAndMessages() {
     plan_.Set(BootStep::Monitors, [] { status::InitMonitors(); });
     plan_.Set(BootStep::DisplayMessages, [this] {
         messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
+        LabelMessageKeys();
     });
     plan_.startPhase.push_back([] { status::StartStatus(); });
     plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
@@ -144,13 +210,6 @@ void Assembly::wireStatusAndMessages() {
     plan_.showFirstMessage = [] {
         messages::ShowFirstMessage();
         ReportPorts();
-    };
-    // FIXME: the front panel's top-level key loop; until it exists the
-    // message display runs on its own and "Main" waits for the stop.
-    plan_.frontPanelLoop = [] {
-        messages::ResumeDisplays();
-        while (kernel::Sleep(60000)) {
-        }
     };
 }
 
@@ -186,43 +245,22 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext context;
-        context.display = window_.get();
-        remote::RegisterCommandFamilies(context);
+        remote::FamilyContext families;
+        families.currentModeName = [](uint32_t flags) {
+            messages::AppModeManager* modes = messages::ModeManager();
+            return modes ? modes->CurrentModeName(flags) : EString();
+        };
+        remote::RegisterCommandFamilies(families);
+        messages::RegisterMessageCommands();
+        frontpanel::PanelMirrorContext mirror;
+        mirror.display = window_.get();
+        frontpanel::RegisterPanelMirror(mirror);
     });
     plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
     // The port tasks block in reads: their devices close before the kernel stops.
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
-}
-
-// The mass flow controllers (step 19): their pressure supervision runs in
-// the status monitor, their warnings clear their bits, and their test
-// values join the message rotation once the messages exist.
-void Assembly::wireFlow() {
-    monitorHooks_.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
-    warningHooks_.clearControllerWarnings = [](status::Warning w) {
-        flow::ClearControllerWarning(w);
-    };
-    plan_.Set(BootStep::FlowControllers, [this] {
-        flow::FlowOptions o;
-        o.fs = storage::FileSystemInstance();
-        o.map = iomap::Map();
-        if (settings::SetupVariableList* vars = settings::Variables())
-            if (auto* v = vars->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt))
-                o.factoryOptions = v->Value();
-        flow::InitFlowControllers(o);
-        status::SetMonitorHooks(monitorHooks_);
-        status::SetWarningHooks(warningHooks_);
-    });
-    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
-    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
-        if (messagesStep) messagesStep();
-        flow::BindFlowMessages();
-    });
-    // Before the I/O map goes: the controllers keep its channels.
-    plan_.shutdown.push_back([] { flow::ShutdownFlowControllers(); });
 }
 
 namespace {
@@ -233,10 +271,97 @@ int32_t FactoryOptions() {
     return v ? v->Value() : 0;
 }
 
-// What follows FACTORY_OPT: the I/O, then the gas sources.
+// What follows FACTORY_OPT: the I/O, then the gas sources and the ozone
+// generator and photometer.
 void ApplyFactoryOptions() {
     iomap::ApplyIOConfiguration();
     gas::ApplyFactoryOptions(FactoryOptions());
+    ozone::ApplyOptions();
+}
+
+// The status outputs are bank 0 of their digital outputs; the states
+// decided before the map existed are written once it does.
+void InstallOutputWriter() {
+    status::SetOutputWriter([](status::Output, const char* name, bool on) {
+        iomap::IOMap* map = iomap::Map();
+        if (DigOutChannel* out = map ? map->find<DigOutChannel>(name) : nullptr) out->setNormal(on);
+    });
+    for (int i = 0; i < status::kOutputCount; ++i) {
+        const auto output = static_cast<status::Output>(i);
+        status::WriteOutput(output, status::OutputState(output));
+    }
+}
+
+// The engineering value of "BOX_TEMP", degrees C; false without the input.
+bool ReadBoxTemperature(float& degrees) {
+    iomap::IOMap* map = iomap::Map();
+    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    if (!in) return false;
+    degrees = in->readValue(false, true);
+    return degrees == degrees; // not NaN
+}
+
+// Warnings are echoed on COM1 (or COM2 when it is the main port) while its
+// QUIET MODE is clear; the port calls the message refresh when its mode
+// changes.
+void InstallWarningEcho() {
+    using remote::ports::PortId;
+    const PortId port = remote::ports::Channel(PortId::Com1) ? PortId::Com1 : PortId::Com2;
+    SerialChannel* channel = remote::ports::Channel(port);
+    if (!channel) return;
+    messages::SetWarningEcho(channel, [port] {
+        auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::Protocol(port));
+        return p && !p->IsQuiet();
+    });
+}
+
+// The message manager's keys go through the keyboard driver, routed to
+// its own exchange.
+void LabelMessageKeys() {
+    messages::AppMessageDisplayManager* mm = messages::MessageManager();
+    if (!mm) return;
+    mm->SetKeyLabeler([](int key, const EString* label, AMXMesgExchange* route) {
+        keyboard::KeyboardDriver* kb = keyboard::Driver();
+        if (!kb) return;
+        label ? kb->setLabel(key, *label, route) : kb->clearLabel(key);
+    });
+}
+
+std::unique_ptr<edit::PanelServices>& Services() {
+    static std::unique_ptr<edit::PanelServices> services;
+    return services;
+}
+
+std::unique_ptr<edit::Beeper>& TheBeeper() {
+    static std::unique_ptr<edit::Beeper> beeper;
+    return beeper;
+}
+
+void CreateBeeper() {
+    auto* out = iomap::Map() ? iomap::Map()->find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
+    TheBeeper() = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
+    TheBeeper()->CreateTask([out](bool on) {
+        if (out) out->setState(on, 0, false);
+    });
+    edit::InstallBeeper(TheBeeper().get());
+}
+
+void PrintConfiguration() {
+    const NamedObjectList* list = remote::ConfigDescription();
+    if (!list) return;
+    for (const NamedObject* line : list->Members<NamedObject>()) {
+        EString text = line->Describe(fmtflags::kForcePrimary);
+        remote::ports::ConsoleChannel().WriteText(text.AppendLine());
+    }
+}
+
+void ShutdownFrontPanel() {
+    panel::Install(nullptr);
+    edit::InstallBeeper(nullptr);
+    TheBeeper().reset();
+    Services().reset();
+    frontpanel::SetFrontPanelHooks({});
+    keyboard::ShutdownKeyboard();
 }
 
 } // namespace
@@ -264,10 +389,7 @@ void Assembly::wireGas() {
         gas::AttachMessages();
         ApplyFactoryOptions();
         if (settings::SetupVariableList* vars = settings::Variables())
-            vars->AttachHandler(settings::varid::kFactoryOpt, [] {
-                ApplyFactoryOptions();
-                ozone::ApplyOptions();
-            });
+            vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
     });
     plan_.startPhase.push_back([] { gas::StartGasSources(); });
     plan_.shutdown.push_back([] {
@@ -293,8 +415,71 @@ void Assembly::wireActions() {
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
 }
 
-// The ozone generator (step 20) and the photometer (step 21); FACTORY_OPT
-// changes reach them through the handler of the factory step.
+// The hooks through which status and messages reach the I/O and the ports,
+// installed first in the start phase, once every module exists.
+void Assembly::wireStatusHooks() {
+    plan_.startPhase.insert(plan_.startPhase.begin(), [] {
+        InstallOutputWriter();
+        // FIXME: the analog calibration checks, once their module exists.
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
+        messages::SetBoxTemperatureReader([] {
+            float degrees = NAN;
+            return ReadBoxTemperature(degrees) ? degrees : NAN;
+        });
+        InstallWarningEcho();
+    });
+}
+
+// The keyboard driver and menus, the beeper, the setup actions and the
+// main screen's key loop that "Main" runs after the boot.
+void Assembly::wireFrontPanel() {
+    plan_.Set(BootStep::KeyboardDriver, [this] {
+        keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
+        Services() = std::make_unique<edit::PanelServices>(kb, &remote::ports::ConsoleChannel());
+        panel::Install(Services().get());
+    });
+    plan_.Set(BootStep::KeyboardMenus,
+              [] { keyboard::InitKeyboardMenus(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
+    plan_.Set(BootStep::MenuHandlers, [] {
+        frontpanel::InitMenuHandlers();
+        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+            hooks.printConfiguration = &PrintConfiguration;
+            hooks.setClock = [](const DateTime& when) {
+                if (EPC_Device* b = board::Board()) b->SetClock(when);
+            };
+        });
+    });
+    plan_.startPhase.push_back([] {
+        if (TheBeeper()) TheBeeper()->Start();
+    });
+    plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
+}
+
+// The plant joins the boards once they are built, steps from the start of
+// the I/O and stops before the kernel, while the boards still exist. With
+// --plant off nothing of it exists: the open loop of the simulated boards.
+void Assembly::wirePlant() {
+    if (!host_.plant) return;
+    // FIXME: the declared-source oracle (the contents of the instrument's own
+    // gas sources); until the gas sources are wired, "DECLARED" ports are capped.
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [this, build] {
+        if (build) build();
+        if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+    });
+    BootPlan::Hook startIO = plan_.steps[static_cast<size_t>(BootStep::StartIO)];
+    plan_.Set(BootStep::StartIO, [this, startIO] {
+        if (startIO) startIO();
+        plant_->start();
+    });
+    plan_.beforeStop.push_back([this] { plant_->detach(); });
+}
+
+// The ozone generator (step 20) and the photometer (step 21), their tasks
+// in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
@@ -305,6 +490,38 @@ void Assembly::wireOzone() {
     });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
 }
+
+// The mass flow controllers (step 19): their pressure supervision runs in
+// the status monitor, their warnings clear their bits, and their test
+// values join the message rotation once the messages exist.
+void Assembly::wireFlow() {
+    warningHooks_.clearControllerWarnings = [](status::Warning w) {
+        flow::ClearControllerWarning(w);
+    };
+    plan_.Set(BootStep::FlowControllers, [this] {
+        flow::FlowOptions o;
+        o.fs = storage::FileSystemInstance();
+        o.map = iomap::Map();
+        o.factoryOptions = FactoryOptions();
+        flow::InitFlowControllers(o);
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
+        });
+        status::SetWarningHooks(warningHooks_);
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        flow::BindFlowMessages();
+    });
+    // Before the I/O map goes: the controllers keep its channels.
+    plan_.shutdown.push_back([] {
+        status::UpdateMonitorHooks(
+            [](status::MonitorHooks& hooks) { hooks.refreshControllerPressure = nullptr; });
+        flow::ShutdownFlowControllers();
+    });
+}
+
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
@@ -326,6 +543,7 @@ void Assembly::wireShutdown() {
         remote::ports::ShutdownPorts();
         remote::ShutdownConfigDescription();
         messages::ShutdownDisplayMessages();
+        ShutdownFrontPanel(); // after the message manager, which labels keys
         status::ShutdownStatus();
         iomap::ShutdownIO();
     });
@@ -338,6 +556,9 @@ void Assembly::wireShutdown() {
     plan_.shutdown.push_back([this] {
         console_.reset();
         display_.reset();
+        i2cSerial_.reset();
+        if (lateBus_) lateBus_->Set(nullptr);
+        i2cBoard_.reset();
         i2c::DestroyBus();
         board::DestroyBoardDevice();
     });

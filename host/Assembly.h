@@ -4,7 +4,6 @@
 
 #include "framework/Boot.h"
 #include "host/HostOptions.h"
-#include "status/Monitors.h"
 #include "status/Warnings.h"
 
 #include <memory>
@@ -12,20 +11,29 @@
 
 class AMXMesgExchange;
 class EANSIDisplayWindow;
+class EI2C_HW_DispKeybDevice;
+class EI2C_HW_DispKeybSerialDevice;
+class LateI2CDisplayBus;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
+
+namespace plant {
+class Plant;
+}
 
 class Assembly {
 public:
     explicit Assembly(const HostOptions& host);
     ~Assembly();
     BootPlan& Plan() { return plan_; }
-    // The front panel's display/keyboard device and "CONSOLE" (after boot item 4).
+    // The front panel's display/keyboard device and "CONSOLE" (after boot item 4);
+    // the PC device is null with an I2C display.
     EPC_DispKeybSerialDevice* DisplayDevice() const { return display_.get(); }
     SerialChannel* Console() const { return console_.get(); }
     // The front panel's 2 x 50 display behind "CONSOLE" (headless too).
     EANSIDisplayWindow* Display() const { return window_.get(); }
-    // Posts a soft-key press (0x1000 | key) as the top-level activity reads it.
+    // A soft-key press (0x1000 | key) through the keyboard driver, to the
+    // exchange of the activity that labelled the key.
     void PostKey(uint16_t code);
     // The signal blinker's lamps as the window shows them; returns the count.
     static int Lamps(std::string* names, int* states, int max);
@@ -38,6 +46,9 @@ private:
     void wireIO();
     void wireRemote();
     void wireGas();
+    void wireStatusHooks();
+    void wireFrontPanel();
+    void wirePlant();
     void wireFlow();
     void wireOzone();
     void wireActions();
@@ -45,13 +56,16 @@ private:
 
     HostOptions host_;
     BootPlan plan_;
-    // What the status module asks of the modules above it; each wiring
-    // fills its part and installs the whole record in its boot step.
-    status::MonitorHooks monitorHooks_;
+    // What the status flags' handlers ask of the modules above them; each
+    // wiring fills its part and installs the whole record in its boot step.
     status::WarningHooks warningHooks_;
     std::unique_ptr<EPC_DispKeybSerialDevice> display_;
     std::unique_ptr<SerialChannel> console_;
+    // The I2C display board (display types 3 and 5) and its serial device;
+    // the display window forwards to the board through lateBus_.
+    std::unique_ptr<LateI2CDisplayBus> lateBus_;
+    std::unique_ptr<EI2C_HW_DispKeybDevice> i2cBoard_;
+    std::unique_ptr<EI2C_HW_DispKeybSerialDevice> i2cSerial_;
     std::unique_ptr<EANSIDisplayWindow> window_;
-    // FIXME: owned by the keyboard driver once it exists.
-    std::unique_ptr<AMXMesgExchange> standardKeys_;
+    std::unique_ptr<plant::Plant> plant_; // null with --plant off
 };

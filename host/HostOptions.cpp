@@ -89,6 +89,12 @@ HostParse ParseHostOptions(const std::vector<std::string>& args, HostOptions& ou
         } else if (name == "--time-scale") {
             if (!take(v) || !ParseScale(v, out.timeScale))
                 return fail("--time-scale needs a number from 0.1 to 1000");
+        } else if (name == "--plant") {
+            if (!take(v) || (v != "on" && v != "off")) return fail("--plant needs 'on' or 'off'");
+            out.plant = v == "on";
+        } else if (name == "--plant-file") {
+            if (!take(v) || v.empty()) return fail("--plant-file needs a file name");
+            out.plantFile = v;
         } else {
             return fail("unknown option " + name + " (see --help)");
         }
@@ -106,6 +112,8 @@ std::string HostUsageText() {
            "  --com1 PATH|pty|none what COM1 is (default pty)\n"
            "  --com2 PATH|pty|none what COM2 is (default pty)\n"
            "  --time-scale X       run the instrument clock X times faster (0.1 to 1000)\n"
+           "  --plant on|off       the closed-loop plant behind the simulated boards (default on)\n"
+           "  --plant-file FILE    the plant's settings file (default plant.cfg)\n"
            "  --debug              diagnostic output to standard error\n"
            "  --no-restart         exit on a board reset instead of restarting\n"
            "  --help               this text, then the instrument's options\n"

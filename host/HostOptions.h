@@ -18,6 +18,9 @@ struct HostOptions {
     std::string com1 = "pty";
     std::string com2 = "pty";
     double timeScale = 1.0;
+    // The closed-loop plant behind the simulated boards, and its settings file.
+    bool plant = true;
+    std::string plantFile = "plant.cfg";
     // Program name first, then the arguments that are not host options.
     std::vector<std::string> instrumentArgs;
 };

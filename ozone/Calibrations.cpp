@@ -5,6 +5,7 @@
 #include "framework/Stopwatch.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/map/IOMap.h"
+#include "io/tables/CalPoint.h"
 #include "ozone/BenchCalibration.h"
 #include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
@@ -48,13 +49,13 @@ struct CalPointSpec {
     bool Usable() const { return enabled && driveMv >= 1.0f && minutes >= 0.1f; }
 };
 
-// FIXME: the stored calibration point list of the flow module; until it is
-// wired the run uses its twelve default points.
+// A copy of the stored points, so the run holds no lock while it waits.
 std::vector<CalPointSpec> CalibrationPoints() {
     std::vector<CalPointSpec> points;
-    for (float d : {500.f, 600.f, 700.f, 800.f, 900.f, 1000.f, 1250.f, 1500.f, 2000.f, 3000.f,
-                    4000.f, 5000.f})
-        points.push_back({d, 5.0f, true});
+    WithCalibrationPoints([&](CalPointList& list) {
+        for (int i = 0; CalPoint* p = list.At(i); ++i)
+            points.push_back({p->DriveMv(), p->Minutes(), p->Enabled()});
+    });
     return points;
 }
 

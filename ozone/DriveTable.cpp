@@ -27,6 +27,18 @@ bool Finite(const DriveEntry& e) {
     return std::isfinite(e.key) && std::isfinite(e.referenceMv) && std::isfinite(e.driveMv);
 }
 
+// What a stored entry can hold: a key of a concentration at a flow, a
+// detector reading and a drive of the 0 .. 5000 mV output.
+constexpr float kLargestKey = 1e7f;
+constexpr float kLargestReferenceMv = 1e7f;
+constexpr float kLargestDriveMv = 5000.0f;
+
+bool Plausible(const DriveEntry& e) {
+    return Finite(e) && e.key >= 0.0f && e.key <= kLargestKey &&
+           std::fabs(e.referenceMv) <= kLargestReferenceMv && e.driveMv >= 0.0f &&
+           e.driveMv <= kLargestDriveMv;
+}
+
 } // namespace
 
 void DriveTable::SetDefaults() {
@@ -79,7 +91,8 @@ DriveLookup DriveTable::Lookup(float ozonePpb, float flowLpm, float cacheResolPp
         if (e.key > key && (!upper || e.key < upper->key)) upper = &e;
     }
     if (lower && upper) {
-        const float t = (key - lower->key) / (upper->key - lower->key);
+        float t = (key - lower->key) / (upper->key - lower->key);
+        if (!std::isfinite(t)) t = 0.0f;
         r.referenceMv = lower->referenceMv + t * (upper->referenceMv - lower->referenceMv);
         r.driveMv = lower->driveMv + t * (upper->driveMv - lower->driveMv);
     } else if (const DriveEntry* only = lower ? lower : upper) {
@@ -116,7 +129,7 @@ bool DriveTable::FromBytes(const uint8_t* data, size_t size) {
     std::array<DriveEntry, kEntries> loaded{};
     for (DriveEntry& e : loaded) {
         e = DriveEntry{GetFloat(data), GetFloat(data + 4), GetFloat(data + 8)};
-        if (!Finite(e)) return false;
+        if (!Plausible(e)) return false;
         data += 12;
     }
     entries_ = loaded;

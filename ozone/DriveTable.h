@@ -58,7 +58,7 @@ public:
     // The stored record: 29 x (key, reference, drive), little-endian float32.
     void ToBytes(uint8_t* out) const;
     // False (table unchanged) unless exactly the record's size with finite
-    // values.
+    // values: keys 0 to 1e7, drives 0 to 5000 mV.
     bool FromBytes(const uint8_t* data, size_t size);
 
 private:

@@ -15,6 +15,18 @@ uint32_t Ms(float seconds) {
 
 } // namespace
 
+GeneratorCommand GenerateRequest(float ozonePpb, float totalFlowLpm, GenMode mode,
+                                 float minConcPpb) {
+    if (!(ozonePpb >= minConcPpb) || !std::isfinite(totalFlowLpm))
+        return GeneratorCommand{command::kFixedDrive, 0, 0.0f, 0.0f};
+    return GeneratorCommand{command::kGenerate, static_cast<uint16_t>(mode), ozonePpb,
+                            totalFlowLpm};
+}
+
+GeneratorCommand StandbyRequest(float defDriveMv) {
+    return GeneratorCommand{command::kFixedDrive, 0, defDriveMv, 0.0f};
+}
+
 GeneratorControl::GeneratorControl(GeneratorIO& io, DriveTable& table, AMXSemaphore& tableLock)
     : io_(io), table_(table), tableLock_(tableLock) {}
 

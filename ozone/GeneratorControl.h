@@ -9,6 +9,7 @@
 #include "ozone/FeedbackLoop.h"
 #include "ozone/Ozone.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AMXSemaphore;
@@ -50,6 +51,13 @@ public:
     // "o3gq" (ticks before it are dropped); false when none waits.
     virtual bool TakeForeignCommand(GeneratorCommand& command) = 0;
 };
+
+// The command a generate request sends: below O3_MIN_CONC (or without a
+// number) the fixed drive 0, which turns the lamp off.
+GeneratorCommand GenerateRequest(float ozonePpb, float totalFlowLpm, GenMode mode,
+                                 float minConcPpb);
+// The standby command: the fixed drive O3_DEF_DRIVE.
+GeneratorCommand StandbyRequest(float defDriveMv);
 
 class GeneratorControl {
 public:
@@ -98,10 +106,11 @@ private:
     GeneratorCommand held_;
     bool hasHeld_ = false;
     State state_ = State::Idle;
-    bool lit_ = false;
-    bool fitted_ = false;
-    bool reference_ = false;
-    bool photometer_ = false;
+    // Read by other tasks (lit) and set by them (the fitting options).
+    std::atomic<bool> lit_{false};
+    std::atomic<bool> fitted_{false};
+    std::atomic<bool> reference_{false};
+    std::atomic<bool> photometer_{false};
 };
 
 } // namespace ozone

@@ -9,6 +9,7 @@
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/map/IOMap.h"
+#include "io/tables/CalPoint.h"
 #include "ozone/GeneratorControl.h"
 #include "ozone/OzoneVariables.h"
 #include "platform/Clock.h"
@@ -21,6 +22,7 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -115,9 +117,10 @@ struct GeneratorModule {
     std::unique_ptr<AMXTask> task;
     std::unique_ptr<AppStatusFlag> adjusting;
     std::unique_ptr<ETempController> lampTemp;
+    CalPointList points; // "CONFIG/N480 O3Pts-4"
     std::function<bool()> flowActive;
     std::function<bool()> inStandby;
-    bool started = false;
+    std::atomic<bool> started{false};
 };
 
 std::unique_ptr<GeneratorModule>& Gen() {
@@ -247,11 +250,9 @@ void CreateLampController(GeneratorModule& g) {
 // --- Public interface: generator --------------------------------------------
 
 void Generate(float ozonePpb, float totalFlowLpm, GenMode mode) {
-    if (!(ozonePpb >= FloatVar(kVarO3MinConc, 25.0f))) {
-        FixedDrive(0.0f);
-        return;
-    }
-    Post(command::kGenerate, static_cast<uint16_t>(mode), ozonePpb, totalFlowLpm);
+    const GeneratorCommand c =
+        GenerateRequest(ozonePpb, totalFlowLpm, mode, FloatVar(kVarO3MinConc, 25.0f));
+    Post(c.command, c.mode, c.value1, c.value2);
 }
 
 GenMode ConfiguredMode() {
@@ -268,7 +269,8 @@ void FixedDrive(float driveMv) {
 }
 
 void StandbyDrive() {
-    FixedDrive(FloatVar(kVarO3DefDrive, 800.0f));
+    const GeneratorCommand c = StandbyRequest(FloatVar(kVarO3DefDrive, 800.0f));
+    Post(c.command, c.mode, c.value1, c.value2);
 }
 
 void LampOff() {
@@ -319,6 +321,10 @@ bool Adjusting() {
 void InitGenerator(FileSystem* fs) {
     auto g = std::make_unique<GeneratorModule>();
     g->fs = fs;
+    if (fs)
+        g->points.Load(*fs); // the defaults when the record cannot be read
+    else
+        g->points.SetDefaults();
     if (!LoadTable(fs, "DATA", g->table) && !LoadTable(fs, "CONFIG", g->table))
         g->table.SetDefaults();
     GeneratorModule* raw = g.get();
@@ -382,6 +388,13 @@ void WithDriveTable(const std::function<void(DriveTable&)>& fn) {
     if (!g) return;
     SemaphoreLock lock(g->lock);
     fn(g->table);
+}
+
+void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn) {
+    GeneratorModule* g = Gen().get();
+    if (!g) return;
+    SemaphoreLock lock(g->lock);
+    fn(g->points);
 }
 
 void SaveDriveTable(bool config) {

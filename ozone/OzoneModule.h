@@ -6,6 +6,7 @@
 #include "ozone/DriveTable.h"
 #include "ozone/Photometer.h"
 
+class CalPointList;
 class FileSystem;
 
 namespace ozone {
@@ -30,6 +31,8 @@ void ShutdownOzone();
 Photometer* PhotometerInstance();
 // The table under "o3gs" (calibration run, tests).
 void WithDriveTable(const std::function<void(DriveTable& table)>& fn);
+// The generator's calibration points under "o3gs".
+void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn);
 // Writes the table to "DATA/N480 O3Csh-4" and, with `config`, to
 // "CONFIG/N480 O3Csh-4".
 void SaveDriveTable(bool config);

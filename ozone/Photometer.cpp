@@ -58,10 +58,16 @@ float Photometer::concentration(float r, float m) {
     return Concentration(r, m, in);
 }
 
+PhotometerSettings Photometer::settings() const {
+    SemaphoreLock lock(lock_);
+    return settings_;
+}
+
 float Photometer::readPhase(bool reference) {
+    const PhotometerSettings s = settings();
     io_.SetMeasureValve(!reference && io_.Measuring());
-    io_.WaitMs(Ms(settings_.dwellS));
-    const int n = std::max(settings_.samples, 1);
+    io_.WaitMs(Ms(s.dwellS));
+    const int n = std::max(s.samples, 1);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i)
         sum += io_.Detector(reference);
@@ -91,21 +97,22 @@ void Photometer::Settle() {
             latestMeas_ = m;
         }
         deviation.Add(r);
-        if (validReference(r) && deviation.Value() <= settings_.refSdevLimitMv) break;
+        if (validReference(r) && deviation.Value() <= settings().refSdevLimitMv) break;
     }
     steps_.RestartStartup(io_.NowMs());
 }
 
 void Photometer::powerCycle() {
+    const PhotometerSettings s = settings();
     invalidate();
     io_.PhotoLamp(false);
-    io_.WaitMs(Ms(settings_.lampOffDelayS));
+    io_.WaitMs(Ms(s.lampOffDelayS));
     io_.PhotoLamp(true);
     {
         SemaphoreLock lock(lock_);
         steps_.Disarm();
     }
-    io_.WaitMs(Ms(settings_.detectorValidDelayS));
+    io_.WaitMs(Ms(s.detectorValidDelayS));
     lampCycleMs_ = io_.NowMs();
     SemaphoreLock lock(lock_);
     menuPowerCycle_ = false;

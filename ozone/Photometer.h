@@ -90,6 +90,7 @@ public:
     AMXSemaphore& Lock() const { return lock_; }
 
 private:
+    PhotometerSettings settings() const;
     float readPhase(bool reference);
     bool validReference(float r);
     void invalidate();

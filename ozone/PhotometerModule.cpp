@@ -7,6 +7,7 @@
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/map/IOMap.h"
+#include "io/pressure/PressureSensors.h"
 #include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
 #include "ozone/OzoneVariables.h"
@@ -21,6 +22,7 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -52,6 +54,16 @@ void ActivateTest(uint16_t id, bool on) {
         manager->Activate(m);
     else
         manager->Clear(m);
+}
+
+AppPressureSensor* SampleSensor() {
+    return iomap::Map() ? iomap::Map()->pressureSensors().Find(pressure::kSample) : nullptr;
+}
+
+// In-Hg absolute; NaN without the sensor or while it is disabled.
+float SamplePressure() {
+    AppPressureSensor* s = SampleSensor();
+    return s && s->Enabled() ? s->Read(false) : kNaN;
 }
 
 bool Fitted() {
@@ -102,9 +114,7 @@ public:
         auto* in = Channel<AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
         return in ? in->readValue(true, true) : kNaN;
     }
-    // FIXME: the "SAMPLE" pressure sensor of the flow module; until it is
-    // wired the pressure corrections are left out.
-    float SamplePressureInHg() override { return kNaN; }
+    float SamplePressureInHg() override { return SamplePressure(); }
     float CellTempK() override {
         auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
         return in ? in->engineeringKelvin(false) : kNaN;
@@ -144,7 +154,8 @@ struct PhotometerModule {
     AppStatusFlag measuring{0, false, 1, nullptr, "PHOTOMEASURING"};
     std::unique_ptr<ETempController> lampTemp;
     std::unique_ptr<AMXTask> task;
-    bool started = false;
+    std::unique_ptr<storage::ConfigRecord> stepRecord;
+    std::atomic<bool> started{false};
 };
 
 std::unique_ptr<PhotometerModule>& Pho() {
@@ -167,17 +178,17 @@ bool TaskPhotometerIO::Measuring() {
     return m_.measuring.IsActive();
 }
 
-storage::ConfigRecord* StepRecord(FileSystem* fs) {
-    static std::unique_ptr<storage::ConfigRecord> record;
-    if (!fs) return nullptr;
-    if (!record)
-        record = std::make_unique<storage::ConfigRecord>(
-            *fs, storage::VersionedRecordName("CONFIG", "STEP", 4));
-    return record.get();
+// "CONFIG/N480 STEP-4", made on first use and kept with the module.
+storage::ConfigRecord* StepRecord(PhotometerModule& p) {
+    if (!p.fs) return nullptr;
+    if (!p.stepRecord)
+        p.stepRecord = std::make_unique<storage::ConfigRecord>(
+            *p.fs, storage::VersionedRecordName("CONFIG", "STEP", 4));
+    return p.stepRecord.get();
 }
 
 void LoadStepConfig(PhotometerModule& p) {
-    storage::ConfigRecord* record = StepRecord(p.fs);
+    storage::ConfigRecord* record = StepRecord(p);
     if (!record) return;
     uint8_t image[StepConfig::kRecordBytes];
     int got = 0;
@@ -245,6 +256,7 @@ void ApplyPhotometerOptions(int32_t options) {
     for (const char* name :
          {"PHOTO_DET", "PHOTO_SAMP_PRES", "PHOTO_FLOW", "PHOTO_SAMP_TEMP", "PHOTO_LAMP_TEMP"})
         if (auto* in = Channel<AnalogInputChannel>(name)) in->setBackgroundSampling(on);
+    if (AppPressureSensor* s = SampleSensor()) s->SetEnabled(on);
     if (p->lampTemp && p->started) {
         if (on)
             p->lampTemp->SwitchOn();
@@ -300,7 +312,7 @@ void StartPhotometer() {
                               auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
                               return in ? in->engineeringValue(false) : kNaN;
                           }));
-        manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter([] { return kNaN; }));
+        manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter(&SamplePressure));
         manager->BindTest(messages::msgid::kPhotoSTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
                               return in ? in->engineeringValue(false) : kNaN;
@@ -323,7 +335,7 @@ Photometer* PhotometerInstance() {
 
 bool SaveStepConfig() {
     PhotometerModule* p = Pho().get();
-    storage::ConfigRecord* record = p ? StepRecord(p->fs) : nullptr;
+    storage::ConfigRecord* record = p ? StepRecord(*p) : nullptr;
     if (!record) return false;
     uint8_t image[StepConfig::kRecordBytes];
     {

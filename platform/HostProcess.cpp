@@ -83,6 +83,7 @@ void PrepareProcessSignals() {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr); // the terminal went away: shut down as for SIGTERM
 }
 
 HostEvent WaitHostEvent() {

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// Turns SIGINT and SIGTERM into host events and ignores SIGPIPE. Call first
+// Turns SIGINT, SIGTERM and SIGHUP into host events and ignores SIGPIPE. Call first
 // in main.
 void PrepareProcessSignals();
 
@@ -17,7 +17,7 @@ struct HostEvent {
     int code = 0; // the reset's exit code
 };
 
-// Waits for SIGINT/SIGTERM or a reset request, whichever comes first.
+// Waits for SIGINT/SIGTERM/SIGHUP or a reset request, whichever comes first.
 HostEvent WaitHostEvent();
 // Asks the host loop to end the run with a board reset; callable from any
 // thread, returns at once.

@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -290,7 +291,45 @@ int SerialPort::Read(void* buffer, int count) {
     return result;
 }
 
+namespace {
+
+// Closing a pseudo-terminal discards what its user has not read yet (the
+// last lines before a reset, say). While the user keeps reading, waits for
+// the rest to be taken; gives up once the reader makes no progress for
+// kDrainStallMs (host time: nobody may be reading at all).
+constexpr auto kDrainStall = std::chrono::milliseconds(500);
+constexpr auto kDrainStep = std::chrono::milliseconds(10);
+
+int Unread(int peerFd) {
+    int pending = 0;
+    return ::ioctl(peerFd, FIONREAD, &pending) == 0 ? pending : 0;
+}
+
+// Bytes on their way into the reader's queue are not counted yet: the queue
+// must be seen empty twice, a step apart.
+void DrainPeer(int peerFd) {
+    if (peerFd < 0) return;
+    using Host = std::chrono::steady_clock;
+    int last = Unread(peerFd);
+    int emptySeen = 0;
+    auto progress = Host::now();
+    while (emptySeen < 2 && Host::now() - progress < kDrainStall) {
+        std::this_thread::sleep_for(kDrainStep);
+        const int now = Unread(peerFd);
+        if (now < last) progress = Host::now();
+        emptySeen = now == 0 ? emptySeen + 1 : 0;
+        last = now;
+    }
+}
+
+} // namespace
+
 void SerialPort::Close() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->fd < 0 || impl_->closing) return;
+    }
+    DrainPeer(impl_->peerFd);
     std::unique_lock<std::mutex> lock(impl_->mutex);
     if (impl_->fd < 0 || impl_->closing) return;
     impl_->closing = true;

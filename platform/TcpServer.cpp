@@ -2,6 +2,10 @@
 
 #include <asio.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <array>
 #include <chrono>
 #include <deque>
@@ -29,6 +33,8 @@ struct Connection {
     size_t queued = 0;
     bool writing = false;
     bool dropping = false; // output overflowed: being disconnected
+    bool closeWhenSent = false;
+    std::chrono::steady_clock::time_point lastActive; // a byte received or sent
     // On the server's thread only.
     bool paused = false;
     bool closed = false;
@@ -47,6 +53,8 @@ struct TcpServer::Impl {
     void writeNext(const ConnectionPtr& c);
     void close(const ConnectionPtr& c);
     void closeAll();
+    ConnectionPtr longestIdleLocked() const;
+    void touch(const ConnectionPtr& c);
     ConnectionPtr find(ClientId id) const;
 
     Handler& handler;
@@ -58,6 +66,7 @@ struct TcpServer::Impl {
     mutable std::mutex mutex;
     std::map<ClientId, ConnectionPtr> clients;
     ClientId nextId = 0;
+    int evictions = 0;
     bool stopping = false;
     int localPort = 0;
     std::string localAddress;
@@ -82,16 +91,55 @@ void TcpServer::Impl::accept() {
     });
 }
 
+// TCP keepalive, so that a peer that vanished without a word (power cut,
+// cable pulled) is noticed and its place freed.
+void setKeepAlive(tcp::socket& socket) {
+    asio::error_code ec;
+    socket.set_option(asio::socket_base::keep_alive(true), ec);
+    const int fd = socket.native_handle();
+    const int idle = TcpServer::kKeepAliveIdleS;
+    const int interval = TcpServer::kKeepAliveIntervalS;
+    const int probes = TcpServer::kKeepAliveProbes;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
+ConnectionPtr TcpServer::Impl::longestIdleLocked() const {
+    ConnectionPtr idlest;
+    for (const auto& [id, c] : clients)
+        if (!c->closed && (!idlest || c->lastActive < idlest->lastActive)) idlest = c;
+    return idlest;
+}
+
+void TcpServer::Impl::touch(const ConnectionPtr& c) {
+    std::lock_guard<std::mutex> lock(mutex);
+    c->lastActive = std::chrono::steady_clock::now();
+}
+
+// A full port closes the connection idle the longest, so that idle or
+// forgotten clients can never shut everyone else out.
 void TcpServer::Impl::accepted(const ConnectionPtr& c) {
     asio::error_code ec;
     c->socket.set_option(tcp::no_delay(true), ec);
+    setKeepAlive(c->socket);
+    ConnectionPtr evicted;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (stopping || static_cast<int>(clients.size()) >= maxClients) {
+        if (stopping) {
             c->socket.close(ec);
             return;
         }
+        if (static_cast<int>(clients.size()) >= maxClients) {
+            evicted = longestIdleLocked();
+            ++evictions;
+        }
+    }
+    if (evicted) close(evicted);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
         c->id = ++nextId;
+        c->lastActive = std::chrono::steady_clock::now();
         clients[c->id] = c;
     }
     handler.ClientConnected(c->id);
@@ -102,10 +150,15 @@ void TcpServer::Impl::read(const ConnectionPtr& c) {
     c->socket.async_read_some(
         asio::buffer(c->buffer), [this, c](const asio::error_code& ec, size_t n) {
             if (c->closed) return;
+            if (ec == asio::error::eof) {
+                handler.InputEnded(c->id); // half-closed: it may still read
+                return;
+            }
             if (ec) {
                 close(c);
                 return;
             }
+            touch(c);
             if (handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
                 read(c);
             else
@@ -115,14 +168,22 @@ void TcpServer::Impl::read(const ConnectionPtr& c) {
 
 void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
     const std::string* front = nullptr;
+    bool finished = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (c->closed || c->queue.empty()) {
+        if (c->closed) {
             c->writing = false;
             return;
         }
-        front = &c->queue.front(); // a deque keeps it in place while others are added
+        if (c->queue.empty()) {
+            c->writing = false;
+            finished = c->closeWhenSent;
+        } else {
+            front = &c->queue.front(); // a deque keeps it in place while others are added
+        }
     }
+    if (finished) close(c); // everything it was due has gone out
+    if (!front) return;
     // Asio sends with MSG_NOSIGNAL: a vanished peer is an error code here.
     asio::async_write(c->socket, asio::buffer(*front),
                       [this, c](const asio::error_code& ec, size_t) {
@@ -134,6 +195,7 @@ void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
                               std::lock_guard<std::mutex> lock(mutex);
                               c->queued -= c->queue.front().size();
                               c->queue.pop_front();
+                              c->lastActive = std::chrono::steady_clock::now();
                           }
                           writeNext(c);
                       });
@@ -287,6 +349,25 @@ void TcpServer::ResumeReceive(ClientId client) {
 
 void TcpServer::Disconnect(ClientId client) {
     asio::post(impl_->io, [this, client] { impl_->close(impl_->find(client)); });
+}
+
+void TcpServer::CloseWhenSent(ClientId client) {
+    asio::post(impl_->io, [this, client] {
+        ConnectionPtr c = impl_->find(client);
+        if (!c || c->closed) return;
+        bool idle;
+        {
+            std::lock_guard<std::mutex> lock(impl_->mutex);
+            c->closeWhenSent = true;
+            idle = !c->writing;
+        }
+        if (idle) impl_->close(c);
+    });
+}
+
+int TcpServer::Evictions() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->evictions;
 }
 
 int TcpServer::ClientCount() const {

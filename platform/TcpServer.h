@@ -20,11 +20,19 @@ public:
         // False stops reading this client until ResumeReceive (so that a
         // client that sends faster than it is served is held back by TCP).
         virtual bool DataReceived(ClientId client, const char* data, int count) = 0;
+        // The client shut its sending side: no more bytes will come, but it
+        // still reads what it is sent (CloseWhenSent ends the connection).
+        virtual void InputEnded(ClientId client) = 0;
         // The last call for this client.
         virtual void ClientDisconnected(ClientId client) = 0;
     };
 
     static constexpr int kDefaultMaxClients = 64;
+    // Idle connections are probed after this long, then every interval,
+    // and dropped after that many unanswered probes.
+    static constexpr int kKeepAliveIdleS = 60;
+    static constexpr int kKeepAliveIntervalS = 10;
+    static constexpr int kKeepAliveProbes = 6;
     // A client whose unsent output grows past this is disconnected.
     static constexpr size_t kMaxQueuedBytes = 1u << 20;
 
@@ -40,7 +48,9 @@ public:
     // The bound port and address (0 and empty before Listen).
     int LocalPort() const;
     std::string LocalAddress() const;
-    // Starts accepting on the server's thread. False without Listen.
+    // Starts accepting on the server's thread. False without Listen. When
+    // all client places are taken, a new client takes the place of the one
+    // that has been idle (nothing received or sent) the longest.
     bool Start();
     // Closes the listener and every connection and joins the thread; no
     // handler call runs once it returns. Safe to call more than once.
@@ -53,6 +63,10 @@ public:
     int SendAll(const char* data, int count);
     void ResumeReceive(ClientId client);
     void Disconnect(ClientId client);
+    // Closes the connection once everything queued for it has been sent.
+    void CloseWhenSent(ClientId client);
+    // Clients closed to make room for a new one, so far.
+    int Evictions() const;
     int ClientCount() const;
 
     struct Impl; // the host handles, defined in the source

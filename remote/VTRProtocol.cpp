@@ -4,6 +4,7 @@
 #include "framework/KernelStatus.h"
 #include "io/serial/SerialChannel.h"
 #include "io/serial/UartSerialDevice.h"
+#include "platform/Clock.h"
 #include "remote/ClientTaggedDevice.h"
 #include "remote/CommandTable.h"
 #include "remote/HelpScreen.h"
@@ -31,7 +32,7 @@ VTRProtocol::Services VTRProtocol::InstrumentServices() {
 
 VTRProtocol::VTRProtocol(const char* name, int priority, SerialChannel& channel, Services services)
     : CommandProcessor(name, priority, kStackSize), channel_(channel), services_(services),
-      tokens_(&channel, services.vocabulary, services.resolvers, VTRTokenStream::kLineSize) {
+      tokens_(&session_, services.vocabulary, services.resolvers, VTRTokenStream::kLineSize) {
     SetClassId(kClassId);
 }
 
@@ -52,6 +53,7 @@ bool VTRProtocol::RunOnce() {
     const int code = tokens_.Next(0);
     if (code == tok::kEndOfLine && tokens_.LastReadEmpty()) return false;
     client_ = lineClient();
+    session_.SetClient(client_);
     if (handleFree(code)) return true;
     if (!IsLoggedOn()) {
         Reply('L', "MUST LOG ON");
@@ -66,7 +68,7 @@ bool VTRProtocol::handleFree(int code) {
     switch (code) {
     case tok::kQuestion:
     case tok::kHelp:
-        if (Addressed()) WriteHelpScreen(channel_);
+        if (Addressed()) WriteHelpScreen(session_);
         return true;
     case tok::kLogon:
         logon();
@@ -122,17 +124,59 @@ void VTRProtocol::logon() {
         }
     }
     tokens_.SetEchoMasked(false);
-    const bool match = ours && havePassword && PasswordMatches(password);
+    if (!ours) {
+        password = 0;
+        tokens_.ScrubLine();
+        return; // another instrument's command
+    }
+    // Past the port's limit, no password is compared at all.
+    const bool match = !portRateExceeded() && havePassword && PasswordMatches(password);
     password = 0;
     tokens_.ScrubLine();
-    if (!ours) return; // another instrument's command
     if (match) {
+        failures_.erase(client_);
         setLoggedOn(client_, true);
         Reply('L', "LOG ON SUCCESSFUL");
         return;
     }
     if (security()) setLoggedOn(client_, false);
+    logonFailed(); // the reply waits for this client's delay
     Reply('L', "LOG ON FAILED");
+}
+
+bool VTRProtocol::portRateExceeded() {
+    const uint64_t now = platform::MonotonicMs();
+    while (!portFailuresMs_.empty() && now - portFailuresMs_.front() >= 60000)
+        portFailuresMs_.pop_front();
+    return static_cast<int>(portFailuresMs_.size()) >= kMaxFailuresPerMinute;
+}
+
+// Counts the failure for the port and the client; past the client's free
+// failures, holds that client back for its delay. On a port with one
+// client (a serial line) the port's task waits instead.
+void VTRProtocol::logonFailed() {
+    if (static_cast<int>(portFailuresMs_.size()) < kMaxFailuresPerMinute)
+        portFailuresMs_.push_back(platform::MonotonicMs());
+    if (failures_.size() >= static_cast<size_t>(kMaxLoggedOnClients)) forgetGoneClients();
+    const int n = ++failures_[client_];
+    if (n <= kFreeFailures) return;
+    const int doublings = std::min(n - kFreeFailures - 1, 5);
+    const uint32_t delay = std::min(kFirstDelayMs << doublings, kMaxDelayMs);
+    if (auto* tagged = dynamic_cast<ClientTaggedDevice*>(channel_.Device()))
+        tagged->HoldClient(client_, delay);
+    else
+        Idle(static_cast<int>(delay));
+}
+
+void VTRProtocol::forgetGoneClients() {
+    const auto* tagged = dynamic_cast<const ClientTaggedDevice*>(channel_.Device());
+    for (auto it = failures_.begin(); it != failures_.end();)
+        if (it->first != client_ && (!tagged || !tagged->IsClientConnected(it->first)))
+            it = failures_.erase(it);
+        else
+            ++it;
+    while (failures_.size() >= static_cast<size_t>(kMaxLoggedOnClients) + 1)
+        failures_.erase(failures_.begin());
 }
 
 void VTRProtocol::logoff() {
@@ -169,7 +213,7 @@ bool VTRProtocol::IsLoggedOn() const {
 // ---- replies
 
 void VTRProtocol::writeRaw(const EString& text) {
-    channel_.WriteText(text);
+    session_.WriteText(text);
 }
 
 void VTRProtocol::Reply(char letter, const EString& text, Suppress suppress) {

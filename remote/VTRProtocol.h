@@ -6,12 +6,16 @@
 
 #include "framework/AMXEventGroup.h"
 #include "framework/AMXSemaphore.h"
+#include "platform/TcpServer.h"
 #include "remote/CommandProcessor.h"
 #include "remote/PortMode.h"
+#include "remote/SessionChannel.h"
 #include "remote/VTRTokenStream.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 class SerialChannel;
@@ -30,7 +34,16 @@ public:
     static constexpr uint32_t kOkEvent = 0x0001;
     static constexpr int kModemWaitMs = 10000;
     static constexpr int kIdleRetryMs = 1000; // after a read from a closed device
-    static constexpr int kMaxLoggedOnClients = 32;
+    // As many as a TCP port admits connections.
+    static constexpr int kMaxLoggedOnClients = platform::TcpServer::kDefaultMaxClients;
+    // Logon guessing: failed LOGONs a connection may make at once; each
+    // later one is answered after a delay that starts at kFirstDelayMs and
+    // doubles up to kMaxDelayMs; a port takes at most kMaxFailuresPerMinute
+    // failed comparisons per minute, refusing further attempts meanwhile.
+    static constexpr int kFreeFailures = 3;
+    static constexpr uint32_t kFirstDelayMs = 1000;
+    static constexpr uint32_t kMaxDelayMs = 30000;
+    static constexpr int kMaxFailuresPerMinute = 30;
 
     // What the protocol looks words and commands up in.
     struct Services {
@@ -64,7 +77,12 @@ public:
     bool Addressed();
 
     VTRTokenStream& Tokens() { return tokens_; }
-    SerialChannel& Channel() { return channel_; }
+    // Where the handlers write their replies: to the client whose command
+    // is being handled. For the port's own task only.
+    SerialChannel& Channel() { return session_; }
+    // The port's own channel (every client): where other tasks write
+    // unsolicited messages.
+    SerialChannel& PortChannel() { return channel_; }
     uint16_t Mode() const;
     bool IsQuiet() const;
     bool ModemEnabled() const;
@@ -102,6 +120,9 @@ private:
     void logon();
     void logoff();
     void setLoggedOn(uint32_t client, bool on);
+    bool portRateExceeded();
+    void logonFailed();
+    void forgetGoneClients();
     uint32_t lineClient() const;
     bool security() const { return (Mode() & mode::kSecurity) != 0; }
     void writeRaw(const EString& text);
@@ -109,6 +130,7 @@ private:
     void configureDevice(const PortSettings& settings, bool socket);
 
     SerialChannel& channel_;
+    SessionChannel session_{channel_};
     Services services_;
     VTRTokenStream tokens_;
     mutable AMXSemaphore state_{"VTRP", AMXSemaphore::kResource};
@@ -116,6 +138,8 @@ private:
     Flags flags_;
     std::vector<uint32_t> loggedOnClients_; // oldest first, bounded
     uint32_t client_ = 0;                   // of the line being handled
+    std::map<uint32_t, int> failures_;      // failed LOGONs per client
+    std::deque<uint64_t> portFailuresMs_;   // instrument ms of the last minute's failures
     std::function<PortSettings()> settingsSource_;
     std::function<void(uint16_t)> showMessage_;
     std::function<void()> refreshMessages_;

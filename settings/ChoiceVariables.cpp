@@ -72,11 +72,6 @@ EString BooleanVariable::Describe(uint32_t flags) const {
     return FormatString("%S=%S", name, text);
 }
 
-// FIXME: the toggle editor needs the keyboard driver.
-bool BooleanVariable::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 void BooleanVariable::LoadDefinitionFields(Archive& archive) {
     archive.ReadString(falseText_);
     archive.ReadString(trueText_);
@@ -153,11 +148,6 @@ EString EnumVariable::Describe(uint32_t flags) const {
     if (flags & fmtflags::kForcePrimary)
         return FormatString("%S=%S (%S)", name, SelectedName(flags), ChoiceNames(flags));
     return FormatString("%S=%S", name, SelectedName(flags));
-}
-
-// FIXME: the choice editor needs the keyboard driver.
-bool EnumVariable::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 bool EnumVariable::DefinitionValid() const {
@@ -252,11 +242,6 @@ int StringVariable::ValueRecordSize() const {
 EString StringVariable::Describe(uint32_t flags) const {
     SemaphoreLock lock(Lock());
     return FormName(flags) + "=" + Quoted(value_);
-}
-
-// FIXME: the text editor needs the keyboard driver and edit boxes.
-bool StringVariable::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 void StringVariable::LoadDefinitionFields(Archive& archive) {

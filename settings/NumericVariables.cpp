@@ -47,11 +47,6 @@ EString IntegerVariable::Describe(uint32_t flags) const {
     return FormatString("%S=%ld %S", name, value_, units_);
 }
 
-// FIXME: the numeric editor needs the keyboard driver and edit boxes.
-bool IntegerVariable::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 bool IntegerVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && low_ <= high_ && inLimits(value_);
 }
@@ -108,11 +103,6 @@ EString FloatVariable::Describe(uint32_t flags) const {
         return FormatString("%S=%S (%S to %S) %S", name, Text(value_), Text(low_), Text(high_),
                             units_);
     return FormatString("%S=%S %S", name, Text(value_), units_);
-}
-
-// FIXME: the numeric editor needs the keyboard driver and edit boxes.
-bool FloatVariable::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 bool FloatVariable::DefinitionValid() const {
@@ -191,11 +181,6 @@ EString FloatWarnVariable::Describe(uint32_t flags) const {
         FormatString("%S=%S %S %S", FormName(flags), Text(value_), Text(warnLow_), Text(warnHigh_));
     if (flags & fmtflags::kRemoteForm) return text;
     return text + FormatString(" (%S to %S) %S", Text(Low()), Text(High()), Units());
-}
-
-// FIXME: the value and band editors need the keyboard driver and edit boxes.
-bool FloatWarnVariable::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 bool FloatWarnVariable::DefinitionValid() const {

@@ -59,6 +59,7 @@ int ConfigRecord::Load(const Body& body, int archiveMode) {
     if (st != kOk) return st;
     if (archive.ChecksumMismatch()) {
         archive.Close();
+        KeepDamagedRecord(fs_, path_);
         return kFormatError;
     }
     archive.SetMode(archiveMode);
@@ -66,6 +67,15 @@ int ConfigRecord::Load(const Body& body, int archiveMode) {
     const bool shortRead = archive.HasError();
     archive.Close();
     return shortRead ? kFormatError : kOk;
+}
+
+void KeepDamagedRecord(FileSystem& fs, const EString& path) {
+    const int slash = path.FindFirst('/');
+    if (slash < 0) return;
+    StorageDevice* device = fs.FindDevice(path.Left(slash));
+    if (device)
+        device->KeepDamagedCopy(std::string("record \"") + path.c_str() +
+                                "\" failed its check and starts from its defaults");
 }
 
 int RemoveStaleKeyedRecords(FileSystem& fs, const EString& path) {

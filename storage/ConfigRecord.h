@@ -53,6 +53,11 @@ private:
     std::unique_ptr<SerialArchive> archive_;
 };
 
+// A record at `path` failed its data check: the volume as it stands (with
+// the damaged record) is kept beside its host file before a save can
+// overwrite the record, and the event is reported.
+void KeepDamagedRecord(FileSystem& fs, const EString& path);
+
 // Deletes the records of the same volume and name as `path` ("N480 SRC-")
 // whose key differs; files open elsewhere are kept. Returns the count.
 int RemoveStaleKeyedRecords(FileSystem& fs, const EString& path);

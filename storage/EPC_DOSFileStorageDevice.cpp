@@ -4,6 +4,7 @@
 #include "framework/AMXTimer.h"
 #include "platform/DebugOutput.h"
 #include "storage/HostStore.h"
+#include "storage/StorageNotices.h"
 #include "storage/StorageStatus.h"
 
 #include <algorithm>
@@ -69,8 +70,19 @@ int EPC_DOSFileStorageDevice::OpenDevice(int& blockSize, int& blockCount) {
     }
 }
 
+// A temporary file of a replacement that never completed (a crash in the
+// middle of a flush) is left over; the host file itself is whole.
+void EPC_DOSFileStorageDevice::removeLeftoverTemp() {
+    const std::string temp = TempPath(path_);
+    uint64_t size = 0;
+    if (store_.Probe(temp, size) != HostStore::Kind::Regular) return;
+    if (store_.Remove(temp))
+        Notice(std::string(Name(0).c_str()) + ": removed the unfinished " + temp);
+}
+
 int EPC_DOSFileStorageDevice::openLocked(int& blockSize, int& blockCount) {
     if (!loaded_) {
+        if (!(flags_ & (kSearchImage | kReadOnly))) removeLeftoverTemp();
         uint64_t size = 0;
         const HostStore::Kind kind = store_.Probe(path_, size);
         int st;
@@ -127,8 +139,16 @@ int EPC_DOSFileStorageDevice::searchImage(uint64_t fileSize) {
 // header; any other content is kept beside under a new name, never
 // overwritten.
 int EPC_DOSFileStorageDevice::takeHostFile(uint64_t fileSize) {
+    if (!(flags_ & kReadOnly) && !store_.CanWrite(path_)) {
+        // Readable but not writable (mode, immutable, read-only mount):
+        // used as it is, and the user told that changes will not be kept.
+        flags_ |= kReadOnly;
+        SetReadOnlyDevice(true);
+        hostReadOnly_ = true;
+        Notice(std::string(Name(0).c_str()) + ": " + path_ +
+               " cannot be written; it is used read-only and changes are not kept");
+    }
     const bool readOnly = (flags_ & kReadOnly) != 0;
-    if (!readOnly && !store_.CanWrite(path_)) return kAccessRefused;
     if (fileSize > kMaxHostFileBytes) {
         if (readOnly) return kNoDevice;
         const int st = keepAside("foreign");
@@ -163,7 +183,22 @@ int EPC_DOSFileStorageDevice::keepAside(const char* tag) {
     std::string aside;
     if (!store_.RenameAside(path_, tag, aside)) return kAccessRefused;
     keptAside_ = aside;
-    platform::DebugOutput(std::string(Name(0).c_str()) + ": " + path_ + " kept as " + aside + "\n");
+    Notice(std::string(Name(0).c_str()) + ": " + path_ + " was not a volume; kept as " + aside);
+    return kOk;
+}
+
+int EPC_DOSFileStorageDevice::KeepDamagedCopy(const std::string& why) {
+    SemaphoreLock lock(board_);
+    if (damagedKept_ || !loaded_ || (flags_ & kReadOnly)) return kOk;
+    std::string aside;
+    if (!store_.WriteAside(path_, "damaged", image_.data(), image_.size(), aside)) {
+        Notice(std::string(Name(0).c_str()) + ": " + path_ + ": " + why +
+               ", and no copy could be kept; left as it is");
+        return kAccessRefused;
+    }
+    damagedKept_ = true;
+    keptAside_ = aside;
+    Notice(std::string(Name(0).c_str()) + ": " + path_ + ": " + why + "; kept as " + aside);
     return kOk;
 }
 

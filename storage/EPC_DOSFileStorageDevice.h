@@ -45,6 +45,9 @@ public:
     int WriteBlock(const void* buffer, int block, int offset, int length) override;
     int EraseDevice() override;
     int FlushDevice() override;
+    // Writes the image as loaded at start or as it stands now beside the
+    // host file (".damaged-N"), once per run.
+    int KeepDamagedCopy(const std::string& why) override;
 
     const std::string& HostPath() const { return path_; }
     uint32_t SizeBytes() const { return sizeBytes_; }
@@ -54,6 +57,9 @@ public:
     // Where an unusable host file was moved before a new volume was made
     // (empty when none was).
     const std::string& KeptAsidePath() const { return keptAside_; }
+    // Whether the host file could be read but not written, so that the
+    // volume is used read-only.
+    bool HostFileReadOnly() const { return hostReadOnly_; }
     bool Dirty() const;
 
 protected:
@@ -65,6 +71,7 @@ private:
     int takeHostFile(uint64_t fileSize);
     int createVolume(const std::vector<uint8_t>* previous);
     int keepAside(const char* tag);
+    void removeLeftoverTemp();
     int flushLocked(bool force);
     void onFlushTimer();
     void restartFlushTimer();
@@ -87,4 +94,6 @@ private:
     bool loaded_ = false;
     bool dirty_ = false;
     std::string keptAside_;
+    bool hostReadOnly_ = false;
+    bool damagedKept_ = false;
 };

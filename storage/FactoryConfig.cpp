@@ -73,4 +73,30 @@ void SetResetHook(std::function<void()> hook) {
     resetHook().hook = std::move(hook);
 }
 
+namespace {
+
+ResetHook& pendingSaveHook() {
+    static ResetHook instance;
+    return instance;
+}
+
+} // namespace
+
+void SetPendingSaveHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(pendingSaveHook().mutex);
+    pendingSaveHook().hook = std::move(hook);
+}
+
+// The owners' saves take their own semaphores before "fssm", so they run
+// before the lock is taken for the flush.
+int SaveAll(FileSystem& fs) {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(pendingSaveHook().mutex);
+        hook = pendingSaveHook().hook;
+    }
+    if (hook) hook();
+    return fs.FlushAll();
+}
+
 } // namespace storage

@@ -29,4 +29,12 @@ int ResetMemory(FileSystem& fs, MemoryReset which);
 // What ends the run after a memory reset (the CPU board's reset).
 void SetResetHook(std::function<void()> hook);
 
+// Writes every record whose save is still waiting (through the pending-save
+// hook), then every volume's changes to its host file under the file
+// system's lock. Returns the first failure of the flush or 0.
+int SaveAll(FileSystem& fs);
+// What writes the records still waiting for a delayed save (the owners'
+// saves; the host's assembly sets it).
+void SetPendingSaveHook(std::function<void()> hook);
+
 } // namespace storage

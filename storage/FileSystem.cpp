@@ -34,3 +34,13 @@ int FileSystem::DeviceCount() {
     FileSystemLock lock(*this);
     return devices_.Count();
 }
+
+int FileSystem::FlushAll() {
+    FileSystemLock lock(*this);
+    int first = 0;
+    for (DoubleListNode* n = devices_.FirstNode(); n; n = n->next) {
+        const int st = static_cast<StorageDevice*>(n->item)->FlushDevice();
+        if (first == 0) first = st;
+    }
+    return first;
+}

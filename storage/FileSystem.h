@@ -21,6 +21,9 @@ public:
     // Case-insensitive; null when no such device is held.
     StorageDevice* FindDevice(const EString& name);
     int DeviceCount();
+    // Under "fssm": makes every device's changes durable on the host.
+    // Returns the first failure or 0.
+    int FlushAll();
 
     void Lock() { semaphore_.Acquire(); }
     void Unlock() { semaphore_.Release(); }

@@ -82,7 +82,11 @@ public:
         return Kind::Regular;
     }
 
+    // A file without any write permission is read-only as its owner meant
+    // it, even for a user whom the host would let write it anyway.
     bool CanWrite(const std::string& path) override {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
         FileDescriptor fd(openRetrying(path.c_str(), O_RDWR));
         return fd.ok();
     }
@@ -104,8 +108,8 @@ public:
     }
 
     bool ReplaceAtomically(const std::string& path, const void* data, size_t size) override {
-        const std::string temp = path + ".tmp";
-        mode_t mode = 0666;
+        const std::string temp = TempPath(path);
+        const mode_t mode = 0600;
         struct stat st;
         bool keepMode = ::stat(path.c_str(), &st) == 0;
         FileDescriptor fd(openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
@@ -134,6 +138,29 @@ public:
             if (exists(candidate)) continue;
             if (::rename(path.c_str(), candidate.c_str()) != 0) return false;
             syncDirectory(path);
+            newPath = candidate;
+            return true;
+        }
+        return false;
+    }
+
+    bool WriteAside(const std::string& path, const std::string& tag, const void* data, size_t size,
+                    std::string& newPath) override {
+        for (int n = 1; n <= kMaxAsideNumber; ++n) {
+            std::string candidate = path + "." + tag + "-" + std::to_string(n);
+            FileDescriptor fd(openRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+            if (!fd.ok()) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            bool ok = writeAll(fd.get(), static_cast<const uint8_t*>(data), size);
+            ok = ok && ::fsync(fd.get()) == 0;
+            ok = fd.close() && ok;
+            if (!ok) {
+                ::unlink(candidate.c_str());
+                return false;
+            }
+            syncDirectory(candidate);
             newPath = candidate;
             return true;
         }

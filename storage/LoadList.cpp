@@ -1,6 +1,7 @@
 #include "storage/LoadList.h"
 
 #include "framework/NamedObjectList.h"
+#include "storage/ConfigRecord.h"
 #include "storage/SerialArchive.h"
 
 namespace storage {
@@ -27,7 +28,9 @@ bool LoadList(NamedObjectList& list, FileSystem& fs, const EString& path, int in
     SerialArchive archive(fs, path);
     if (archive.Open(File::kRead) != 0) return false;
     if (archive.ChecksumMismatch() || archive.HasError()) {
+        const bool damaged = archive.ChecksumMismatch();
         archive.Close();
+        if (damaged) KeepDamagedRecord(fs, path);
         return false;
     }
     archive.SetMode(Archive::kCreateMembers);

@@ -105,12 +105,24 @@ int StorageDevice::mountSteps() {
     blockCount_ = blockCount;
     FsHeader h;
     if (verifyCopy(0, h) == kOk) return loadCopy0();
+    // A reset blanks the header on purpose; anything else that fails its
+    // check held data, which is kept before the volume is rebuilt.
+    if (!readOnlyDevice_ && !copy0HeaderBlank()) {
+        st = KeepDamagedCopy("its file system failed its check");
+        if (st != kOk) return st;
+    }
     initialised_ = true;
     if ((requestedOptions_ & kTwoCopies) && verifyCopy(1, h) == kOk) {
         st = CopyVolume(1, 0);
         return st == kOk ? loadCopy0() : st;
     }
     return FormatVolume();
+}
+
+bool StorageDevice::copy0HeaderBlank() {
+    uint8_t raw[kHeaderBytes];
+    if (readCopy(0, kFsHeaderOffset, raw, kHeaderBytes) != kOk) return true;
+    return std::all_of(std::begin(raw), std::end(raw), [](uint8_t b) { return b == 0; });
 }
 
 int StorageDevice::Mount() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class StorageDevice : public NamedObject {
@@ -26,6 +27,11 @@ public:
     // Makes the changes so far durable on the host; a device without a
     // host behind it has nothing to do.
     virtual int FlushDevice() { return 0; }
+    // Keeps a copy of the volume as it stands now beside it, before damaged
+    // contents are replaced (`why` says what was found), and reports it;
+    // 0 when kept or when there is nothing to keep. A device without a host
+    // behind it has nothing to do.
+    virtual int KeepDamagedCopy(const std::string& /*why*/) { return 0; }
 
     int Mount();
     int MountStatus() const { return mountStatus_; }
@@ -98,6 +104,7 @@ private:
     int writeFsHeader();
     uint16_t freeTail();
     int mountSteps();
+    bool copy0HeaderBlank();
 
     int blockSize_ = 0;
     int blockCount_ = 0;

@@ -4,6 +4,7 @@
 #include "storage/EPC_DOSFileStorageDevice.h"
 #include "storage/FileSystem.h"
 #include "storage/HostStore.h"
+#include "storage/StorageNotices.h"
 #include "storage/StorageStatus.h"
 
 #include <memory>
@@ -48,8 +49,9 @@ std::unique_ptr<StorageDevice> mountDevice(const DeviceParams& params, AMXSemaph
     const int st = device->Mount();
     initialised = st == kOk && device->InitialisedAtStart();
     if (st != kOk) {
-        platform::DebugOutput(std::string(params.name) + ": not mounted, status " +
-                              std::to_string(st) + "\n");
+        Notice(std::string(params.name) + ": " + params.file.c_str() + " not mounted (status " +
+               std::to_string(st) + "); the instrument runs on its " +
+               "defaults and keeps no changes there");
         return nullptr;
     }
     fs.AddDevice(device.get());

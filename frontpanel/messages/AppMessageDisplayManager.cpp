@@ -105,7 +105,7 @@ void AppMessageDisplayManager::label(int key, const EString* text) {
     // FIXME: until the keyboard driver labels the keys, the labels are
     // drawn on row 1 directly.
     const EString shown = text ? *text : EString();
-    write(FormatString("\x1b[1;%dH%-5S", key * kKeyWidth, EString(shown, kKeyWidth)));
+    write(FormatString("\x1b[1;%dH%^5S", key * kKeyWidth, EString(shown, kKeyWidth)));
 }
 
 void AppMessageDisplayManager::LabelKey(int key, uint16_t textId) {

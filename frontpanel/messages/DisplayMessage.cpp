@@ -8,8 +8,10 @@
 #include "frontpanel/messages/MessageDisplayManager.h"
 #include "settings/ReplyPrefix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace messages {
 
@@ -95,6 +97,64 @@ DisplayMessage::Formatter TextFormatter(std::function<EString(uint32_t flags)> v
             out = v;
         else
             Format(out, m.FormatText(flags).c_str(), v);
+    };
+}
+
+} // namespace messages
+
+namespace messages {
+
+namespace {
+
+constexpr int kMissingWidth = 4;
+
+// Skips one directive after its '%' and gives its field width (0: none);
+// null for a directive cut off by the end of the text.
+const char* skipDirective(const char* q, int& width) {
+    width = 0;
+    while (*q && std::strchr("-+ #0^", *q))
+        ++q;
+    if (*q == '*') {
+        ++q;
+    } else {
+        for (; *q >= '0' && *q <= '9'; ++q)
+            width = std::min(width * 10 + (*q - '0'), 40);
+    }
+    if (*q == '.') {
+        ++q;
+        if (*q == '*') ++q;
+        while (*q >= '0' && *q <= '9')
+            ++q;
+    }
+    while (*q && std::strchr("hlLqjzt", *q))
+        ++q;
+    return *q ? q + 1 : nullptr;
+}
+
+} // namespace
+
+EString MissingValueText(const EString& format) {
+    std::string out;
+    for (const char* p = format.c_str(); *p;) {
+        if (*p != '%') {
+            out += *p++;
+        } else if (p[1] == '%') {
+            out += '%';
+            p += 2;
+        } else {
+            int width = 0;
+            p = skipDirective(p + 1, width);
+            if (!p) break;
+            out.append(static_cast<size_t>(width > 0 ? width : kMissingWidth), 'X');
+        }
+    }
+    return EString(out.c_str());
+}
+
+DisplayMessage::Formatter MissingValueFormatter() {
+    return [](EString& out, const DisplayMessage& m, uint32_t flags) {
+        out = (flags & fmtflags::kRemoteForm) ? EString("XXXX")
+                                              : MissingValueText(m.FormatText(flags));
     };
 }
 

@@ -62,6 +62,10 @@ private:
 DisplayMessage::Formatter NumberFormatter(std::function<float()> value,
                                           std::function<int()> precision = {});
 DisplayMessage::Formatter TextFormatter(std::function<EString(uint32_t flags)> value);
+// The text with each value directive shown as X's (its width, else 4);
+// with flag 0x4000 the bare "XXXX". For a test whose owner is not there.
+DisplayMessage::Formatter MissingValueFormatter();
+EString MissingValueText(const EString& format);
 
 // The decimals of the first "%.Nf" in a format (1 when it has none).
 int FormatPrecision(const EString& format);

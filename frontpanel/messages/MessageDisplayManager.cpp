@@ -103,6 +103,14 @@ DisplayMessage* MessageDisplayManager::BindTest(uint16_t id, DisplayMessage::For
     return m;
 }
 
+void MessageDisplayManager::BindMissingValues() {
+    SemaphoreLock lock(lock_);
+    for (DoubleListNode* n = list_.FirstNode(); n; n = n->next) {
+        auto* m = dynamic_cast<DisplayMessage*>(list_.At(n));
+        if (m && !m->warning_ && !m->formatter_) m->formatter_ = MissingValueFormatter();
+    }
+}
+
 void MessageDisplayManager::Activate(DisplayMessage* message) {
     if (!message) return;
     {

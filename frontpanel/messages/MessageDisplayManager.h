@@ -47,6 +47,9 @@ public:
     DisplayMessage* FindMessage(const EString& name) const;
     DisplayMessage* BindWarning(uint16_t id, StatusFlag* flag);
     DisplayMessage* BindTest(uint16_t id, DisplayMessage::Formatter formatter);
+    // Every test that no owner has bound yet shows the missing-value form
+    // of its text (each value as X's) until its owner binds it.
+    void BindMissingValues();
 
     void Activate(DisplayMessage* message);
     // Takes it out of its rotation, then (after "msgs" is released)

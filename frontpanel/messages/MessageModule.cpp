@@ -1,8 +1,13 @@
 #include "frontpanel/messages/MessageModule.h"
 
 #include "framework/Archive.h"
+#include "framework/DateTime.h"
+#include "framework/FormatFlags.h"
 #include "framework/ObjectFramework.h"
 #include "frontpanel/messages/MessageIds.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
 #include "status/Monitors.h"
 #include "storage/LoadList.h"
 #include "storage/SerialArchive.h"
@@ -31,6 +36,16 @@ Module& M() {
 float BoxTemperature() {
     std::lock_guard<std::mutex> lock(M().boxMutex);
     return M().boxTemp ? M().boxTemp() : NAN;
+}
+
+// The wall clock in the CLOCK_FORMAT pattern; the bare time remotely.
+EString ClockText(uint32_t flags) {
+    EString pattern("%H:%M:%S");
+    if (!(flags & fmtflags::kRemoteForm))
+        if (settings::SetupVariableList* vars = settings::Variables())
+            if (auto* v = vars->Find<settings::StringVariable>(settings::varid::kClockFormat))
+                pattern = v->Value();
+    return DateTime::Now().FormatDateTime(pattern.c_str());
 }
 
 void CreateManagers(TextOutput* console) {
@@ -62,6 +77,8 @@ void Bind() {
          {msgid::kActConc, msgid::kTargConc, msgid::kActO3, msgid::kTargO3, msgid::kTargFlow})
         mm.BindTest(id, TextFormatter([](uint32_t) { return EString(); }));
     mm.BindTest(msgid::kBoxTemp, NumberFormatter(&BoxTemperature));
+    mm.BindTest(msgid::kClockTime, TextFormatter(&ClockText));
+    mm.BindMissingValues();
 }
 
 bool Finish(bool loaded, TextOutput* console) {

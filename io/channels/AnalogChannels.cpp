@@ -48,6 +48,15 @@ float AnaInChannel::readValue(bool force, bool calibrated) {
         ChannelLock hold(*this);
         if (!force && hold_ != 0) return lastValue_;
     }
+    return convert(calibrated, false);
+}
+
+float AnaInChannel::sampleValue() {
+    return convert(true, true);
+}
+
+float AnaInChannel::convert(bool calibrated, bool background) {
+    enterConversion(background);
     beginHardwareRead();
     const float counts = readHardwareCounts();
     float value;
@@ -57,6 +66,7 @@ float AnaInChannel::readValue(bool force, bool calibrated) {
         lastValue_ = value;
     }
     endHardwareRead();
+    leaveConversion(background);
     return value;
 }
 
@@ -131,10 +141,6 @@ EString AnaOutChannel::Describe(uint32_t flags) const {
     EString out;
     FormatText(out, iotext::kAnalogOutputFormat, flags, Name(flags), v, units_);
     return out;
-}
-
-bool AnaOutChannel::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 void AnaOutChannel::setValue(float value, int bank, bool force, bool calibrated) {

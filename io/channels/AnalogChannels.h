@@ -17,6 +17,8 @@ public:
     // Units of the channel (millivolts). With hold set and force false the
     // last value is returned without touching the hardware.
     float readValue(bool force, bool calibrated);
+    // A background sample: a conversion that gives way to foreground reads.
+    float sampleValue();
     void selectSource(int hold) override;
     int hold() const;
     // Sets or clears flag 0x0400 and hold together.
@@ -33,9 +35,14 @@ protected:
     virtual float readHardwareCounts() = 0;
     virtual void beginHardwareRead() = 0;
     virtual void endHardwareRead() = 0;
+    // Around a conversion: the converter's turn for a foreground read or a
+    // background sample (nothing without a shared converter).
+    virtual void enterConversion(bool /*background*/) {}
+    virtual void leaveConversion(bool /*background*/) {}
 
 private:
     void recomputeLocked();
+    float convert(bool calibrated, bool background);
 
     EString units_;
     int hold_ = 0;
@@ -58,8 +65,8 @@ public:
     bool CanEdit() const override { return true; }
     EString EditLabel() const override { return units_; }
     EString Describe(uint32_t flags) const override;
-    // FIXME(keyboard issue): the numeric entry of the framework edit needs
-    // the front-panel editors; until then it changes nothing.
+    // The framework form: a numeric entry (one decimal, the units range)
+    // for the bank of flag 0x8000, set calibrated with force on acceptance.
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // A bank other than 0 or 1 and a NaN value are ignored. Calibrated values

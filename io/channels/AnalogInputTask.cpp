@@ -15,7 +15,7 @@ int AnalogInputTask::pass() {
     int read = 0;
     for (AnalogInputChannel* c : inputs_) {
         if ((c->flags() & ioflags::kSampled) == 0) continue;
-        c->readValue(true, true);
+        c->sampleValue();
         ++read;
     }
     return read;

@@ -51,8 +51,15 @@ void AnalogInputChannel::endHardwareRead() {
     give(semaphores_.read);
 }
 
-bool AnalogInputChannel::Edit(EditContext*, uint32_t) {
-    return false;
+void AnalogInputChannel::enterConversion(bool background) {
+    if (semaphores_.converter)
+        semaphores_.converter->Enter(background ? ADConverterGate::Priority::Background
+                                                : ADConverterGate::Priority::Foreground);
+}
+void AnalogInputChannel::leaveConversion(bool background) {
+    if (semaphores_.converter)
+        semaphores_.converter->Leave(background ? ADConverterGate::Priority::Background
+                                                : ADConverterGate::Priority::Foreground);
 }
 
 int AnalogInputChannel::SettlingMs(int index) {
@@ -148,10 +155,6 @@ void AnalogOutputChannel::unlock() const {
 
 bool AnalogOutputChannel::inSignalList() const {
     return (flags() & ioflags::kOutputListed) != 0;
-}
-
-bool AnalogOutputChannel::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 float AnalogOutputChannel::FullScaleOfRange(int code) {

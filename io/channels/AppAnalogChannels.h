@@ -17,7 +17,7 @@ public:
                        uint32_t flags, ChannelSemaphores semaphores, int settlingIndex = 0);
     void lock() const override;
     void unlock() const override;
-    // FIXME(keyboard issue): the gain entry needs the front-panel editors.
+    // The gain entry "%S GAIN" (0.05 to 10.0, three decimals).
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // Millivolts less the offset (flag 0x1000), then the conversion object
@@ -45,6 +45,8 @@ protected:
     float readHardwareCounts() override;
     void beginHardwareRead() override;
     void endHardwareRead() override;
+    void enterConversion(bool background) override;
+    void leaveConversion(bool background) override;
 
 private:
     IODevice* device_;
@@ -81,8 +83,8 @@ public:
     void lock() const override;
     void unlock() const override;
     bool inSignalList() const override; // flag 0x0001
-    // FIXME(keyboard issue): the numeric entry (flag 0x4000) and the output
-    // configuration editor need the front-panel editors.
+    // With flag 0x4000 the numeric entry, then the override bank selected.
+    // FIXME: without it, the analog output configuration editor.
     bool Edit(EditContext* context, uint32_t flags) override;
 
     int rangeCode() const;
@@ -141,6 +143,8 @@ public:
     void lock() const override;
     void unlock() const override;
     bool inSignalList() const override { return true; }
+    // The numeric entry, then the override bank selected.
+    bool Edit(EditContext* context, uint32_t flags) override;
     int daChannel() const { return daChannel_; }
 
 protected:

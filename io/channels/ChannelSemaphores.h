@@ -3,12 +3,14 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "io/channels/ADConverterGate.h"
 
 // What one channel is given: its class's access and (inputs) read semaphore.
 // A channel without an access semaphore locks nothing.
 struct ChannelSemaphores {
     AMXSemaphore* access = nullptr;
     AMXSemaphore* read = nullptr;
+    ADConverterGate* converter = nullptr; // analog inputs: the A/D converter's order
 };
 
 // The semaphores of every channel class, as the I/O map creates them before
@@ -23,7 +25,7 @@ public:
     ChannelSemaphores digitalOutputs() { return {&doas_, nullptr}; }
     ChannelSemaphores i2cDigitalOutputs() { return {&ioas_, nullptr}; }
     ChannelSemaphores frontPanelOutputs() { return {&fpds_, nullptr}; }
-    ChannelSemaphores analogInputs() { return {&aias_, &airs_}; }
+    ChannelSemaphores analogInputs() { return {&aias_, &airs_, &converter_}; }
     ChannelSemaphores analogOutputs() { return {&aoas_, nullptr}; }
     ChannelSemaphores i2cAnalogOutputs() { return {&iaos_, nullptr}; }
 
@@ -37,4 +39,5 @@ private:
     AMXSemaphore airs_{"airs", AMXSemaphore::kResource};
     AMXSemaphore aoas_{"aoas", AMXSemaphore::kResource};
     AMXSemaphore iaos_{"iaos", AMXSemaphore::kResource};
+    ADConverterGate converter_;
 };

@@ -73,10 +73,6 @@ EString DigOutChannel::Describe(uint32_t flags) const {
     return out;
 }
 
-bool DigOutChannel::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 void DigOutChannel::writeSelectedLocked() {
     writeHardwareBit(state_[selected_] == activeLevel_);
     written_ = 1;

@@ -41,8 +41,8 @@ public:
     bool CanEdit() const override { return true; }
     EString EditLabel() const override; // "ON" or "OFF" of the selected bank
     EString Describe(uint32_t flags) const override;
-    // FIXME(keyboard issue): the ON/OFF choice of the framework edit needs
-    // the front-panel editors; until then it changes nothing.
+    // The framework form: an ON/OFF choice for the bank of flag 0x8000,
+    // stored without force on acceptance.
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // A bank other than 0 or 1 is ignored. The hardware is written when the

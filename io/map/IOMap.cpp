@@ -268,6 +268,8 @@ std::unique_ptr<IOMap>& Instance() {
     return map;
 }
 
+constexpr int kSafeStateFlushMs = 2000;
+
 // The board whose reset runs the safe state.
 EPC_Device*& HookedBoard() {
     static EPC_Device* board = nullptr;
@@ -298,8 +300,12 @@ void StartIO() {
     if (IOMap* map = Map()) map->start();
 }
 
+// The reset's audit lines reach the console before the run ends.
 void SafeState() {
-    if (IOMap* map = Map()) map->safeState();
+    IOMap* map = Map();
+    if (!map) return;
+    map->safeState();
+    map->simulator().audit().flush(kSafeStateFlushMs);
 }
 
 void ShutdownIO() {

@@ -2,7 +2,6 @@
 
 #include "framework/Kernel.h"
 #include "framework/KernelStatus.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -62,8 +61,7 @@ bool EPC_8250_SerialDevice::OpenPseudoTerminal() {
 bool EPC_8250_SerialDevice::startReceiving() {
     closed_.store(false);
     applySettings();
-    receiver_ = std::thread([this] { receiveLoop(); });
-    return true;
+    return receiver_.Start([this] { receiveLoop(); }, platform::Thread::Role::HostIo);
 }
 
 void EPC_8250_SerialDevice::receiveLoop() {
@@ -79,7 +77,7 @@ void EPC_8250_SerialDevice::received(const char* data, int count) {
     std::lock_guard<std::mutex> lock(ringMutex_);
     if (!LineMode()) {
         ring_.PushSome(data, count);
-        dataArrived_.notify_all();
+        dataArrived_.NotifyAll();
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -177,8 +175,7 @@ int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
     const int room = zero ? count - 1 : count;
     std::unique_lock<std::mutex> lock(ringMutex_);
     if (timeoutMs > 0) {
-        const auto deadline = platform::DeadlineAfterMs(static_cast<uint64_t>(timeoutMs));
-        dataArrived_.wait_until(lock, deadline, [&] {
+        dataArrived_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), [&] {
             return !ring_.Empty() || closed_.load() || !kernel::IsRunning();
         });
     }
@@ -208,11 +205,11 @@ int EPC_8250_SerialDevice::Write(const char* buffer, int count) {
 
 void EPC_8250_SerialDevice::Close() {
     port_.Close();
-    if (receiver_.joinable()) receiver_.join();
+    receiver_.Join();
     {
         std::lock_guard<std::mutex> lock(ringMutex_);
         closed_.store(true);
-        dataArrived_.notify_all();
+        dataArrived_.NotifyAll();
     }
     lines_.Release(); // wakes a reader blocked on a line
 }

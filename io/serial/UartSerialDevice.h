@@ -7,12 +7,12 @@
 #include "io/serial/LineEditor.h"
 #include "io/serial/SerialDevice.h"
 #include "platform/SerialPort.h"
+#include "platform/Thread.h"
+#include "platform/WaitCondition.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class EPC_Device;
 
@@ -105,10 +105,10 @@ private:
     LineEditor editor_{kMaxLine, '\r'};
     int lineCount_ = 0;
     AMXSemaphore lines_{"rxls", 0};
-    std::condition_variable dataArrived_; // block mode, with ringMutex_
+    platform::WaitCondition dataArrived_; // block mode, with ringMutex_
     std::atomic<int> dropped_{0};
     std::atomic<bool> closed_{false};
 
     platform::SerialPort port_;
-    std::thread receiver_;
+    platform::Thread receiver_; // blocks in the host port: outside instrument time
 };

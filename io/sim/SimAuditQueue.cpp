@@ -1,17 +1,16 @@
 #include "io/sim/SimAuditQueue.h"
 
 #include "framework/TextOutput.h"
+#include "platform/Thread.h"
+#include "platform/WaitCondition.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 struct SimAuditQueue::State {
     std::mutex mutex;
-    std::condition_variable wake; // the writer: work or stop
-    std::condition_variable idle; // flush and setConsole: progress
+    platform::WaitCondition wake; // the writer: work or stop
+    platform::WaitCondition idle; // flush and setConsole: progress
     std::deque<SimAuditEntry> lines;
     TextOutput* console = nullptr;
     size_t limit = kDefaultLimit;
@@ -25,7 +24,7 @@ struct SimAuditQueue::State {
     static void run(std::shared_ptr<State> s) {
         std::unique_lock<std::mutex> lock(s->mutex);
         for (;;) {
-            s->wake.wait(lock, [&] { return s->stop || !s->lines.empty(); });
+            s->wake.Wait(lock, [&] { return s->stop || !s->lines.empty(); });
             if (s->lines.empty()) break; // stop with nothing left
             SimAuditEntry entry = std::move(s->lines.front());
             s->lines.pop_front();
@@ -36,11 +35,11 @@ struct SimAuditQueue::State {
             lock.lock();
             s->writing = false;
             ++s->written;
-            s->idle.notify_all();
+            s->idle.NotifyAll();
             if (s->stop) break;
         }
         s->ended = true;
-        s->idle.notify_all();
+        s->idle.NotifyAll();
     }
 };
 
@@ -48,22 +47,26 @@ SimAuditQueue::SimAuditQueue(TextOutput* console, size_t limit)
     : state_(std::make_shared<State>()) {
     state_->console = console;
     state_->limit = limit > 0 ? limit : 1;
-    std::thread(State::run, state_).detach();
+    platform::Thread writer;
+    if (writer.Start([state = state_] { State::run(state); }))
+        writer.Detach();
+    else
+        state_->ended = true; // no writer: lines are dropped
 }
 
 SimAuditQueue::~SimAuditQueue() {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->stop = true;
     state_->lines.clear();
-    state_->wake.notify_all();
-    state_->idle.wait_for(lock, std::chrono::seconds(1), [&] { return state_->ended; });
+    state_->wake.NotifyAll();
+    state_->idle.WaitForHostMs(lock, 1000, [&] { return state_->ended; });
     state_->console = nullptr;
 }
 
 void SimAuditQueue::setConsole(TextOutput* console) {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->console = console;
-    state_->idle.wait(lock, [&] { return !state_->writing || state_->ended; });
+    state_->idle.Wait(lock, [&] { return !state_->writing || state_->ended; });
 }
 
 TextOutput* SimAuditQueue::console() const {
@@ -79,7 +82,7 @@ bool SimAuditQueue::post(SimAuditEntry entry) {
     }
     state_->lines.push_back(std::move(entry));
     ++state_->posted;
-    state_->wake.notify_one();
+    state_->wake.NotifyOne();
     return true;
 }
 
@@ -88,10 +91,10 @@ bool SimAuditQueue::flush(int timeoutMs) {
     const uint64_t target = state_->posted;
     auto done = [&] { return state_->written >= target || state_->ended; };
     if (timeoutMs <= 0) {
-        state_->idle.wait(lock, done);
+        state_->idle.Wait(lock, done);
         return true;
     }
-    return state_->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
+    return state_->idle.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), done);
 }
 
 uint64_t SimAuditQueue::dropped() const {

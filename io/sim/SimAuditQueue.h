@@ -16,7 +16,7 @@ public:
     static constexpr size_t kDefaultLimit = 1024;
 
     explicit SimAuditQueue(TextOutput* console = nullptr, size_t limit = kDefaultLimit);
-    // Waits up to a second for a console write in progress; a writer that
+    // Waits up to a second of host time for a console write in progress; a writer that
     // is still blocked then is left to finish on its own.
     ~SimAuditQueue();
     SimAuditQueue(const SimAuditQueue&) = delete;
@@ -30,7 +30,7 @@ public:
     // console, or the queue already holds `limit` lines.
     bool post(SimAuditEntry entry);
     // Waits until every line queued so far is written; 0 waits without
-    // limit. False on time-out.
+    // limit, else at most timeoutMs of instrument time. False on time-out.
     bool flush(int timeoutMs = 0);
     uint64_t dropped() const;
 

@@ -4,9 +4,7 @@
 
 #include "io/sim/SimulatedIODriver.h"
 
-// FIXME(keyboard issue): the soft keys PREV, NEXT, JUMP, the kind key, EDIT
-// and EXIT, the one-second refresh and the prompts come with the keyboard
-// driver; this model is what they will drive.
+// The soft keys of ESimulatedIODriver::Edit drive it.
 class SimPanel {
 public:
     explicit SimPanel(ESimulatedIODriver& device) : device_(device) {}

@@ -22,6 +22,10 @@ constexpr Keyword kKeywords[] = {
     {"PRINT", simtok::kPrint},
     {"SET", simtok::kSet},
     {"TIMESTAMP", simtok::kTimestamp},
+    {"MODE", simtok::kMode},
+    {"CLEAR", simtok::kClear},
+    {"RESET", simtok::kReset},
+    {"ALL", simtok::kAll},
 };
 
 bool isLetter(char c) {
@@ -70,6 +74,8 @@ int SimLineTokens::advance() {
     }
     if (isLetter(c)) {
         scanWord();
+    } else if (c == '"') {
+        scanString();
     } else if (std::strchr("[]()=?:+-*/|&^!@#$%~<>{}\\;,.", c) != nullptr) {
         scanOperator();
     } else {
@@ -159,6 +165,17 @@ void SimLineTokens::scanWord() {
     text_ = word;
     pos_ = p;
     code_ = code;
+}
+
+void SimLineTokens::scanString() {
+    const int close = line_.FindChar(pos_ + 1, '"');
+    if (close < 0) {
+        code_ = simtok::kUnrecognised;
+        return;
+    }
+    text_ = line_.Mid(pos_ + 1, close - pos_ - 1);
+    pos_ = close + 1;
+    code_ = simtok::kString;
 }
 
 void SimLineTokens::scanOperator() {

@@ -31,6 +31,10 @@ constexpr int kOn = 0x28B4;
 constexpr int kPrint = 0x3093;
 constexpr int kSet = 0x7591;
 constexpr int kTimestamp = 0x2854;
+constexpr int kMode = 0x1E88;
+constexpr int kClear = 0x2F26;
+constexpr int kReset = 0x5C61;
+constexpr int kAll = 0x6362;
 } // namespace simtok
 
 // What a simulated device reads its command from. The remote token stream
@@ -51,7 +55,8 @@ public:
 // Scans one line of text. Numbers: "0x" and hex digits (at most 8), or an
 // optional sign and decimal digits (within 32 bits), neither followed by a
 // letter or "."; other digit runs with one "." are reals (104), and so are
-// decimal integers beyond 32 bits. Operators "=" and ",". Words of letters,
+// decimal integers beyond 32 bits. Operators "=" and ","; a text in double
+// quotes is a string (105, the text without the quotes). Words of letters,
 // digits and "_" are keywords (without regard to case), else the classifier
 // decides (for example 208 for a device name), else 107. Anything else is
 // 107, at which the position stays.
@@ -76,6 +81,7 @@ private:
     bool scanHex();
     void scanWord();
     void scanOperator();
+    void scanString();
 
     EString line_;
     int pos_ = 0;

@@ -37,6 +37,16 @@ AppSimulatedIODevice* SimulatedIOModule::createDevice(const DeviceSpec& desc, Fi
     return raw;
 }
 
+AppSimulatedIODevice*
+SimulatedIOModule::addCommandDevice(std::unique_ptr<AppSimulatedIODevice> device) {
+    if (!device || find(device->PrimaryName()) != nullptr) return nullptr;
+    device->setAuditQueue(&audit_);
+    AppSimulatedIODevice* raw = device.get();
+    devices_.push_back(std::move(device));
+    commandDevices_.push_back(raw);
+    return raw;
+}
+
 AppSimulatedIODevice* SimulatedIOModule::find(const EString& name) const {
     for (const auto& d : devices_)
         if (d->PrimaryName() == name) return d.get();

@@ -32,6 +32,9 @@ public:
     // Creates a device wired to the audit queue and, with a file system, to
     // its record (not yet loaded). Null when a device of that name exists.
     AppSimulatedIODevice* createDevice(const DeviceSpec& desc, FileSystem* fs);
+    // Takes a device made elsewhere (the plant's) into the simulator device
+    // list, after the others; null when a device of that name exists.
+    AppSimulatedIODevice* addCommandDevice(std::unique_ptr<AppSimulatedIODevice> device);
     AppSimulatedIODevice* find(const EString& name) const;
     // Only members of the simulator device list; others give null.
     AppSimulatedIODevice* findCommandDevice(const EString& name) const;

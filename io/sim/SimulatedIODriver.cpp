@@ -1,8 +1,12 @@
 #include "io/sim/SimulatedIODriver.h"
 
 #include "framework/Archive.h"
+#include "framework/FrontPanel.h"
+#include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
+#include "io/channels/ChannelTexts.h"
 #include "io/sim/SimAuditQueue.h"
+#include "io/sim/SimPanel.h"
 #include "storage/ConfigRecord.h"
 #include "storage/SerialArchive.h"
 
@@ -31,10 +35,10 @@ struct ESimulatedIODriver::Snapshot {
 
 ESimulatedIODriver::ESimulatedIODriver(const EString& name, uint16_t id, int analogIn,
                                        int analogOut, int digitalIn, int digitalOut)
-    : IODevice(name, id), analogIn_(clampCount(analogIn), 0), analogOut_(clampCount(analogOut), 0),
-      analogOutAudit_(clampCount(analogOut), 0), digitalIn_(clampCount(digitalIn), 0),
-      digitalOut_(clampCount(digitalOut), 0), digitalOutAudit_(clampCount(digitalOut), 0),
-      clock_([] { return DateTime::Now(); }) {
+    : IODevice(name, id), analogIn_(clampCount(analogIn), 0), pinned_(clampCount(analogIn), 0),
+      analogOut_(clampCount(analogOut), 0), analogOutAudit_(clampCount(analogOut), 0),
+      digitalIn_(clampCount(digitalIn), 0), digitalOut_(clampCount(digitalOut), 0),
+      digitalOutAudit_(clampCount(digitalOut), 0), clock_([] { return DateTime::Now(); }) {
     SetClassId(kClassId);
 }
 
@@ -48,8 +52,55 @@ void ESimulatedIODriver::Print(TextOutput& channel, uint32_t) const {
     print(SimKind::None, 0, 0, channel);
 }
 
+// The simulator panel: PREV, NEXT, JUMP, the kind key, EDIT (inputs only)
+// and EXIT; the line is redrawn every second while no key comes.
 bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
-    return false;
+    constexpr int kWaitMs = 1000;
+    constexpr uint16_t kJumpPrompt = 5670; // "JUMP TO"
+    SimPanel model(*this);
+    for (;;) {
+        panel::Services* p = panel::Get();
+        if (!p) return model.finish();
+        model.canPrevious() ? p->SetLabelText(0, 30354) : p->ClearLabels(0, 0); // "PREV"
+        model.canNext() ? p->SetLabelText(1, 11048) : p->ClearLabels(1, 1);     // "NEXT"
+        p->SetLabelText(2, 18913);                                              // "JUMP"
+        p->SetLabel(3, EString(model.kindLabel()));
+        p->ClearLabels(4, 4);
+        model.canEdit() ? p->SetLabelText(5, 10108) : p->ClearLabels(5, 5); // "EDIT"
+        p->ClearLabels(6, 6);
+        p->SetLabelText(panel::kExitKey, 51339);
+        p->ShowLine(model.line());
+        const int key = p->WaitKey(kWaitMs);
+        if (key == 0) {
+            model.previous();
+        } else if (key == 1) {
+            model.next();
+        } else if (key == 2 && count(model.kind()) > 0) {
+            int32_t channel = model.channel();
+            if (p->EditInteger(channel, 0, count(model.kind()) - 1, LookupText(kJumpPrompt, 0),
+                               EString()))
+                model.jump(channel);
+        } else if (key == 3) {
+            model.nextKind();
+        } else if (key == 5 && model.canEdit()) {
+            editChannel(model, *p);
+        } else if (key == panel::kExitKey || key == panel::kEnded) {
+            return model.finish();
+        }
+    }
+}
+
+void ESimulatedIODriver::editChannel(SimPanel& model, panel::Services& p) {
+    const int channel = model.channel();
+    if (model.kind() == SimKind::AnalogIn) {
+        int32_t value = ReadAnalogInput(channel);
+        if (p.EditInteger(value, 0, 1000000, model.editPrompt(), EString())) model.applyEdit(value);
+        return;
+    }
+    bool on = ReadDigitalInput(channel) != 0;
+    if (p.EditOnOff(on, model.editPrompt(), LookupText(iotext::OnOff(false), 0),
+                    LookupText(iotext::OnOff(true), 0)))
+        model.applyEdit(on ? 1 : 0);
 }
 
 int ESimulatedIODriver::translateToken(SimTokenSource& tokens, bool advance) {
@@ -123,6 +174,50 @@ bool ESimulatedIODriver::setAnalogInputs(int first, int count, int32_t value) {
     if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(analogIn_.begin() + first, count, value);
     return true;
+}
+
+bool ESimulatedIODriver::pinned(int channel) const {
+    SemaphoreLock hold(esim_);
+    return at(pinned_, channel) != 0;
+}
+
+bool ESimulatedIODriver::pin(int first, int count) {
+    SemaphoreLock hold(esim_);
+    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    std::fill_n(pinned_.begin() + first, count, uint8_t{1});
+    return true;
+}
+
+bool ESimulatedIODriver::releasePins(int first, int count) {
+    SemaphoreLock hold(esim_);
+    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    std::fill_n(pinned_.begin() + first, count, uint8_t{0});
+    return true;
+}
+
+uint32_t ESimulatedIODriver::pinMask() const {
+    SemaphoreLock hold(esim_);
+    uint32_t mask = 0;
+    for (size_t k = 0; k < pinned_.size() && k < 32; ++k)
+        if (pinned_[k] != 0) mask |= 1u << k;
+    return mask;
+}
+
+void ESimulatedIODriver::writeModelInputs(const int32_t* values, const bool* present, int count) {
+    SemaphoreLock hold(esim_);
+    const int n = std::min(count, sizeOf(SimKind::AnalogIn));
+    for (int k = 0; k < n; ++k)
+        if (present[k] && pinned_[static_cast<size_t>(k)] == 0)
+            analogIn_[static_cast<size_t>(k)] = values[k];
+}
+
+void ESimulatedIODriver::snapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
+                                         int digitalCount) const {
+    SemaphoreLock hold(esim_);
+    for (int k = 0; k < analogCount; ++k)
+        analog[k] = at(analogOut_, k);
+    for (int k = 0; k < digitalCount; ++k)
+        digital[k] = at(digitalOut_, k);
 }
 
 bool ESimulatedIODriver::setDigitalInputs(int first, int count, uint8_t value) {
@@ -370,9 +465,10 @@ bool ESimulatedIODriver::executeCommand(const SimCommand& cmd, TextOutput& reply
                      cmd.hasRange ? cmd.count : sizeOf(cmd.kind), reply) ||
                (!cmd.hasRange && sizeOf(cmd.kind) == 0);
     case Verb::Set:
-        changed = cmd.kind == SimKind::AnalogIn
-                      ? setAnalogInputs(cmd.first, cmd.count, cmd.value)
-                      : setDigitalInputs(cmd.first, cmd.count, cmd.on ? 1 : 0);
+        changed =
+            cmd.kind == SimKind::AnalogIn
+                ? setAnalogInputs(cmd.first, cmd.count, cmd.value) && pin(cmd.first, cmd.count)
+                : setDigitalInputs(cmd.first, cmd.count, cmd.on ? 1 : 0);
         break;
     case Verb::Audit:
         changed = setAudit(cmd.kind, cmd.first, cmd.count, kAuditBit, cmd.on);

@@ -17,6 +17,10 @@
 
 class FileSystem;
 class SimAuditQueue;
+class SimPanel;
+namespace panel {
+class Services;
+}
 class TextOutput;
 
 namespace storage {
@@ -41,8 +45,7 @@ public:
     // The state record: the named part, six 16-bit words, the buffer.
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
-    // FIXME(keyboard issue): the front-panel simulator panel runs on the
-    // keyboard driver; SimPanel holds its model until the keys exist.
+    // The front-panel simulator panel (SimPanel is its model).
     bool Edit(EditContext* context, uint32_t flags) override;
     // The simulator code of the current token, or of the next one.
     virtual int translateToken(SimTokenSource& tokens, bool advance);
@@ -80,14 +83,30 @@ public:
 
     // Runs one command. The source's current token is the device name.
     // Returns true when the command was valid and carried out.
-    bool execute(SimTokenSource& tokens, TextOutput& reply);
+    virtual bool execute(SimTokenSource& tokens, TextOutput& reply);
     bool executeCommand(const SimCommand& command, TextOutput& reply);
+
+    // Pinned analog inputs: SET AIN pins its range, so that a model driving
+    // the inputs (the closed-loop plant) leaves them alone. Pins are not
+    // part of the state record.
+    bool pinned(int channel) const;
+    bool pin(int first, int count);
+    bool releasePins(int first, int count);
+    // Bit k set when analog input k (below 32) is pinned.
+    uint32_t pinMask() const;
+    // The inputs a model computed: values[k] for every k < count with
+    // present[k] set, except pinned channels; no audit, no save.
+    void writeModelInputs(const int32_t* values, const bool* present, int count);
+    // Copies the outputs under "ESIM" (as many as the arrays hold).
+    void snapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
+                         int digitalCount) const;
 
     void setAuditQueue(SimAuditQueue* queue);
     // The wall clock of audit time stamps (DateTime::Now by default).
     void setClock(Clock clock);
 
 private:
+    void editChannel(SimPanel& model, panel::Services& p);
     struct Snapshot;
     static bool inRange(int first, int count, int size);
     int sizeOf(SimKind kind) const;
@@ -100,6 +119,7 @@ private:
 
     mutable AMXSemaphore esim_{"ESIM", AMXSemaphore::kResource};
     std::vector<int32_t> analogIn_;
+    std::vector<uint8_t> pinned_;
     std::vector<int32_t> analogOut_;
     std::vector<uint32_t> analogOutAudit_;
     std::vector<uint8_t> digitalIn_;

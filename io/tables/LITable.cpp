@@ -1,8 +1,8 @@
 #include "io/tables/LITable.h"
 
 #include "framework/Archive.h"
-#include "framework/SafeDivide.h"
 #include "framework/Format.h"
+#include "framework/SafeDivide.h"
 #include "framework/TextOutput.h"
 
 #include <cmath>

@@ -1,9 +1,10 @@
 #include "io/tables/Tables.h"
 
-#include "io/tables/LITable.h"
-#include "io/tables/Polynomial.h"
 #include "framework/NamedObjectList.h"
 #include "framework/ObjectFramework.h"
+#include "io/tables/CalPoint.h"
+#include "io/tables/LITable.h"
+#include "io/tables/Polynomial.h"
 #include "storage/LoadList.h"
 
 #include <memory>
@@ -21,6 +22,7 @@ std::unique_ptr<NamedObjectList>& List() {
 void RegisterTableClasses() {
     RegisterClass(Polynomial::kClassId, "Polynomial", &MakeObject<Polynomial>);
     RegisterClass(LITable::kClassId, "LITable", &MakeObject<LITable>);
+    CalPointList::RegisterClasses();
 }
 
 NamedObjectList& LoadTables(FileSystem* fs) {

@@ -12,7 +12,8 @@ class Polynomial;
 
 namespace tables {
 
-// Boot step 1: lets stored Polynomial and LITable members be recreated.
+// Boot step 1: lets stored Polynomial, LITable and CalPoint members be
+// recreated.
 void RegisterTableClasses();
 
 // Creates the table list (replacing an earlier one) and loads it from

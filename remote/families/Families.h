@@ -1,12 +1,14 @@
-// The command families of the remote protocol (T, W, D, V and the "/"
-// front-panel mirror) and the name resolvers of the objects they address,
-// registered with the protocol's command table at the port set-up.
+// The D and V command families of the remote protocol and the resolver of
+// I/O signal names, registered with the protocol's command table at the
+// port set-up. The message module registers T and W
+// (frontpanel/messages/MessageCommands.h), the front panel "/"
+// (frontpanel/mirror/PanelMirror.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-class EANSIDisplayWindow;
+class EString;
 
 namespace remote {
 
@@ -16,21 +18,16 @@ class NameResolvers;
 // What the families reach that the host assembly owns. Every member may
 // stay empty; the forms that need it are then ignored like malformed ones.
 struct FamilyContext {
-    // The front-panel display window ("/ K DISP" and the display after keys).
-    const EANSIDisplayWindow* display = nullptr;
-    // Posts a key message (0x1000 | key) to the exchange of the front
-    // panel's top-level activity; empty while no key loop reads it.
-    std::function<void(uint16_t message)> postKey;
-    // The soft keys of the keyboard.
-    int keyCount = 8;
+    // The name of the instrument's current mode ("V MODE"), in the name
+    // choice of the flags. Empty: V MODE is ignored.
+    std::function<EString(uint32_t flags)> currentModeName;
     // Whether the signal browser (the signal-I/O flag) runs; outputs take
     // "D name=value" only then. Empty: it never runs.
     std::function<bool()> signalBrowserRunning;
 };
 
-// Registers the T, W, D, V and "/" families and the resolvers of display
-// messages (201/202) and I/O signals (203). The modules are looked up at
-// use, so they may be built before or after this call.
+// Registers the D and V families and the resolver of I/O signals (203). The modules are looked up
+// at use, so they may be built before or after this call.
 void RegisterCommandFamilies(const FamilyContext& context, CommandTable& commands,
                              NameResolvers& resolvers);
 // The same on the instrument's table and resolvers.

@@ -2,6 +2,7 @@
 // internal to the families.
 #pragma once
 
+#include "remote/CommandArgs.h"
 #include "remote/families/Families.h"
 
 #include <cstdint>
@@ -14,19 +15,8 @@ class VTRProtocol;
 
 namespace families {
 
-// T and W: `warnings` chooses the kind.
-void MessageCommand(VTRProtocol& protocol, bool warnings);
-void VariableCommand(VTRProtocol& protocol);
+void VariableCommand(VTRProtocol& protocol, const FamilyContext& context);
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context);
-void PanelCommand(VTRProtocol& protocol, const FamilyContext& context);
-
-// Reads the next token and reports whether it ends the line.
-bool AtEnd(VTRProtocol& protocol);
-// The next token's value as a real (an integer is accepted); false when
-// it is no number.
-bool NextReal(VTRProtocol& protocol, float& value);
-// The next token's value as an integer; false when it is none.
-bool NextInteger(VTRProtocol& protocol, int32_t& value);
 
 } // namespace families
 } // namespace remote

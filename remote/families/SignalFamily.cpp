@@ -26,9 +26,10 @@ constexpr int kReset = 0x5C61;
 constexpr int kData = 0x2A54;
 constexpr int kConfig = 0x5837;
 constexpr int kErase = 0x647D;
+constexpr int kSave = 0x469B;
 } // namespace kw
 
-// The confirmation code that must follow ERASE.
+// The confirmation code that must follow ERASE and SAVE.
 constexpr int32_t kEraseConfirmation = 4800;
 // Exit codes a remote reset may give the board; without one, the lowest.
 constexpr int32_t kLowestExitCode = 10;
@@ -132,6 +133,15 @@ void Reset(VTRProtocol& protocol) {
     if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
 }
 
+// "SAVE" code: every pending save is written and the volumes flushed to
+// their host files. No reply.
+void Save(VTRProtocol& protocol) {
+    int32_t code = 0;
+    if (!NextInteger(protocol, code) || code != kEraseConfirmation) return;
+    if (protocol.Tokens().Next() != tok::kEndOfLine) return;
+    if (FileSystem* fs = storage::FileSystemInstance()) storage::SaveAll(*fs);
+}
+
 } // namespace
 
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
@@ -143,14 +153,16 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
         List(protocol, map->signals());
     } else if (code == kw::kReset) {
         Reset(protocol);
+    } else if (code == kw::kSave) {
+        Save(protocol);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
     } else if (CommandHandler form = Commands().FindSubcommand(tok::kD, code)) {
         form(protocol); // the forms other modules add (PHOTOSTAT)
     }
-    // FIXME: ENTER, EXIT and SAVE with the diagnostic tests and the
-    // maintenance mode.
+    // FIXME: ENTER and EXIT with the diagnostic tests and the maintenance
+    // mode.
 }
 
 } // namespace remote::families

@@ -6,7 +6,6 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/TextOutput.h"
-#include "frontpanel/messages/MessageModule.h"
 #include "io/board/Board.h"
 #include "io/board/PCDevice.h"
 #include "io/serial/SerialChannel.h"
@@ -166,10 +165,9 @@ void Config(VTRProtocol& protocol) {
     }
 }
 
-void Mode(VTRProtocol& protocol) {
-    messages::AppModeManager* modes = messages::ModeManager();
-    if (!modes) return;
-    protocol.Reply('V', modes->CurrentModeName(fmtflags::kForcePrimary));
+void Mode(VTRProtocol& protocol, const FamilyContext& context) {
+    if (!context.currentModeName) return;
+    protocol.Reply('V', context.currentModeName(fmtflags::kForcePrimary));
 }
 
 // The instrument's wall clock only (never the host's).
@@ -223,7 +221,7 @@ void CurrentDate(VTRProtocol& protocol) {
 
 } // namespace
 
-void VariableCommand(VTRProtocol& protocol) {
+void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
     if (!protocol.Addressed()) return;
     SetupVariableList* list = settings::Variables();
     switch (protocol.Tokens().Code()) {
@@ -234,7 +232,7 @@ void VariableCommand(VTRProtocol& protocol) {
         Config(protocol);
         return;
     case kw::kMode:
-        Mode(protocol);
+        Mode(protocol, context);
         return;
     case kw::kCurrTime:
         CurrentTime(protocol);

@@ -134,6 +134,13 @@ std::string ListenError(const Port& port, const std::string& why, const char* op
            (badAddress ? "--bind" : option) + ")";
 }
 
+// 127.0.0.0/8 and ::1 (also an IPv4 loopback address mapped to IPv6).
+bool IsLoopback(const std::string& address) {
+    std::string a = address;
+    if (a.rfind("::ffff:", 0) == 0) a = a.substr(7);
+    return a.rfind("127.", 0) == 0 || a == "::1";
+}
+
 void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcpPort,
                const char* option, const char* task, int priority) {
     Port& port = g->at(id);
@@ -147,6 +154,10 @@ void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcp
     port.socket = &socket;
     port.where = std::string(label) + " listening on " + g->options.bindAddress + ":" +
                  std::to_string(socket.LocalPort());
+    if (id == PortId::Tcp1 && !IsLoopback(socket.LocalAddress()))
+        g->errors.push_back("TCP1: warning: listening on " + g->options.bindAddress +
+                            ", where other hosts can reach it; TCP1 takes every command without "
+                            "a logon (use --bind 127.0.0.1 to keep it to this host)");
     port.channel = std::make_unique<SerialChannel>(label, 0x42B0, &socket);
     port.protocol = MakeProtocol(port, task, priority);
 }

@@ -89,6 +89,37 @@ void ICDSI_SerialDevice::feed(Session& session, const char* data, int count) {
     }
 }
 
+// End of input means "no more commands": the lines already received are
+// answered and sent, then the connection closes. An unterminated last line
+// counts as a line.
+void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = sessions_.find(client);
+        if (it == sessions_.end() || closed_) return;
+        Session& session = it->second;
+        session.inputEnded = true;
+        const int before = pendingLines_;
+        feed(session, "\r", 1);
+        if (pendingLines_ > before) lineArrived_.notify_all();
+        finished = finishedLocked(client);
+    }
+    if (finished) closeFinished(client);
+}
+
+bool ICDSI_SerialDevice::finishedLocked(uint32_t client) const {
+    const auto it = sessions_.find(client);
+    if (it == sessions_.end() || !it->second.inputEnded || !it->second.lines.empty() ||
+        it->second.held)
+        return false;
+    return !(handling_ && lastClient_ == client);
+}
+
+void ICDSI_SerialDevice::closeFinished(uint32_t client) {
+    if (server_) server_->CloseWhenSent(client);
+}
+
 // A client that leaves takes its unfinished line and its unread lines along.
 void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -96,6 +127,7 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
     if (it == sessions_.end()) return;
     for (std::string& line : it->second.lines)
         Wipe(line);
+    Wipe(it->second.deferred);
     pendingLines_ -= static_cast<int>(it->second.lines.size());
     it->second.assembler.Reset();
     sessions_.erase(it);
@@ -103,22 +135,58 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
 
 // ---- the port task's side
 
+// Waits for a line of a client that is not held back, waking for the end
+// of each hold so that the held client's kept reply goes out on time.
 bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs) {
-    auto ready = [this] { return closed_ || pendingLines_ > 0; };
-    if (timeoutMs <= 0)
-        lineArrived_.wait(lock, ready);
-    else
-        lineArrived_.wait_until(lock, platform::DeadlineAfterMs(static_cast<uint64_t>(timeoutMs)),
-                                ready);
-    return !closed_ && pendingLines_ > 0;
+    using Clock = platform::HostClock;
+    const Clock::time_point deadline =
+        timeoutMs > 0 ? platform::DeadlineAfterMs(static_cast<uint64_t>(timeoutMs))
+                      : Clock::time_point::max();
+    for (;;) {
+        const Clock::time_point holdEnd = releaseHolds();
+        if (closed_) return false;
+        if (pendingLines_ > 0 && nextClientWithLine() != 0) return true;
+        const Clock::time_point wake = std::min(deadline, holdEnd);
+        if (wake == Clock::time_point::max()) {
+            lineArrived_.wait(lock);
+        } else {
+            lineArrived_.wait_until(lock, wake);
+            if (Clock::now() >= deadline) {
+                releaseHolds();
+                return !closed_ && pendingLines_ > 0 && nextClientWithLine() != 0;
+            }
+        }
+    }
 }
 
-// The first client after the last one served that has a line waiting.
+platform::HostClock::time_point ICDSI_SerialDevice::releaseHolds() {
+    using Clock = platform::HostClock;
+    Clock::time_point earliest = Clock::time_point::max();
+    const Clock::time_point now = Clock::now();
+    for (auto& [client, session] : sessions_) {
+        if (!session.held) continue;
+        if (now < session.heldUntil) {
+            earliest = std::min(earliest, session.heldUntil);
+            continue;
+        }
+        session.held = false;
+        if (!session.deferred.empty() && server_)
+            server_->Send(client, session.deferred.data(),
+                          static_cast<int>(session.deferred.size()));
+        Wipe(session.deferred);
+        if (finishedLocked(client)) closeFinished(client);
+    }
+    return earliest;
+}
+
+// The first client after the last one served that has a line waiting and
+// is not held back.
 uint32_t ICDSI_SerialDevice::nextClientWithLine() const {
+    auto ready = [](const Session& s) { return !s.lines.empty() && !s.held; };
     for (auto it = sessions_.upper_bound(lastClient_); it != sessions_.end(); ++it)
-        if (!it->second.lines.empty()) return it->first;
+        if (ready(it->second)) return it->first;
     for (auto it = sessions_.begin(); it != sessions_.end() && it->first <= lastClient_; ++it)
-        if (!it->second.lines.empty()) return it->first;
+        if (ready(it->second)) return it->first;
     return 0;
 }
 
@@ -141,7 +209,13 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
     int stored = 0;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        reader_ = std::this_thread::get_id();
+        // The previous line has been answered.
+        handling_ = false;
+        if (finishedLocked(lastClient_)) {
+            lock.unlock();
+            closeFinished(lastClient_);
+            lock.lock();
+        }
         if (!waitLine(lock, timeoutMs)) return 0;
         client = nextClientWithLine();
         Session& session = sessions_[client];
@@ -149,6 +223,7 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         session.lines.pop_front();
         --pendingLines_;
         lastClient_ = client;
+        handling_ = true;
         resume = session.paused && static_cast<int>(session.lines.size()) <= kMaxPendingLines / 2;
         if (resume) session.paused = false;
     }
@@ -157,20 +232,35 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
 }
 
 int ICDSI_SerialDevice::Write(const char* buffer, int count) {
-    if (!buffer || count <= 0) return 0;
-    if (!server_) return count;
-    uint32_t client = 0;
-    bool reply = false;
+    if (!buffer || count <= 0 || !server_) return 0;
+    return server_->SendAll(buffer, count) > 0 ? count : 0;
+}
+
+int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) {
+    if (!buffer || count <= 0 || !server_) return 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        reply = reader_ == std::this_thread::get_id();
-        client = lastClient_;
+        const auto it = sessions_.find(client);
+        if (it == sessions_.end()) return 0;
+        Session& session = it->second;
+        if (session.held) {
+            if (session.deferred.size() + static_cast<size_t>(count) > kMaxDeferredBytes) return 0;
+            session.deferred.append(buffer, static_cast<size_t>(count));
+            return count;
+        }
     }
-    if (reply)
-        server_->Send(client, buffer, count); // lost when the client has gone
-    else
-        server_->SendAll(buffer, count);
-    return count;
+    return server_->Send(client, buffer, count) ? count : 0;
+}
+
+void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = sessions_.find(client);
+        if (it == sessions_.end()) return;
+        it->second.held = true;
+        it->second.heldUntil = platform::DeadlineAfterMs(ms);
+    }
+    lineArrived_.notify_all(); // a waiting read learns of the hold's end
 }
 
 void ICDSI_SerialDevice::Close() {

@@ -1,9 +1,11 @@
 // ICDSI_SerialDevice: the serial device of one TCP connection point; every
-// connected client is a session with its own bounded line assembly, and a
-// reply goes to the client whose line the port's task read last.
+// connected client is a session with its own bounded line assembly. Replies
+// go to the session named by the protocol (WriteTo); plain writes go to
+// every client.
 #pragma once
 
 #include "io/serial/SerialDevice.h"
+#include "platform/Clock.h"
 #include "platform/TcpServer.h"
 #include "remote/ClientTaggedDevice.h"
 #include "remote/LineAssembler.h"
@@ -16,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace remote::ports {
 
@@ -51,16 +52,22 @@ public:
     // zero with kZeroTerminate; it always fits in `count`). A line longer
     // than the buffer is cut. 0 on time-out and once closed.
     int Read(char* buffer, int count, int timeoutMs) override;
-    // From the task that reads this device: to the client of the line it
-    // read last (nothing once that client has gone). From any other task
-    // (unsolicited messages): to every client. Returns `count`.
+    // To every client (unsolicited messages). Returns `count` when at
+    // least one client was reached, else 0.
     int Write(const char* buffer, int count) override;
+    // To one client: `count`, or 0 when that client has gone or was
+    // dropped for not reading.
+    int WriteTo(uint32_t client, const char* buffer, int count) override;
     // Stops the listener, drops every client and ends blocked and later
     // reads.
     void Close() override;
 
     uint32_t LastReadClient() const override;
     bool IsClientConnected(uint32_t client) const override;
+    // Holds back that client alone for `ms` instrument milliseconds: its
+    // replies are kept and its lines wait until then; the other clients
+    // are served meanwhile.
+    void HoldClient(uint32_t client, uint32_t ms) override;
     int ClientCount() const;
     // Lines dropped for their length.
     int DroppedLines() const { return dropped_.load(); }
@@ -70,15 +77,28 @@ private:
         LineAssembler assembler{kMaxLine};
         std::deque<std::string> lines;
         bool paused = false;
+        bool inputEnded = false; // it shut its sending side
+        bool held = false;
+        platform::HostClock::time_point heldUntil;
+        std::string deferred; // replies written while held
     };
+    static constexpr size_t kMaxDeferredBytes = 65536;
 
     void ClientConnected(platform::TcpServer::ClientId client) override;
     bool DataReceived(platform::TcpServer::ClientId client, const char* data, int count) override;
+    void InputEnded(platform::TcpServer::ClientId client) override;
     void ClientDisconnected(platform::TcpServer::ClientId client) override;
+    // Whether a session has had all its lines answered after its input
+    // ended, so that its connection may close.
+    bool finishedLocked(uint32_t client) const;
+    void closeFinished(uint32_t client);
 
     void feed(Session& session, const char* data, int count);
     bool waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs);
     uint32_t nextClientWithLine() const;
+    // Sends what held sessions kept once their time is up; returns the
+    // earliest time a session is still held until (max when none is).
+    platform::HostClock::time_point releaseHolds();
     int store(std::string& line, char* buffer, int count) const;
 
     std::unique_ptr<platform::TcpServer> server_;
@@ -91,7 +111,7 @@ private:
     std::map<uint32_t, Session> sessions_;
     int pendingLines_ = 0;
     uint32_t lastClient_ = 0;
-    std::thread::id reader_;
+    bool handling_ = false; // the port's task is answering lastClient_'s line
     bool closed_ = false;
     std::atomic<int> dropped_{0};
 };

@@ -160,7 +160,7 @@ TEST_F(Actions, ACalendarTimerStartsItsSequenceAtItsTime) {
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     e2e::TerminalClient com1;
     ASSERT_TRUE(com1.Open(sim.Ports().com1));
-    ASSERT_TRUE(e2e::AwaitStartupStandby(com1));
+    ASSERT_TRUE(e2e::SkipBootWarnings(com1));
     Ask(host, "V CURR_DATE=06/15/2026");
     Ask(host, "V CURR_TIME=10:00");
     EXPECT_EQ(Ask(host, "SEQBEGIN NAME \"T\" TIMER ENABLED TIMERSTART 06/15/2026 10:02 "

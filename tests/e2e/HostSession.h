@@ -6,6 +6,7 @@
 #include "SimProcess.h"
 #include "TestClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -32,6 +33,8 @@ public:
     // Starts the program on two free TCP ports, with COM1 on a
     // pseudo-terminal when `com1` is set (else none), COM2 none, plus
     // `extra`, and waits until it has said where each of those ports is.
+    // Without a "--plant" in `extra` the plant is off: the open-loop inputs
+    // of the simulated boards, which the readings of most tests rely on.
     // A port that another test took between its choice and the program's
     // bind is chosen anew. Returns "" or what went wrong.
     std::string Boot(bool com1 = false, const std::vector<std::string>& extra = {}) {
@@ -66,6 +69,8 @@ private:
                                          std::to_string(tcp1_),
                                          "--tcp2-port",
                                          std::to_string(tcp2_)};
+        if (std::find(extra.begin(), extra.end(), "--plant") == extra.end())
+            args.insert(args.end(), {"--plant", "off"});
         args.insert(args.end(), extra.begin(), extra.end());
         if (!sim_.Start(args)) return "cannot start " + SimProcess::ProgramPath();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -87,6 +92,22 @@ private:
     int tcp1_ = 0, tcp2_ = 0;
     PortMap ports_;
 };
+
+// COM1 echoes the warnings raised at boot, the system reset last, and
+// announces the start-up standby once the actions run (in either order);
+// reads past both. False when either did not come.
+inline bool SkipBootWarnings(LineStream& com1, Ms limit = Ms(10000)) {
+    const std::string standby = "  STANDBY";
+    bool reset = false, announced = false;
+    std::string line;
+    while (!(reset && announced) && com1.ReadLine(line, limit)) {
+        reset = reset || line.find("SYSTEM RESET") != std::string::npos;
+        announced =
+            announced || (line.size() >= standby.size() &&
+                          line.compare(line.size() - standby.size(), standby.size(), standby) == 0);
+    }
+    return reset && announced;
+}
 
 // Sends `line` and INSTCAPS after it, and returns the lines that came before
 // the INSTCAPS answer: everything the program answered to `line` (nothing

@@ -5,12 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
 using e2e::Ask;
 
 namespace {
+
+// The number after "=" in a test value's text (NaN when none).
+float ValueOf(const std::string& text) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) return NAN;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str() + eq + 1, &end);
+    return end == text.c_str() + eq + 1 ? NAN : v;
+}
 
 // The text after the reply prefix of the first line, or "".
 std::string Text(const std::vector<std::string>& lines) {
@@ -32,15 +44,30 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     // measures (in any generator mode here), in the target's unit.
     Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF");
     Ask(host, "C GENERATE 400 PPB O3 5.0");
+    // T = 0.9 is 8283.6 PPB at 0 degrees C and 29.92 in-Hg; the cell's
+    // temperature and pressure (what the simulated inputs read) correct it.
     std::string shown;
+    float expected = NAN;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         shown = Text(Ask(host, "T ACTO3"));
-        if (shown == "A-O3=8284 PPB O3") break;
+        const float kelvin = ValueOf(Text(Ask(host, "T PHOTOSTEMP"))) + 273.15f;
+        const float inHg = ValueOf(Text(Ask(host, "T PHOTOSPRESS")));
+        expected = inHg > 0.0f ? 8283.6f * kelvin * 0.10953689f / inHg : 8283.6f;
+        if (std::fabs(ValueOf(shown) - expected) < 0.01f * expected) break;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_EQ(shown, "A-O3=8284 PPB O3");
+    EXPECT_NEAR(ValueOf(shown), expected, 0.01f * expected) << shown;
+    EXPECT_EQ(shown.rfind("A-O3=", 0), 0u) << shown;
     EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
+    // The fitted hardware's test values are in the rotation.
+    std::string names;
+    for (const std::string& line : Ask(host, "T LIST NAMES"))
+        names += line.substr(20) + " ";
+    for (const char* name : {"O3GENREF", "O3GENFLOW", "O3GENDRIVE", "PHOTOMEAS", "PHOTOREF",
+                             "PHOTOFLOW", "PHOTOSPRESS", "PHOTOSTEMP", "PHOTOSLOPE", "PHOTOOFFSET",
+                             "TARGO3", "ACTO3", "O3GENTEMP", "PHOTOLTEMP"})
+        EXPECT_NE(names.find(std::string(name) + " "), std::string::npos) << name << ": " << names;
     const std::vector<std::string> stat = Ask(host, "D PHOTOSTAT");
     ASSERT_EQ(stat.size(), 3u);
     EXPECT_EQ(stat[0].substr(20), "Photo Detector Statistics:");

@@ -1,6 +1,7 @@
 // The program's remote ports from outside: the start-up lines, TCP clients
 // kept apart, overlong and vanishing input, COM1 on a pseudo-terminal and a
 // port that cannot be had.
+#include "HostSession.h"
 #include "SimProcess.h"
 #include "TestClient.h"
 
@@ -35,9 +36,9 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             tcp1Port = e2e::FreeTcpPort();
             tcp2Port = tcp2 ? tcp2 : e2e::FreeTcpPort();
-            ASSERT_TRUE(
-                sim.Start({"--headless", "--com1", "pty", "--com2", "none", "--tcp1-port",
-                           std::to_string(tcp1Port), "--tcp2-port", std::to_string(tcp2Port)}));
+            ASSERT_TRUE(sim.Start({"--headless", "--plant", "off", "--com1", "pty", "--com2",
+                                   "none", "--tcp1-port", std::to_string(tcp1Port), "--tcp2-port",
+                                   std::to_string(tcp2Port)}));
             const bool listening = sim.WaitForOutput("TCP1 listening on ", 20s);
             std::this_thread::sleep_for(300ms); // the other lines follow at once
             ports = e2e::ParsePortLines(sim.Output());
@@ -90,7 +91,7 @@ TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {
     Connect(tcp2, ports.tcp2);
     e2e::TerminalClient com1;
     ASSERT_TRUE(com1.Open(ports.com1));
-    ASSERT_TRUE(e2e::AwaitStartupStandby(com1));
+    ASSERT_TRUE(e2e::SkipBootWarnings(com1));
     const std::vector<std::string> caps = {"\"acACkxpsuB\",0xc5"};
     EXPECT_EQ(Ask(tcp1, "INSTCAPS"), caps);
     EXPECT_EQ(Ask(tcp2, "INSTCAPS"), caps);

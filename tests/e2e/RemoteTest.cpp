@@ -413,7 +413,7 @@ TEST_F(Remote, Com1AssemblesAndEditsLines) {
     BOOT(sim, true);
     e2e::TerminalClient com1;
     ASSERT_TRUE(com1.Open(sim.Ports().com1)) << sim.Ports().com1;
-    ASSERT_TRUE(e2e::AwaitStartupStandby(com1));
+    ASSERT_TRUE(e2e::SkipBootWarnings(com1));
     const Lines caps = {kCapsLine};
     std::string line;
 

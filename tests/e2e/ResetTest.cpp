@@ -40,6 +40,8 @@ std::string StartupWarnings(int port) {
 
 std::vector<std::string> Args(int port, bool restart) {
     std::vector<std::string> args = {"--headless",
+                                     "--plant",
+                                     "off",
                                      "--com1",
                                      "none",
                                      "--com2",

@@ -116,7 +116,11 @@ int SimProcess::Wait(std::chrono::milliseconds limit) {
 }
 
 int SimProcess::Terminate(std::chrono::milliseconds limit) {
-    if (Running()) ::kill(pid_, SIGTERM);
+    return Signal(SIGTERM, limit);
+}
+
+int SimProcess::Signal(int signal, std::chrono::milliseconds limit) {
+    if (Running()) ::kill(pid_, signal);
     return Wait(limit);
 }
 

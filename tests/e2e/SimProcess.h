@@ -23,6 +23,8 @@ public:
     bool Start(const std::vector<std::string>& args);
     // Sends SIGTERM and waits; returns the exit status, or -1 on time-out.
     int Terminate(std::chrono::milliseconds limit);
+    // The same with another signal.
+    int Signal(int signal, std::chrono::milliseconds limit);
     // Waits for the program to exit on its own; -1 on time-out.
     int Wait(std::chrono::milliseconds limit);
     bool Running();

@@ -1,5 +1,6 @@
 // Timers: expiry delivery on "AMXTimerTask", periods, calendar timers and
 // the lifetime rules of timers with pending or running expiries.
+#include "framework/AMXMesgExchange.h"
 #include "framework/AMXTask.h"
 #include "framework/AMXTimer.h"
 #include "framework/KernelStatus.h"
@@ -255,3 +256,55 @@ TEST_F(Timers, CalendarTimerFollowsAWallClockChange) {
 }
 
 } // namespace
+
+// On the manual clock every kernel wait follows the advances exactly.
+class ManualClockKernel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ResetClockForTests();
+        platform::UseManualClock();
+        kernel::InitKernel();
+    }
+    void TearDown() override {
+        kernel::StopKernel(0);
+        kernel::ShutdownKernel();
+        platform::ResetClockForTests();
+    }
+};
+
+TEST_F(ManualClockKernel, TimersSleepsAndReceivesFollowTheAdvances) {
+    Log log;
+    AMXTimer periodic("TCYC", log.Callback(), true, 200, nullptr);
+    AMXMesgExchange queue("msgq", 10);
+    std::vector<std::pair<int, uint64_t>> seen; // (status, time) of each receive
+    AMXTask reader(
+        [&](AMXTask&, const TaskMessage& m) {
+            if (!m.IsStart()) return;
+            const uint64_t t0 = platform::MonotonicMs();
+            for (int i = 0; i < 2; ++i) {
+                const int status = queue.Receive(nullptr, 0, 1000);
+                seen.emplace_back(status, platform::MonotonicMs() - t0);
+            }
+            kernel::Sleep(5000);
+            seen.emplace_back(0, platform::MonotonicMs() - t0);
+        },
+        "RDR", 50, 800);
+    const uint64_t start = platform::MonotonicMs();
+    ASSERT_EQ(periodic.StartTimer(500), amx::kOk);
+    reader.Start();
+    platform::AdvanceClockMs(1000); // the first receive times out at 1000
+    EXPECT_EQ(log.Times(), (std::vector<uint64_t>{start + 500, start + 700, start + 900}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (std::pair<int, uint64_t>{amx::kTimeout, 1000}));
+    platform::AdvanceClockMs(300);
+    queue.SendValue(7);
+    platform::AdvanceClockMs(0); // the reader takes it at once
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (std::pair<int, uint64_t>{amx::kOk, 1300}));
+    periodic.StopTimer();
+    platform::AdvanceClockMs(4999);
+    EXPECT_EQ(seen.size(), 2u);
+    platform::AdvanceClockMs(1);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(log.Times().size(), 5u); // 1100 and 1300, then stopped
+}

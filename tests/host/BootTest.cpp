@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -26,7 +25,8 @@ public:
 };
 
 // Boots the whole instrument in this process, in a fresh directory, with
-// the resource image the build produced.
+// the resource image the build produced, on the manual clock: the test's
+// own waits move instrument time.
 class BootInProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,9 +34,11 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        platform::SetTimeScale(10.0);
+        platform::ResetClockForTests();
+        platform::UseManualClock();
     }
     void TearDown() override {
+        platform::ResetClockForTests();
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
@@ -51,6 +53,8 @@ protected:
         boot::SetOptions(options);
         HostOptions host;
         host.headless = true;
+        host.tcp1Port = 0; // no listening ports in a unit test
+        host.tcp2Port = 0;
         Assembly assembly(host);
         boot::StartKernel(assembly.Plan());
         ASSERT_TRUE(boot::WaitBootComplete(30000));
@@ -77,7 +81,7 @@ TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystem
         for (int i = 0; i < 250; ++i) {
             row0 = a.Display()->VisibleText().str().substr(0, 40);
             if (row0.find("SYSTEM RESET") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            platform::SleepMs(20);
         }
         EXPECT_NE(row0.find("SYSTEM RESET"), std::string::npos) << row0;
     });
@@ -87,7 +91,6 @@ TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystem
 }
 
 TEST_F(BootInProcess, SystemResetIsWithdrawnAboutAMinuteAfterTheBoot) {
-    platform::SetTimeScale(50.0);
     Boot([](Assembly&) {
         EXPECT_NE(WarningMask().find("0x0000001c"), std::string::npos) << WarningMask();
         // The volumes' messages stay; the reset notice goes after a minute.

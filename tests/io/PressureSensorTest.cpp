@@ -3,7 +3,11 @@
 // range of the high-pressure option and their record.
 #include "io/pressure/PressureSensors.h"
 
+#include "io/channels/DigitalChannels.h"
+#include "io/pressure/PressureCalibration.h"
+
 #include "ChannelTestSupport.h"
+#include "PressureFuzzEntry.h"
 #include "framework/MemoryArchive.h"
 #include "framework/ObjectFramework.h"
 #include "io/channels/AnalogChannels.h"
@@ -14,7 +18,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +145,69 @@ TEST_F(PressureSensors, WithoutAnInputASensorReadsNaN) {
     EXPECT_TRUE(std::isnan(bare.Find(pressure::kDiluent)->Read(true)));
     EXPECT_FALSE(bare.Find(pressure::kDiluent)->SetSpan(20.0f));
     EXPECT_FALSE(bare.Find(pressure::kDiluent)->SpanReadingAccepted());
+}
+
+} // namespace
+
+namespace {
+
+// The fuzz target's body over a damaged record: cut short and randomised.
+TEST(PressureSensorRecord, DamagedRecordsNeverCrashOrReadAnInfinity) {
+    InitObjectFramework(97);
+    const std::vector<uint8_t> record = iotest::SampleSensorRecord();
+    iotest::FuzzSensorRecord(record.data(), record.size());
+    for (size_t cut = 0; cut < record.size(); cut += 3)
+        iotest::FuzzSensorRecord(record.data(), cut);
+    std::mt19937 rng(99);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = record;
+        for (int i = 0; i < 1 + static_cast<int>(rng() % 4); ++i)
+            bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        iotest::FuzzSensorRecord(bytes.data(), bytes.size());
+    }
+    ShutdownObjectFramework();
+}
+
+} // namespace
+
+namespace {
+
+class Valve1 : public DigOutChannel {
+public:
+    Valve1() : DigOutChannel(EString("CYL_VALVE_1"), 0x1000, 1) {}
+    std::vector<bool> writes;
+
+protected:
+    void writeHardwareBit(bool raw) override { writes.push_back(raw); }
+};
+
+TEST_F(PressureSensors, CalibrationSpansTheEnabledSensorsWithTheValveOpen) {
+    Valve1 valve;
+    Input("DIL_PRESS").mv = 2000.0f;
+    Input("CAL_PRESS").mv = 2000.0f;
+    Input("O3_PERM_PRESS").mv = 300.0f; // below 70 % of 7 PSIG's millivolts
+    Input("PHOTO_SAMP_PRES").mv = 2625.0f;
+    Sensor(pressure::kSample).SetEnabled(false);
+    std::vector<std::string> asked;
+    int beeps = 0;
+    pressure::CalibrationSteps steps;
+    steps.askPressure = [&](AppPressureSensor& s, float reading, float& entered) {
+        EXPECT_TRUE(valve.currentState()); // the cylinder valve is open meanwhile
+        EXPECT_FLOAT_EQ(entered, reading);
+        asked.push_back(s.PrimaryName().str());
+        if (s.Id() == pressure::kCalGas) return false; // left unanswered
+        entered = 30.0f;
+        return true;
+    };
+    steps.errorBeep = [&] { ++beeps; };
+    EXPECT_EQ(pressure::CalibratePressures(*list_, &valve, steps, nullptr), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"DILUENT", "CAL GAS", "O3/PERM"}));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_NEAR(Sensor(pressure::kDiluent).Read(true), 30.0f, 1e-4f);
+    EXPECT_NEAR(Sensor(pressure::kCalGas).Read(true), 38.88889f, 1e-3f); // default line
+    Input("O3_PERM_PRESS").mv = 2625.0f;
+    EXPECT_NEAR(Sensor(pressure::kO3Perm).Read(true), 52.77778f, 1e-3f); // unchanged
+    EXPECT_FALSE(valve.currentState());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,84 @@ TEST(Polynomial, EvaluatesFromTheHighestCoefficientAndRoundTrips) {
     EXPECT_EQ(back.Count(), 5);
     EXPECT_EQ(back.Id(), 9690);
     EXPECT_FLOAT_EQ(back.Value(1.25f), p.Value(1.25f));
+}
+
+// The edge cases of the table kinds in one place: end values held, two-way
+// conversion, validation with the failing segment, and tables that must
+// never answer with an infinity.
+TEST(LITable, EdgeCasesOfLookupInversionAndValidation) {
+    const float big = 3e38f;
+    const struct {
+        const char* what;
+        bool bidirectional;
+        std::vector<float> pairs;
+        bool valid;
+        int errorIndex;
+        float x, yOfX; // yOfX NaN: not checked
+        float y, xOfY; // xOfY NaN: not checked
+    } cases[] = {
+        {"sensor table at its top",
+         false,
+         {1000, 0, 2300, 0.1f, 2960, 0.2f, 4900, 0.9f, 5000, 1.0f},
+         true,
+         0,
+         5000,
+         1.0f,
+         0,
+         NAN},
+        {"sensor table above its top",
+         false,
+         {1000, 0, 2300, 0.1f, 5000, 1.0f},
+         true,
+         0,
+         9000,
+         1.0f,
+         0,
+         NAN},
+        {"sensor table at and below its foot",
+         false,
+         {1000, 0, 2300, 0.1f, 5000, 1.0f},
+         true,
+         0,
+         1000,
+         0.0f,
+         0,
+         NAN},
+        {"two points, inverted", true, {0, 0, 5000, 10}, true, 0, 2500, 5.0f, 2.5f, 1250.0f},
+        {"repeated x", true, {0, 0, 100, 5, 100, 6}, false, 1, 50, 0.0f, 2.0f, 0.0f},
+        {"flat, rising y, bidirectional", true, {0, 0, 100, 5, 200, 5}, false, 1, 0, NAN, 0, NAN},
+        {"flat, falling y, bidirectional",
+         true,
+         {0, 9, 100, 5, 200, 5},
+         false,
+         1,
+         0,
+         NAN,
+         5.0f,
+         0.0f},
+        {"flat, one way", false, {0, 0, 100, 5, 200, 5}, true, 0, 150, 5.0f, 0, NAN},
+        {"x not a number", true, {0, 0, NAN, 5, 200, 10}, false, 0, 0, NAN, 0, NAN},
+        {"slope overflows", true, {0, -big, 1e-30f, big}, false, 0, 0, NAN, 0, NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LITable t = MakeTable(c.bidirectional, c.pairs);
+        EXPECT_EQ(t.IsValid(), c.valid);
+        EXPECT_EQ(t.ErrorIndex(), c.errorIndex);
+        if (!std::isnan(c.yOfX)) {
+            EXPECT_FLOAT_EQ(t.YOfX(c.x), c.yOfX);
+        }
+        if (!std::isnan(c.xOfY)) {
+            EXPECT_FLOAT_EQ(t.XOfY(c.y), c.xOfY);
+        }
+        for (float v : {-big, -1.0f, 0.0f, 2.5f, 1e20f, big}) {
+            EXPECT_FALSE(std::isinf(t.YOfX(v))) << v;
+            EXPECT_FALSE(std::isinf(t.XOfY(v))) << v;
+        }
+    }
+    const Polynomial degC("VOLTS_TO_DEGC", 9690,
+                          {-20.082975f, 49.600201f, -13.434315f, 2.1327763f, -0.024025466f});
+    EXPECT_FLOAT_EQ(degC.Value(0.0f), -20.082975f);
 }
 
 // The instrument's four tables, read from the built resource database.

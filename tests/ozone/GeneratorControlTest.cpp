@@ -130,6 +130,48 @@ TEST_F(GeneratorControlTest, IgnitionGivesUpForANewCommandAndKeepsItsOrder) {
     EXPECT_EQ(io.queue.front().command, command::kIdle);
 }
 
+// The generator's answers to requests, from the default table.
+TEST_F(GeneratorControlTest, RequestCases) {
+    const auto cnst = GenMode::Const;
+    struct Case {
+        const char* what;
+        GeneratorCommand request;
+        float drive;
+        bool lit;
+    };
+    const std::vector<Case> cases = {
+        {"400 PPB at 5 LPM", GenerateRequest(400.0f, 5.0f, cnst, 25.0f), 1212.12f, true},
+        {"below O3_MIN_CONC", GenerateRequest(24.9f, 5.0f, cnst, 25.0f), 0.0f, false},
+        {"above the table", GenerateRequest(50000.0f, 5.0f, cnst, 25.0f), 5000.0f, true},
+        {"standby", StandbyRequest(800.0f), 800.0f, true},
+    };
+    Fit(false, false);
+    for (const Case& c : cases) {
+        gen.Handle(c.request, 0);
+        EXPECT_NEAR(io.Drive(), c.drive, 0.05f) << c.what;
+        EXPECT_EQ(gen.Lit(), c.lit) << c.what;
+    }
+}
+
+TEST_F(GeneratorControlTest, ReferenceLearningStoresIntoTheMovedEntry) {
+    // Learned entries 21 .. 28 with keys 100 .. 800; 400 sits at 24.
+    for (int i = 8; i >= 1; --i)
+        table.Store(DriveLookup{100.0f * i, 1000.0f, 1000.0f + i, -1});
+    Fit(true, false);
+    io.darkReferenceMv = 1000.0f; // reads the learned reference: on target
+    io.lightsAtMv = 1e9f;
+    gen.Handle({command::kGenerate, static_cast<uint16_t>(GenMode::Ref), 2000.0f, 1.0f}, 0);
+    EXPECT_EQ(table.At(21).key, 400.0f); // the hit moved to the front
+    const int savesBefore = io.saves;
+    gen.Handle({command::kTick, 0, 0, 0}, 60000);
+    EXPECT_EQ(io.saves, savesBefore + 1); // the first stable drive is learned at once
+    EXPECT_EQ(table.At(21).key, 400.0f);
+    EXPECT_EQ(table.At(21).driveMv, 1004.0f);
+    EXPECT_EQ(table.At(22).key, 100.0f); // nothing else overwritten
+    EXPECT_EQ(table.At(24).key, 300.0f);
+    EXPECT_FALSE(io.adjusting);
+}
+
 TEST_F(GeneratorControlTest, StatesFollowTheCommands) {
     Fit(false, false);
     EXPECT_EQ(gen.CurrentState(), GeneratorControl::State::Idle);

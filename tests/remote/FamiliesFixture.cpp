@@ -1,12 +1,14 @@
 #include "FamiliesFixture.h"
 
-#include "io/tables/Tables.h"
 #include "framework/Kernel.h"
 #include "framework/KernelWaits.h"
 #include "framework/ObjectFramework.h"
+#include "frontpanel/messages/MessageCommands.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/mirror/PanelMirror.h"
 #include "io/board/Board.h"
 #include "io/map/IOMap.h"
+#include "io/tables/Tables.h"
 #include "platform/Clock.h"
 #include "remote/SimulatorRouting.h"
 #include "remote/families/ConfigDescription.h"
@@ -59,10 +61,17 @@ void FamiliesTest::SetUp() {
     LoadResourceVocabulary(vocabulary);
     RegisterSetupVariableResolver(resolvers);
     RegisterSimulatorCommands(resolvers, commands);
-    context.display = &window;
-    context.postKey = [this](uint16_t key) { postedKeys.push_back(key); };
     context.signalBrowserRunning = [this] { return browsing.load(); };
+    context.currentModeName = [](uint32_t flags) {
+        messages::AppModeManager* modes = messages::ModeManager();
+        return modes ? modes->CurrentModeName(flags) : EString();
+    };
     RegisterCommandFamilies(context, commands, resolvers);
+    messages::RegisterMessageCommands(commands, resolvers);
+    frontpanel::PanelMirrorContext mirror;
+    mirror.display = &window;
+    mirror.postKey = [this](uint16_t key) { postedKeys.push_back(key); };
+    frontpanel::RegisterPanelMirror(mirror, commands);
     channel = std::make_unique<SerialChannel>("TEST", 1, &device);
     protocol = std::make_unique<VTRProtocol>(
         "VTRProtocol1", 121, *channel, VTRProtocol::Services{&vocabulary, &resolvers, &commands});
@@ -73,6 +82,8 @@ void FamiliesTest::TearDown() {
     protocol.reset();
     channel.reset();
     UnregisterCommandFamilies(commands, resolvers);
+    messages::UnregisterMessageCommands(commands, resolvers);
+    frontpanel::UnregisterPanelMirror(commands);
     kernel::StopKernel(0);
     ShutdownConfigDescription();
     messages::ShutdownDisplayMessages();

@@ -7,6 +7,8 @@
 #include "framework/Kernel.h"
 #include "framework/ObjectFramework.h"
 #include "io/serial/SerialChannel.h"
+#include "remote/ClientTaggedDevice.h"
+#include "remote/SessionChannel.h"
 #include "remote/ports/SocketSerialDevice.h"
 #include "tests/e2e/TestClient.h"
 
@@ -24,11 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::TcpClient;
 
-// Answers each line with "echo:<line>" on the port it came from.
+// Answers each line with "echo:<line>" to the client it came from.
 class EchoLoop : public CommandProcessor {
 public:
     EchoLoop(const char* name, int priority, SerialChannel& channel)
-        : CommandProcessor(name, priority, 1200), channel_(channel) {}
+        : CommandProcessor(name, priority, 1200), channel_(channel), session_(channel) {}
     ~EchoLoop() override { Stop(1000); }
 
     // Loops inside CommandLoop, over all ports.
@@ -38,7 +40,7 @@ public:
         running.fetch_add(1);
         char buffer[202];
         while (!ShouldStop()) {
-            const int n = channel_.Read(buffer, sizeof buffer, 0);
+            const int n = session_.Read(buffer, sizeof buffer, 0);
             if (n <= 0) {
                 Idle(1000);
                 continue;
@@ -47,13 +49,16 @@ public:
             while (!line.empty() && (line.back() == '\0' || line.back() == '\r'))
                 line.pop_back();
             const std::string reply = "echo:" + line + "\r\n";
-            channel_.Write(reply.data(), static_cast<int>(reply.size()));
+            if (auto* tagged = dynamic_cast<ClientTaggedDevice*>(channel_.Device()))
+                session_.SetClient(tagged->LastReadClient());
+            session_.Write(reply.data(), static_cast<int>(reply.size()));
         }
         running.fetch_sub(1);
     }
 
 private:
     SerialChannel& channel_;
+    SessionChannel session_;
 };
 
 std::atomic<int> EchoLoop::running{0};
@@ -125,6 +130,26 @@ TEST_F(PortsTest, EachClientHasItsOwnLineAndItsOwnReplies) {
     EXPECT_EQ(line, "echo:WORLD");
     EXPECT_TRUE(a.Quiet(200ms)); // nothing of b's
     EXPECT_TRUE(b.Quiet(0ms));
+}
+
+// A write reports what it wrote: nothing to a client that has gone or to a
+// port without clients.
+TEST_F(PortsTest, WritesCountOnlyTheBytesThatWereSent) {
+    Boot();
+    ICDSI_SerialDevice& socket = Socket();
+    EXPECT_EQ(socket.Write("lost\r\n", 6), 0); // no client yet
+    TcpClient a;
+    Connect(a);
+    Ping(a, "A");
+    const uint32_t client = socket.LastReadClient();
+    EXPECT_EQ(socket.WriteTo(client, "x\r\n", 3), 3);
+    EXPECT_EQ(socket.Write("y\r\n", 3), 3);
+    a.Abort();
+    for (int i = 0; i < 100 && socket.IsClientConnected(client); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(socket.IsClientConnected(client));
+    EXPECT_EQ(socket.WriteTo(client, "z\r\n", 3), 0);
+    EXPECT_EQ(socket.Write("z\r\n", 3), 0);
 }
 
 TEST_F(PortsTest, WritesOfOtherTasksReachEveryClient) {

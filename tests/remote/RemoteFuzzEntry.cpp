@@ -58,6 +58,10 @@ public:
     int Write(const char*, int count) override { return count; }
     uint32_t LastReadClient() const override { return client_ % 3; }
     bool IsClientConnected(uint32_t client) const override { return client != 2; }
+    int WriteTo(uint32_t client, const char*, int count) override {
+        return IsClientConnected(client) ? count : 0;
+    }
+    void HoldClient(uint32_t, uint32_t) override {}
 
 private:
     std::deque<std::string> chunks_;

@@ -93,6 +93,29 @@ bool ScriptedDevice::IsClientConnected(uint32_t client) const {
     return std::find(gone_.begin(), gone_.end(), client) == gone_.end();
 }
 
+int ScriptedDevice::WriteTo(uint32_t client, const char* buffer, int count) {
+    std::lock_guard lock(mutex_);
+    if (std::find(gone_.begin(), gone_.end(), client) != gone_.end()) return 0;
+    if (recipients_.empty() || recipients_.back() != client) recipients_.push_back(client);
+    output_.append(buffer, static_cast<size_t>(count));
+    return count;
+}
+
+void ScriptedDevice::HoldClient(uint32_t /*client*/, uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    holds_.push_back(ms);
+}
+
+std::vector<uint32_t> ScriptedDevice::Recipients() const {
+    std::lock_guard lock(mutex_);
+    return recipients_;
+}
+
+std::vector<uint32_t> ScriptedDevice::Holds() const {
+    std::lock_guard lock(mutex_);
+    return holds_;
+}
+
 void ScriptedDevice::Disconnect(uint32_t client) {
     std::lock_guard lock(mutex_);
     gone_.push_back(client);

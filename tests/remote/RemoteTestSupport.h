@@ -43,7 +43,13 @@ public:
 
     uint32_t LastReadClient() const override;
     bool IsClientConnected(uint32_t client) const override;
+    // Collected like Write, with the client noted in Recipients.
+    int WriteTo(uint32_t client, const char* buffer, int count) override;
+    void HoldClient(uint32_t client, uint32_t ms) override;
     void Disconnect(uint32_t client);
+    // The client of each WriteTo so far, and the holds asked for.
+    std::vector<uint32_t> Recipients() const;
+    std::vector<uint32_t> Holds() const;
 
     std::string TakeOutput();
     // Output split at CR LF (the lines, without their ends); the rest of
@@ -61,6 +67,8 @@ private:
     std::deque<Chunk> chunks_;
     std::string output_;
     std::vector<uint32_t> gone_;
+    std::vector<uint32_t> recipients_;
+    std::vector<uint32_t> holds_;
     uint32_t lastClient_ = 0;
     bool blocking_ = false;
     bool closed_ = false;

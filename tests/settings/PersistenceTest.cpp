@@ -4,8 +4,8 @@
 
 #include "framework/MemoryArchive.h"
 #include "platform/Clock.h"
+#include "platform/WaitCondition.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -19,15 +19,14 @@ public:
         list.SetSaveObserver([this](bool ok) {
             std::lock_guard<std::mutex> lock(mutex_);
             saves_.push_back({platform::MonotonicMs(), ok});
-            cv_.notify_all();
+            cv_.NotifyAll();
         });
     }
-    // Waits (blocking) until `n` saves have run; false after `limitMs`
-    // instrument milliseconds.
+    // Waits until `n` saves have run, moving the manual clock; false after
+    // `limitMs` instrument milliseconds.
     bool WaitFor(size_t n, uint64_t limitMs) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_until(lock, platform::DeadlineAfterMs(limitMs),
-                              [&] { return saves_.size() >= n; });
+        return cv_.WaitForMs(lock, limitMs, [&] { return saves_.size() >= n; });
     }
     size_t Count() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -40,19 +39,20 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::WaitCondition cv_;
     std::vector<std::pair<uint64_t, bool>> saves_;
 };
 
 class Persistence : public SettingsTest {
 protected:
     void SetUp() override {
-        platform::SetTimeScale(20.0);
+        platform::ResetClockForTests();
+        platform::UseManualClock();
         SettingsTest::SetUp();
     }
     void TearDown() override {
         SettingsTest::TearDown();
-        platform::SetTimeScale(1.0);
+        platform::ResetClockForTests();
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(Persistence, TwoChangesWithinTheDelayAreSavedOnceAfterTheSecond) {
     ASSERT_TRUE(dwell.SetFloat(4.0f));
     const uint64_t second = platform::MonotonicMs();
     ASSERT_TRUE(saves.WaitFor(1, 10000));
-    EXPECT_GE(saves.TimeOf(0), second + 2000 - 20); // timer resolution
+    EXPECT_EQ(saves.TimeOf(0), second + 2000);
     platform::SleepMs(3000);
     EXPECT_EQ(saves.Count(), 1u);
     EXPECT_EQ(store->WriteCount(), 1);

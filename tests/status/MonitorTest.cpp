@@ -1,5 +1,5 @@
 // The monitor tasks: the start-up notice, the supervision passes, the
-// service interval and SERVICE_CLEAR. Instrument time runs 1000 times faster.
+// service interval and SERVICE_CLEAR, on the manual clock.
 #include "StatusFixture.h"
 
 #include "platform/Clock.h"
@@ -35,9 +35,6 @@ protected:
 };
 
 TEST_F(Monitors, SystemResetIsWithdrawnAboutAMinuteAfterItWasRaised) {
-    // Slower than the fixture's clock: the 10 s margins below must stay
-    // longer than a scheduling delay on a loaded machine.
-    platform::SetTimeScale(50.0);
     InitMonitors();
     StartStatus();
     platform::SleepMs(90000); // a slow boot between step 16 and the end

@@ -20,9 +20,9 @@ const std::vector<uint8_t>& BuiltDefinitions() {
     return data;
 }
 
-void StartBase(double timeScale) {
+void StartBase() {
     platform::ResetClockForTests();
-    platform::SetTimeScale(timeScale);
+    platform::UseManualClock();
     InitObjectFramework(97);
     kernel::InitKernel();
     MemoryArchive archive(BuiltDefinitions());
@@ -39,7 +39,7 @@ void StopBase() {
 }
 
 void StatusTest::SetUp() {
-    StartBase(1000.0);
+    StartBase();
     ResetOutputsForTests();
     InitStatusFlags();
     CreateStatusFlags();

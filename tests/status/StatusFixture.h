@@ -19,8 +19,8 @@ namespace status::test {
 // The stored definitions list built from resources/setup_variables.txt.
 const std::vector<uint8_t>& BuiltDefinitions();
 
-// Starts the framework, the kernel (at `timeScale`) and the setup variables.
-void StartBase(double timeScale);
+// Starts the framework, the kernel (on the manual clock) and the setup variables.
+void StartBase();
 void StopBase();
 
 class StatusTest : public ::testing::Test {

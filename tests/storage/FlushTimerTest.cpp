@@ -1,8 +1,9 @@
 // The flush timer: idle volumes reach the host after the flush delay, and
-// never while a file is open for writing.
+// never while a file is open for writing (on the manual clock).
 #include "StorageTestSupport.h"
 
 #include "framework/Kernel.h"
+#include "platform/Clock.h"
 #include "storage/File.h"
 #include "storage/FileSystem.h"
 #include "storage/StorageStatus.h"
@@ -14,12 +15,14 @@ using storage::kOk;
 
 namespace {
 
-constexpr uint32_t kDelayMs = 40;
+constexpr uint32_t kDelayMs = 1000; // the volumes' flush delay
 constexpr int kPatienceMs = 5000;
 
 class FlushTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        platform::ResetClockForTests();
+        platform::UseManualClock();
         kernel::InitKernel();
         device = MakeDevice(kConfigVolume, "config.bin", board, &store,
                             EPC_DOSFileStorageDevice::kFlushAfterDelay, kDelayMs);
@@ -33,6 +36,7 @@ protected:
         device.reset();
         kernel::StopKernel(0);
         kernel::ShutdownKernel();
+        platform::ResetClockForTests();
     }
 
     AMXSemaphore board{"pcsm", AMXSemaphore::kResource};

@@ -31,14 +31,14 @@ bool MemoryStore::ReplaceAtomically(const std::string& path, const void* data, s
     std::lock_guard<std::mutex> lock(mutex_);
     files[path] = Bytes(p, p + size);
     ++replacements;
-    replaced_.notify_all();
+    replaced_.NotifyAll();
     return true;
 }
 
 bool MemoryStore::WaitForReplacements(int count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return replaced_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return replacements >= count; });
+    return replaced_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 0),
+                               [&] { return replacements >= count; });
 }
 
 bool MemoryStore::Remove(const std::string& path) {
@@ -53,6 +53,18 @@ bool MemoryStore::RenameAside(const std::string& path, const std::string& tag,
         if (files.count(candidate)) continue;
         files[candidate] = std::move(files[path]);
         files.erase(path);
+        newPath = candidate;
+        return true;
+    }
+}
+
+bool MemoryStore::WriteAside(const std::string& path, const std::string& tag, const void* data,
+                             size_t size, std::string& newPath) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (int n = 1;; ++n) {
+        std::string candidate = path + "." + tag + "-" + std::to_string(n);
+        if (files.count(candidate)) continue;
+        files[candidate] = Bytes(p, p + size);
         newPath = candidate;
         return true;
     }

@@ -2,9 +2,9 @@
 // a switch that makes replacements fail.
 #pragma once
 
+#include "platform/WaitCondition.h"
 #include "storage/HostStore.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -24,9 +24,12 @@ public:
     bool Remove(const std::string& path) override;
     bool RenameAside(const std::string& path, const std::string& tag,
                      std::string& newPath) override;
+    bool WriteAside(const std::string& path, const std::string& tag, const void* data, size_t size,
+                    std::string& newPath) override;
     bool SameFile(const std::string& a, const std::string& b) override;
 
-    // Blocks until `count` replacements happened or `timeoutMs` passed.
+    // Blocks until `count` replacements happened or `timeoutMs` of
+    // instrument time passed (moving the manual clock).
     bool WaitForReplacements(int count, int timeoutMs);
 
     std::map<std::string, Bytes> files;
@@ -35,7 +38,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable replaced_;
+    platform::WaitCondition replaced_;
 };
 
 } // namespace storagetest

@@ -171,6 +171,11 @@ const ErrorCase kErrorCases[] = {
     {"@section \"Text Strings\"\nETextString 5 \"a\"\n@count 1\n", 3, "after the first member"},
     {"@section \"Text Strings\"\n@colour 1\n", 2, "unknown directive @colour"},
     {"@section \"Text Strings\"\nETextString 5 \"a\" \\", 2, "continuation backslash"},
+    {"@section \"Keyboard Menus\"\nEKeyboardMenu kMenuNoSuch \"X\" 8\n", 2,
+     "expected a number from 0 to 65535 or a known name, got 'kMenuNoSuch'"},
+    {"@section \"Keyboard Menus\"\nEKeyboardMenu kMenuFlow \"FLOW MENU\" 8\n"
+     "  ESubMenuItem kItemFlowTarg \"TARG\" 0 1\n",
+     3, "missing field 'sub-menu ID'"},
 };
 
 TEST(ResourceSource, MalformedLinesFailWithTheirLineNumber) {

@@ -76,6 +76,7 @@ bool MemberWriter::Number(const char* what, int64_t low, int64_t high, int64_t& 
         return FailAt(*t, std::string("field '") + what + "': expected a number from " +
                               std::to_string(low) + " to " + std::to_string(high) + ", got '" +
                               t->text + "'");
+    last_ = value;
     return true;
 }
 
@@ -92,9 +93,37 @@ void MemberWriter::WriteText(const std::string& text) {
     out_.WriteString(EString(std::string_view(text)));
 }
 
+bool MemberWriter::Id(const char* what, SymbolResolver resolve, uint16_t& value) {
+    if (!resolve) {
+        int64_t n = 0;
+        if (!Number(what, 0, 0xFFFF, n)) return false;
+        value = static_cast<uint16_t>(n);
+        return true;
+    }
+    const Token* t = Next(what);
+    if (t == nullptr) return false;
+    int64_t n = 0;
+    if (!t->quoted && ParseInteger(t->text, 0, 0xFFFF, n)) {
+        value = static_cast<uint16_t>(n);
+        return true;
+    }
+    if (!t->quoted && resolve(t->text, value)) return true;
+    return FailAt(*t, std::string("field '") + what + "': expected a number from 0 to 65535 " +
+                          "or a known name, got '" + t->text + "'");
+}
+
+void MemberWriter::U16(const char* what, SymbolResolver resolve) {
+    uint16_t v = 0;
+    if (Id(what, resolve, v)) out_.WriteU16(v);
+}
+
 void MemberWriter::NamedPart(uint16_t classId) {
-    int64_t id = 0;
-    if (!Number("ID", 0, 0xFFFF, id)) return;
+    NamedPart(classId, nullptr);
+}
+
+void MemberWriter::NamedPart(uint16_t classId, SymbolResolver resolve) {
+    uint16_t id = 0;
+    if (!Id("ID", resolve, id)) return;
     const Token* name = Next("name");
     if (name == nullptr) return;
     if (!CheckString(*name, "name")) return;
@@ -188,6 +217,7 @@ void MemberWriter::NestedList(uint16_t listClassId,
         if (cls == nullptr) break;
         ++cursor_->next;
         MemberWriter nested(*cls, line, members, diag_, cursor_);
+        nested.parentId_ = id_;
         cls->write(nested);
         if (!nested.Finish()) failed_ = true; // reported by the nested member
         ++count;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Archive;
@@ -41,6 +42,12 @@ public:
     // A nested NamedObject that carries only a name: class id, ID 0, the
     // name from the next field, empty alternate name.
     void NameOnly(uint16_t classId, const char* what);
+    // Resolves a symbolic ID (a named constant) to its value.
+    using SymbolResolver = bool (*)(std::string_view name, uint16_t& id);
+    // NamedPart whose ID may be a number or a symbol the resolver knows.
+    void NamedPart(uint16_t classId, SymbolResolver resolve);
+    // An unsigned 16-bit number or a symbol the resolver knows.
+    void U16(const char* what, SymbolResolver resolve);
 
     void U16(const char* what);    // unsigned 16-bit number (decimal or 0x hex)
     void I32(const char* what);    // signed 32-bit number
@@ -69,11 +76,16 @@ public:
     uint16_t Id() const { return id_; }
     const std::string& Name() const { return name_; }
     int Line() const { return line_; }
+    // The ID of the member whose nested list this member belongs to.
+    uint16_t ParentId() const { return parentId_; }
+    // The value of the last numeric field read.
+    int64_t LastNumber() const { return last_; }
 
 private:
     const Token* Next(const char* what);
     bool FailAt(const Token& token, const std::string& message);
     bool Number(const char* what, int64_t low, int64_t high, int64_t& value);
+    bool Id(const char* what, SymbolResolver resolve, uint16_t& value);
     bool CheckString(const Token& token, const char* what);
     void WriteText(const std::string& text);
 
@@ -90,6 +102,8 @@ private:
     bool failed_ = false;
     bool ownError_ = false; // failed in this member's fields, not a nested one
     uint16_t id_ = 0;
+    uint16_t parentId_ = 0;
+    int64_t last_ = 0;
     std::string name_;
 };
 

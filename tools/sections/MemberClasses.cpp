@@ -7,7 +7,7 @@ const MemberClass* const kMemberClasses[] = {
     &kStringVariableClass,  &kCommandTokenClass,  &kUnitDescClass,          &kGasDescClass,
     &kTextStringClass,      &kPolynomialClass,    &kLITableClass,           &kBooleanVariableClass,
     &kIntegerVariableClass, &kFloatVariableClass, &kFloatWarnVariableClass, &kEnumVariableClass,
-    &kDisplayMessageClass,
+    &kDisplayMessageClass,  &kKeyboardMenuClass,
 };
 
 } // namespace

@@ -17,5 +17,7 @@ extern const MemberClass kPolynomialClass;     // Polynomial
 extern const MemberClass kLITableClass;        // LITable
 extern const MemberClass kBooleanVariableClass, kIntegerVariableClass, kFloatVariableClass,
     kFloatWarnVariableClass, kEnumVariableClass; // SetupVariables.cpp
+extern const MemberClass kKeyboardMenuClass, kMenuItemClass, kSubMenuItemClass,
+    kActionMenuItemClass; // KeyboardMenu.cpp
 
 } // namespace resbuild

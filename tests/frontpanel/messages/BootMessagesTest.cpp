@@ -27,9 +27,6 @@ TEST_F(BootMessages, SecondBootRaisesOnlyTheReset) {
 }
 
 TEST_F(BootMessages, ResetIsWithdrawnAboutAMinuteAfterTheBoot) {
-    // Slower than the fixture's clock: the 10 s margins must outlast a
-    // scheduling delay on a loaded machine.
-    platform::SetTimeScale(50.0);
     Boot(true, true);
     status::StartStatus();
     platform::SleepMs(50000);
@@ -55,7 +52,7 @@ TEST_F(BootMessages, RowZeroShowsModeWarningAndConcentration) {
     EXPECT_EQ(Background(0, 31), 2);
     EXPECT_EQ(Background(0, 30), 0);
     // Three warnings: TEST (a test is current), MSG and CLR.
-    EXPECT_EQ(Row(1), "TEST                     MSG  CLR       ");
+    EXPECT_EQ(Row(1), "TEST                      MSG  CLR      ");
 }
 
 TEST_F(BootMessages, FieldStaysBlankUntilTheDisplayIsEnabled) {

@@ -51,7 +51,7 @@ EString FixedPrefix(char letter) {
 
 void MessageTest::SetUp() {
     platform::ResetClockForTests();
-    platform::SetTimeScale(1000.0);
+    platform::UseManualClock();
     InitObjectFramework(97);
     kernel::InitKernel();
     settings::SetReplyPrefixFn(&FixedPrefix);

@@ -2,6 +2,7 @@
 #include "MessageFixture.h"
 
 #include "framework/TextLookup.h"
+#include "frontpanel/messages/DisplayMessage.h"
 #include "frontpanel/messages/ProgressIndicator.h"
 
 namespace messages::test {
@@ -67,3 +68,27 @@ TEST_F(TextTable, TextsByIdWithInvalidForUnknownIds) {
 
 } // namespace
 } // namespace messages::test
+
+namespace messages {
+namespace {
+
+// A test without its owner shows each value of its text as X's.
+TEST(MissingValueText, EveryValueDirectiveBecomesXs) {
+    const struct {
+        const char* format;
+        const char* shown;
+    } cases[] = {
+        {"CAL PRES=%0.1f PSIG", "CAL PRES=XXXX PSIG"},
+        {"TEST=%0.1f %S", "TEST=XXXX XXXX"},
+        {"%S", "XXXX"},
+        {"T-CAL=%0.*f LPM", "T-CAL=XXXX LPM"},
+        {"%6.2f%%", "XXXXXX%"},
+        {"NO VALUE", "NO VALUE"},
+        {"CUT %", "CUT "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(MissingValueText(c.format).c_str()), c.shown) << c.format;
+}
+
+} // namespace
+} // namespace messages

@@ -34,7 +34,7 @@ TEST_F(Rotation, TestRotationShowsTheActiveTests) {
     EXPECT_EQ(Foreground(0, 12), 6); // cyan
     EXPECT_EQ(Key(0), "<TST ");
     EXPECT_EQ(Key(1), "TST> ");
-    EXPECT_EQ(Key(5), "MSG  ");
+    EXPECT_EQ(Key(5), " MSG ");
     EXPECT_EQ(Key(6), "     ");
     Press(1);
     EXPECT_EQ(Field(), "T-CAL=XXXX LPM    ");
@@ -68,7 +68,7 @@ TEST_F(Rotation, WarningWhileTestsAreShownTakesTheField) {
     Manager().Activate(Msg("WBOXTEMP"));
     EXPECT_EQ(Field(), "BOX TEMP WARNING  ");
     EXPECT_EQ(Foreground(0, 12), 1);
-    EXPECT_EQ(Key(6), "CLR  ");
+    EXPECT_EQ(Key(6), " CLR ");
 }
 
 TEST_F(Rotation, ClearingTheLastWarningReturnsToTheTestsAndDropsTheIndicator) {

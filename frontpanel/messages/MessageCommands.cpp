@@ -1,16 +1,19 @@
-// T and W: listing, displaying and clearing tests and warnings through the
-// message manager.
-#include "remote/families/FamilyHandlers.h"
+#include "frontpanel/messages/MessageCommands.h"
 
 #include "framework/FormatFlags.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "io/serial/SerialChannel.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 
-namespace remote::families {
+namespace messages {
 
 namespace {
+
+using remote::VTRProtocol;
+namespace tok = remote::tok;
 
 namespace kw {
 constexpr int kList = 0x1F17;
@@ -22,9 +25,7 @@ constexpr int kHex = 0x584C;
 constexpr int kCompact = 0x48C5;
 } // namespace kw
 
-using messages::DisplayMessage;
-using messages::MessageDisplayManager;
-namespace opt = messages::listopt;
+namespace opt = listopt;
 
 // The current token as a message of the wanted kind, or null (a message of
 // the other kind does nothing).
@@ -90,11 +91,10 @@ void Change(VTRProtocol& protocol, MessageDisplayManager& manager, bool warnings
     }
 }
 
-} // namespace
-
+// T and W: `warnings` chooses the kind.
 void MessageCommand(VTRProtocol& protocol, bool warnings) {
     if (!protocol.Addressed()) return;
-    MessageDisplayManager* manager = messages::MessageManager();
+    MessageDisplayManager* manager = MessageManager();
     if (!manager) return;
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
@@ -109,4 +109,31 @@ void MessageCommand(VTRProtocol& protocol, bool warnings) {
     }
 }
 
-} // namespace remote::families
+// A display message by name: 201 for a test, 202 for a warning.
+int ResolveMessage(const EString& word, NamedObject*& object) {
+    AppMessageDisplayManager* manager = MessageManager();
+    DisplayMessage* m = manager ? manager->FindMessage(word) : nullptr;
+    object = m;
+    if (!m) return 0;
+    return m->IsWarning() ? tok::kWarningMessage : tok::kTestMessage;
+}
+
+} // namespace
+
+void RegisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
+    resolvers.Register(remote::NameKind::DisplayMessage, ResolveMessage);
+    commands.Register(tok::kT, [](VTRProtocol& p) { MessageCommand(p, false); });
+    commands.Register(tok::kW, [](VTRProtocol& p) { MessageCommand(p, true); });
+}
+
+void RegisterMessageCommands() {
+    RegisterMessageCommands(remote::Commands(), remote::Resolvers());
+}
+
+void UnregisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
+    commands.Unregister(tok::kT);
+    commands.Unregister(tok::kW);
+    resolvers.Unregister(remote::NameKind::DisplayMessage);
+}
+
+} // namespace messages

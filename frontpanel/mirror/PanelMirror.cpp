@@ -1,19 +1,25 @@
-// "/": the front-panel mirror: the display text, the lamps and remote key
-// presses.
-#include "remote/families/FamilyHandlers.h"
+#include "frontpanel/mirror/PanelMirror.h"
 
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "io/map/IOMap.h"
+#include "remote/CommandArgs.h"
+#include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 
 #include <array>
 
-namespace remote::families {
+namespace frontpanel {
 
 namespace {
+
+using remote::AtEnd;
+using remote::NextInteger;
+using remote::VTRProtocol;
+namespace tok = remote::tok;
 
 namespace kw {
 constexpr int kDisp = 0x1495;
@@ -93,19 +99,28 @@ bool ParseKeys(VTRProtocol& protocol, int keyCount, KeyLine& line) {
     return DisplayOptions(protocol, line.flags);
 }
 
-void PressKeys(VTRProtocol& protocol, const FamilyContext& context) {
+// Remote keys take the path of every key press: the keyboard driver routes
+// each to the activity that labelled it (a context hook replaces it).
+void Press(const PanelMirrorContext& context, int key) {
+    const auto message = static_cast<uint16_t>(kKeyMessage | key);
+    if (context.postKey) return context.postKey(message);
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
+}
+
+void PressKeys(VTRProtocol& protocol, const PanelMirrorContext& context) {
     KeyLine line;
-    if (!context.postKey || !ParseKeys(protocol, context.keyCount, line)) return;
+    if (!context.postKey && !keyboard::Driver()) return;
+    const int keys =
+        keyboard::Driver() && !context.postKey ? keyboard::Driver()->keyCount() : context.keyCount;
+    if (!ParseKeys(protocol, keys, line)) return;
     for (int i = 0; i < line.count; ++i)
-        context.postKey(static_cast<uint16_t>(kKeyMessage | line.keys[static_cast<size_t>(i)]));
+        Press(context, line.keys[static_cast<size_t>(i)]);
     if (!line.display || !context.display) return;
     kernel::Sleep(kKeySettleMs);
     PrintDisplay(protocol, *context.display, line.flags);
 }
 
-} // namespace
-
-void PanelCommand(VTRProtocol& protocol, const FamilyContext& context) {
+void PanelCommand(VTRProtocol& protocol, const PanelMirrorContext& context) {
     if (!protocol.Addressed() || protocol.Tokens().Code() != tok::kK) return;
     const int code = protocol.Tokens().Next();
     uint32_t flags = kDisplayFlags;
@@ -120,4 +135,18 @@ void PanelCommand(VTRProtocol& protocol, const FamilyContext& context) {
     }
 }
 
-} // namespace remote::families
+} // namespace
+
+void RegisterPanelMirror(const PanelMirrorContext& context, remote::CommandTable& commands) {
+    commands.Register(tok::kSlash, [context](VTRProtocol& p) { PanelCommand(p, context); });
+}
+
+void RegisterPanelMirror(const PanelMirrorContext& context) {
+    RegisterPanelMirror(context, remote::Commands());
+}
+
+void UnregisterPanelMirror(remote::CommandTable& commands) {
+    commands.Unregister(tok::kSlash);
+}
+
+} // namespace frontpanel

@@ -1,0 +1,176 @@
+#include "frontpanel/edit/Beeper.h"
+
+#include "framework/AMXTask.h"
+#include "framework/AMXTimer.h"
+#include "framework/Kernel.h"
+
+namespace edit {
+namespace {
+std::atomic<Beeper*> gBeeper{nullptr};
+std::atomic<uint64_t> gBeeps{0};
+} // namespace
+
+Beeper::Beeper(Outputs outputs) : out_(std::move(outputs)) {}
+
+Beeper::~Beeper() {
+    StopTask();
+}
+
+void Beeper::CreateTask(std::function<void(bool on)> output) {
+    out_.output = std::move(output);
+    phaseTimer_ = std::make_unique<AMXTimer>(
+        "bttm", [this](AMXTimer&, void*) { post({Type::Phase}); }, false, 0, nullptr);
+    pauseTimer_ = std::make_unique<AMXTimer>(
+        "bdtm", [this](AMXTimer&, void*) { post({Type::Resume}); }, false, 0, nullptr);
+    out_.startPhase = [this](int ms) { phaseTimer_->StartTimer(static_cast<uint32_t>(ms)); };
+    out_.stopPhase = [this] { phaseTimer_->StopTimer(); };
+    out_.startPause = [this](int ms) { pauseTimer_->StartTimer(static_cast<uint32_t>(ms)); };
+    task_ = std::make_unique<AMXTask>(
+        [this](AMXTask&, const TaskMessage& msg) {
+            Message m;
+            if (msg.Read(m)) Handle(m);
+        },
+        "FrontPanelBeep", 26, 300);
+    setOutput(false);
+}
+
+void Beeper::Start() {
+    if (task_) task_->Start();
+}
+
+void Beeper::StopTask() {
+    if (phaseTimer_) phaseTimer_->StopTimer();
+    if (pauseTimer_) pauseTimer_->StopTimer();
+    if (task_) task_->Stop(1000);
+    task_.reset();
+    phaseTimer_.reset();
+    pauseTimer_.reset();
+}
+
+void Beeper::post(const Message& m) {
+    if (task_) task_->Post(&m, sizeof m);
+}
+
+void Beeper::beep() {
+    beeps_.fetch_add(1);
+    post({Type::Beep});
+}
+
+void Beeper::startPattern(int slot, int onMs, int periodMs, int count) {
+    post({Type::Start, slot, onMs, periodMs, count});
+}
+
+void Beeper::stopPattern(int slot) {
+    post({Type::Stop, slot});
+}
+
+void Beeper::pause(int ms) {
+    post({Type::Pause, 0, ms});
+}
+
+void Beeper::resume() {
+    post({Type::Resume});
+}
+
+void Beeper::setOutput(bool on) {
+    on_ = on;
+    if (out_.output) out_.output(on);
+}
+
+void Beeper::startSlot(int slot) {
+    if (!enabled_) return;
+    current_ = slot;
+    const Slot& s = slots_[slot];
+    if (s.active) {
+        onPhase_ = true;
+        setOutput(true);
+        if (out_.startPhase) out_.startPhase(s.onMs);
+    } else {
+        setOutput(false);
+        if (out_.stopPhase) out_.stopPhase();
+    }
+}
+
+// The highest active slot, or silence.
+void Beeper::nextActive() {
+    for (int s = kSlots - 1; s >= 0; --s)
+        if (slots_[s].active) return startSlot(s);
+    startSlot(current_);
+}
+
+void Beeper::phase() {
+    Slot& s = slots_[current_];
+    if (!s.active || !enabled_) return;
+    int next = 0;
+    if (onPhase_) {
+        setOutput(false);
+        onPhase_ = false;
+        if (s.remaining > 0 && --s.remaining == 0) {
+            s.active = false;
+            return nextActive();
+        }
+        next = s.offMs;
+    } else {
+        setOutput(true);
+        onPhase_ = true;
+        next = s.onMs;
+    }
+    if (out_.startPhase) out_.startPhase(next > 0 ? next : 1);
+}
+
+void Beeper::Handle(const Message& m) {
+    const bool validSlot = m.slot >= 0 && m.slot < kSlots;
+    switch (m.type) {
+    case Type::Start:
+        if (!validSlot) return;
+        slots_[m.slot] = {true, m.a, m.b - m.a, m.count};
+        if (m.slot >= current_) startSlot(m.slot);
+        break;
+    case Type::Stop:
+        if (!validSlot) return;
+        slots_[m.slot].active = false;
+        if (m.slot == current_) nextActive();
+        break;
+    case Type::Resume:
+        if (!enabled_) {
+            enabled_ = true;
+            startSlot(current_);
+        }
+        break;
+    case Type::Pause:
+        if (enabled_) {
+            enabled_ = false;
+            setOutput(false);
+            if (out_.stopPhase) out_.stopPhase();
+            if (out_.startPause) out_.startPause(m.a);
+        }
+        break;
+    case Type::Phase:
+        phase();
+        break;
+    case Type::Beep:
+        setOutput(true);
+        kernel::Sleep(kBeepMs);
+        setOutput(onPhase_ && slots_[current_].active && enabled_);
+        break;
+    }
+}
+
+Beeper* TheBeeper() {
+    return gBeeper.load();
+}
+
+void InstallBeeper(Beeper* beeper) {
+    gBeeper.store(beeper);
+}
+
+void beep() {
+    gBeeps.fetch_add(1);
+    if (Beeper* b = TheBeeper()) b->beep();
+}
+
+uint64_t BeepCount() {
+    return gBeeps.load();
+}
+
+} // namespace edit

@@ -1,0 +1,95 @@
+// Beeper: the front panel's beeper output, driven only by the task
+// "FrontPanelBeep": single beeps (a cancelled edit), and up to three alarm
+// patterns of which the highest active slot sounds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class AMXTask;
+class AMXTimer;
+class TaskMessage;
+
+namespace edit {
+
+class Beeper {
+public:
+    static constexpr int kSlots = 3;
+    static constexpr int kBeepMs = 200;
+
+    // What the beeper's task message carries (20 bytes).
+    enum class Type : int32_t { Start = 0, Stop = 1, Resume = 2, Pause = 3, Phase = 4, Beep = 5 };
+    struct Message {
+        Type type = Type::Beep;
+        int32_t slot = 0;
+        int32_t a = 0; // on time ms, or the pause ms
+        int32_t b = 0; // period ms
+        int32_t count = 0;
+    };
+    // Where the state machine acts: the output and its two timers.
+    struct Outputs {
+        std::function<void(bool on)> output;
+        std::function<void(int ms)> startPhase; // "bttm"
+        std::function<void()> stopPhase;
+        std::function<void(int ms)> startPause; // "bdtm"
+    };
+
+    explicit Beeper(Outputs outputs);
+    ~Beeper();
+
+    // Creates "FrontPanelBeep" and the timers, the output off; Start runs
+    // the task (after the kernel runs).
+    void CreateTask(std::function<void(bool on)> output);
+    void Start();
+    void StopTask();
+
+    // Posting operations (any task).
+    void beep();
+    void startPattern(int slot, int onMs, int periodMs, int count);
+    void stopPattern(int slot);
+    void pause(int ms);
+    void resume();
+
+    // The state machine, one message at a time (the task calls it).
+    void Handle(const Message& m);
+    int currentSlot() const { return current_; }
+    bool outputOn() const { return on_; }
+    bool enabled() const { return enabled_; }
+    // Single beeps requested since start.
+    uint64_t beepCount() const { return beeps_.load(); }
+
+private:
+    struct Slot {
+        bool active = false;
+        int onMs = 0;
+        int offMs = 0;
+        int remaining = 0;
+    };
+    void post(const Message& m);
+    void setOutput(bool on);
+    void startSlot(int slot);
+    void nextActive();
+    void phase();
+
+    Outputs out_;
+    Slot slots_[kSlots];
+    int current_ = 0;
+    bool onPhase_ = false;
+    bool on_ = false;
+    bool enabled_ = true;
+    std::atomic<uint64_t> beeps_{0};
+    std::unique_ptr<AMXTask> task_;
+    std::unique_ptr<AMXTimer> phaseTimer_;
+    std::unique_ptr<AMXTimer> pauseTimer_;
+};
+
+// The beeper the boot created (null before, and headless tests without one).
+Beeper* TheBeeper();
+void InstallBeeper(Beeper* beeper);
+// One short beep (200 ms), counted even without a beeper.
+void beep();
+uint64_t BeepCount();
+
+} // namespace edit

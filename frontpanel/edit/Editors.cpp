@@ -1,0 +1,277 @@
+#include "frontpanel/edit/Editors.h"
+
+#include "framework/Format.h"
+#include "framework/Kernel.h"
+#include "framework/TextLookup.h"
+#include "framework/TextOutput.h"
+#include "frontpanel/edit/Beeper.h"
+#include "frontpanel/edit/DigitEntry.h"
+#include "frontpanel/edit/TextEditBox.h"
+#include "frontpanel/keyboard/KeyboardDriver.h"
+
+#include <cmath>
+
+namespace edit {
+namespace {
+
+constexpr int kWaitMs = 1000;
+constexpr int kEnterKey = 6;
+constexpr int kExitKey = 7;
+constexpr int kIntegerMaxLength = 8;
+constexpr int kCodeKeys = 6;
+
+namespace text {
+constexpr uint16_t kPrevChar = 8883;  // "<CH"
+constexpr uint16_t kNextChar = 15011; // "CH>"
+constexpr uint16_t kIns = 8734;
+constexpr uint16_t kDel = 42108;
+constexpr uint16_t kEnter = 24926;
+constexpr uint16_t kExit = 51339;
+constexpr uint16_t kPrev = 30354;
+constexpr uint16_t kNext = 11048;
+constexpr uint16_t kOn = 25666;
+constexpr uint16_t kOff = 59001;
+constexpr uint16_t kCodeChars = 13994;
+} // namespace text
+
+bool Ended(int key) {
+    return key == KeyboardDriver::kEnded;
+}
+
+// EXIT after changes beeps; an ended activity cancels silently.
+bool Cancel(int key, bool changed) {
+    if (key == kExitKey && changed) beep();
+    return false;
+}
+
+} // namespace
+
+void showLine(KeyboardDriver& kb, const EString& line) {
+    if (TextOutput* c = kb.console()) c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", line));
+}
+
+void clearLine(KeyboardDriver& kb) {
+    if (TextOutput* c = kb.console()) c->WriteText(EString("\x1b[0;10H\x1b[0K"));
+}
+
+bool runEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
+    bool changed = false;
+    for (;;) {
+        box.adjustWindow();
+        showLine(kb, box.Describe(0x0200));
+        kb.setLabelIf(0, text::kPrevChar, box.canMoveLeft());
+        kb.setLabelIf(1, text::kNextChar, box.canMoveRight());
+        kb.setLabelIf(2, text::kIns, box.canInsert());
+        kb.setLabelIf(3, text::kDel, box.canDelete());
+        kb.setLabelIf(4, box.canCycle() ? EString(box.text().CharAt(box.cursor())) : EString(),
+                      box.canCycle());
+        kb.clearLabel(5);
+        kb.setLabelIf(kEnterKey, text::kEnter, box.canAccept());
+        kb.setLabel(kExitKey, text::kExit);
+        const int key = kb.waitKey(kWaitMs);
+        if (key == 0 && box.canMoveLeft()) {
+            box.moveLeft();
+        } else if (key == 1 && box.canMoveRight()) {
+            box.moveRight();
+        } else if (key == 2 && box.canInsert()) {
+            box.insertChar();
+            changed = true;
+        } else if (key == 3 && box.canDelete()) {
+            box.deleteChar();
+            changed = true;
+        } else if (key == 4 && box.canCycle()) {
+            box.cycleChar();
+            changed = true;
+        } else if (key == kEnterKey && box.canAccept()) {
+            out = box.text();
+            return true;
+        } else if (key == kExitKey || Ended(key)) {
+            return Cancel(key, changed);
+        }
+    }
+}
+
+bool editText(KeyboardDriver& kb, EString& value, const EString& label, int maxLength) {
+    TextEditBox box(value, label, maxLength);
+    return runEditBox(kb, box, value);
+}
+
+bool editCharset(KeyboardDriver& kb, EString& value, const EString& label, int maxLength,
+                 const EString& charset) {
+    if (charset.IsEmpty()) return editText(kb, value, label, maxLength);
+    CharsetEditBox box(value, label, maxLength, charset);
+    return runEditBox(kb, box, value);
+}
+
+bool editInteger(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t high,
+                 const EString& label, const EString& unit) {
+    IntegerEditBox box(FormatString("%ld", value), label, kIntegerMaxLength, unit, low, high);
+    EString out;
+    if (!runEditBox(kb, box, out)) return false;
+    return IntegerEditBox::ParseInteger(out, value);
+}
+
+bool editNumber(KeyboardDriver& kb, float& value, float low, float high, const EString& label,
+                const EString& unit, int decimals) {
+    DigitEntry entry(value, low, high, decimals);
+    for (;;) {
+        const auto& keys = entry.keys();
+        for (int k = 0; k < DigitEntry::kMaxKeys; ++k)
+            k < static_cast<int>(keys.size()) ? kb.setLabel(k, keys[static_cast<size_t>(k)])
+                                              : kb.clearLabel(k);
+        kb.setLabelIf(kEnterKey, text::kEnter, entry.canAccept());
+        kb.setLabel(kExitKey, text::kExit);
+        showLine(kb, FormatString("%S:%0.*f %S", label, entry.decimals(), entry.value(), unit));
+        const int key = kb.waitKey(kWaitMs);
+        if (key >= 0 && key < static_cast<int>(keys.size())) {
+            entry.step(key);
+        } else if (key == kEnterKey && entry.canAccept()) {
+            value = entry.value();
+            return true;
+        } else if (key == kExitKey || Ended(key)) {
+            return Cancel(key, entry.changed());
+        }
+    }
+}
+
+bool editIntegerDigits(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t high,
+                       const EString& label, const EString& unit) {
+    float v = static_cast<float>(value);
+    if (!editNumber(kb, v, static_cast<float>(low), static_cast<float>(high), label, unit, 0))
+        return false;
+    value = static_cast<int32_t>(std::lround(v));
+    return true;
+}
+
+bool editBits(KeyboardDriver& kb, const EString& label, uint32_t& value, const BitItem* items,
+              int count, uint32_t options) {
+    if (!items || count <= 0) return false;
+    const EString shown = label.IsEmpty() ? EString() : label + " ";
+    uint32_t bits = value;
+    bool changed = false;
+    int k = 0;
+    kb.clearLabels(3, 5);
+    for (;;) {
+        const BitItem& item = items[k];
+        const bool on = (bits & item.mask) != 0;
+        kb.setLabelIf(0, text::kPrev, k > 0);
+        kb.setLabelIf(1, text::kNext, k < count - 1);
+        kb.setLabel(2, on ? text::kOn : text::kOff);
+        kb.setLabel(kEnterKey, text::kEnter);
+        kb.setLabel(kExitKey, text::kExit);
+        const EString name = (options & kBitTextIds) ? LookupText(item.textId, 0)
+                                                     : EString(item.text ? item.text : "");
+        showLine(kb, shown + name + ":" + LookupText(on ? text::kOn : text::kOff, 0));
+        const int key = kb.waitKey(kWaitMs);
+        if (key == 0 && k > 0) {
+            --k;
+        } else if (key == 1 && k < count - 1) {
+            ++k;
+        } else if (key == 2) {
+            bits ^= item.mask;
+            changed = true;
+        } else if (key == kEnterKey) {
+            if (!(options & kBitKeepOthers)) {
+                uint32_t all = 0;
+                for (int i = 0; i < count; ++i)
+                    all |= items[i].mask;
+                bits &= all;
+            }
+            value = bits;
+            return true;
+        } else if (key == kExitKey || Ended(key)) {
+            return Cancel(key, changed);
+        }
+    }
+}
+
+bool editOnOff(KeyboardDriver& kb, bool& value, const EString& label, const EString& offText,
+               const EString& onText) {
+    const int colon = label.FindChar(0, ':');
+    const EString head = colon < 0 ? label : label.Left(colon);
+    bool state = value;
+    bool toggled = false;
+    kb.clearLabels(1, 5);
+    for (;;) {
+        const EString& shown = state ? onText : offText;
+        kb.setLabel(0, shown);
+        kb.setLabel(kEnterKey, text::kEnter);
+        kb.setLabel(kExitKey, text::kExit);
+        showLine(kb, head + ":" + shown);
+        const int key = kb.waitKey(kWaitMs);
+        if (key == 0) {
+            state = !state;
+            toggled = !toggled;
+        } else if (key == kEnterKey) {
+            value = state;
+            return true;
+        } else if (key == kExitKey || Ended(key)) {
+            return Cancel(key, toggled);
+        }
+    }
+}
+
+bool editCode(KeyboardDriver& kb, EString& code, const EString& label, int length) {
+    if (length < 1 || length > kCodeKeys) length = kCodeKeys;
+    EString chars = LookupText(text::kCodeChars, 0);
+    chars.SetCaseSensitive(true);
+    EString work = code.Left(length);
+    for (int i = 0; i < work.Length(); ++i)
+        if (chars.FindChar(0, work.CharAt(i)) < 0) {
+            work.Delete(i, 1);
+            work.InsertChars(i, '0', 1);
+        }
+    while (work.Length() < length)
+        work += '-';
+    bool changed = false;
+    for (;;) {
+        for (int k = 0; k < kCodeKeys; ++k)
+            kb.setLabelIf(k, EString(work.CharAt(k)), k < length);
+        kb.setLabelIf(kEnterKey, text::kEnter, work.CharAt(0) != '-');
+        kb.setLabel(kExitKey, text::kExit);
+        showLine(kb, label + ":" + work);
+        const int key = kb.waitKey(kWaitMs);
+        if (key >= 0 && key < length) {
+            const int at = chars.FindChar(0, work.CharAt(key));
+            const char next = at < 0 || at + 1 >= chars.Length() ? '0' : chars.CharAt(at + 1);
+            work.Delete(key, 1);
+            work.InsertChars(key, next, 1);
+            changed = true;
+        } else if (key == kEnterKey && work.CharAt(0) != '-') {
+            const int dash = work.FindChar(0, '-');
+            code = dash < 0 ? work : work.Left(dash);
+            return true;
+        } else if (key == kExitKey || Ended(key)) {
+            return Cancel(key, changed);
+        }
+    }
+}
+
+int showPrompt(KeyboardDriver& kb, const EString& line, uint32_t options) {
+    showLine(kb, line);
+    const uint32_t wait = options & (prompt::kWaitEnter | prompt::kWaitExit);
+    if (options & (prompt::kClearKeys | wait)) kb.clearAllLabels();
+    if (options & prompt::kBeep) beep();
+    if (wait) {
+        if (options & prompt::kWaitEnter) kb.setLabel(kEnterKey, text::kEnter);
+        if (options & prompt::kWaitExit) kb.setLabel(kExitKey, text::kExit);
+        for (;;) {
+            const int key = kb.waitKey(0);
+            if (Ended(key)) return 0; // no one can answer any more
+            if ((key == kEnterKey && (options & prompt::kWaitEnter)) ||
+                (key == kExitKey && (options & prompt::kWaitExit)))
+                return key;
+        }
+    }
+    if (options & prompt::kPause1s)
+        kernel::Sleep(1000);
+    else if (options & prompt::kPause2s)
+        kernel::Sleep(2000);
+    return 0;
+}
+
+int showPromptText(KeyboardDriver& kb, uint16_t textId, uint32_t options) {
+    return showPrompt(kb, LookupText(textId, 0), options);
+}
+
+} // namespace edit

@@ -1,0 +1,66 @@
+#include "frontpanel/edit/PanelServices.h"
+
+#include "frontpanel/edit/Beeper.h"
+#include "frontpanel/edit/Editors.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+
+namespace edit {
+
+void PanelServices::SetLabel(int key, const EString& text) {
+    kb_.setLabel(key, text);
+}
+
+void PanelServices::SetLabelText(int key, uint16_t textId) {
+    kb_.setLabel(key, textId);
+}
+
+void PanelServices::ClearLabels(int first, int last) {
+    kb_.clearLabels(first, last);
+}
+
+void PanelServices::ShowLine(const EString& text) {
+    showLine(kb_, text);
+}
+
+int PanelServices::WaitKey(int timeoutMs) {
+    const int key = kb_.waitKey(timeoutMs);
+    return key == keyboard::KeyboardDriver::kEnded ? panel::kEnded : key;
+}
+
+void PanelServices::Beep() {
+    beep();
+}
+
+bool PanelServices::EditNumber(float& value, float low, float high, const EString& label,
+                               const EString& unit, int decimals) {
+    return editNumber(kb_, value, low, high, label, unit, decimals);
+}
+
+bool PanelServices::EditInteger(int32_t& value, int32_t low, int32_t high, const EString& label,
+                                const EString& unit) {
+    return editInteger(kb_, value, low, high, label, unit);
+}
+
+bool PanelServices::EditText(EString& text, const EString& label, int maxLength,
+                             const EString& charset) {
+    return editCharset(kb_, text, label, maxLength, charset);
+}
+
+bool PanelServices::EditOnOff(bool& value, const EString& label, const EString& offText,
+                              const EString& onText) {
+    return editOnOff(kb_, value, label, offText, onText);
+}
+
+int PanelServices::Confirm(const EString& prompt, bool allowCancel) {
+    return keyboard::Confirm(prompt, allowCancel);
+}
+
+int PanelServices::ShowPrompt(const EString& text, uint32_t options) {
+    return showPrompt(kb_, text, options);
+}
+
+TextOutput* PanelServices::Console() {
+    return printer_;
+}
+
+} // namespace edit

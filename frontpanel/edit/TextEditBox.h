@@ -1,0 +1,104 @@
+// The character editors: a text with a cursor edited by soft keys (move,
+// insert, delete, cycle the character under the cursor), and its variants
+// with an allowed character set, a floating-point and an integer value.
+#pragma once
+
+#include "framework/RootObject.h"
+
+#include <cstdint>
+
+namespace edit {
+
+class TextEditBox : public RootObject {
+public:
+    static constexpr uint16_t kClassId = 56667;
+    static constexpr int kLineWidth = 28;
+
+    // `label` is shown followed by ":" (nothing when empty).
+    TextEditBox(const EString& text, const EString& label, int maxLength);
+
+    // The label and the window of the text, the cursor character in [ ].
+    EString Describe(uint32_t flags) const override;
+
+    virtual void adjustWindow();
+    virtual int visibleWidth() const;
+    virtual bool canMoveLeft() const { return cursor_ > 0; }
+    virtual void moveLeft() { --cursor_; }
+    virtual bool canMoveRight() const;
+    virtual void moveRight() { ++cursor_; }
+    virtual bool canInsert() const;
+    virtual void insertChar();
+    virtual char defaultChar() const { return ' '; }
+    virtual bool canDelete() const { return insertAllowed_ && cursor_ < text_.Length(); }
+    virtual void deleteChar() { text_.Delete(cursor_, 1); }
+    virtual bool canCycle() const { return cursor_ < text_.Length(); }
+    virtual void cycleChar();
+    virtual bool canAccept() const { return text_.Length() > 0; }
+
+    const EString& text() const { return text_; }
+    int cursor() const { return cursor_; }
+    int windowStart() const { return start_; }
+    void setInsertAllowed(bool on) { insertAllowed_ = on; }
+
+protected:
+    virtual EString suffix() const { return EString(); }
+    char charAtCursor() const { return text_.CharAt(cursor_); }
+    void setCharAtCursor(char c);
+
+    EString text_;
+    EString label_;
+    int maxLength_;
+    int start_ = 0;
+    int cursor_ = 0;
+    bool insertAllowed_ = true;
+};
+
+class CharsetEditBox : public TextEditBox {
+public:
+    static constexpr uint16_t kClassId = 10812;
+    CharsetEditBox(const EString& text, const EString& label, int maxLength,
+                   const EString& charset);
+    char defaultChar() const override;
+    void cycleChar() override;
+
+protected:
+    EString charset_;
+};
+
+class FloatEditBox : public CharsetEditBox {
+public:
+    static constexpr uint16_t kClassId = 35435;
+    FloatEditBox(const EString& text, const EString& label, int maxLength, const EString& unit,
+                 float low, float high);
+    void adjustWindow() override;
+    int visibleWidth() const override;
+    bool canInsert() const override;
+    bool canAccept() const override;
+
+protected:
+    EString suffix() const override { return unit_; }
+    // The sets for the sign position and the others.
+    void chooseCharset(const char* first, const char* rest);
+    EString unit_;
+
+private:
+    float low_;
+    float high_;
+};
+
+class IntegerEditBox : public FloatEditBox {
+public:
+    static constexpr uint16_t kClassId = 17660;
+    IntegerEditBox(const EString& text, const EString& label, int maxLength, const EString& unit,
+                   int32_t low, int32_t high);
+    void adjustWindow() override;
+    bool canAccept() const override;
+    // The text as an integer; false when it is not one (or out of range).
+    static bool ParseInteger(const EString& text, int32_t& value);
+
+private:
+    int32_t low_;
+    int32_t high_;
+};
+
+} // namespace edit

@@ -1,0 +1,40 @@
+// The messages of the front panel's key exchanges: a key press, and the
+// remote diagnostic start and abort that travel the same way.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace keyboard {
+
+constexpr uint16_t kKeyMessage = 0x1000; // | key index
+constexpr uint16_t kKindMask = 0xF000;
+constexpr uint16_t kDiagnosticStart = 0x4110; // a remote test to run
+constexpr uint16_t kDiagnosticAbort = 0x4120; // abort the running remote test
+
+inline bool IsKeyMessage(uint16_t code) {
+    return (code & kKindMask) == kKeyMessage;
+}
+
+// The 12-byte record on the exchanges: the code, then one pointer of
+// context (the test and its port for a diagnostic start).
+struct PanelMessage {
+    static constexpr int kSize = 12;
+    uint16_t code = 0;
+    void* context = nullptr;
+
+    void Pack(uint8_t (&bytes)[kSize]) const {
+        std::memset(bytes, 0, sizeof bytes);
+        std::memcpy(bytes, &code, sizeof code);
+        std::memcpy(bytes + 4, &context, sizeof context);
+    }
+    static PanelMessage Unpack(const uint8_t (&bytes)[kSize]) {
+        PanelMessage m;
+        std::memcpy(&m.code, bytes, sizeof m.code);
+        std::memcpy(&m.context, bytes + 4, sizeof m.context);
+        return m;
+    }
+};
+static_assert(sizeof(void*) <= 8, "the record holds one pointer after the code");
+
+} // namespace keyboard

@@ -1,0 +1,105 @@
+// KeyboardDriver: the eight soft-key labels on row 1 and the routing of
+// each key press to the exchange of the activity that labelled the key;
+// the top-level activity reads "STDQ".
+#pragma once
+
+#include "framework/AMXMesgExchange.h"
+#include "framework/AMXSemaphore.h"
+#include "framework/RootObject.h"
+#include "frontpanel/keyboard/KeyMessages.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TextOutput;
+
+namespace keyboard {
+
+class KeyboardDriver : public RootObject {
+public:
+    static constexpr uint16_t kClassId = 17053;
+    static constexpr int kStdDepth = 10;
+    // waitKey results besides a key index.
+    static constexpr int kNoKey = -1;
+    static constexpr int kEnded = -2;
+
+    KeyboardDriver(TextOutput* console, int row = 1, int offset = 0, int width = 5, int keys = 8);
+    ~KeyboardDriver() override;
+
+    // Records the receiver (STDQ when none) and writes the label centred in
+    // its field; an empty text clears the key instead.
+    void setLabel(int key, const EString& text, AMXMesgExchange* exchange = nullptr);
+    void setLabel(int key, uint16_t textId, AMXMesgExchange* exchange = nullptr);
+    void setLabelIf(int key, const EString& text, bool condition,
+                    AMXMesgExchange* exchange = nullptr);
+    void setLabelIf(int key, uint16_t textId, bool condition, AMXMesgExchange* exchange = nullptr);
+    // Clears the receivers and erases the fields, one erase per run of keys.
+    void clearLabels(int first, int last);
+    void clearLabel(int key) { clearLabels(key, key); }
+    void clearAllLabels() { clearLabels(0, keys_ - 1); }
+
+    // Posts 0x1000 | key to the key's receiver; false (dropped) without one.
+    // Never blocks: the host window and the remote ports call it.
+    bool keyPressed(int key);
+    // The receiver of a key, or null.
+    AMXMesgExchange* receiver(int key) const;
+
+    // The next key from STDQ: its index, kNoKey on time-out (0 waits without
+    // limit) or kEnded when the current activity has ended or the run
+    // stops. Other messages are kept, in order, for the loop that handles
+    // them (nextMessage).
+    int waitKey(int timeoutMs);
+    // For the loops that handle every message (the main screen, a running
+    // remote test): a kept message first, else STDQ. False on time-out or
+    // when the run stops.
+    bool nextMessage(PanelMessage& out, int timeoutMs);
+    // Posts a non-key message (a remote diagnostic start or abort) to STDQ.
+    bool postMessage(uint16_t code, void* context = nullptr);
+
+    // An activity that a message ends (a remote test ended by its abort):
+    // while the scope lives, the message makes every wait of the activity,
+    // nested editors included, return kEnded; the message itself is kept
+    // for the activity's own loop.
+    class Activity {
+    public:
+        Activity(KeyboardDriver& driver, uint16_t endingMessage);
+        ~Activity();
+        Activity(const Activity&) = delete;
+        Activity& operator=(const Activity&) = delete;
+        bool Ended() const;
+
+    private:
+        KeyboardDriver& driver_;
+    };
+
+    AMXMesgExchange& standardQueue() { return *stdq_; }
+    int keyCount() const { return keys_; }
+    int labelRow() const { return row_; }
+    TextOutput* console() const { return console_; }
+
+private:
+    struct Ending {
+        uint16_t code;
+        bool ended;
+    };
+    void write(const EString& text);
+    bool validKey(int key) const { return key >= 0 && key < keys_; }
+    // Sorts one received message; true when it is a key for the caller.
+    bool sort(const PanelMessage& m);
+
+    TextOutput* console_;
+    const int row_;
+    const int offset_;
+    const int width_;
+    const int keys_;
+    std::unique_ptr<AMXMesgExchange> stdq_;
+    mutable AMXSemaphore lock_{"KBRD", AMXSemaphore::kResource};
+    std::vector<AMXMesgExchange*> receivers_; // under "KBRD"
+    mutable std::mutex keptMutex_;
+    std::deque<PanelMessage> kept_; // non-key messages not yet handled
+    std::vector<Ending> endings_;   // innermost last
+};
+
+} // namespace keyboard

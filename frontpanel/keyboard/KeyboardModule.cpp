@@ -1,0 +1,195 @@
+#include "frontpanel/keyboard/KeyboardModule.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/Archive.h"
+#include "framework/ObjectFramework.h"
+#include "storage/SerialArchive.h"
+
+#include <atomic>
+#include <memory>
+
+namespace keyboard {
+namespace {
+
+struct Module {
+    std::unique_ptr<KeyboardDriver> driver;
+    // What the other tasks and the host window read (set once the driver
+    // exists, cleared before it goes).
+    std::atomic<KeyboardDriver*> published{nullptr};
+    std::unique_ptr<EMenuList> menus;
+    // Serialises the use of the one confirmation menu.
+    AMXSemaphore confirmLock{"KBCF", AMXSemaphore::kResource};
+};
+
+Module& M() {
+    static Module* const m = new Module;
+    return *m;
+}
+
+bool IsMenu(const RootObject* o) {
+    return o->ClassId() == EKeyboardMenu::kClassId;
+}
+
+bool IsItem(const RootObject* o) {
+    const uint16_t id = o->ClassId();
+    return id == EMenuItem::kClassId || id == ESubMenuItem::kClassId ||
+           id == EActionMenuItem::kClassId;
+}
+
+// A section of another shape must not be taken for menus: members of the
+// wrong class are dropped.
+template <typename Pred> void KeepOnly(NamedObjectList& list, Pred keep) {
+    DoubleListIterator it(&list);
+    for (void* p = it.First(); p;) {
+        auto* o = static_cast<RootObject*>(p);
+        if (keep(o)) {
+            p = it.Next();
+            continue;
+        }
+        delete static_cast<RootObject*>(it.RemoveCurrent());
+        p = it.Current();
+    }
+}
+
+bool Finish(bool loaded) {
+    EMenuList& menus = *M().menus;
+    KeepOnly(menus, IsMenu);
+    for (EMenu* menu : menus.Members<EMenu>()) {
+        KeepOnly(menu->items(), IsItem);
+        menu->setDriver(M().driver.get());
+    }
+    menus.BuildIndex(NamedObjectList::kIdIndex);
+    menus.resolveAll();
+    return loaded && menus.Count() > 0;
+}
+
+} // namespace
+
+KeyboardDriver& InitKeyboardDriver(TextOutput* console) {
+    M().published.store(nullptr);
+    M().driver = std::make_unique<KeyboardDriver>(console, 1, 0, 5, 8);
+    M().published.store(M().driver.get());
+    if (M().menus)
+        for (EMenu* menu : M().menus->Members<EMenu>())
+            menu->setDriver(M().driver.get());
+    return *M().driver;
+}
+
+void RegisterMenuClasses() {
+    RegisterClass(EKeyboardMenu::kClassId, "EKeyboardMenu", &MakeObject<EKeyboardMenu>);
+    RegisterClass(EMenuList::kClassId, "EMenuList", &MakeObject<EMenuList>);
+    RegisterClass(EMenuItem::kClassId, "EMenuItem", &MakeObject<EMenuItem>);
+    RegisterClass(ESubMenuItem::kClassId, "ESubMenuItem", &MakeObject<ESubMenuItem>);
+    RegisterClass(EActionMenuItem::kClassId, "EActionMenuItem", &MakeObject<EActionMenuItem>);
+}
+
+bool InitKeyboardMenus(Archive& section) {
+    RegisterMenuClasses();
+    M().menus = std::make_unique<EMenuList>();
+    section.SetMode(Archive::kCreateMembers);
+    M().menus->Serialize(section);
+    return Finish(!section.HasError());
+}
+
+bool InitKeyboardMenus(FileSystem* fs) {
+    RegisterMenuClasses();
+    M().menus = std::make_unique<EMenuList>();
+    bool loaded = false;
+    if (fs) {
+        SerialArchive archive(*fs, EString("RESOURCE/Keyboard Menus"));
+        if (archive.Open(File::kRead) == 0) {
+            if (!archive.ChecksumMismatch() && !archive.HasError()) {
+                archive.SetMode(Archive::kCreateMembers);
+                M().menus->Serialize(archive);
+                loaded = !archive.HasError();
+            }
+            archive.Close();
+        }
+    }
+    return Finish(loaded);
+}
+
+KeyboardDriver* Driver() {
+    return M().published.load();
+}
+
+EMenuList* Menus() {
+    return M().menus.get();
+}
+
+EMenu* FindMenu(uint16_t menuId) {
+    return M().menus ? M().menus->findMenu(menuId) : nullptr;
+}
+
+EMenuItem* FindItem(uint16_t itemId) {
+    return M().menus ? M().menus->findItem(itemId) : nullptr;
+}
+
+bool AttachAction(uint16_t itemId, EActionMenuItem::Action action) {
+    EMenuItem* item = FindItem(itemId);
+    if (!item || item->ClassId() != EActionMenuItem::kClassId) return false;
+    static_cast<EActionMenuItem*>(item)->setAction(std::move(action));
+    return true;
+}
+
+bool AttachUpdate(uint16_t itemId, EMenuItem::UpdateHook hook) {
+    EMenuItem* item = FindItem(itemId);
+    if (!item) return false;
+    item->setUpdateHook(std::move(hook));
+    return true;
+}
+
+bool AttachUpdate(uint16_t menuId, uint16_t itemId, EMenuItem::UpdateHook hook) {
+    EMenu* menu = FindMenu(menuId);
+    EMenuItem* item = menu ? menu->findItem(itemId) : nullptr;
+    if (!item) return false;
+    item->setUpdateHook(std::move(hook));
+    return true;
+}
+
+bool AttachPropertyHandlers(uint16_t menuId, EMenu::ItemText text, EMenu::EditItem edit,
+                            EMenu::EditLabel label) {
+    EMenu* menu = FindMenu(menuId);
+    if (!menu) return false;
+    menu->setPropertyHandlers(std::move(text), std::move(edit), std::move(label));
+    return true;
+}
+
+bool AttachRefresh(uint16_t menuId, EMenu::RefreshHook hook) {
+    EMenu* menu = FindMenu(menuId);
+    if (!menu) return false;
+    menu->setRefreshHook(std::move(hook));
+    return true;
+}
+
+bool RunWithCurrent(uint16_t menuId, uint16_t code, uint32_t context) {
+    EMenu* menu = FindMenu(menuId);
+    if (!menu) return false;
+    menu->setCurrent(menu->findCode(code));
+    return menu->run(context, 0);
+}
+
+uint16_t CurrentCode(uint16_t menuId) {
+    EMenu* menu = FindMenu(menuId);
+    return menu && menu->current() ? menu->current()->code() : 0;
+}
+
+int Confirm(const EString& prompt, bool allowCancel) {
+    const int unanswered = allowCancel ? answer::kCancel : answer::kNo;
+    EMenu* menu = FindMenu(menuid::kMenuConfirmation);
+    if (!menu) return answer::kNo;
+    SemaphoreLock lock(M().confirmLock);
+    menu->SetPrimaryName(prompt);
+    if (EMenuItem* cancel = menu->findCode(answer::kCancel)) cancel->setVisible(allowCancel);
+    menu->setCurrent(menu->findCode(answer::kYes));
+    if (!menu->run(0, 0) || !menu->current()) return unanswered;
+    return menu->current()->code();
+}
+
+void ShutdownKeyboard() {
+    M().published.store(nullptr);
+    M().menus.reset();
+    M().driver.reset();
+}
+
+} // namespace keyboard

@@ -1,0 +1,87 @@
+#include "frontpanel/keyboard/MenuItem.h"
+
+#include "framework/Archive.h"
+#include "frontpanel/keyboard/Menu.h"
+
+namespace keyboard {
+
+EMenuItem::EMenuItem() {
+    SetClassId(kClassId);
+}
+
+EMenuItem::EMenuItem(const char* name, uint16_t id, uint16_t code)
+    : NamedObject(name, id), code_(code) {
+    SetClassId(kClassId);
+}
+
+void EMenuItem::Serialize(Archive& archive) {
+    NamedObject::Serialize(archive);
+    if (archive.IsStoring()) {
+        archive.WriteU16(ownerId_);
+        archive.WriteU16(code_);
+        archive.WriteU16(visible_ ? 1 : 0);
+        return;
+    }
+    ownerId_ = archive.ReadU16();
+    code_ = archive.ReadU16();
+    visible_ = archive.ReadU16() != 0;
+}
+
+void EMenuItem::select() {
+    if (owner_) owner_->setCurrent(this);
+}
+
+void EMenuItem::update() {
+    if (update_) update_(*this);
+}
+
+void EMenuItem::resolve(EMenuList& menus) {
+    owner_ = menus.findMenu(ownerId_);
+}
+
+void EMenuItem::setOwner(EMenu* menu) {
+    owner_ = menu;
+    ownerId_ = menu ? menu->Id() : 0;
+}
+
+ESubMenuItem::ESubMenuItem() {
+    SetClassId(kClassId);
+}
+
+void ESubMenuItem::Serialize(Archive& archive) {
+    EMenuItem::Serialize(archive);
+    if (archive.IsStoring()) {
+        archive.WriteU16(subMenuId_);
+        archive.WriteU16(code());
+        archive.WriteU16(visible() ? 1 : 0);
+        return;
+    }
+    subMenuId_ = archive.ReadU16();
+    archive.ReadU16();
+    archive.ReadU16();
+}
+
+void ESubMenuItem::select() {
+    EMenuItem::select();
+    if (subMenu_) subMenu_->run(0, 0);
+}
+
+void ESubMenuItem::resolve(EMenuList& menus) {
+    EMenuItem::resolve(menus);
+    subMenu_ = menus.findMenu(subMenuId_);
+}
+
+EActionMenuItem::EActionMenuItem() {
+    SetClassId(kClassId);
+}
+
+EActionMenuItem::EActionMenuItem(const char* name, uint16_t id) : EMenuItem(name, id) {
+    SetClassId(kClassId);
+}
+
+void EActionMenuItem::select() {
+    EMenuItem::select();
+    if (action_) action_(*this);
+}
+
+} // namespace keyboard

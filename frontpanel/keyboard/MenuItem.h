@@ -1,0 +1,82 @@
+// The items of a keyboard menu: a plain item (a choice of a selection list
+// or a line of a property list), an item that opens a sub-menu, and an item
+// that runs an action attached at start-up.
+#pragma once
+
+#include "framework/NamedObject.h"
+
+#include <functional>
+
+namespace keyboard {
+
+class EMenu;
+class EMenuList;
+
+class EMenuItem : public NamedObject {
+public:
+    static constexpr uint16_t kClassId = 26498;
+    using UpdateHook = std::function<void(EMenuItem& item)>;
+
+    EMenuItem();
+    EMenuItem(const char* name, uint16_t id, uint16_t code = 0);
+    // NamedObject part, owner menu ID, code, visible (u16 each).
+    void Serialize(Archive& archive) override;
+
+    // Slot 8: makes this item its owner's current item.
+    virtual void select();
+    // Slot 9: runs the update hook, which decides visibility.
+    virtual void update();
+    // Slot 10: looks up the owner menu by ID.
+    virtual void resolve(EMenuList& menus);
+
+    EMenu* owner() const { return owner_; }
+    void setOwner(EMenu* menu);
+    uint16_t ownerId() const { return ownerId_; }
+    uint16_t code() const { return code_; }
+    bool visible() const { return visible_; }
+    void setVisible(bool on) { visible_ = on; }
+    void setUpdateHook(UpdateHook hook) { update_ = std::move(hook); }
+
+private:
+    EMenu* owner_ = nullptr;
+    uint16_t ownerId_ = 0;
+    uint16_t code_ = 0;
+    UpdateHook update_;
+    bool visible_ = true;
+};
+
+class ESubMenuItem : public EMenuItem {
+public:
+    static constexpr uint16_t kClassId = 52085;
+
+    ESubMenuItem();
+    // The item, the sub-menu ID, then code and visible again (not read back).
+    void Serialize(Archive& archive) override;
+    // Current item, then runs the sub-menu with context words 0, 0.
+    void select() override;
+    void resolve(EMenuList& menus) override;
+    EMenu* subMenu() const { return subMenu_; }
+    uint16_t subMenuId() const { return subMenuId_; }
+
+private:
+    EMenu* subMenu_ = nullptr;
+    uint16_t subMenuId_ = 0;
+};
+
+class EActionMenuItem : public EMenuItem {
+public:
+    static constexpr uint16_t kClassId = 62200;
+    using Action = std::function<void(EActionMenuItem& item)>;
+
+    EActionMenuItem();
+    EActionMenuItem(const char* name, uint16_t id);
+    // Current item, then the action when one is attached.
+    void select() override;
+    void setAction(Action action) { action_ = std::move(action); }
+    bool hasAction() const { return static_cast<bool>(action_); }
+
+private:
+    Action action_;
+};
+
+} // namespace keyboard

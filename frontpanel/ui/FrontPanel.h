@@ -1,0 +1,62 @@
+// The front panel's application wiring: the main screen's soft keys (GEN,
+// STBY, the sequence key, SETUP), the setup actions this module attaches
+// (PASS, VARS, MNT, CFG, TIME, DATE) and the remote diagnostic starts that
+// run on the front panel's task.
+#pragma once
+
+#include "framework/EString.h"
+
+#include <functional>
+
+class DateTime;
+class TextOutput;
+
+namespace frontpanel {
+
+// What the main screen reaches in modules above this one; every member may
+// stay empty (the key or check is then left out).
+struct FrontPanelHooks {
+    // GEN and STBY (the actions module).
+    std::function<void()> generate;
+    std::function<void()> standby;
+    // Key 4: its label ("ACT>", "SEQ" or none) and its press.
+    std::function<EString()> fourthKeyLabel;
+    std::function<void()> fourthKey;
+    // A remote diagnostic start (the message's context) and its abort.
+    std::function<void(void* context)> runQueuedTest;
+    // The access level for VARS: false refuses; `browseFlags` gets the
+    // granted flags. Empty: the operator level without a code.
+    std::function<bool(uint32_t& browseFlags)> accessLevel;
+    // Whether an entered setup password is one of the user codes. Empty:
+    // no code is accepted.
+    std::function<bool(int code)> userCode;
+    // "CFG": prints the instrument configuration.
+    std::function<void()> printConfiguration;
+    // The maintenance option (FACTORY_OPT bit 10) and the software
+    // maintenance flag.
+    std::function<bool()> maintenanceOption;
+    std::function<bool()> softwareMaintenance;
+    std::function<void(bool on)> setSoftwareMaintenance;
+    // Sets the clock (TIME, DATE).
+    std::function<void(const DateTime& when)> setClock;
+};
+void SetFrontPanelHooks(FrontPanelHooks hooks);
+// Lets a module fill its own members and keep the others', e.g.
+// ModifyFrontPanelHooks([](FrontPanelHooks& h) { h.generate = ...; }).
+void ModifyFrontPanelHooks(const std::function<void(FrontPanelHooks& hooks)>& edit);
+
+// Boot step 14: attaches PASS, VARS, MNT (with its update hook), CFG,
+// TIME and DATE to their menu items.
+void InitMenuHandlers();
+
+// The main screen's soft keys and one message or key of its loop.
+void LabelMainScreen();
+void HandleMainMessage(uint16_t code, void* context);
+// The main screen's loop on the calling task ("Main"); returns when the
+// kernel stops.
+void FrontPanelLoop();
+
+// The SETUP key: password, the setup mode, the primary setup menu.
+void RunSetup();
+
+} // namespace frontpanel

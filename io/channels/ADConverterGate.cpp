@@ -1,0 +1,55 @@
+#include "io/channels/ADConverterGate.h"
+
+#include "platform/Clock.h"
+
+void ADConverterGate::Enter(Priority priority) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (busy_ && owner_ == std::this_thread::get_id()) {
+        ++depth_;
+        return;
+    }
+    if (priority == Priority::Foreground) {
+        ++foregroundWaiting_;
+        changed_.wait(lock, [this] { return !busy_; });
+        --foregroundWaiting_;
+    } else {
+        while (!backgroundMayStart(lock)) {
+        }
+    }
+    busy_ = true;
+    owner_ = std::this_thread::get_id();
+    depth_ = 1;
+}
+
+// Waits once for the next change (or the end of the quiet spell); true
+// when the background may take the converter now.
+bool ADConverterGate::backgroundMayStart(std::unique_lock<std::mutex>& lock) {
+    if (busy_ || foregroundWaiting_ > 0) {
+        changed_.wait(lock);
+        return false;
+    }
+    const uint64_t since = platform::MonotonicMs() - lastForegroundMs_;
+    if (!foregroundSeen_ || since >= kQuietMs) return true;
+    changed_.wait_until(lock, platform::DeadlineAfterMs(kQuietMs - since));
+    return false;
+}
+
+void ADConverterGate::Leave(Priority priority) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!busy_ || owner_ != std::this_thread::get_id()) return;
+        if (--depth_ > 0) return;
+        busy_ = false;
+        owner_ = std::thread::id();
+        if (priority == Priority::Foreground) {
+            lastForegroundMs_ = platform::MonotonicMs();
+            foregroundSeen_ = true;
+        }
+    }
+    changed_.notify_all();
+}
+
+int ADConverterGate::ForegroundWaiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return foregroundWaiting_;
+}

@@ -1,0 +1,79 @@
+// The front-panel edits of the I/O channels, on the panel's editors.
+#include "io/channels/AppAnalogChannels.h"
+#include "io/channels/DigitalChannels.h"
+
+#include "framework/EditContext.h"
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/FrontPanel.h"
+#include "framework/TextLookup.h"
+#include "io/channels/ChannelTexts.h"
+
+namespace {
+
+constexpr uint16_t kGainFormat = 16960; // "%S GAIN"
+constexpr float kGainLow = 0.05f;
+constexpr float kGainHigh = 10.0f;
+constexpr int kGainDecimals = 3;
+constexpr int kValueDecimals = 1;
+
+int BankOf(uint32_t flags) {
+    return (flags & ioflags::kEditBank1) ? 1 : 0;
+}
+
+EString LabelOf(const EditContext* context, const IOChannel& channel, uint32_t flags) {
+    return context && context->HasLabel() ? context->Label() : channel.Name(flags);
+}
+
+} // namespace
+
+bool DigOutChannel::Edit(EditContext* context, uint32_t flags) {
+    panel::Services* p = panel::Get();
+    if (!p) return false;
+    const int bank = BankOf(flags);
+    bool state = stateOfBank(bank);
+    if (!p->EditOnOff(state, LabelOf(context, *this, flags), LookupText(iotext::OnOff(false), 0),
+                      LookupText(iotext::OnOff(true), 0)))
+        return false;
+    setState(state, bank, false);
+    return true;
+}
+
+bool AnaOutChannel::Edit(EditContext* context, uint32_t flags) {
+    panel::Services* p = panel::Get();
+    if (!p) return false;
+    const int bank = BankOf(flags);
+    float value = valueOfBank(bank);
+    if (!p->EditNumber(value, unitsLow(), highLimit(), LabelOf(context, *this, flags), units(),
+                       kValueDecimals))
+        return false;
+    setValue(value, bank, true, true);
+    return true;
+}
+
+bool I2CAnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
+    if (!AnaOutChannel::Edit(context, flags)) return false;
+    selectSource(1);
+    return true;
+}
+
+bool AnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
+    if (!(flags & fmtflags::kRemoteForm)) return false;
+    if (!AnaOutChannel::Edit(context, flags)) return false;
+    selectSource(1);
+    return true;
+}
+
+// FIXME: an accepted gain should apply the A/D range to every analog input
+// again, which the analog I/O configuration owns.
+bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
+    panel::Services* p = panel::Get();
+    if (!p) return false;
+    float g = gain();
+    if (!p->EditNumber(g, kGainLow, kGainHigh,
+                       FormatString(LookupText(kGainFormat, 0).c_str(), Name(flags)), EString(),
+                       kGainDecimals))
+        return false;
+    setGain(g);
+    return true;
+}

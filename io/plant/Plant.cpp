@@ -1,0 +1,258 @@
+#include "io/plant/Plant.h"
+
+#include "framework/TextOutput.h"
+#include "io/plant/PlantDevice.h"
+#include "io/plant/PlantFile.h"
+#include "io/sim/SimulatedIO.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace plant {
+namespace {
+
+EString Line(const std::string& text) {
+    return EString((text + "\r\n").c_str());
+}
+
+} // namespace
+
+Plant::Plant(std::string file, SourceOracle oracle)
+    : file_(std::move(file)), model_(std::move(oracle)) {}
+
+Plant::~Plant() {
+    stop();
+}
+
+bool Plant::attach(sim::SimulatedIOModule& module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    main_ = module.find("SIMRBD");
+    relay_ = module.find("SIMRELAY");
+    valve_ = module.find("SIMVALVE");
+    lamp0_ = module.find("SIMAOUT0");
+    lamp1_ = module.find("SIMAOUT1");
+    if (!main_ || !relay_ || !valve_ || !lamp0_ || !lamp1_) {
+        main_ = relay_ = valve_ = lamp0_ = lamp1_ = nullptr;
+        return false;
+    }
+    module.addCommandDevice(std::make_unique<PlantDevice>(*this));
+    uint32_t pins = 0;
+    if (!file_.empty()) LoadPlantFile(file_, params_, pins);
+    for (int ch = 0; ch < kInputs; ++ch)
+        if (pins & (1u << ch)) main_->pin(ch, 1);
+    savedPins_ = pins;
+    model_.configure(params_);
+    model_.coldStart();
+    const InputFrame& f = model_.step(snapshot());
+    main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
+    return true;
+}
+
+void Plant::detach() {
+    stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A pin set since the last step is kept too.
+    if (main_ && main_->pinMask() != savedPins_) save();
+    main_ = relay_ = valve_ = lamp0_ = lamp1_ = nullptr;
+}
+
+void Plant::start() {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    if (thread_.joinable()) return;
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void Plant::stop() {
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+// Step k is due k * 100 ms of instrument time after the start. The thread
+// sleeps until the next due step, at least a few host milliseconds, and runs
+// every due step back to back; far behind, it re-bases its schedule.
+void Plant::run() {
+    const uint64_t stepMs = static_cast<uint64_t>(kStepS * 1000.0);
+    uint64_t due = platform::MonotonicMs() + stepMs;
+    std::unique_lock<std::mutex> lock(runMutex_);
+    while (!stopping_) {
+        const uint64_t now = platform::MonotonicMs();
+        if (now < due) {
+            auto deadline = platform::DeadlineAfterMs(due - now);
+            const auto floor =
+                platform::HostClock::now() + std::chrono::milliseconds(kMinWakeHostMs);
+            wake_.wait_until(lock, std::max(deadline, floor), [this] { return stopping_; });
+            continue;
+        }
+        lock.unlock();
+        int ran = 0;
+        while (due <= platform::MonotonicMs() && ran < kMaxStepsPerWake) {
+            if (mode_) stepOnce();
+            due += stepMs;
+            ++ran;
+        }
+        if (ran == kMaxStepsPerWake && due <= platform::MonotonicMs()) {
+            platform::DebugOutput("Plant steps fell behind; schedule re-based\r\n");
+            due = platform::MonotonicMs() + stepMs;
+        }
+        lock.lock();
+    }
+}
+
+OutputImage Plant::snapshot() const {
+    OutputImage out;
+    uint8_t unused = 0;
+    main_->snapshotOutputs(out.mainDac.data(), 4, &unused, 0);
+    relay_->snapshotOutputs(nullptr, 0, out.relay.data(), static_cast<int>(out.relay.size()));
+    valve_->snapshotOutputs(nullptr, 0, out.valve.data(), static_cast<int>(out.valve.size()));
+    lamp0_->snapshotOutputs(&out.photoLampDac, 1, &unused, 0);
+    lamp1_->snapshotOutputs(&out.o3LampDac, 1, &unused, 0);
+    return out;
+}
+
+void Plant::stepOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!main_) return;
+    const InputFrame& f = model_.step(snapshot());
+    main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
+    // A pin set by SIMRBD SET AIN is kept in the settings file too.
+    if (main_->pinMask() != savedPins_) save();
+}
+
+uint64_t Plant::steps() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_.steps();
+}
+
+InputFrame Plant::frame() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_.frame();
+}
+
+void Plant::save() {
+    savedPins_ = main_ ? main_->pinMask() : savedPins_;
+    if (!file_.empty()) SavePlantFile(file_, params_, savedPins_);
+}
+
+bool Plant::execute(const PlantCommand& cmd, TextOutput& reply) {
+    using Verb = PlantCommand::Verb;
+    switch (cmd.verb) {
+    case Verb::Help:
+        reply.WriteText(PlantHelpText("SIMPLANT"));
+        return true;
+    case Verb::Mode:
+        mode_ = cmd.on;
+        return true;
+    case Verb::Print:
+        return print(cmd, reply);
+    case Verb::Reset: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        model_.coldStart();
+        return true;
+    }
+    case Verb::Set:
+        return set(cmd);
+    case Verb::Clear:
+        return clear(cmd);
+    default:
+        return false;
+    }
+}
+
+bool Plant::set(const PlantCommand& cmd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int i = params_.find(cmd.name);
+    if (i < 0) return false;
+    const ParamKind kind = params_.spec(i).kind;
+    bool ok = false;
+    if (kind == ParamKind::Text && cmd.valueKind == PlantCommand::ValueKind::Text)
+        ok = params_.setText(i, cmd.text);
+    else if (kind == ParamKind::Switch && cmd.valueKind == PlantCommand::ValueKind::Switch)
+        ok = params_.setNumber(i, cmd.on ? 1.0 : 0.0);
+    else if (kind == ParamKind::Number && cmd.valueKind == PlantCommand::ValueKind::Number)
+        ok = params_.setNumber(i, cmd.number);
+    if (!ok) return false;
+    model_.configure(params_);
+    save();
+    return true;
+}
+
+bool Plant::clear(const PlantCommand& cmd) {
+    using Target = PlantCommand::Target;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cmd.target == Target::Inputs) {
+        if (!main_ || cmd.first < 0 || cmd.count <= 0 || cmd.count > kInputs - cmd.first)
+            return false;
+        main_->releasePins(cmd.first, cmd.count);
+    } else if (cmd.target == Target::All) {
+        params_.resetAll();
+        if (main_) main_->releasePins(0, kInputs);
+        model_.configure(params_);
+    } else {
+        const int i = params_.find(cmd.name);
+        if (i < 0) return false;
+        params_.reset(i);
+        model_.configure(params_);
+    }
+    // Released channels take the modelled value at once.
+    if (main_) {
+        const InputFrame& f = model_.frame();
+        main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
+    }
+    save();
+    return true;
+}
+
+bool Plant::print(const PlantCommand& cmd, TextOutput& reply) const {
+    if (cmd.target == PlantCommand::Target::Inputs) return printInputs(cmd, reply);
+    std::string out;
+    const std::string pattern = cmd.target == PlantCommand::Target::Name ? cmd.name : "*";
+    auto add = [&](const std::string& name, const std::string& value) {
+        if (PlantNameMatches(pattern, name))
+            out += "SIMPLANT PRINT " + name + " = " + value + "\r\n";
+    };
+    add("MODE", mode_ ? "ON" : "OFF");
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = 0; i < params_.size(); ++i)
+            add(params_.spec(i).name, params_.show(i));
+        model_.forEachState(add);
+    }
+    if (!out.empty()) reply.WriteText(EString(out.c_str()));
+    return true;
+}
+
+bool Plant::printInputs(const PlantCommand& cmd, TextOutput& reply) const {
+    const int first = cmd.hasRange ? cmd.first : 0;
+    const int count = cmd.hasRange ? cmd.count : kInputs;
+    if (first < 0 || count <= 0 || count > kInputs - first) return false;
+    std::string out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!main_) return false;
+        const InputFrame& f = model_.frame();
+        for (int ch = first; ch < first + count; ++ch) {
+            const long value = main_->ReadAnalogInput(ch);
+            const long model = f.counts[static_cast<size_t>(ch)];
+            char buf[96];
+            if (!f.present[static_cast<size_t>(ch)])
+                std::snprintf(buf, sizeof buf, "SIMPLANT PRINT AIN %d = %ld, NONE", ch, value);
+            else if (main_->pinned(ch))
+                std::snprintf(buf, sizeof buf, "SIMPLANT PRINT AIN %d = %ld, PINNED (MODEL %ld)",
+                              ch, value, model);
+            else
+                std::snprintf(buf, sizeof buf, "SIMPLANT PRINT AIN %d = %ld, MODEL", ch, value);
+            out += Line(buf).c_str();
+        }
+    }
+    reply.WriteText(EString(out.c_str()));
+    return true;
+}
+
+} // namespace plant

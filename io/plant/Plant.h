@@ -1,0 +1,84 @@
+// Plant: the closed-loop plant behind the simulated I/O boards of a run. It
+// reads the raw outputs of the output boards, steps the model every 100 ms
+// of instrument time on its own thread, and writes the main board's A/D
+// counts (skipping the inputs pinned by SIMRBD SET AIN). It adds "SIMPLANT"
+// to the simulator device list and keeps its settings in its own file.
+#pragma once
+
+#include "io/plant/PlantCommand.h"
+#include "io/plant/PlantModel.h"
+#include "io/plant/PlantParameters.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class ESimulatedIODriver;
+class TextOutput;
+
+namespace sim {
+class SimulatedIOModule;
+}
+
+namespace plant {
+
+class Plant {
+public:
+    static constexpr int kMaxStepsPerWake = 600;
+    static constexpr int kMinWakeHostMs = 5;
+
+    // `file`: the settings file ("" keeps none).
+    explicit Plant(std::string file, SourceOracle oracle = {});
+    ~Plant(); // stops the thread
+
+    // After the boards are built: finds them, adds "SIMPLANT", loads the
+    // settings and pins, and steps once so that every modelled input is
+    // consistent before any task reads it. False without the boards.
+    bool attach(sim::SimulatedIOModule& module);
+    // The stepping thread (after the I/O has started), and its end (before
+    // the boards go).
+    void start();
+    void stop();
+    void detach();
+
+    // One step now: snapshot, model, inputs. The thread calls it.
+    void stepOnce();
+    // Runs a SIMPLANT command; false when it was not carried out.
+    bool execute(const PlantCommand& command, TextOutput& reply);
+
+    bool running() const { return mode_; }
+    uint64_t steps() const;
+    // The last frame the model computed (a copy, under the plant lock).
+    InputFrame frame() const;
+
+private:
+    void run();
+    OutputImage snapshot() const;
+    void save();
+    bool set(const PlantCommand& command);
+    bool clear(const PlantCommand& command);
+    bool print(const PlantCommand& command, TextOutput& reply) const;
+    bool printInputs(const PlantCommand& command, TextOutput& reply) const;
+
+    std::string file_;
+    mutable std::mutex mutex_; // the model, the parameters, the boards
+    Parameters params_;
+    Model model_;
+    ESimulatedIODriver* main_ = nullptr;
+    ESimulatedIODriver* relay_ = nullptr;
+    ESimulatedIODriver* valve_ = nullptr;
+    ESimulatedIODriver* lamp0_ = nullptr;
+    ESimulatedIODriver* lamp1_ = nullptr;
+    uint32_t savedPins_ = 0;
+    std::atomic<bool> mode_{true};
+
+    std::mutex runMutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace plant

@@ -1,0 +1,17 @@
+#include "io/plant/PlantDevice.h"
+
+#include "io/plant/Plant.h"
+
+namespace plant {
+
+PlantDevice::PlantDevice(Plant& plant)
+    : AppSimulatedIODevice("SIMPLANT", kDeviceId, 0, 0, 0, 0), plant_(plant) {
+    SetClassId(kClassId);
+}
+
+bool PlantDevice::execute(SimTokenSource& tokens, TextOutput& reply) {
+    const PlantCommand command = ReadPlantCommand(tokens);
+    return command.valid() && plant_.execute(command, reply);
+}
+
+} // namespace plant

@@ -1,0 +1,40 @@
+#include "storage/StorageNotices.h"
+
+#include "platform/DebugOutput.h"
+
+#include <mutex>
+
+namespace storage {
+
+namespace {
+
+struct Sink {
+    std::mutex mutex;
+    std::function<void(const std::string&)> write;
+};
+
+Sink& sink() {
+    static Sink instance; // order does not matter: set once by the host
+    return instance;
+}
+
+} // namespace
+
+void SetNoticeSink(std::function<void(const std::string& text)> write) {
+    std::lock_guard<std::mutex> lock(sink().mutex);
+    sink().write = std::move(write);
+}
+
+void Notice(const std::string& text) {
+    std::function<void(const std::string&)> write;
+    {
+        std::lock_guard<std::mutex> lock(sink().mutex);
+        write = sink().write;
+    }
+    if (write)
+        write(text);
+    else
+        platform::DebugOutput(text + "\n");
+}
+
+} // namespace storage

@@ -1,0 +1,121 @@
+// The front panel of the real program driven from a remote port: one key
+// per "/ K" command, the display read back with "/ K DISP", the setup menus
+// and a setup variable edited through VARS and read back with V.
+#include "HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using e2e::Ask;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A reply line's text after its prefix ("K  352:21:07  0000  ").
+std::string Text(const std::string& line) {
+    return line.size() > 20 ? line.substr(20) : line;
+}
+
+class FrontPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim.Boot(false, Options()), "");
+        ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    }
+    virtual std::vector<std::string> Options() const { return {}; }
+    void TearDown() override {
+        if (sim.Process().Running()) {
+            EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+        }
+    }
+    // The two display rows.
+    Lines Display() {
+        Lines rows;
+        for (const std::string& line : Ask(host, "/ K DISP"))
+            rows.push_back(Text(line));
+        return rows;
+    }
+    // Waits until row `row` contains `text`; returns the row as last read.
+    std::string WaitFor(int row, const std::string& text) {
+        std::string now;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        do {
+            const Lines rows = Display();
+            now = rows.size() == 2 ? rows[static_cast<size_t>(row)] : "";
+            if (now.find(text) != std::string::npos) return now;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return now;
+    }
+    void Key(int key, int row, const std::string& then) {
+        Ask(host, "/ K " + std::to_string(key) + " NODISP");
+        EXPECT_NE(WaitFor(row, then).find(then), std::string::npos) << "after key " << key;
+    }
+
+    e2e::BootedSim sim;
+    e2e::TcpClient host;
+};
+
+TEST_F(FrontPanel, SetupOpensThePrimarySetupMenu) {
+    EXPECT_NE(WaitFor(1, "SETUP").find("SETUP"), std::string::npos);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    EXPECT_EQ(WaitFor(1, " GAS  SEQ  CFG  CLK PASS MORE      EXIT "),
+              " GAS  SEQ  CFG  CLK PASS MORE      EXIT ");
+    Key(5, 0, "SECONDARY SETUP MENU");
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(7, 1, " GEN STBY"); // back on the main screen
+}
+
+// SETUP, MORE, VARS; NEXT twice to O3_CONC_RANGE (500.0 PPB, six digit
+// keys "0 0 5 0 0 .0"); the third digit to 6; ENTR; out again.
+TEST_F(FrontPanel, AVariableEditedThroughVarsReadsBackWithV) {
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(5, 0, "SECONDARY SETUP MENU");
+    Key(2, 0, "PHOTO_LAMP");
+    Key(1, 0, "O3_GEN_LAMP");
+    Key(1, 0, "2) O3_CONC_RANGE=500.0 PPB");
+    Key(5, 0, "O3_CONC_RANGE:500.0 PPB");
+    Key(2, 0, "O3_CONC_RANGE:600.0 PPB");
+    Key(6, 0, "2) O3_CONC_RANGE=600.0 PPB");
+    Key(7, 0, "SECONDARY SETUP MENU");
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(7, 1, " GEN STBY");
+    const Lines v = Ask(host, "V O3_CONC_RANGE");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]), "O3_CONC_RANGE=600.0 (0.1 to 20000.0) PPB");
+}
+
+// The check must be minus the sum of (key + 1): a wrong check or a key out
+// of range presses nothing; a right one presses and shows the display.
+TEST_F(FrontPanel, RemoteKeysTakeTheOptionalCheck) {
+    EXPECT_NE(WaitFor(1, "SETUP").find("SETUP"), std::string::npos);
+    EXPECT_EQ(Ask(host, "/ K 7, -7 NODISP"), Lines{});
+    EXPECT_EQ(Ask(host, "/ K 8"), Lines{});
+    EXPECT_EQ(Ask(host, "/ K 7, -8 NODISP"), Lines{});
+    EXPECT_NE(WaitFor(0, "PRIMARY SETUP MENU").find("PRIMARY"), std::string::npos);
+    EXPECT_EQ(Ask(host, "/ K 7, -8").size(), 2u); // EXIT, then the display
+    EXPECT_EQ(WaitFor(1, " GEN STBY").find(" GEN STBY"), 10u);
+}
+// Display types 3 and 5: the front panel is the I2C display board. This
+// host's I2C bus has no board (every transfer reports no device), yet the
+// board's display window takes the text and the keys still work.
+class I2CFrontPanel : public FrontPanel, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::vector<std::string> Options() const override { return {"-d", GetParam()}; }
+};
+
+TEST_P(I2CFrontPanel, TheBoardsWindowShowsTheMenus) {
+    EXPECT_NE(WaitFor(1, "SETUP").find("SETUP"), std::string::npos);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    EXPECT_EQ(WaitFor(1, " GAS  SEQ  CFG  CLK PASS MORE      EXIT "),
+              " GAS  SEQ  CFG  CLK PASS MORE      EXIT ");
+    Key(7, 1, " GEN STBY");
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayTypes, I2CFrontPanel, ::testing::Values("3", "5"));
+
+} // namespace

@@ -1,0 +1,126 @@
+// The closed-loop plant as a host sees it on the booted program: SIMPLANT
+// beside the simulated boards (and absent with --plant off), the D/A
+// loop-back, a pinned input and its release, and settings that outlive a
+// restart.
+#include "HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using e2e::Ask;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::vector<std::string> kPlantOn = {"--plant", "on", "--time-scale", "20"};
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Asks `line` until its one reply line ends with `tail` (the program samples
+// its inputs on its own schedule); the last reply.
+std::string AskUntil(e2e::LineStream& host, const std::string& line, const std::string& tail,
+                     std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string last;
+    for (;;) {
+        const Lines reply = Ask(host, line);
+        last = reply.size() == 1 ? reply[0] : "<" + std::to_string(reply.size()) + " lines>";
+        if (EndsWith(last, tail) || std::chrono::steady_clock::now() > deadline) return last;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+class Plant : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (sim.Process().Running()) {
+            EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+        }
+    }
+    void Boot(const std::vector<std::string>& extra) {
+        ASSERT_EQ(sim.Boot(false, extra), "");
+        ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    }
+
+    e2e::BootedSim sim;
+    e2e::TcpClient host;
+};
+
+TEST_F(Plant, SimplantAnswersBesideTheBoardsWithThePlantOn) {
+    Boot(kPlantOn);
+    const Lines help = Ask(host, "SIMPLANT HELP");
+    ASSERT_EQ(help.size(), 12u);
+    EXPECT_EQ(help[0], "Plant model commands:");
+    EXPECT_EQ(help[11], "    - restarts the plant from cold");
+    // Each board is live once its watchdog output has changed.
+    EXPECT_EQ(AskUntil(host, "SIMPLANT PRINT \"BOARD.RELAY\"", "= LIVE"),
+              "SIMPLANT PRINT BOARD.RELAY = LIVE");
+    EXPECT_EQ(AskUntil(host, "SIMPLANT PRINT \"BOARD.VALVE\"", "= LIVE"),
+              "SIMPLANT PRINT BOARD.VALVE = LIVE");
+    EXPECT_EQ(Ask(host, "SIMPLANT SET DIL1.TAU = 1"), Lines{}); // unquoted: ignored
+    EXPECT_EQ(Ask(host, "SIMPLANT PRINT \"DIL1.TAU\""), Lines{"SIMPLANT PRINT DIL1.TAU = 0.500 S"});
+}
+
+TEST_F(Plant, WithThePlantOffThereIsNoSimplant) {
+    Boot({"--plant", "off"});
+    for (const std::string& line : Ask(host, "SIMPLANT HELP"))
+        EXPECT_EQ(line.find("Plant model"), std::string::npos) << line;
+    // The open loop's start-up counts, once "AnalogInput" has sampled them.
+    EXPECT_TRUE(EndsWith(AskUntil(host, "D MFC_FLOW_1", "=975.0 MV"), "MFC_FLOW_1=975.0 MV"));
+    EXPECT_TRUE(EndsWith(AskUntil(host, "D DAC_CHAN_4", "=50.5 MV"), "DAC_CHAN_4=50.5 MV"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(sim.Process().Dir()) / "plant.cfg"));
+}
+
+TEST_F(Plant, OutputsLoopBackAndAPinnedInputHoldsUntilReleased) {
+    Boot(kPlantOn);
+    // TEST_OUTPUT at 0 mV drives -0.18 mV, which its feedback reads.
+    EXPECT_TRUE(EndsWith(AskUntil(host, "D DAC_CHAN_4", "=-0.2 MV"), "DAC_CHAN_4=-0.2 MV"));
+    EXPECT_TRUE(EndsWith(AskUntil(host, "D MFC_FLOW_1", "=0.0 MV"), "MFC_FLOW_1=0.0 MV"));
+    EXPECT_EQ(Ask(host, "SIMRBD SET AIN 12 = 15600"), Lines{});
+    EXPECT_TRUE(EndsWith(AskUntil(host, "D MFC_FLOW_1", "=975.0 MV"), "MFC_FLOW_1=975.0 MV"));
+    EXPECT_EQ(Ask(host, "SIMPLANT PRINT AIN 12"),
+              Lines{"SIMPLANT PRINT AIN 12 = 15600, PINNED (MODEL 0)"});
+    EXPECT_EQ(Ask(host, "SIMPLANT CLEAR AIN 12"), Lines{});
+    EXPECT_TRUE(EndsWith(AskUntil(host, "D MFC_FLOW_1", "=0.0 MV"), "MFC_FLOW_1=0.0 MV"));
+    EXPECT_EQ(Ask(host, "SIMPLANT PRINT AIN 12"), Lines{"SIMPLANT PRINT AIN 12 = 0, MODEL"});
+}
+
+TEST_F(Plant, SettingsAndPinsOutliveARestart) {
+    Boot(kPlantOn);
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"AMBIENT\" = 40"), Lines{});
+    EXPECT_EQ(Ask(host, "SIMRBD SET AIN 13 = 40000"), Lines{});
+    EXPECT_EQ(Ask(host, "SIMPLANT RESET"), Lines{});
+    const std::string dir = sim.Process().Dir();
+    ASSERT_EQ(sim.Stop(), 0);
+    std::ifstream file(std::filesystem::path(dir) / "plant.cfg");
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(text.find("AMBIENT=40\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PINS=13\n"), std::string::npos) << text;
+
+    e2e::BootedSim again(dir);
+    ASSERT_EQ(again.Boot(false, kPlantOn), "");
+    e2e::TcpClient next;
+    ASSERT_TRUE(again.Connect(next, again.Ports().tcp1));
+    EXPECT_EQ(Ask(next, "SIMPLANT PRINT \"AMBIENT\""), Lines{"SIMPLANT PRINT AMBIENT = 40.0 DEGC"});
+    // A cold plant at 40 degrees: the box sensor reads 1.90 V (1901.3 mV),
+    // rising slowly towards its 43 degrees.
+    const Lines box = Ask(next, "D BOX_TEMP");
+    ASSERT_EQ(box.size(), 1u);
+    const size_t eq = box[0].find("BOX_TEMP=");
+    ASSERT_NE(eq, std::string::npos) << box[0];
+    const double mv = std::stod(box[0].substr(eq + 9));
+    EXPECT_GT(mv, 1900.0) << box[0];
+    EXPECT_LT(mv, 1910.0) << box[0];
+    EXPECT_EQ(Ask(next, "SIMPLANT PRINT AIN 13"),
+              Lines{"SIMPLANT PRINT AIN 13 = 40000, PINNED (MODEL 0)"});
+    EXPECT_EQ(again.Stop(), 0);
+}
+
+} // namespace

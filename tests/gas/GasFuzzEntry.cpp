@@ -1,0 +1,119 @@
+#include "GasFuzzEntry.h"
+
+#include "framework/MemoryArchive.h"
+#include "framework/ObjectFramework.h"
+#include "gas/EGasConc.h"
+#include "gas/GasCodes.h"
+#include "gas/GasSourceList.h"
+#include "gas/Gases.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <tuple>
+
+namespace gastest {
+namespace {
+
+constexpr int kUnits[] = {200, 201, 202, 203, 204, 205, 206, 220, 221, 225, 226, 299, 7};
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The object framework and a small gas list for the sources to convert
+// with, made afresh for every input (cheap, and independent of whatever
+// ran before in the same process).
+void EnsureWorld() {
+    InitObjectFramework(97);
+    gas::InitGases(nullptr);
+    for (auto [name, code, mass] : {std::tuple{"NO", 103, 30.0061f},
+                                    {"NO2", 104, 46.0055f},
+                                    {"SO2", 102, 64.0638f},
+                                    {"USR1", 107, 28.890188f}})
+        gas::GasList()->Append(new EGasDesc(name, static_cast<uint16_t>(code), mass));
+    gas::GasList()->BuildIndex(NamedObjectList::kIdIndex | NamedObjectList::kNameIndex);
+    gas::SetStandardConditions(25.0f, 1.0f);
+}
+
+std::vector<uint8_t> Stored(RootObject& object, int mode = Archive::kStoring) {
+    MemoryArchive out;
+    out.SetMode(mode);
+    object.Serialize(out);
+    return out.bytes();
+}
+
+gas::GasSourceList& Sources() {
+    static gas::GasSourceList* list =
+        new gas::GasSourceList([](const char*) -> DigOutChannel* { return nullptr; });
+    return *list;
+}
+
+} // namespace
+
+void FuzzGasRecord(const uint8_t* data, size_t size) {
+    EnsureWorld();
+    NamedObjectList list;
+    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    in.SetMode(Archive::kCreateMembers);
+    list.Serialize(in);
+    if (!gas::UsableGasList(list)) return;
+    for (RootObject* m : list.Members()) {
+        auto* g = static_cast<EGasDesc*>(m);
+        g->SetStandardConditions(25.0f, 1.0f);
+        (void)g->Describe(1);
+        (void)g->Describe(0);
+        for (int unit : kUnits)
+            for (float v : {0.0f, 1e-9f, 0.5f, 1.0f, 500.0f, 3e38f}) {
+                Require(!std::isinf(g->ToUnit(v, unit)));
+                Require(!std::isinf(g->FromUnit(v, unit)));
+            }
+    }
+    const std::vector<uint8_t> first = Stored(list, Archive::kStoring | Archive::kCreateMembers);
+    NamedObjectList again;
+    MemoryArchive back(first);
+    back.SetMode(Archive::kCreateMembers);
+    again.Serialize(back);
+    Require(Stored(again, Archive::kStoring | Archive::kCreateMembers) == first);
+}
+
+void FuzzSourceRecord(const uint8_t* data, size_t size) {
+    EnsureWorld();
+    gas::GasSourceList& sources = Sources();
+    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    in.SetMode(0); // in place
+    sources.Serialize(in);
+    const EGasConc targets[] = {EGasConc(0.5f, gas::unit::kPPM, gas::code::kNO),
+                                EGasConc(50.0f, gas::unit::kUGM, gas::code::kNO2),
+                                EGasConc(0.0f, gas::unit::kPPB, gas::code::kSO2)};
+    for (GasSource* s : sources.Members<GasSource>()) {
+        (void)s->Conc().Text(0x7F);
+        for (const EGasConc& t : targets) {
+            float diluent = 0.0f, gasFlow = 0.0f;
+            s->FlowsFor(t, 5.0f, diluent, gasFlow);
+            Require(!std::isinf(diluent) && !std::isinf(gasFlow));
+            (void)s->ConcentrationFrom(t, 4.0f, 1.0f);
+        }
+    }
+    const std::vector<uint8_t> first = Stored(sources);
+    MemoryArchive back(first);
+    back.SetMode(0);
+    sources.Serialize(back);
+    Require(Stored(sources) == first);
+}
+
+std::vector<uint8_t> SampleGasRecord() {
+    EnsureWorld();
+    return Stored(*gas::GasList(), Archive::kStoring | Archive::kCreateMembers);
+}
+
+std::vector<uint8_t> SampleSourceRecord() {
+    EnsureWorld();
+    gas::GasSourceList list([](const char*) -> DigOutChannel* { return nullptr; });
+    EGasConc cylinder(50.0f, gas::unit::kPPM, gas::code::kNO);
+    cylinder.Add(GasConcEntry(20.0f, gas::unit::kPPM, gas::code::kNO2));
+    list.Find(gas::kPort1)->SetConc(cylinder);
+    list.PermTube()->SetConc(EGasConc(500.0f, gas::unit::kNGM, gas::code::kSO2));
+    return Stored(list);
+}
+
+} // namespace gastest

@@ -1,0 +1,65 @@
+#include "PressureFuzzEntry.h"
+
+#include "framework/MemoryArchive.h"
+#include "io/channels/AnalogChannels.h"
+#include "io/pressure/PressureSensors.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace iotest {
+namespace {
+
+class FixedInput : public AnaInChannel {
+public:
+    FixedInput() : AnaInChannel(EString("IN"), 0, 0, EString("MV")) {}
+    float mv = 1343.75f;
+
+protected:
+    float readHardwareCounts() override { return mv; }
+    void beginHardwareRead() override {}
+    void endHardwareRead() override {}
+};
+
+std::vector<uint8_t> Stored(pressure::PressureSensorList& list) {
+    MemoryArchive out;
+    list.Serialize(out);
+    return out.bytes();
+}
+
+} // namespace
+
+void FuzzSensorRecord(const uint8_t* data, size_t size) {
+    static FixedInput input;
+    pressure::PressureSensorList list([](const char*) -> AnaInChannel* { return &input; }, false);
+    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    in.SetMode(0); // in place
+    list.Serialize(in);
+    for (float mv : {0.0f, 250.0f, 2000.0f, 3e38f}) {
+        input.mv = mv;
+        for (RootObject* m : list.Members()) {
+            auto* sensor = static_cast<AppPressureSensor*>(m);
+            if (std::isinf(sensor->Read(true))) std::abort();
+            float x1, y1, x2, y2;
+            sensor->Points(x1, y1, x2, y2);
+            for (float v : {x1, y1, x2, y2})
+                if (!std::isfinite(v)) std::abort();
+        }
+    }
+    const std::vector<uint8_t> first = Stored(list);
+    MemoryArchive back(first);
+    back.SetMode(0);
+    list.Serialize(back);
+    if (Stored(list) != first) std::abort();
+}
+
+std::vector<uint8_t> SampleSensorRecord() {
+    static FixedInput input;
+    pressure::PressureSensorList list([](const char*) -> AnaInChannel* { return &input; }, false);
+    input.mv = 3000.0f;
+    list.Find(pressure::kCalGas)->SetSpan(35.0f);
+    return Stored(list);
+}
+
+} // namespace iotest

@@ -1,0 +1,192 @@
+// The ozone module on real storage and the simulated I/O map: the drive
+// table's two records, and the generator task working through "o3gq".
+#include "ozone/OzoneModule.h"
+#include "framework/Kernel.h"
+#include "framework/KernelWaits.h"
+#include "framework/ObjectFramework.h"
+#include "io/board/Board.h"
+#include "io/map/IOMap.h"
+#include "io/tables/Tables.h"
+#include "ozone/Ozone.h"
+#include "ozone/OzoneVariables.h"
+#include "platform/Clock.h"
+#include "settings/Settings.h"
+#include "settings/VariableTypes.h"
+#include "status/StatusModule.h"
+#include "storage/StorageModule.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace ozone {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OzoneModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/n480-ozone-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+        platform::ResetClockForTests();
+        platform::SetTimeScale(1000.0);
+        InitObjectFramework(97);
+        kernel::InitKernel();
+        cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
+        tables::RegisterTableClasses();
+        storage::StorageOptions so;
+        so.resourceFileName = N480_RESOURCE_IMAGE;
+        storage::InitStorage(so, cpu_->Lock());
+        ASSERT_NE(storage::FileSystemInstance(), nullptr);
+        settings::InitSetupVariables(storage::FileSystemInstance());
+        status::InitStatusFlags();
+        status::CreateStatusFlags();
+        iomap::BuildOptions options;
+        options.fs = storage::FileSystemInstance();
+        iomap::BuildIO(options);
+        iomap::ApplyIOConfiguration();
+    }
+    void TearDown() override {
+        kernel::StopKernel(0);
+        ShutdownOzone();
+        iomap::ShutdownIO();
+        status::ShutdownStatus();
+        settings::ShutdownSetupVariables();
+        storage::ShutdownStorage();
+        board::DestroyBoardDevice();
+        kernel::ShutdownKernel();
+        kernel::detail::SetRunning(true);
+        ShutdownObjectFramework();
+        platform::ResetClockForTests();
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    void Fit(int32_t options) {
+        auto* v = settings::Variables()->Find<settings::IntegerVariable>(kVarFactoryOpt);
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->SetInt(options));
+        ApplyOptions();
+    }
+    static float Drive() {
+        auto* out = iomap::Map()->find<AnaOutChannel>("O3_GEN_DRIVE");
+        return out ? out->valueOfBank(0) : -1.0f;
+    }
+    static bool Status() {
+        auto* out = iomap::Map()->find<DigOutChannel>("O3GEN_STATUS");
+        return out && out->stateOfBank(0);
+    }
+    // Waits (host time) until `done` holds.
+    static bool Eventually(const std::function<bool()>& done) {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    EPC_Device* cpu_ = nullptr;
+    fs::path dir_, previous_;
+};
+
+TEST_F(OzoneModuleTest, TableComesFromDataThenConfigThenDefaults) {
+    InitGenerator(storage::FileSystemInstance());
+    WithDriveTable([](DriveTable& t) { EXPECT_EQ(t.At(1).key, 1650.0f); }); // no records
+    WithDriveTable([](DriveTable& t) { t.Store(DriveLookup{100.0f, 0.0f, 1000.0f, 1}); });
+    SaveDriveTable(true); // both records
+    WithDriveTable([](DriveTable& t) { t.Store(DriveLookup{200.0f, 0.0f, 2000.0f, 1}); });
+    SaveDriveTable(false); // learning writes DATA only
+    ShutdownOzone();
+    InitGenerator(storage::FileSystemInstance());
+    WithDriveTable([](DriveTable& t) { EXPECT_EQ(t.At(1).key, 200.0f); }); // DATA first
+    ASSERT_TRUE(ReloadDriveTable());
+}
+
+TEST_F(OzoneModuleTest, GeneratorTaskLightsTheLampAndTurnsItOffBelowTheMinimum) {
+    InitGenerator(storage::FileSystemInstance());
+    StartGenerator();
+    Fit(fitted::kGenerator & ~fitted::kReferenceDetector); // 0x02: no reference detector
+    EXPECT_TRUE(GeneratorFitted());
+    EXPECT_FALSE(ReferenceDetectorFitted());
+    StandbyDrive();
+    EXPECT_TRUE(Eventually([] { return LampLit() && Drive() == 800.0f; })) << Drive();
+    EXPECT_TRUE(Status());
+    Generate(400.0f, 5.0f, GenMode::Const);
+    EXPECT_TRUE(Eventually([] { return std::fabs(Drive() - 1212.12f) < 0.1f; })) << Drive();
+    Generate(10.0f, 5.0f, GenMode::Const); // below O3_MIN_CONC (25 PPB)
+    EXPECT_TRUE(Eventually([] { return !LampLit() && Drive() == 0.0f; })) << Drive();
+    EXPECT_FALSE(Status());
+}
+
+TEST_F(OzoneModuleTest, IgnitionRampGivesWayToTheNextCommand) {
+    platform::SetTimeScale(100.0);
+    InitGenerator(storage::FileSystemInstance());
+    Fit(fitted::kGenerator); // with the reference detector, which never sees the lamp here
+    FixedDrive(800.0f);
+    FixedDrive(3000.0f);
+    const uint64_t start = platform::MonotonicMs();
+    StartGenerator();
+    EXPECT_TRUE(Eventually([] { return LampLit() && Drive() == 3000.0f; })) << Drive();
+    // The whole ramp from 800 mV to full scale would take 211 s; the second
+    // command ended it after its first step.
+    EXPECT_LT(platform::MonotonicMs() - start, 100000u);
+}
+
+TEST_F(OzoneModuleTest, OzoneFlowFollowsTheValve) {
+    InitGenerator(storage::FileSystemInstance());
+    EXPECT_EQ(OzoneFlowLpm(), 0.0f);
+    ValveOn();
+    EXPECT_FLOAT_EQ(OzoneFlowLpm(), 0.105f);
+    ValveOff();
+    EXPECT_EQ(OzoneFlowLpm(), 0.0f);
+}
+
+TEST_F(OzoneModuleTest, PumpStartCheck) {
+    auto* pump = iomap::Map()->find<DigOutChannel>("O3_PUMP_ON");
+    auto* valve = iomap::Map()->find<DigOutChannel>("PHOTO_REF_VALVE");
+    auto* startup = settings::Variables()->Find<settings::BooleanVariable>(kVarO3PumpStartup);
+    ASSERT_TRUE(pump && valve && startup);
+    auto flow = [](int32_t counts) {
+        iomap::Map()->board(iomap::BoardId::Main)->setAnalogInputs(10, 1, counts);
+    };
+    struct Case {
+        const char* what;
+        bool check;
+        int32_t flowCounts; // PHOTO_FLOW: 80000 counts = 5000 mV = 1.0 LPM
+        bool newAction;
+        bool result;
+        bool pumpOn;
+    };
+    const Case cases[] = {
+        {"check off", false, 0, false, true, true},
+        {"flow proves the pump", true, 80000, false, true, true},
+        {"no flow times out", true, 0, false, false, true},
+        {"a new action ends it", true, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        pump->setNormal(false);
+        startup->SetBool(c.check);
+        flow(c.flowCounts);
+        std::function<bool(int)> newAction;
+        if (c.newAction)
+            newAction = [](int ms) {
+                kernel::Sleep(static_cast<uint32_t>(ms));
+                return true;
+            };
+        EXPECT_EQ(PumpStart(newAction), c.result) << c.what;
+        EXPECT_EQ(pump->stateOfBank(0), c.pumpOn) << c.what;
+        EXPECT_EQ(valve->selectedBank(), 0) << c.what << ": the override is released";
+    }
+}
+
+} // namespace
+} // namespace ozone
