@@ -46,10 +46,6 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     Ask(host, "C GENERATE 400 PPB O3 5.0");
     // T = 0.9 is 8283.6 PPB at 0 degrees C and 29.92 in-Hg; the cell's
     // temperature and pressure (what the simulated inputs read) correct it.
-    // The actual ozone is that of an ozone generation the photometer
-    // measures (in any generator mode here), in the target's unit.
-    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF");
-    Ask(host, "C GENERATE 400 PPB O3 5.0");
     std::string shown;
     float expected = NAN;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
