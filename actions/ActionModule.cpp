@@ -228,6 +228,11 @@ bool ActionModule::StopRequested() const {
 }
 
 bool ActionModule::WaitForNewerAction(int timeoutMs) {
+    // A stopping kernel ends every wait: nothing may spin through its steps.
+    if (!kernel::IsRunning() || (task_ && task_->StopRequested())) {
+        SetStop(true);
+        return true;
+    }
     void* p = nullptr;
     const int wait = timeoutMs > 0 ? timeoutMs : amx::kNoWait;
     if (queue_.Peek(&p, sizeof p, wait) != amx::kOk) return false;

@@ -19,6 +19,8 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+#include <memory>
+
 namespace actions {
 
 namespace {
@@ -39,6 +41,7 @@ SequenceList::SequenceList(ActionModule& module) : module_(module) {
 
 SequenceList::~SequenceList() {
     Stop();
+    timer_.reset(); // its callback posts to the timer task: it goes first
 }
 
 EString SequenceList::EmptyText() const {
@@ -231,10 +234,22 @@ void SequenceList::StoreTo(Archive& archive) {
     archive.WriteU16(static_cast<uint16_t>(ProgressMode()));
 }
 
+// Only sequences are created, and only those read whole are kept: a
+// damaged record loads what comes before the damage.
 void SequenceList::LoadFrom(Archive& archive) {
     ClearList();
-    RootObjectList::Serialize(archive); // keeps every sequence read whole
-    SetClassId(kClassId);
+    const uint16_t id = archive.ReadU16();
+    const int count = archive.ReadU16();
+    if (archive.HasError() || id != kClassId) return;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t member = archive.ReadU16();
+        if (archive.HasError() || member != Sequence::kClassId || !archive.SeekRelative(-2))
+            return BuildIndex(kNameIndex);
+        auto s = std::make_unique<Sequence>();
+        s->Serialize(archive);
+        if (archive.HasError()) return BuildIndex(kNameIndex);
+        Append(s.release());
+    }
     const uint16_t mode = archive.ReadU16();
     if (!archive.HasError()) SetProgressMode(mode);
     BuildIndex(kNameIndex);
@@ -387,36 +402,38 @@ void SequenceList::ApplyUpload(UploadResult& upload, TextOutput& out) {
     }
     EString replies;
     bool changed = false;
-    if (upload.kind == UploadKind::Delete) {
-        for (const EString& name : upload.deleteNames) {
-            Sequence* s = Find(name);
-            if (!s) {
-                replies += FormatString("Sequence %S not found.\r\n", name);
-                continue;
+    {
+        // The timer reads the list under "SEQS" only: it changes under both.
+        SemaphoreLock hold(lock_);
+        if (upload.kind == UploadKind::Delete) {
+            for (const EString& name : upload.deleteNames) {
+                Sequence* s = Find(name);
+                if (!s) {
+                    replies += FormatString("Sequence %S not found.\r\n", name);
+                    continue;
+                }
+                RemoveItem(static_cast<RootObject*>(s));
+                delete s;
+                changed = true;
             }
-            RemoveItem(static_cast<RootObject*>(s));
-            delete s;
-            changed = true;
-        }
-    } else {
-        if (upload.kind == UploadKind::List) {
-            ClearList();
-            changed = true;
-        }
-        for (std::unique_ptr<Sequence>& s : upload.sequences) {
-            if (Sequence* old = Find(s->PrimaryName())) {
-                RemoveItem(static_cast<RootObject*>(old));
-                delete old;
+        } else {
+            if (upload.kind == UploadKind::List) {
+                ClearList();
+                changed = true;
             }
-            Append(s.release());
-            changed = true;
+            for (std::unique_ptr<Sequence>& s : upload.sequences) {
+                if (Sequence* old = Find(s->PrimaryName())) {
+                    RemoveItem(static_cast<RootObject*>(old));
+                    delete old;
+                }
+                Append(s.release());
+                changed = true;
+            }
+            upload.sequences.clear();
         }
-        upload.sequences.clear();
+        if (changed) BuildIndex(kNameIndex);
     }
-    if (changed) {
-        BuildIndex(kNameIndex);
-        Store();
-    }
+    if (changed) Store();
     ReleaseExclusive();
     if (changed) {
         ArmTimer(Now());

@@ -72,7 +72,9 @@ public:
     // Creates the mailbox, the lock and the task (not started) and registers
     // the set-point change handler.
     explicit ETempController(const control::TempControllerSpec& spec);
-    ~ETempController() override; // stops the task, heater off
+    // Stops the task and switches the heater off: destroy a controller
+    // before the I/O map that holds its heater.
+    ~ETempController() override;
 
     // Slot 6 edits the set-point variable.
     bool Edit(EditContext* context, uint32_t flags) override;

@@ -1,5 +1,7 @@
 #include "flow/FlowModule.h"
 
+#include "framework/FrontPanel.h"
+#include "framework/Kernel.h"
 #include "framework/TextLookup.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -51,6 +53,14 @@ float SourceFlowFactor() {
     return sources ? sources->FlowFactor() : 1.0f;
 }
 
+// On the message line of the front panel, for the caller's activity.
+void ShowOnPanel(const EString& text, int seconds) {
+    panel::Services* p = panel::Get();
+    if (!p) return;
+    p->ShowLine(text);
+    kernel::Sleep(static_cast<uint32_t>(seconds) * 1000u);
+}
+
 bool DiagnosticActive() {
     const StatusFlag* f = status::DiagnosticFlag();
     return f && f->IsActive();
@@ -88,6 +98,7 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
     if (!env.pressureLimits) env.pressureLimits = &PressureLimits;
     if (!env.flowFactor) env.flowFactor = &SourceFlowFactor;
     if (!env.diagnosticActive) env.diagnosticActive = &DiagnosticActive;
+    if (!env.show) env.show = &ShowOnPanel;
     std::function<float()> dilPressure = o.diluentPressure;
     std::function<float()> calPressure = o.sourcePressure;
     if (!dilPressure) dilPressure = SensorReader(o.map, pressure::kDiluent);

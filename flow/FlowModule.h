@@ -32,7 +32,7 @@ struct FlowOptions {
     std::function<float()> sourcePressure;
     // What the list asks of other modules. Left empty: the input valve of
     // the map, the limits of MFC_PRESS_LIMIT, the current gas source's flow
-    // factor and the diagnostic-active flag.
+    // factor, the diagnostic-active flag and the front panel's line.
     MFControllerList::Environment environment;
 };
 

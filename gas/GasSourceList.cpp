@@ -64,7 +64,7 @@ GasSource* GasSourceList::FindSourceForGas(int32_t gas) const {
 
 bool GasSourceList::GasAvailable(int32_t gas, int32_t factoryOptions) const {
     if (gas == code::kZero) return true;
-    if (gas == code::kO3) return (factoryOptions & 0x22) != 0;
+    if (gas == code::kO3) return (factoryOptions & kOzoneOptions) != 0;
     return HasGas(gas);
 }
 

@@ -22,6 +22,9 @@ constexpr uint16_t kPort3 = 23288;
 constexpr uint16_t kPort4 = 29876;
 constexpr uint16_t kPermTube1 = 40908;
 
+// The factory options that fit an ozone generator (O3 is then available).
+constexpr int32_t kOzoneOptions = 0x22;
+
 // Finds a digital output of the I/O map by name (null when absent).
 using ValveFinder = std::function<DigOutChannel*(const char* name)>;
 

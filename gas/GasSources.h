@@ -19,7 +19,6 @@ namespace gas {
 
 // Factory option bits.
 constexpr int32_t kPermTubeOption = 0x01;
-constexpr int32_t kOzoneOptions = 0x22;
 constexpr int32_t kRegulatorOptions = 0x27;
 
 struct SourceOptions {

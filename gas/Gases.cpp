@@ -77,12 +77,25 @@ template <typename Fn> void ForEachGas(Fn fn) {
         fn(*static_cast<EGasDesc*>(m));
 }
 
+// Collects a listing, so that it is formed under "GASD" and written after.
+struct TextBuffer : TextOutput {
+    EString text;
+    int Write(const char* data, int length) override {
+        text.Append(data, length);
+        return length;
+    }
+};
+
 void List(const NamedObjectList* list, TextOutput& out, uint32_t flags, const char* begin,
           const char* end) {
-    SemaphoreLock lock(GasLock());
-    out.WriteText(EString(begin));
-    if (list) list->Print(out, flags);
-    out.WriteText(EString(end));
+    TextBuffer listing;
+    listing.text = begin;
+    {
+        SemaphoreLock lock(GasLock());
+        if (list) list->Print(listing, flags);
+    }
+    listing.text += end;
+    out.WriteText(listing.text);
 }
 
 } // namespace

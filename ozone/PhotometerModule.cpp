@@ -4,6 +4,7 @@
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/TextOutput.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "ids/KeywordTokens.h"
@@ -323,6 +324,11 @@ void StartPhotometer() {
         manager->BindTest(messages::msgid::kPhotoOffset,
                           NumberFormatter([] { return FloatVar(kVarO3Offset, 0.0f); }));
     }
+    // "DARK" of "O3 PHOTOMETER CONFIG". FIXME: "BCAL" with its access code,
+    // "EDIT" and "CAL", and the visibility of "PHOT", "BNCH" and "GPTPS".
+    keyboard::AttachAction(keyboard::menuid::kItemO3PhotometerDark, [](keyboard::EActionMenuItem&) {
+        DarkCalibration(PanelCalibrationUi());
+    });
     p->task->Start();
     if (p->lampTemp) p->lampTemp->Run(false);
     p->started = true;

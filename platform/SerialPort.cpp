@@ -305,15 +305,19 @@ int Unread(int peerFd) {
     return ::ioctl(peerFd, FIONREAD, &pending) == 0 ? pending : 0;
 }
 
+// Bytes on their way into the reader's queue are not counted yet: the queue
+// must be seen empty twice, a step apart.
 void DrainPeer(int peerFd) {
     if (peerFd < 0) return;
     using Host = std::chrono::steady_clock;
     int last = Unread(peerFd);
+    int emptySeen = 0;
     auto progress = Host::now();
-    while (last > 0 && Host::now() - progress < kDrainStall) {
+    while (emptySeen < 2 && Host::now() - progress < kDrainStall) {
         std::this_thread::sleep_for(kDrainStep);
         const int now = Unread(peerFd);
         if (now < last) progress = Host::now();
+        emptySeen = now == 0 ? emptySeen + 1 : 0;
         last = now;
     }
 }

@@ -193,6 +193,8 @@ bool Parameters::setNumber(int index, double value) {
 
 bool Parameters::setText(int index, std::string_view value) {
     if (spec(index).kind != ParamKind::Text || value.size() > 200) return false;
+    for (char ch : value)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return false; // one line, printable
     texts_[static_cast<size_t>(index)] = std::string(value);
     return true;
 }

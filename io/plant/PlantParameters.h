@@ -34,7 +34,8 @@ public:
 
     double number(int index) const { return numbers_[static_cast<size_t>(index)]; }
     const std::string& text(int index) const { return texts_[static_cast<size_t>(index)]; }
-    // Refused (false) outside the range or of the wrong kind.
+    // Refused (false) outside the range, of the wrong kind, or (texts) over
+    // 200 characters or holding a control character.
     bool setNumber(int index, double value);
     bool setText(int index, std::string_view value);
     void reset(int index);

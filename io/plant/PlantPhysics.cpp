@@ -113,6 +113,8 @@ void Model::substep(const Valves& v, double dt) {
     pDil_ = std::max(pDil_, -kAtmPsi);
 
     // Cal-gas header: cylinders (and closed-valve leaks) and purge in, CAL1 out.
+    // FIXME: the leaks of the other closed valves (vent, purge, input, GPT,
+    // ozone, permeation, output B) are kept as parameters but not modelled.
     double gCal = 0.0, inCal = purge;
     std::array<double, 4> qCyl{};
     for (int n = 0; n < 4; ++n) {

@@ -72,7 +72,7 @@ bool SimPanel::applyEdit(int32_t value) {
     if (!canEdit()) return false;
     bool ok = false;
     if (kind_ == SimKind::AnalogIn && value >= 0 && value <= kMaxAnalogEdit)
-        ok = device_.setAnalogInputs(channel_, 1, value);
+        ok = device_.setAnalogInputs(channel_, 1, value) && device_.pin(channel_, 1);
     else if (kind_ == SimKind::DigitalIn && (value == 0 || value == 1))
         ok = device_.setDigitalInputs(channel_, 1, static_cast<uint8_t>(value));
     changed_ = changed_ || ok;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace actionstest {
@@ -291,6 +292,44 @@ TEST_F(SequenceTest, DeletingWaitsForTheRunningSequence) {
     EXPECT_TRUE(Seqs().Exists(EString("A")));
     Seqs().ReleaseShared();
     EXPECT_EQ(Upload({"SEQDELETE \"A\""}), "New sequence configuration stored.\r\n");
+}
+
+} // namespace
+} // namespace actionstest
+
+namespace actionstest {
+namespace {
+
+using namespace actions;
+
+TEST_F(ActionsTest, RemainingTimeCountsDownOverTheDurationSteps) {
+    std::vector<std::string> modes;
+    std::mutex lock;
+    ActionServices services;
+    services.setMode = [&](const EString& text, const EString&, uint16_t id, bool) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (id == 101) modes.push_back(text.str());
+    };
+    ActionModule local(services);
+    auto* s = new Sequence();
+    s->SetPrimaryName(EString("P"));
+    s->AddStep(new DelayAction(origin::kLocal, 2.0f));
+    s->AddStep(new DelayAction(origin::kLocal, 3.0f));
+    local.Sequences().Append(s);
+    local.Sequences().BuildIndex(NamedObjectList::kNameIndex);
+    local.Sequences().SetProgressMode(progress::kRemaining);
+    ASSERT_TRUE(local.Submit(new ExecSeqAction(origin::kRemote, EString("P")), false));
+    ASSERT_TRUE(local.RunOne(-1));
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_GE(modes.size(), 3u);
+    EXPECT_EQ(modes[0], "P"); // the cycle shows the name
+    // Five minutes left at the first step's start (the clock runs fast here:
+    // a loaded host may let a second or two pass first), down to the end.
+    EXPECT_LE(modes[1], "T-00:05:00");
+    EXPECT_GE(modes[1], "T-00:04:58");
+    EXPECT_LE(modes.back(), "T-00:00:01");
+    for (size_t i = 2; i < modes.size(); ++i)
+        EXPECT_LE(modes[i], modes[i - 1]) << i;
 }
 
 } // namespace

@@ -100,6 +100,26 @@ TEST_F(FrontPanel, RemoteKeysTakeTheOptionalCheck) {
     EXPECT_EQ(Ask(host, "/ K 7, -8").size(), 2u); // EXIT, then the display
     EXPECT_EQ(WaitFor(1, " GEN STBY").find(" GEN STBY"), 10u);
 }
+// STBY on the main screen: a standby while gas flows.
+TEST_F(FrontPanel, TheStandbyKeyEndsAGeneration) {
+    auto mode = [this](const std::string& want) {
+        std::string now;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        do {
+            const Lines v = Ask(host, "V MODE");
+            now = v.size() == 1 ? Text(v[0]) : "";
+            if (now == want) break;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return now;
+    };
+    EXPECT_NE(WaitFor(1, "STBY").find("STBY"), std::string::npos);
+    Ask(host, "C GENERATE ZERO 5.0");
+    ASSERT_EQ(mode("GENERATE"), "GENERATE");
+    Ask(host, "/ K 3 NODISP");
+    EXPECT_EQ(mode("STANDBY"), "STANDBY");
+}
+
 // Display types 3 and 5: the front panel is the I2C display board. This
 // host's I2C bus has no board (every transfer reports no device), yet the
 // board's display window takes the text and the keys still work.

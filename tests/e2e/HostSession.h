@@ -93,13 +93,20 @@ private:
     PortMap ports_;
 };
 
-// COM1 echoes the warnings raised at boot, the system reset last; reads
-// past them. False when the echo did not come.
+// COM1 echoes the warnings raised at boot, the system reset last, and
+// announces the start-up standby once the actions run (in either order);
+// reads past both. False when either did not come.
 inline bool SkipBootWarnings(LineStream& com1, Ms limit = Ms(10000)) {
+    const std::string standby = "  STANDBY";
+    bool reset = false, announced = false;
     std::string line;
-    while (com1.ReadLine(line, limit))
-        if (line.find("SYSTEM RESET") != std::string::npos) return true;
-    return false;
+    while (!(reset && announced) && com1.ReadLine(line, limit)) {
+        reset = reset || line.find("SYSTEM RESET") != std::string::npos;
+        announced =
+            announced || (line.size() >= standby.size() &&
+                          line.compare(line.size() - standby.size(), standby.size(), standby) == 0);
+    }
+    return reset && announced;
 }
 
 // Sends `line` and INSTCAPS after it, and returns the lines that came before

@@ -281,4 +281,35 @@ TEST(SimPanelModel, StepsKindsAndEditsInputsOnly) {
     EXPECT_EQ(p2.line().str(), "AIN 0:1000000");
 }
 
+// A model writing the inputs (the closed-loop plant) leaves the channels
+// that SET AIN or the panel's edit gave a value alone until released.
+TEST(SimPins, SetAinAndThePanelEditPinTheirChannels) {
+    AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 6, 0, 0, 0);
+    struct Sink : TextOutput {
+        int Write(const char*, int length) override { return length; }
+    } sink;
+    SimLineTokens set("SIMRBD SET AIN 1, 2 = 5", [](const EString& word) {
+        return word == EString("SIMRBD") ? simtok::kSimulatedDevice : 0;
+    });
+    set.advance();
+    ASSERT_TRUE(rbd.execute(set, sink));
+    SimPanel panel(rbd);
+    ASSERT_TRUE(panel.jump(4));
+    ASSERT_TRUE(panel.applyEdit(7));
+    EXPECT_EQ(rbd.pinMask(), 0b10110u);
+    const int32_t model[6] = {9, 9, 9, 9, 9, 9};
+    const bool present[6] = {true, true, true, true, true, false};
+    rbd.writeModelInputs(model, present, 6);
+    const int32_t expected[6] = {9, 5, 5, 9, 7, 0};
+    for (int ch = 0; ch < 6; ++ch)
+        EXPECT_EQ(rbd.ReadAnalogInput(ch), expected[ch]) << ch;
+    EXPECT_FALSE(rbd.releasePins(5, 2)); // outside the device: nothing released
+    EXPECT_TRUE(rbd.releasePins(2, 3));
+    rbd.writeModelInputs(model, present, 6);
+    EXPECT_EQ(rbd.ReadAnalogInput(1), 5);
+    EXPECT_EQ(rbd.ReadAnalogInput(2), 9);
+    EXPECT_EQ(rbd.ReadAnalogInput(4), 9);
+    EXPECT_EQ(rbd.pinMask(), 0b10u);
+}
+
 } // namespace
