@@ -19,6 +19,7 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "gas/GasEditors.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
@@ -382,6 +383,11 @@ void Assembly::wireGas() {
         o.fs = storage::FileSystemInstance();
         o.map = iomap::Map();
         gas::InitGasSources(o);
+        gas::AttachGasMenus({[] {
+                                 actions::ActionModule* m = actions::Module();
+                                 return m && m->FlowActive();
+                             },
+                             &FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
         });
