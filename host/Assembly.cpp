@@ -2,6 +2,7 @@
 
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
+#include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
@@ -515,6 +516,7 @@ void Assembly::wireFlow() {
         o.map = iomap::Map();
         o.factoryOptions = FactoryOptions();
         flow::InitFlowControllers(o);
+        flow::AttachFlowMenus({&FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
         });

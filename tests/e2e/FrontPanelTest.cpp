@@ -137,6 +137,44 @@ TEST_F(FrontPanel, APortDefinedThroughTheGasMenuSurvivesARestart) {
     EXPECT_EQ(again.Stop(), 0);
 }
 
+// SETUP, MORE, FLOW, STAT: the controllers' status lines; EDIT opens
+// DIL1's properties, SET> to its slope, which is edited to 1.100 and stored.
+// After a restart the slope is still 1.100. TARG edits TARGET_FLOW.
+TEST_F(FrontPanel, FlowControllerPropertiesEditedThroughTheFlowMenuAreStored) {
+    auto toFlowMenu = [this] {
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(5, 0, "SECONDARY SETUP MENU");
+        Key(1, 0, "FLOW MENU");
+    };
+    toFlowMenu();
+    Key(1, 0, "DIL1 F=OFF");
+    Key(5, 0, "DIL1 FLOW RANGE:10.000 LPM");
+    Key(1, 0, "DIL1 SLOPE:1.000");
+    Key(2, 0, "DIL1 SLOPE:1.000");
+    Key(1, 0, "DIL1 SLOPE:1.100");
+    Key(6, 0, "STORING MFC PROPERTIES");
+    EXPECT_NE(WaitFor(0, "DIL1 SLOPE:1.100").find("SLOPE"), std::string::npos);
+    Key(7, 0, "DIL1 F=OFF");
+    Key(7, 0, "FLOW MENU");
+    Key(0, 0, "TARGET_FLOW:2.00 LPM");
+    Key(0, 0, "TARGET_FLOW:12.00 LPM");
+    Key(6, 0, "FLOW MENU");
+    const Lines v = Ask(host, "V TARGET_FLOW");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]).substr(0, 18), "TARGET_FLOW=12.00 ");
+    host.Close();
+    ASSERT_EQ(sim.Stop(), 0);
+
+    e2e::BootedSim again(sim.Process().Dir());
+    ASSERT_EQ(again.Boot(false, Options()), "");
+    ASSERT_TRUE(again.Connect(host, again.Ports().tcp1));
+    toFlowMenu();
+    Key(1, 0, "DIL1 F=OFF");
+    Key(5, 0, "DIL1 FLOW RANGE:10.000 LPM");
+    Key(1, 0, "DIL1 SLOPE:1.100");
+    EXPECT_EQ(again.Stop(), 0);
+}
+
 // The check must be minus the sum of (key + 1): a wrong check or a key out
 // of range presses nothing; a right one presses and shows the display.
 TEST_F(FrontPanel, RemoteKeysTakeTheOptionalCheck) {
