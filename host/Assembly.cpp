@@ -3,6 +3,7 @@
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
@@ -22,6 +23,7 @@
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/EGasDesc.h"
 #include "gas/GasCodes.h"
+#include "gas/GasEditors.h"
 #include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
@@ -382,6 +384,11 @@ void Assembly::wireGas() {
         o.fs = storage::FileSystemInstance();
         o.map = iomap::Map();
         gas::InitGasSources(o);
+        gas::AttachGasMenus({[] {
+                                 actions::ActionModule* m = actions::Module();
+                                 return m && m->FlowActive();
+                             },
+                             &FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
         });
@@ -558,6 +565,7 @@ void Assembly::wireFlow() {
         o.map = iomap::Map();
         o.factoryOptions = FactoryOptions();
         flow::InitFlowControllers(o);
+        flow::AttachFlowMenus({&FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
         });
