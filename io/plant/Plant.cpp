@@ -60,47 +60,51 @@ void Plant::detach() {
 
 void Plant::start() {
     std::lock_guard<std::mutex> lock(runMutex_);
-    if (thread_.joinable()) return;
+    if (thread_.Joinable()) return;
     stopping_ = false;
-    thread_ = std::thread([this] { run(); });
+    thread_.Start([this] { run(); }, platform::Thread::Role::Instrument);
 }
 
 void Plant::stop() {
     {
         std::lock_guard<std::mutex> lock(runMutex_);
         stopping_ = true;
+        wake_.NotifyAll();
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.Joinable()) thread_.Join();
 }
 
 // Step k is due k * 100 ms of instrument time after the start. The thread
-// sleeps until the next due step, at least a few host milliseconds, and runs
-// every due step back to back; far behind, it re-bases its schedule.
+// waits on the instrument clock until the next due step (on a running clock
+// at least a few host milliseconds, so a fast clock batches its steps) and
+// runs every due step back to back; far behind, it re-bases its schedule.
 void Plant::run() {
-    const uint64_t stepMs = static_cast<uint64_t>(kStepS * 1000.0);
-    uint64_t due = platform::MonotonicMs() + stepMs;
+    constexpr platform::InstrumentTime kStepNs = 100'000'000;
+    platform::InstrumentTime due = platform::InstrumentNow() + kStepNs;
+    platform::InstrumentTime earliest = 0; // the host-time floor after a batch
     std::unique_lock<std::mutex> lock(runMutex_);
     while (!stopping_) {
-        const uint64_t now = platform::MonotonicMs();
-        if (now < due) {
-            auto deadline = platform::DeadlineAfterMs(due - now);
-            const auto floor =
-                platform::HostClock::now() + std::chrono::milliseconds(kMinWakeHostMs);
-            wake_.wait_until(lock, std::max(deadline, floor), [this] { return stopping_; });
+        const platform::InstrumentTime wakeAt = std::max(due, earliest);
+        if (platform::InstrumentNow() < wakeAt) {
+            wake_.WaitUntil(lock, wakeAt, [this] { return stopping_; });
             continue;
         }
         lock.unlock();
         int ran = 0;
-        while (due <= platform::MonotonicMs() && ran < kMaxStepsPerWake) {
+        while (due <= platform::InstrumentNow() && ran < kMaxStepsPerWake) {
             if (mode_) stepOnce();
-            due += stepMs;
+            due += kStepNs;
             ++ran;
         }
-        if (ran == kMaxStepsPerWake && due <= platform::MonotonicMs()) {
+        if (ran == kMaxStepsPerWake && due <= platform::InstrumentNow()) {
             platform::DebugOutput("Plant steps fell behind; schedule re-based\r\n");
-            due = platform::MonotonicMs() + stepMs;
+            due = platform::InstrumentNow() + kStepNs;
         }
+        earliest =
+            platform::IsManualClock()
+                ? 0
+                : platform::InstrumentNow() + static_cast<platform::InstrumentTime>(
+                                                  kMinWakeHostMs * 1e6 * platform::TimeScale());
         lock.lock();
     }
 }
