@@ -2,6 +2,7 @@
 
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
+#include "actions/OtherActions.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
@@ -20,6 +21,7 @@
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/EGasDesc.h"
+#include "gas/GasCodes.h"
 #include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
@@ -34,6 +36,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -248,12 +251,7 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext families;
-        families.currentModeName = [](uint32_t flags) {
-            messages::AppModeManager* modes = messages::ModeManager();
-            return modes ? modes->CurrentModeName(flags) : EString();
-        };
-        remote::RegisterCommandFamilies(families);
+        remote::RegisterCommandFamilies(remote::FamilyContext());
         messages::RegisterMessageCommands();
         frontpanel::PanelMirrorContext mirror;
         mirror.display = window_.get();
@@ -520,6 +518,20 @@ void Assembly::wirePlant() {
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
+    // The calibrations' actions: a manual zero-air action with the generator
+    // in CNST at a drive, and the standby.
+    ozone::CalibrationActions calibration;
+    calibration.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* a =
+            new actions::ManualAction(actions::origin::kStartup, gas::code::kZero, 0.0f, diluentLpm,
+                                      static_cast<int32_t>(ozone::GenMode::Const), driveMv);
+        a->SetMeasure(measure);
+        m->Submit(a, false);
+    };
+    calibration.standby = [] { actions::StandbyIfFlowing(); };
+    ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
     plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
@@ -527,7 +539,10 @@ void Assembly::wireOzone() {
         ozone::StartGenerator();
         ozone::StartPhotometer();
     });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        ozone::ShutdownOzone();
+        ozone::SetCalibrationActions({});
+    });
 }
 
 // The mass flow controllers (step 19): their pressure supervision runs in

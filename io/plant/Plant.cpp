@@ -62,7 +62,8 @@ void Plant::start() {
     std::lock_guard<std::mutex> lock(runMutex_);
     if (thread_.Joinable()) return;
     stopping_ = false;
-    thread_.Start([this] { run(); }, platform::Thread::Role::Instrument);
+    if (!thread_.Start([this] { run(); }))
+        platform::DebugOutput("Plant: no thread for the steps\r\n");
 }
 
 void Plant::stop() {
@@ -71,40 +72,41 @@ void Plant::stop() {
         stopping_ = true;
         wake_.NotifyAll();
     }
-    if (thread_.Joinable()) thread_.Join();
+    thread_.Join();
 }
 
 // Step k is due k * 100 ms of instrument time after the start. The thread
-// waits on the instrument clock until the next due step (on a running clock
-// at least a few host milliseconds, so a fast clock batches its steps) and
-// runs every due step back to back; far behind, it re-bases its schedule.
+// sleeps until the next due step, at least a few host milliseconds, and runs
+// every due step back to back; far behind, it re-bases its schedule.
 void Plant::run() {
-    constexpr platform::InstrumentTime kStepNs = 100'000'000;
-    platform::InstrumentTime due = platform::InstrumentNow() + kStepNs;
-    platform::InstrumentTime earliest = 0; // the host-time floor after a batch
+    const uint64_t stepMs = static_cast<uint64_t>(kStepS * 1000.0);
+    uint64_t due = platform::MonotonicMs() + stepMs;
     std::unique_lock<std::mutex> lock(runMutex_);
     while (!stopping_) {
-        const platform::InstrumentTime wakeAt = std::max(due, earliest);
-        if (platform::InstrumentNow() < wakeAt) {
-            wake_.WaitUntil(lock, wakeAt, [this] { return stopping_; });
+        const uint64_t now = platform::MonotonicMs();
+        if (now < due) {
+            const auto floor =
+                platform::HostClock::now() + std::chrono::milliseconds(kMinWakeHostMs);
+            auto stopping = [this] { return stopping_; };
+            wake_.WaitForMs(lock, due - now, stopping);
+            // A fast clock still leaves the host a few ms between wakes.
+            const auto rest =
+                std::chrono::ceil<std::chrono::milliseconds>(floor - platform::HostClock::now());
+            if (!platform::IsManualClock() && rest.count() > 0)
+                wake_.WaitForHostMs(lock, static_cast<uint64_t>(rest.count()), stopping);
             continue;
         }
         lock.unlock();
         int ran = 0;
-        while (due <= platform::InstrumentNow() && ran < kMaxStepsPerWake) {
+        while (due <= platform::MonotonicMs() && ran < kMaxStepsPerWake) {
             if (mode_) stepOnce();
-            due += kStepNs;
+            due += stepMs;
             ++ran;
         }
-        if (ran == kMaxStepsPerWake && due <= platform::InstrumentNow()) {
+        if (ran == kMaxStepsPerWake && due <= platform::MonotonicMs()) {
             platform::DebugOutput("Plant steps fell behind; schedule re-based\r\n");
-            due = platform::InstrumentNow() + kStepNs;
+            due = platform::MonotonicMs() + stepMs;
         }
-        earliest =
-            platform::IsManualClock()
-                ? 0
-                : platform::InstrumentNow() + static_cast<platform::InstrumentTime>(
-                                                  kMinWakeHostMs * 1e6 * platform::TimeScale());
         lock.lock();
     }
 }

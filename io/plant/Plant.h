@@ -8,7 +8,6 @@
 #include "io/plant/PlantCommand.h"
 #include "io/plant/PlantModel.h"
 #include "io/plant/PlantParameters.h"
-
 #include "platform/Thread.h"
 #include "platform/WaitCondition.h"
 
@@ -77,7 +76,7 @@ private:
     std::atomic<bool> mode_{true};
 
     std::mutex runMutex_;
-    platform::WaitCondition wake_; // on the instrument clock, manual one included
+    platform::WaitCondition wake_;
     bool stopping_ = false;
     platform::Thread thread_;
 };

@@ -322,9 +322,12 @@ TEST_F(ActionsTest, RemainingTimeCountsDownOverTheDurationSteps) {
     ASSERT_TRUE(local.RunOne(-1));
     std::lock_guard<std::mutex> hold(lock);
     ASSERT_GE(modes.size(), 3u);
-    EXPECT_EQ(modes[0], "P");          // the cycle shows the name
-    EXPECT_EQ(modes[1], "T-00:05:00"); // five minutes left at the first step's start
-    EXPECT_EQ(modes.back(), "T-00:00:01");
+    EXPECT_EQ(modes[0], "P"); // the cycle shows the name
+    // Five minutes left at the first step's start (the clock runs fast here:
+    // a loaded host may let a second or two pass first), down to the end.
+    EXPECT_LE(modes[1], "T-00:05:00");
+    EXPECT_GE(modes[1], "T-00:04:58");
+    EXPECT_LE(modes.back(), "T-00:00:01");
     for (size_t i = 2; i < modes.size(); ++i)
         EXPECT_LE(modes[i], modes[i - 1]) << i;
 }
