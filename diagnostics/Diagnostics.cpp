@@ -2,6 +2,7 @@
 
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
+#include "ids/KeywordTokens.h"
 #include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
@@ -23,11 +24,7 @@ constexpr uint16_t kExitDiagnosticMode = 40111;
 constexpr uint16_t kBeginningLeakCheck = 40112;
 } // namespace text
 
-namespace kw {
-constexpr int kEnter = 0x2D5F;
-constexpr int kExit = 0x626C;
-constexpr int kNames = 0x6252;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 struct TestRow {
     const char* name;

@@ -4,6 +4,7 @@
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
 #include "diagnostics/Diagnostics.h"
+#include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Boot.h"
@@ -25,11 +26,17 @@
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "gas/EGasDesc.h"
+#include "gas/GasCodes.h"
+#include "gas/GasEditors.h"
+#include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
+#include "ids/KeywordTokens.h"
 #include "io/analog/AnalogModule.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
+#include "io/channels/AppAnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
@@ -39,6 +46,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
 #include "platform/Clock.h"
 #include "remote/CommandTable.h"
@@ -262,16 +270,10 @@ void Assembly::wireRemote() {
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext families;
-        families.currentModeName = [](uint32_t flags) {
-            messages::AppModeManager* modes = messages::ModeManager();
-            return modes ? modes->CurrentModeName(flags) : EString();
-        };
         families.signalBrowserRunning = [] {
             diagnostics::DiagnosticTestList* t = diagnostics::Tests();
             return t && t->signalBrowserRunning();
         };
-        families.maintenanceActive = [] { return MaintenanceActive(); };
-        families.setSoftwareMaintenance = [](bool on) { SetSoftwareMaintenance(on); };
         remote::RegisterCommandFamilies(families);
         messages::RegisterMessageCommands();
         frontpanel::PanelMirrorContext mirror;
@@ -317,9 +319,9 @@ void InstallOutputWriter() {
 // The engineering value of "BOX_TEMP", degrees C; false without the input.
 bool ReadBoxTemperature(float& degrees) {
     iomap::IOMap* map = iomap::Map();
-    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    auto* in = map ? map->find<AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
-    degrees = in->readValue(false, true);
+    degrees = in->engineeringValue(false);
     return degrees == degrees; // not NaN
 }
 
@@ -403,6 +405,11 @@ void Assembly::wireGas() {
         o.fs = storage::FileSystemInstance();
         o.map = iomap::Map();
         gas::InitGasSources(o);
+        gas::AttachGasMenus({[] {
+                                 actions::ActionModule* m = actions::Module();
+                                 return m && m->FlowActive();
+                             },
+                             &FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
         });
@@ -658,6 +665,34 @@ diagnostics::DiagnosticServices DiagnosticServices() {
     return s;
 }
 
+// D RESET as the families registered it; refused in maintenance.
+remote::CommandHandler& PlainReset() {
+    static remote::CommandHandler reset;
+    return reset;
+}
+
+void RegisterMaintenanceForms() {
+    remote::CommandTable& commands = remote::Commands();
+    PlainReset() = commands.FindSubcommand(remote::tok::kD, ids::kw::kReset);
+    commands.RegisterSubcommand(remote::tok::kD, ids::kw::kReset, [](remote::VTRProtocol& p) {
+        if (!MaintenanceActive() && PlainReset()) PlainReset()(p);
+    });
+    // V MAINT ON or OFF: the software maintenance flag; no reply.
+    commands.RegisterSubcommand(remote::tok::kV, ids::kw::kMaint, [](remote::VTRProtocol& p) {
+        const int code = p.Tokens().Next();
+        if (code != ids::kw::kOn && code != ids::kw::kOff) return;
+        if (p.Tokens().Next() == remote::tok::kEndOfLine)
+            SetSoftwareMaintenance(code == ids::kw::kOn);
+    });
+}
+
+void UnregisterMaintenanceForms() {
+    remote::CommandTable& commands = remote::Commands();
+    commands.UnregisterSubcommand(remote::tok::kV, ids::kw::kMaint);
+    if (PlainReset()) commands.RegisterSubcommand(remote::tok::kD, ids::kw::kReset, PlainReset());
+    PlainReset() = nullptr;
+}
+
 void InitDiagnosticTests() {
     SoftwareMaintenanceFlag() = std::make_unique<AppStatusFlag>(0, true, 1, &OnSoftwareMaintenance);
     status::SetMaintenanceFlags(SoftwareMaintenanceFlag().get(), nullptr);
@@ -677,6 +712,7 @@ void InitDiagnosticTests() {
     forms.exit = &RemoteExit;
     forms.refused = &MaintenanceActive;
     diagnostics::RegisterDiagnosticCommands(remote::Commands(), forms);
+    RegisterMaintenanceForms();
     keyboard::AttachAction(keyboard::menuid::kItemSecondarySetupDiag,
                            [](keyboard::EActionMenuItem&) {
                                if (diagnostics::DiagnosticTestList* t = diagnostics::Tests())
@@ -696,6 +732,7 @@ void InitDiagnosticTests() {
 }
 
 void ShutdownDiagnosticTests() {
+    UnregisterMaintenanceForms();
     diagnostics::UnregisterDiagnosticCommands(remote::Commands());
     remote::Resolvers().Unregister(remote::NameKind::DiagnosticTest);
     diagnostics::ShutdownDiagnostics();
@@ -785,14 +822,46 @@ void Assembly::wireFrontPanel() {
     plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
 }
 
+namespace {
+
+// What the instrument's own gas sources hold, for the plant's sources whose
+// content is "DECLARED": the ports' gases as mole fractions, the tube's rate
+// in NGM with its gas and molar mass. Nothing before the sources exist or
+// for a source that holds no gas.
+std::optional<plant::Declared> DeclaredSource(int source) {
+    static constexpr uint16_t kCodes[] = {gas::kPort1, gas::kPort2, gas::kPort3, gas::kPort4,
+                                          gas::kPermTube1};
+    gas::GasSourceList* list = gas::Sources();
+    if (!list || source < 0 || source > 4) return std::nullopt;
+    const GasSource* s = list->Find(kCodes[source]);
+    if (!s) return std::nullopt;
+    const EGasConc conc = s->Conc();
+    plant::Declared d;
+    for (int i = 0; i < conc.Count(); ++i) {
+        const GasConcEntry& e = conc.At(i);
+        const EGasDesc* desc = gas::FindGas(e.gas);
+        if (!desc || !(e.value > 0.0f)) continue;
+        const std::string name = desc->PrimaryName().c_str();
+        if (source < 4) {
+            d.fractions.emplace_back(name, e.value);
+        } else if (d.gas.empty()) {
+            d.gas = name;
+            d.ngm = e.value * 1e9; // g/min
+            d.molarMass = desc->MolarMass();
+        }
+    }
+    if (d.fractions.empty() && d.gas.empty()) return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 // The plant joins the boards once they are built, steps from the start of
 // the I/O and stops before the kernel, while the boards still exist. With
 // --plant off nothing of it exists: the open loop of the simulated boards.
 void Assembly::wirePlant() {
     if (!host_.plant) return;
-    // FIXME: the declared-source oracle (the contents of the instrument's own
-    // gas sources); until the gas sources are wired, "DECLARED" ports are capped.
-    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile, &DeclaredSource);
     BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
     plan_.Set(BootStep::IOMap, [this, build] {
         if (build) build();
@@ -809,6 +878,20 @@ void Assembly::wirePlant() {
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
+    // The calibrations' actions: a manual zero-air action with the generator
+    // in CNST at a drive, and the standby.
+    ozone::CalibrationActions calibration;
+    calibration.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* a =
+            new actions::ManualAction(actions::origin::kStartup, gas::code::kZero, 0.0f, diluentLpm,
+                                      static_cast<int32_t>(ozone::GenMode::Const), driveMv);
+        a->SetMeasure(measure);
+        m->Submit(a, false);
+    };
+    calibration.standby = [] { actions::StandbyIfFlowing(); };
+    ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
     plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
@@ -816,7 +899,10 @@ void Assembly::wireOzone() {
         ozone::StartGenerator();
         ozone::StartPhotometer();
     });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        ozone::ShutdownOzone();
+        ozone::SetCalibrationActions({});
+    });
 }
 
 // The mass flow controllers (step 19): their pressure supervision runs in
@@ -832,6 +918,7 @@ void Assembly::wireFlow() {
         o.map = iomap::Map();
         o.factoryOptions = FactoryOptions();
         flow::InitFlowControllers(o);
+        flow::AttachFlowMenus({&FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
         });

@@ -3,6 +3,7 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
+#include "framework/Kernel.h"
 #include "framework/LinearScale.h"
 #include "framework/TextLookup.h"
 #include "io/channels/AppAnalogChannels.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr float kReference = 4096.0f;
 constexpr float kSpanFraction = 0.9f;
 constexpr float kFeedbackFraction = 0.9f;
+// The output and its read-back path settle before the first read.
+constexpr uint32_t kOutputSettleMs = 500;
 constexpr float kMinGain = 0.05f; // the gain entry's range
 constexpr float kMaxGain = 10.0f;
 
@@ -218,6 +221,7 @@ bool AnalogConfig::autoCalibrateLocked(AnalogOutputChannel& output, bool interac
     auto readAt = [&](float value) {
         output.setValue(value, 1, true, false);
         output.selectSource(1);
+        kernel::Sleep(kOutputSettleMs);
         return MeanOfReads([feedback] { return feedback->readValue(true, true); }, kReads);
     };
     const float zero = readAt(0.0f);

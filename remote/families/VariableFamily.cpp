@@ -6,10 +6,12 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/TextOutput.h"
+#include "ids/KeywordTokens.h"
 #include "io/board/Board.h"
 #include "io/board/PCDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "platform/Clock.h"
+#include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -22,17 +24,7 @@ namespace remote::families {
 
 namespace {
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kScript = 0x52BA;
-constexpr int kConfig = 0x5837;
-constexpr int kMode = 0x1E88;
-constexpr int kCurrTime = 0x64FF;
-constexpr int kCurrDate = 0x593F;
-constexpr int kOn = 0x28B4;
-constexpr int kOff = 0x2CDB;
-constexpr int kMaint = 0x3A75;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 constexpr int kFirstYear = 1970;
 constexpr int kLastYear = 2105;
@@ -166,11 +158,6 @@ void Config(VTRProtocol& protocol) {
     }
 }
 
-void Mode(VTRProtocol& protocol, const FamilyContext& context) {
-    if (!context.currentModeName) return;
-    protocol.Reply('V', context.currentModeName(fmtflags::kForcePrimary));
-}
-
 // The instrument's wall clock only (never the host's).
 void SetClock(const DateTime& when) {
     if (EPC_Device* board = board::Board())
@@ -220,17 +207,9 @@ void CurrentDate(VTRProtocol& protocol) {
         'V', FormatString("CURR_DATE=%S (01/01/%04d to 12/31/%04d)", date, kFirstYear, kLastYear));
 }
 
-// "MAINT" ON or OFF: the software maintenance flag; no reply.
-void Maintenance(VTRProtocol& protocol, const FamilyContext& context) {
-    const int code = protocol.Tokens().Next();
-    if (code != kw::kOn && code != kw::kOff) return;
-    if (protocol.Tokens().Next() != tok::kEndOfLine) return;
-    if (context.setSoftwareMaintenance) context.setSoftwareMaintenance(code == kw::kOn);
-}
-
 } // namespace
 
-void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
+void VariableCommand(VTRProtocol& protocol, const CommandTable& commands) {
     if (!protocol.Addressed()) return;
     SetupVariableList* list = settings::Variables();
     switch (protocol.Tokens().Code()) {
@@ -239,9 +218,6 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
         return;
     case kw::kConfig:
         Config(protocol);
-        return;
-    case kw::kMode:
-        Mode(protocol, context);
         return;
     case kw::kCurrTime:
         CurrentTime(protocol);
@@ -253,10 +229,10 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
         if (auto* v = dynamic_cast<SetupVariable*>(protocol.Tokens().Object()))
             Variable(protocol, *v);
         return;
-    case kw::kMaint:
-        Maintenance(protocol, context);
-        return;
     default:
+        // MODE, and later MAINT, come from their owners.
+        if (const CommandHandler form = commands.FindSubcommand(tok::kV, protocol.Tokens().Code()))
+            form(protocol);
         return;
     }
 }

@@ -49,7 +49,11 @@ TEST(Diagnostics, ListAndTheSignalBrowserStartedAndLeftRemotely) {
     ASSERT_TRUE(host.Send("D ENTER SIG\r"));
     EXPECT_EQ(AwaitLine(host, "DIAGNOSTIC MODE"), "ENTER DIAGNOSTIC MODE");
     EXPECT_EQ(Say(host, "D VENT_VALVE=ON"), Lines{"VENT_VALVE=ON"});
-    EXPECT_EQ(Say(host, "V MODE"), Lines{"DIAG I/O"});
+    // The mode follows the announcement on the front panel's task.
+    Lines mode;
+    for (int i = 0; i < 100 && (mode = Say(host, "V MODE")) != Lines{"DIAG I/O"}; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(mode, Lines{"DIAG I/O"});
     ASSERT_TRUE(host.Send("D EXIT\r"));
     EXPECT_EQ(AwaitLine(host, "DIAGNOSTIC MODE"), "EXIT DIAGNOSTIC MODE");
     EXPECT_EQ(Say(host, "D VENT_VALVE"), Lines{"VENT_VALVE=OFF"}); // its normal bank again
