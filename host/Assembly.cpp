@@ -2,6 +2,7 @@
 
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
+#include "actions/OtherActions.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
@@ -20,6 +21,7 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "gas/GasCodes.h"
 #include "gas/GasEditors.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
@@ -34,6 +36,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -367,6 +370,24 @@ void ShutdownFrontPanel() {
     keyboard::ShutdownKeyboard();
 }
 
+// The ozone menus' calibrations reach the actions: a manual zero-air action
+// with the generator in CNST, and the standby at their end.
+ozone::OzoneMenuHooks OzoneMenuHooks() {
+    ozone::OzoneMenuHooks h;
+    h.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* manual = new actions::ManualAction(0, gas::code::kZero, 0.0f, diluentLpm,
+                                                 actions::o3mode::kConst, driveMv);
+        manual->SetMeasure(measure);
+        m->Submit(manual, false);
+    };
+    h.standby = [] {
+        if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
+    };
+    return h;
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -495,7 +516,10 @@ void Assembly::wirePlant() {
 void Assembly::wireOzone() {
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] {
+        ozone::InitPhotometer(storage::FileSystemInstance());
+        ozone::AttachOzoneMenus(OzoneMenuHooks());
+    });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
         ozone::StartPhotometer();
