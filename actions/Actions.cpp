@@ -8,6 +8,7 @@
 #include "actions/SequenceList.h"
 #include "framework/FormatFlags.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/serial/SerialChannel.h"
 #include "ozone/OzoneModule.h"
 #include "remote/CommandTable.h"
@@ -22,8 +23,8 @@
 namespace actions {
 
 namespace {
-constexpr int kPrint = 0x3093;
-constexpr int kScript = 0x52BA;
+constexpr int kPrint = ids::kw::kPrint;
+constexpr int kScript = ids::kw::kScript;
 constexpr int32_t kDualOutputOption = 0x80;
 constexpr int kUploadTokenMs = 1000;
 

@@ -5,6 +5,7 @@
 #include "actions/OtherActions.h"
 #include "framework/DateTime.h"
 #include "framework/NamedObject.h"
+#include "ids/KeywordTokens.h"
 #include "remote/NameResolvers.h"
 #include "remote/TokenCodes.h"
 #include "remote/TokenStream.h"
@@ -16,27 +17,9 @@
 namespace actions {
 
 namespace kw {
-constexpr int kSeqListBegin = 0x1136;
-constexpr int kSeqListEnd = 0x48B6;
-constexpr int kSeqBegin = 0x5CD9;
-constexpr int kSeqEnd = 0x26CE;
-constexpr int kSeqDelete = 0x65D4;
-constexpr int kName = 0x14FA;
-constexpr int kRepeatCount = 0x5B7D;
-constexpr int kCCInput = 0x55F9;
-constexpr int kCCOutput = 0x110D;
-constexpr int kTimer = 0x274A;
-constexpr int kEnabled = 0x1E1A;
-constexpr int kDisabled = 0x39D4;
-constexpr int kTimerStart = 0x32BA;
-constexpr int kTimerDelta = 0x3BE2;
-constexpr int kStepBegin = 0x5697;
-constexpr int kStepEnd = 0x26AB;
-constexpr int kDelay = 0x7785;
-constexpr int kOff = 0x2CDB;
-constexpr int kConst = 0x6038;
-constexpr int kRef = 0x2EC1;
-constexpr int kBench = 0x2049;
+using namespace ::ids::kw;
+constexpr int kCCInput = ::ids::kw::kCcInput;
+constexpr int kCCOutput = ::ids::kw::kCcOutput;
 } // namespace kw
 
 namespace tok = remote::tok;

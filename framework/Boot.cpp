@@ -4,6 +4,7 @@
 #include "framework/Format.h"
 #include "framework/Kernel.h"
 #include "framework/ObjectFramework.h"
+#include "ids/TextStrings.h"
 #include "platform/WaitCondition.h"
 
 #include <atomic>
@@ -55,11 +56,11 @@ void WatchdogStrobeBody(AMXTask&, const TaskMessage& message) {
 void DefaultStep(BootStep step) {
     switch (step) {
     case BootStep::Banner:
-        Console(FormatString("\x1b[0;0H:%^40T", 10582, 0));
+        Console(FormatString("\x1b[0;0H:%^40T", ids::text::kProductName, 0));
         break;
     case BootStep::SoftwareBanner:
         kernel::Sleep(500);
-        Console(FormatString("\x1b[0;0H:%^40T", 45658, 0));
+        Console(FormatString("\x1b[0;0H:%^40T", ids::text::kSoftwareRev, 0));
         break;
     case BootStep::ClearBanner:
         Console(EString("\x1b[0;0H\x1b[0K"));

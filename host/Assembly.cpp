@@ -21,8 +21,10 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "gas/EGasDesc.h"
 #include "gas/GasCodes.h"
 #include "gas/GasEditors.h"
+#include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
@@ -36,6 +38,7 @@
 #include "io/serial/SerialChannel.h"
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
+#include "ozone/Ozone.h"
 #include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
 #include "remote/VTRProtocol.h"
@@ -251,12 +254,7 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext families;
-        families.currentModeName = [](uint32_t flags) {
-            messages::AppModeManager* modes = messages::ModeManager();
-            return modes ? modes->CurrentModeName(flags) : EString();
-        };
-        remote::RegisterCommandFamilies(families);
+        remote::RegisterCommandFamilies(remote::FamilyContext());
         messages::RegisterMessageCommands();
         frontpanel::PanelMirrorContext mirror;
         mirror.display = window_.get();
@@ -490,14 +488,46 @@ void Assembly::wireFrontPanel() {
     plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
 }
 
+namespace {
+
+// What the instrument's own gas sources hold, for the plant's sources whose
+// content is "DECLARED": the ports' gases as mole fractions, the tube's rate
+// in NGM with its gas and molar mass. Nothing before the sources exist or
+// for a source that holds no gas.
+std::optional<plant::Declared> DeclaredSource(int source) {
+    static constexpr uint16_t kCodes[] = {gas::kPort1, gas::kPort2, gas::kPort3, gas::kPort4,
+                                          gas::kPermTube1};
+    gas::GasSourceList* list = gas::Sources();
+    if (!list || source < 0 || source > 4) return std::nullopt;
+    const GasSource* s = list->Find(kCodes[source]);
+    if (!s) return std::nullopt;
+    const EGasConc conc = s->Conc();
+    plant::Declared d;
+    for (int i = 0; i < conc.Count(); ++i) {
+        const GasConcEntry& e = conc.At(i);
+        const EGasDesc* desc = gas::FindGas(e.gas);
+        if (!desc || !(e.value > 0.0f)) continue;
+        const std::string name = desc->PrimaryName().c_str();
+        if (source < 4) {
+            d.fractions.emplace_back(name, e.value);
+        } else if (d.gas.empty()) {
+            d.gas = name;
+            d.ngm = e.value * 1e9; // g/min
+            d.molarMass = desc->MolarMass();
+        }
+    }
+    if (d.fractions.empty() && d.gas.empty()) return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 // The plant joins the boards once they are built, steps from the start of
 // the I/O and stops before the kernel, while the boards still exist. With
 // --plant off nothing of it exists: the open loop of the simulated boards.
 void Assembly::wirePlant() {
     if (!host_.plant) return;
-    // FIXME: the declared-source oracle (the contents of the instrument's own
-    // gas sources); until the gas sources are wired, "DECLARED" ports are capped.
-    plant_ = std::make_unique<plant::Plant>(host_.plantFile);
+    plant_ = std::make_unique<plant::Plant>(host_.plantFile, &DeclaredSource);
     BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
     plan_.Set(BootStep::IOMap, [this, build] {
         if (build) build();
@@ -514,6 +544,20 @@ void Assembly::wirePlant() {
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
+    // The calibrations' actions: a manual zero-air action with the generator
+    // in CNST at a drive, and the standby.
+    ozone::CalibrationActions calibration;
+    calibration.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* a =
+            new actions::ManualAction(actions::origin::kStartup, gas::code::kZero, 0.0f, diluentLpm,
+                                      static_cast<int32_t>(ozone::GenMode::Const), driveMv);
+        a->SetMeasure(measure);
+        m->Submit(a, false);
+    };
+    calibration.standby = [] { actions::StandbyIfFlowing(); };
+    ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
     plan_.Set(BootStep::Photometer, [] {
@@ -524,7 +568,10 @@ void Assembly::wireOzone() {
         ozone::StartGenerator();
         ozone::StartPhotometer();
     });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] { ozone::ShutdownOzone(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        ozone::ShutdownOzone();
+        ozone::SetCalibrationActions({});
+    });
 }
 
 // The mass flow controllers (step 19): their pressure supervision runs in

@@ -1,6 +1,7 @@
 // The photometer calibrations (dark offset, bench zero and span, pressure
 // compensation), the generator calibration run and the pump start check.
 #include "framework/Format.h"
+#include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
 #include "framework/Stopwatch.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -59,7 +60,52 @@ std::vector<CalPointSpec> CalibrationPoints() {
     return points;
 }
 
+CalibrationActions& Actions() {
+    static CalibrationActions actions; // set once by the assembly before the tasks run
+    return actions;
+}
+
 } // namespace
+
+void SetCalibrationActions(CalibrationActions actions) {
+    Actions() = std::move(actions);
+}
+
+CalibrationUi PanelCalibrationUi() {
+    CalibrationUi ui;
+    ui.submitManual = Actions().submitManual;
+    ui.standby = Actions().standby;
+    if (!panel::Get()) return ui;
+    ui.show = [](const char* text) {
+        if (panel::Services* p = panel::Get()) {
+            p->ClearLabels(0, 7);
+            p->ShowLine(text);
+        }
+    };
+    ui.labelKey = [](int key, const char* label) {
+        if (panel::Services* p = panel::Get()) p->SetLabel(key, label);
+    };
+    ui.clearKeys = [] {
+        if (panel::Services* p = panel::Get()) p->ClearLabels(0, 7);
+    };
+    ui.waitKey = [](int ms) {
+        panel::Services* p = panel::Get();
+        if (!p) {
+            kernel::Sleep(static_cast<uint32_t>(ms));
+            return -1;
+        }
+        const int key = p->WaitKey(ms);
+        return key >= 0 && key < 8 ? key : -1;
+    };
+    ui.enterConcentration = [](float& ppb) {
+        panel::Services* p = panel::Get();
+        if (!p) return false;
+        p->Beep();
+        ppb = 0.0f;
+        return p->EditNumber(ppb, 0.0f, 20000.0f, "ACTUAL CONC", "PPB", 1);
+    };
+    return ui;
+}
 
 void DarkCalibration(const CalibrationUi& ui) {
     Show(ui, "CALIBRATING DARK OFFSET");

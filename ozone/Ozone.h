@@ -106,6 +106,18 @@ struct CalibrationUi {
     bool remote = false; // started by a remote diagnostic request
 };
 
+// What the procedures ask of the actions, filled in by the assembly (the
+// actions sit above this module): a manual zero-air action with the
+// generator in CNST at a drive, and the standby when gas flows.
+struct CalibrationActions {
+    std::function<void(float diluentLpm, float driveMv, bool measure)> submitManual;
+    std::function<void()> standby;
+};
+void SetCalibrationActions(CalibrationActions actions);
+// A CalibrationUi on the front panel's keys, line and editors with those
+// actions (the menus run the procedures through it).
+CalibrationUi PanelCalibrationUi();
+
 // Dark offset: generator and photometer lamps off, six readings of
 // "SP_MEAS_DET" into DARK_OFFSET, then the standby drive again.
 void DarkCalibration(const CalibrationUi& ui);

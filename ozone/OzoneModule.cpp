@@ -6,8 +6,10 @@
 #include "framework/AMXTimer.h"
 #include "framework/Format.h"
 #include "framework/Kernel.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "io/tables/CalPoint.h"
 #include "ozone/GeneratorControl.h"
@@ -32,7 +34,7 @@ namespace {
 
 constexpr float kNaN = NAN;
 constexpr uint16_t kAdjustingFlagId = 51923;
-constexpr int kPhotostatKeyword = 0xFC48;
+constexpr int kPhotostatKeyword = ids::kw::kPhotoStat;
 
 iomap::IOMap* Map() {
     return iomap::Map();
@@ -360,16 +362,16 @@ void StartGenerator() {
                               auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE");
                               return out ? out->valueOfBank(out->selectedBank()) : kNaN;
                           }));
-        // FIXME: the actions' actual ozone of the current action replaces
-        // this; until then "A-O3" shows the photometer's latest reading.
-        manager->BindTest(messages::msgid::kActO3, messages::TextFormatter([](uint32_t) {
-                              return FormatString("%0.1f PPB", LatestConcentrationPpb());
-                          }));
         manager->BindTest(messages::msgid::kO3GenTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
                               return in ? in->engineeringValue(false) : kNaN;
                           }));
     }
+    // "CAL" of "O3 GEN CALIBRATION". FIXME: "PNTS", "MODE", "ADJ" and the
+    // visibility of "GPTZ", "GPT", "O3" and "REF".
+    keyboard::AttachAction(keyboard::menuid::kItemO3GenCalCal, [](keyboard::EActionMenuItem&) {
+        GeneratorCalibrationRun(PanelCalibrationUi());
+    });
     g->task->Start();
     if (g->lampTemp) g->lampTemp->Run(false);
     g->started = true;

@@ -4,8 +4,10 @@
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/TextOutput.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "io/pressure/PressureSensors.h"
 #include "ozone/Ozone.h"
@@ -35,8 +37,8 @@ bool InStandby();
 namespace {
 
 constexpr float kNaN = NAN;
-constexpr int kPhotostatKeyword = 0xFC48;
-constexpr int kResetKeyword = 0x5C61;
+constexpr int kPhotostatKeyword = ids::kw::kPhotoStat;
+constexpr int kResetKeyword = ids::kw::kReset;
 constexpr uint16_t kPhotoTests[] = {messages::msgid::kPhotoMeas,  messages::msgid::kPhotoRef,
                                     messages::msgid::kPhotoFlow,  messages::msgid::kPhotoSPress,
                                     messages::msgid::kPhotoSTemp, messages::msgid::kPhotoSlope,
@@ -322,6 +324,11 @@ void StartPhotometer() {
         manager->BindTest(messages::msgid::kPhotoOffset,
                           NumberFormatter([] { return FloatVar(kVarO3Offset, 0.0f); }));
     }
+    // "DARK" of "O3 PHOTOMETER CONFIG". FIXME: "BCAL" with its access code,
+    // "EDIT" and "CAL", and the visibility of "PHOT", "BNCH" and "GPTPS".
+    keyboard::AttachAction(keyboard::menuid::kItemO3PhotometerDark, [](keyboard::EActionMenuItem&) {
+        DarkCalibration(PanelCalibrationUi());
+    });
     p->task->Start();
     if (p->lampTemp) p->lampTemp->Run(false);
     p->started = true;

@@ -35,8 +35,10 @@ public:
     // A copy of the handler (empty when none).
     CommandHandler Find(int firstTokenCode) const;
 
-    // Forms of a family that its owner module adds (D PHOTOSTAT): the
-    // handler runs with the keyword after the family letter current.
+    // Forms of a family that its owner module adds (D PHOTOSTAT, D RESET,
+    // V MODE): the family's handler runs one, once the line is known to
+    // address this instrument, with the keyword after the family letter
+    // current. The family's own forms take precedence.
     void RegisterSubcommand(int familyCode, int keywordCode, CommandHandler handler);
     void UnregisterSubcommand(int familyCode, int keywordCode);
     CommandHandler FindSubcommand(int familyCode, int keywordCode) const;

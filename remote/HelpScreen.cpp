@@ -2,16 +2,17 @@
 
 #include "framework/Format.h"
 #include "framework/TextOutput.h"
+#include "ids/TextStrings.h"
 
 namespace remote {
 
 namespace {
 
-constexpr uint16_t kTitleText = 10582;      // "N480 Calibrator"
-constexpr uint16_t kRevisionText = 45658;   // "Software Rev ..."
-constexpr uint16_t kProductText = 48795;    // "N480"
-constexpr uint16_t kPartNumberText = 38781; // nine digits
-constexpr uint16_t kVersionText = 15426;    // "1.1.2 bld 85"
+constexpr uint16_t kTitleText = ids::text::kProductName;
+constexpr uint16_t kRevisionText = ids::text::kSoftwareRev;
+constexpr uint16_t kProductText = ids::text::kModelName;
+constexpr uint16_t kPartNumberText = ids::text::kPartNumberDigits;
+constexpr uint16_t kVersionText = ids::text::kVersion;
 constexpr const char* kCapabilities = "acACkxpsuB";
 
 constexpr const char* kFixedLines[] = {

@@ -1,6 +1,9 @@
 // The token codes of the remote command language: the fixed kinds, the
-// object-name kinds and the keyword and operator codes the protocol uses.
+// object-name kinds and the keyword and operator codes of the resources.
 #pragma once
+
+#include "ids/KeywordTokens.h"
+#include "ids/OperatorTokens.h"
 
 #include <cstdint>
 
@@ -33,34 +36,9 @@ constexpr bool IsObjectName(int code) {
     return code >= kSetupVariable && code <= kSimulatedDevice;
 }
 
-// Operator codes (section "Operator Tokens").
-constexpr int kQuestion = 0x3A0F;
-constexpr int kColon = 0x595A;
-constexpr int kSlash = 0x2D95;
-constexpr int kEquals = 0x46E7;
-constexpr int kBang = 0x1468;
-constexpr int kAmpersand = 0x55BF;
-constexpr int kComma = 0x2680;
-
-// Keyword codes (section "Keyword Tokens") that the protocol itself handles
-// or that name a command family.
-constexpr int kC = 0x3FDB;
-constexpr int kD = 0x538B;
-constexpr int kT = 0x478C;
-constexpr int kV = 0x542D;
-constexpr int kW = 0x451C;
-constexpr int kK = 0x4689;
-constexpr int kHelp = 0x38DE;
-constexpr int kLogon = 0x3A9C;
-constexpr int kLogoff = 0x1BF7;
-constexpr int kOk = 0x6580;
-constexpr int kInstId = 0xF3DC;
-constexpr int kInstCaps = 0x2357;
-constexpr int kCmdDebug = 0x3019;
-constexpr int kSeqListBegin = 0x1136;
-constexpr int kSeqBegin = 0x5CD9;
-constexpr int kSeqDelete = 0x65D4;
-constexpr int kGetUnitNames = 0x1685;
-constexpr int kGetGasNames = 0x626B;
+// Operator and keyword codes, as the sections "Operator Tokens" and
+// "Keyword Tokens" of the resources define them.
+using namespace ::ids::op;
+using namespace ::ids::kw;
 
 } // namespace remote::tok

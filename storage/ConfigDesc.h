@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/NamedObject.h"
+#include "ids/TextStrings.h"
 
 #include <functional>
 
@@ -45,16 +46,16 @@ private:
 namespace storage {
 
 // Text IDs of the lines.
-constexpr uint16_t kTextProduct = 10582;
-constexpr uint16_t kTextPartNumber = 10370;
-constexpr uint16_t kTextSerialNumber = 15374;
-constexpr uint16_t kTextSoftwareRev = 45658;
-constexpr uint16_t kTextLibraryRev = 44940;
-constexpr uint16_t kTextDebugBuild = 49440;
-constexpr uint16_t kTextBoardPc104 = 56713;
-constexpr uint16_t kTextBoardPc = 51251;
-constexpr uint16_t kTextFactorySaved = 65071;
-constexpr uint16_t kTextSupport = 65070;
+constexpr uint16_t kTextProduct = ids::text::kProductName;
+constexpr uint16_t kTextPartNumber = ids::text::kPartNumber;
+constexpr uint16_t kTextSerialNumber = ids::text::kSerialNumber;
+constexpr uint16_t kTextSoftwareRev = ids::text::kSoftwareRev;
+constexpr uint16_t kTextLibraryRev = ids::text::kLibraryRev;
+constexpr uint16_t kTextDebugBuild = ids::text::kDebugBuild;
+constexpr uint16_t kTextBoardPc104 = ids::text::kBoardPc104;
+constexpr uint16_t kTextBoardPc = ids::text::kBoardPc;
+constexpr uint16_t kTextFactorySaved = ids::text::kFactorySaved;
+constexpr uint16_t kTextSupport = ids::text::kSupport;
 
 // Appends the lines in their order; the factory-save line only when the
 // factory-date hook reports a date.

@@ -2,6 +2,7 @@
 
 #include "framework/FormatFlags.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/serial/SerialChannel.h"
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
@@ -15,15 +16,7 @@ namespace {
 using remote::VTRProtocol;
 namespace tok = remote::tok;
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kSet = 0x7591;
-constexpr int kClear = 0x2F26;
-constexpr int kAll = 0x6362;
-constexpr int kNames = 0x6252;
-constexpr int kHex = 0x584C;
-constexpr int kCompact = 0x48C5;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 namespace opt = listopt;
 
@@ -118,12 +111,20 @@ int ResolveMessage(const EString& word, NamedObject*& object) {
     return m->IsWarning() ? tok::kWarningMessage : tok::kTestMessage;
 }
 
+// "V MODE": the instrument's current mode.
+void ModeCommand(VTRProtocol& protocol) {
+    AppModeManager* modes = ModeManager();
+    if (!modes) return;
+    protocol.Reply('V', modes->CurrentModeName(fmtflags::kForcePrimary));
+}
+
 } // namespace
 
 void RegisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
     resolvers.Register(remote::NameKind::DisplayMessage, ResolveMessage);
     commands.Register(tok::kT, [](VTRProtocol& p) { MessageCommand(p, false); });
     commands.Register(tok::kW, [](VTRProtocol& p) { MessageCommand(p, true); });
+    commands.RegisterSubcommand(tok::kV, kw::kMode, ModeCommand);
 }
 
 void RegisterMessageCommands() {
@@ -133,6 +134,7 @@ void RegisterMessageCommands() {
 void UnregisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers) {
     commands.Unregister(tok::kT);
     commands.Unregister(tok::kW);
+    commands.UnregisterSubcommand(tok::kV, kw::kMode);
     resolvers.Unregister(remote::NameKind::DisplayMessage);
 }
 

@@ -1,6 +1,7 @@
-// The T and W commands (listing, showing and clearing tests and warnings)
-// and the resolver of display message names (201 test, 202 warning),
-// registered with the protocol by the message module.
+// The T and W commands (listing, showing and clearing tests and warnings),
+// "V MODE" (the current mode) and the resolver of display message names
+// (201 test, 202 warning), registered with the protocol by the message
+// module.
 #pragma once
 
 namespace remote {

@@ -6,6 +6,7 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/AMXTask.h"
 #include "framework/NamedObjectList.h"
+#include "frontpanel/keyboard/KeyMessages.h"
 #include "frontpanel/messages/DisplayMessage.h"
 
 #include <atomic>
@@ -29,7 +30,7 @@ constexpr uint32_t kCompact = 0x40;
 } // namespace listopt
 
 // Key messages of "msgq".
-constexpr uint16_t kKeyBase = 0x1000;
+constexpr uint16_t kKeyBase = keyboard::kKeyMessage;
 
 class MessageDisplayManager : public RootObject {
 public:

@@ -3,7 +3,9 @@
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/keyboard/KeyMessages.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
 #include "remote/CommandArgs.h"
 #include "remote/CommandTable.h"
@@ -21,16 +23,9 @@ using remote::NextInteger;
 using remote::VTRProtocol;
 namespace tok = remote::tok;
 
-namespace kw {
-constexpr int kDisp = 0x1495;
-constexpr int kLed = 0x1496;
-constexpr int kNoDisp = 0x1A91;
-constexpr int kExp = 0x3BFD;
-constexpr int kFor = 0x3BFE;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 constexpr int kMaxKeys = 10;
-constexpr uint16_t kKeyMessage = 0x1000;
 constexpr int kKeySettleMs = 10;
 // Characters of the visible columns; 0x02 adds the hidden ones, 0x08 one
 // attribute byte per cell.
@@ -102,7 +97,7 @@ bool ParseKeys(VTRProtocol& protocol, int keyCount, KeyLine& line) {
 // Remote keys take the path of every key press: the keyboard driver routes
 // each to the activity that labelled it (a context hook replaces it).
 void Press(const PanelMirrorContext& context, int key) {
-    const auto message = static_cast<uint16_t>(kKeyMessage | key);
+    const auto message = static_cast<uint16_t>(keyboard::kKeyMessage | key);
     if (context.postKey) return context.postKey(message);
     if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
 }

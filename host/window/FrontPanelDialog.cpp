@@ -1,6 +1,7 @@
 #include "host/window/FrontPanelDialog.h"
 
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/keyboard/KeyMessages.h"
 #include "host/window/TaskListDialog.h"
 
 #include <QPainter>
@@ -97,7 +98,7 @@ void FrontPanelDialog::createKeysAndLamps() {
     for (int k = 0; k < FrontPanelModel::kKeys; ++k) {
         auto* key = new SoftKeyButton(this, k);
         key->setGeometry(FromDialogUnits(8 + 65 * k, 253, 62, 33));
-        const uint16_t code = static_cast<uint16_t>(0x1000 | k);
+        const auto code = static_cast<uint16_t>(keyboard::kKeyMessage | k);
         connect(key, &QPushButton::clicked, this, [this, code] {
             if (hooks_.keySink) hooks_.keySink(code);
         });

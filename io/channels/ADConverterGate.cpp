@@ -10,7 +10,7 @@ void ADConverterGate::Enter(Priority priority) {
     }
     if (priority == Priority::Foreground) {
         ++foregroundWaiting_;
-        changed_.wait(lock, [this] { return !busy_; });
+        changed_.Wait(lock, [this] { return !busy_; });
         --foregroundWaiting_;
     } else {
         while (!backgroundMayStart(lock)) {
@@ -24,29 +24,30 @@ void ADConverterGate::Enter(Priority priority) {
 // Waits once for the next change (or the end of the quiet spell); true
 // when the background may take the converter now.
 bool ADConverterGate::backgroundMayStart(std::unique_lock<std::mutex>& lock) {
+    const uint64_t seen = changes_;
+    auto changed = [&] { return changes_ != seen; };
     if (busy_ || foregroundWaiting_ > 0) {
-        changed_.wait(lock);
+        changed_.Wait(lock, changed);
         return false;
     }
     const uint64_t since = platform::MonotonicMs() - lastForegroundMs_;
     if (!foregroundSeen_ || since >= kQuietMs) return true;
-    changed_.wait_until(lock, platform::DeadlineAfterMs(kQuietMs - since));
+    changed_.WaitForMs(lock, kQuietMs - since, changed);
     return false;
 }
 
 void ADConverterGate::Leave(Priority priority) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!busy_ || owner_ != std::this_thread::get_id()) return;
-        if (--depth_ > 0) return;
-        busy_ = false;
-        owner_ = std::thread::id();
-        if (priority == Priority::Foreground) {
-            lastForegroundMs_ = platform::MonotonicMs();
-            foregroundSeen_ = true;
-        }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!busy_ || owner_ != std::this_thread::get_id()) return;
+    if (--depth_ > 0) return;
+    busy_ = false;
+    owner_ = std::thread::id();
+    if (priority == Priority::Foreground) {
+        lastForegroundMs_ = platform::MonotonicMs();
+        foregroundSeen_ = true;
     }
-    changed_.notify_all();
+    ++changes_;
+    changed_.NotifyAll();
 }
 
 int ADConverterGate::ForegroundWaiting() {

@@ -6,7 +6,8 @@
 // queue of background conversions.
 #pragma once
 
-#include <condition_variable>
+#include "platform/WaitCondition.h"
+
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -27,7 +28,8 @@ private:
     bool backgroundMayStart(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    platform::WaitCondition changed_;
+    uint64_t changes_ = 0; // Leave calls, for the background's waits
     bool busy_ = false;
     std::thread::id owner_;
     int depth_ = 0;

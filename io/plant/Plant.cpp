@@ -60,18 +60,19 @@ void Plant::detach() {
 
 void Plant::start() {
     std::lock_guard<std::mutex> lock(runMutex_);
-    if (thread_.joinable()) return;
+    if (thread_.Joinable()) return;
     stopping_ = false;
-    thread_ = std::thread([this] { run(); });
+    if (!thread_.Start([this] { run(); }))
+        platform::DebugOutput("Plant: no thread for the steps\r\n");
 }
 
 void Plant::stop() {
     {
         std::lock_guard<std::mutex> lock(runMutex_);
         stopping_ = true;
+        wake_.NotifyAll();
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    thread_.Join();
 }
 
 // Step k is due k * 100 ms of instrument time after the start. The thread
@@ -84,10 +85,15 @@ void Plant::run() {
     while (!stopping_) {
         const uint64_t now = platform::MonotonicMs();
         if (now < due) {
-            auto deadline = platform::DeadlineAfterMs(due - now);
             const auto floor =
                 platform::HostClock::now() + std::chrono::milliseconds(kMinWakeHostMs);
-            wake_.wait_until(lock, std::max(deadline, floor), [this] { return stopping_; });
+            auto stopping = [this] { return stopping_; };
+            wake_.WaitForMs(lock, due - now, stopping);
+            // A fast clock still leaves the host a few ms between wakes.
+            const auto rest =
+                std::chrono::ceil<std::chrono::milliseconds>(floor - platform::HostClock::now());
+            if (!platform::IsManualClock() && rest.count() > 0)
+                wake_.WaitForHostMs(lock, static_cast<uint64_t>(rest.count()), stopping);
             continue;
         }
         lock.unlock();

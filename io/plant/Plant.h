@@ -8,13 +8,13 @@
 #include "io/plant/PlantCommand.h"
 #include "io/plant/PlantModel.h"
 #include "io/plant/PlantParameters.h"
+#include "platform/Thread.h"
+#include "platform/WaitCondition.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class ESimulatedIODriver;
 class TextOutput;
@@ -76,9 +76,9 @@ private:
     std::atomic<bool> mode_{true};
 
     std::mutex runMutex_;
-    std::condition_variable wake_;
+    platform::WaitCondition wake_;
     bool stopping_ = false;
-    std::thread thread_;
+    platform::Thread thread_;
 };
 
 } // namespace plant

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "ids/KeywordTokens.h"
+#include "ids/OperatorTokens.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,23 +20,8 @@ constexpr int kEndOfLine = 106;
 constexpr int kUnrecognised = 107;
 constexpr int kSimulatedDevice = 208;
 // Operator and keyword codes of the resources.
-constexpr int kComma = 0x2680;
-constexpr int kEquals = 0x46E7;
-constexpr int kAin = 0x6491;
-constexpr int kAout = 0x65F4;
-constexpr int kAudit = 0x26F3;
-constexpr int kDin = 0x3BED;
-constexpr int kDout = 0x7E9A;
-constexpr int kHelp = 0x38DE;
-constexpr int kOff = 0x2CDB;
-constexpr int kOn = 0x28B4;
-constexpr int kPrint = 0x3093;
-constexpr int kSet = 0x7591;
-constexpr int kTimestamp = 0x2854;
-constexpr int kMode = 0x1E88;
-constexpr int kClear = 0x2F26;
-constexpr int kReset = 0x5C61;
-constexpr int kAll = 0x6362;
+using namespace ::ids::op;
+using namespace ::ids::kw;
 } // namespace simtok
 
 // What a simulated device reads its command from. The remote token stream

@@ -24,8 +24,13 @@ void RegisterCommandFamilies(const FamilyContext& context, CommandTable& command
                              NameResolvers& resolvers) {
     resolvers.Register(NameKind::Signal, ResolveSignal);
     commands.Register(tok::kV,
-                      [context](VTRProtocol& p) { families::VariableCommand(p, context); });
-    commands.Register(tok::kD, [context](VTRProtocol& p) { families::SignalCommand(p, context); });
+                      [&commands](VTRProtocol& p) { families::VariableCommand(p, commands); });
+    commands.Register(tok::kD, [context, &commands](VTRProtocol& p) {
+        families::SignalCommand(p, context, commands);
+    });
+    // Storage and the board sit below the protocol: their D forms are registered here.
+    commands.RegisterSubcommand(tok::kD, ids::kw::kReset, families::ResetForm);
+    commands.RegisterSubcommand(tok::kD, ids::kw::kSave, families::SaveForm);
     // FIXME: C (actions and sequences), GETUNITNAMES and GETGASNAMES (gas
     // lists) register here once those modules exist.
 }
@@ -37,6 +42,8 @@ void RegisterCommandFamilies(const FamilyContext& context) {
 void UnregisterCommandFamilies(CommandTable& commands, NameResolvers& resolvers) {
     for (int code : {tok::kV, tok::kD})
         commands.Unregister(code);
+    commands.UnregisterSubcommand(tok::kD, ids::kw::kReset);
+    commands.UnregisterSubcommand(tok::kD, ids::kw::kSave);
     resolvers.Unregister(NameKind::Signal);
 }
 } // namespace remote

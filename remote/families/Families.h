@@ -1,14 +1,13 @@
 // The D and V command families of the remote protocol and the resolver of
 // I/O signal names, registered with the protocol's command table at the
-// port set-up. The message module registers T and W
+// port set-up. The message module registers T, W and V MODE
 // (frontpanel/messages/MessageCommands.h), the front panel "/"
-// (frontpanel/mirror/PanelMirror.h).
+// (frontpanel/mirror/PanelMirror.h); other modules add their D and V forms
+// with CommandTable::RegisterSubcommand.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-
-class EString;
 
 namespace remote {
 
@@ -18,9 +17,6 @@ class NameResolvers;
 // What the families reach that the host assembly owns. Every member may
 // stay empty; the forms that need it are then ignored like malformed ones.
 struct FamilyContext {
-    // The name of the instrument's current mode ("V MODE"), in the name
-    // choice of the flags. Empty: V MODE is ignored.
-    std::function<EString(uint32_t flags)> currentModeName;
     // Whether the signal browser (the signal-I/O flag) runs; outputs take
     // "D name=value" only then. Empty: it never runs.
     std::function<bool()> signalBrowserRunning;

@@ -2,6 +2,7 @@
 #include "remote/families/FamilyHandlers.h"
 
 #include "framework/FormatFlags.h"
+#include "ids/KeywordTokens.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
@@ -18,16 +19,7 @@ namespace remote::families {
 
 namespace {
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kOn = 0x28B4;
-constexpr int kOff = 0x2CDB;
-constexpr int kReset = 0x5C61;
-constexpr int kData = 0x2A54;
-constexpr int kConfig = 0x5837;
-constexpr int kErase = 0x647D;
-constexpr int kSave = 0x469B;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 // The confirmation code that must follow ERASE and SAVE.
 constexpr int32_t kEraseConfirmation = 4800;
@@ -115,9 +107,11 @@ bool ParseReset(VTRProtocol& protocol, ResetRequest& r) {
     return true;
 }
 
+} // namespace
+
 // Clears (or erases) the chosen storage, then the board puts the outputs
 // into their safe state and restarts the instrument. No reply.
-void Reset(VTRProtocol& protocol) {
+void ResetForm(VTRProtocol& protocol) {
     ResetRequest r;
     if (!ParseReset(protocol, r)) return;
     FileSystem* fs = storage::FileSystemInstance();
@@ -135,31 +129,26 @@ void Reset(VTRProtocol& protocol) {
 
 // "SAVE" code: every pending save is written and the volumes flushed to
 // their host files. No reply.
-void Save(VTRProtocol& protocol) {
+void SaveForm(VTRProtocol& protocol) {
     int32_t code = 0;
     if (!NextInteger(protocol, code) || code != kEraseConfirmation) return;
     if (protocol.Tokens().Next() != tok::kEndOfLine) return;
     if (FileSystem* fs = storage::FileSystemInstance()) storage::SaveAll(*fs);
 }
 
-} // namespace
-
-void SignalCommand(VTRProtocol& protocol, const FamilyContext& context) {
+void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
+                   const CommandTable& commands) {
     if (!protocol.Addressed()) return;
     iomap::IOMap* map = iomap::Map();
     if (!map) return;
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
         List(protocol, map->signals());
-    } else if (code == kw::kReset) {
-        Reset(protocol);
-    } else if (code == kw::kSave) {
-        Save(protocol);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
-    } else if (CommandHandler form = Commands().FindSubcommand(tok::kD, code)) {
-        form(protocol); // the forms other modules add (PHOTOSTAT)
+    } else if (const CommandHandler form = commands.FindSubcommand(tok::kD, code)) {
+        form(protocol); // the forms modules add (RESET, SAVE, PHOTOSTAT)
     }
     // FIXME: ENTER and EXIT with the diagnostic tests and the maintenance
     // mode.

@@ -6,10 +6,12 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/TextOutput.h"
+#include "ids/KeywordTokens.h"
 #include "io/board/Board.h"
 #include "io/board/PCDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "platform/Clock.h"
+#include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -22,16 +24,7 @@ namespace remote::families {
 
 namespace {
 
-namespace kw {
-constexpr int kList = 0x1F17;
-constexpr int kScript = 0x52BA;
-constexpr int kConfig = 0x5837;
-constexpr int kMode = 0x1E88;
-constexpr int kCurrTime = 0x64FF;
-constexpr int kCurrDate = 0x593F;
-constexpr int kOn = 0x28B4;
-constexpr int kOff = 0x2CDB;
-} // namespace kw
+namespace kw = ::ids::kw;
 
 constexpr int kFirstYear = 1970;
 constexpr int kLastYear = 2105;
@@ -165,11 +158,6 @@ void Config(VTRProtocol& protocol) {
     }
 }
 
-void Mode(VTRProtocol& protocol, const FamilyContext& context) {
-    if (!context.currentModeName) return;
-    protocol.Reply('V', context.currentModeName(fmtflags::kForcePrimary));
-}
-
 // The instrument's wall clock only (never the host's).
 void SetClock(const DateTime& when) {
     if (EPC_Device* board = board::Board())
@@ -221,7 +209,7 @@ void CurrentDate(VTRProtocol& protocol) {
 
 } // namespace
 
-void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
+void VariableCommand(VTRProtocol& protocol, const CommandTable& commands) {
     if (!protocol.Addressed()) return;
     SetupVariableList* list = settings::Variables();
     switch (protocol.Tokens().Code()) {
@@ -230,9 +218,6 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
         return;
     case kw::kConfig:
         Config(protocol);
-        return;
-    case kw::kMode:
-        Mode(protocol, context);
         return;
     case kw::kCurrTime:
         CurrentTime(protocol);
@@ -245,7 +230,9 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context) {
             Variable(protocol, *v);
         return;
     default:
-        // FIXME: "MAINT ON|OFF" once the software maintenance mode exists.
+        // MODE, and later MAINT, come from their owners.
+        if (const CommandHandler form = commands.FindSubcommand(tok::kV, protocol.Tokens().Code()))
+            form(protocol);
         return;
     }
 }

@@ -3,10 +3,14 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace remote::ports {
 
 namespace {
+
+constexpr platform::InstrumentTime kNever = std::numeric_limits<platform::InstrumentTime>::max();
 
 void Wipe(std::string& text) {
     std::fill(text.begin(), text.end(), '\0');
@@ -67,7 +71,7 @@ bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, cons
     Session& session = it->second;
     const int before = pendingLines_;
     feed(session, data, count);
-    if (pendingLines_ > before) lineArrived_.notify_all();
+    if (pendingLines_ > before) lineArrived_.NotifyAll();
     session.paused = static_cast<int>(session.lines.size()) >= kMaxPendingLines;
     return !session.paused;
 }
@@ -102,7 +106,7 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
         session.inputEnded = true;
         const int before = pendingLines_;
         feed(session, "\r", 1);
-        if (pendingLines_ > before) lineArrived_.notify_all();
+        if (pendingLines_ > before) lineArrived_.NotifyAll();
         finished = finishedLocked(client);
     }
     if (finished) closeFinished(client);
@@ -138,31 +142,30 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
 // Waits for a line of a client that is not held back, waking for the end
 // of each hold so that the held client's kept reply goes out on time.
 bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs) {
-    using Clock = platform::HostClock;
-    const Clock::time_point deadline =
-        timeoutMs > 0 ? platform::DeadlineAfterMs(static_cast<uint64_t>(timeoutMs))
-                      : Clock::time_point::max();
+    const platform::InstrumentTime deadline =
+        timeoutMs > 0 ? platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs)) : kNever;
+    auto ready = [&] { return closed_ || (pendingLines_ > 0 && nextClientWithLine() != 0); };
     for (;;) {
-        const Clock::time_point holdEnd = releaseHolds();
-        if (closed_) return false;
-        if (pendingLines_ > 0 && nextClientWithLine() != 0) return true;
-        const Clock::time_point wake = std::min(deadline, holdEnd);
-        if (wake == Clock::time_point::max()) {
-            lineArrived_.wait(lock);
-        } else {
-            lineArrived_.wait_until(lock, wake);
-            if (Clock::now() >= deadline) {
-                releaseHolds();
-                return !closed_ && pendingLines_ > 0 && nextClientWithLine() != 0;
-            }
+        const platform::InstrumentTime holdEnd = releaseHolds();
+        if (ready()) return !closed_;
+        const platform::InstrumentTime wake = std::min(deadline, holdEnd);
+        if (wake == kNever) {
+            // Woken by a line, a hold or the close; the loop re-checks.
+            bool woken = false;
+            lineArrived_.Wait(lock, [&] { return std::exchange(woken, true); });
+            continue;
+        }
+        lineArrived_.WaitUntil(lock, wake, ready);
+        if (platform::InstrumentNow() >= deadline) {
+            releaseHolds();
+            return !closed_ && pendingLines_ > 0 && nextClientWithLine() != 0;
         }
     }
 }
 
-platform::HostClock::time_point ICDSI_SerialDevice::releaseHolds() {
-    using Clock = platform::HostClock;
-    Clock::time_point earliest = Clock::time_point::max();
-    const Clock::time_point now = Clock::now();
+platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
+    platform::InstrumentTime earliest = kNever;
+    const platform::InstrumentTime now = platform::InstrumentNow();
     for (auto& [client, session] : sessions_) {
         if (!session.held) continue;
         if (now < session.heldUntil) {
@@ -258,17 +261,17 @@ void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
         const auto it = sessions_.find(client);
         if (it == sessions_.end()) return;
         it->second.held = true;
-        it->second.heldUntil = platform::DeadlineAfterMs(ms);
+        it->second.heldUntil = platform::InstrumentAfterMs(ms);
+        lineArrived_.NotifyAll(); // a waiting read learns of the hold's end
     }
-    lineArrived_.notify_all(); // a waiting read learns of the hold's end
 }
 
 void ICDSI_SerialDevice::Close() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
+        lineArrived_.NotifyAll();
     }
-    lineArrived_.notify_all();
     if (server_) server_->Stop(); // its handler calls end here
 }
 

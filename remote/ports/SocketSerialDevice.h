@@ -7,11 +7,11 @@
 #include "io/serial/SerialDevice.h"
 #include "platform/Clock.h"
 #include "platform/TcpServer.h"
+#include "platform/WaitCondition.h"
 #include "remote/ClientTaggedDevice.h"
 #include "remote/LineAssembler.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -79,7 +79,7 @@ private:
         bool paused = false;
         bool inputEnded = false; // it shut its sending side
         bool held = false;
-        platform::HostClock::time_point heldUntil;
+        platform::InstrumentTime heldUntil = 0;
         std::string deferred; // replies written while held
     };
     static constexpr size_t kMaxDeferredBytes = 65536;
@@ -97,8 +97,8 @@ private:
     bool waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs);
     uint32_t nextClientWithLine() const;
     // Sends what held sessions kept once their time is up; returns the
-    // earliest time a session is still held until (max when none is).
-    platform::HostClock::time_point releaseHolds();
+    // earliest time a session is still held until (kNever when none is).
+    platform::InstrumentTime releaseHolds();
     int store(std::string& line, char* buffer, int count) const;
 
     std::unique_ptr<platform::TcpServer> server_;
@@ -107,7 +107,7 @@ private:
     uint8_t mode_ = kLineMode | kZeroTerminate;
 
     mutable std::mutex mutex_;
-    std::condition_variable lineArrived_;
+    platform::WaitCondition lineArrived_;
     std::map<uint32_t, Session> sessions_;
     int pendingLines_ = 0;
     uint32_t lastClient_ = 0;

@@ -154,4 +154,21 @@ TEST_F(Actions, SequencesUploadPrintSurviveARestartAndStartOnAContact) {
     EXPECT_EQ(again.Stop(), 0);
 }
 
+TEST_F(Actions, ACalendarTimerStartsItsSequenceAtItsTime) {
+    BOOT(sim, true, {"--time-scale", "100"});
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    e2e::TerminalClient com1;
+    ASSERT_TRUE(com1.Open(sim.Ports().com1));
+    ASSERT_TRUE(e2e::SkipBootWarnings(com1));
+    Ask(host, "V CURR_DATE=06/15/2026");
+    Ask(host, "V CURR_TIME=10:00");
+    EXPECT_EQ(Ask(host, "SEQBEGIN NAME \"T\" TIMER ENABLED TIMERSTART 06/15/2026 10:02 "
+                        "TIMERDELTA 1:0:0 SEQEND"),
+              Lines{"New sequence configuration stored."});
+    // Two instrument minutes (1.2 s here); nothing starts before.
+    EXPECT_TRUE(com1.Quiet(500ms));
+    EXPECT_TRUE(ReadUntil(com1, "SEQUENCE T, CYCLE 1 OF 1", 20s));
+}
+
 } // namespace

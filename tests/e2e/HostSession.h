@@ -94,17 +94,17 @@ private:
 };
 
 // COM1 echoes the warnings raised at boot, the system reset last, and
-// announces the initial standby; reads past both, in whichever order they
-// come. False when either did not come.
+// announces the start-up standby once the actions run (in either order);
+// reads past both. False when either did not come.
 inline bool SkipBootWarnings(LineStream& com1, Ms limit = Ms(10000)) {
     const std::string standby = "  STANDBY";
     bool reset = false, announced = false;
     std::string line;
     while (!(reset && announced) && com1.ReadLine(line, limit)) {
         reset = reset || line.find("SYSTEM RESET") != std::string::npos;
-        announced = announced || (line.size() >= standby.size() &&
-                                  line.compare(line.size() - standby.size(), standby.size(),
-                                               standby) == 0);
+        announced =
+            announced || (line.size() >= standby.size() &&
+                          line.compare(line.size() - standby.size(), standby.size(), standby) == 0);
     }
     return reset && announced;
 }

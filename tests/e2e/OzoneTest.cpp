@@ -1,6 +1,6 @@
 // The photometer of the real program: detector counts set on the simulated
-// board become a concentration the remote port shows, and D PHOTOSTAT
-// reports the reference readings it judged.
+// board become the actual ozone of a generation, and D PHOTOSTAT reports the
+// reference readings it judged.
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +32,20 @@ std::string Text(const std::vector<std::string>& lines) {
 
 TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     e2e::BootedSim sim;
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "20"}), "");
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "20", "--plant", "off"}), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     // 16 counts per mV: reference 4000 mV, measure 3600 mV (T = 0.9).
     Ask(host, "SIMRBD SET AIN 28 = 64000");
     Ask(host, "SIMRBD SET AIN 0 = 57600");
     Ask(host, "V O3_DWELL=0.1");
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF"); // the photometer measures CNST generations too
     ASSERT_EQ(Text(Ask(host, "V FACTORY_OPT=38")).rfind("FACTORY_OPT=38", 0), 0u);
+    // A generation of ozone makes the photometer measure the output; its
+    // actual value is the photometer's reported concentration.
+    Ask(host, "C GENERATE 400 PPB O3 5.0");
     // T = 0.9 is 8283.6 PPB at 0 degrees C and 29.92 in-Hg; the cell's
     // temperature and pressure (what the simulated inputs read) correct it.
-    // The actual ozone is that of an ozone generation the photometer
-    // measures (in any generator mode here), in the target's unit.
-    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF");
-    Ask(host, "C GENERATE 400 PPB O3 5.0");
     std::string shown;
     float expected = NAN;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -59,6 +59,7 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
     }
     EXPECT_NEAR(ValueOf(shown), expected, 0.01f * expected) << shown;
     EXPECT_EQ(shown.rfind("A-O3=", 0), 0u) << shown;
+    EXPECT_EQ(Text(Ask(host, "T TARGO3")), "T-O3=400 PPB O3");
     EXPECT_EQ(Text(Ask(host, "T PHOTOREF")), "PH REF=4000.0 MV");
     // The fitted hardware's test values are in the rotation.
     std::string names;
@@ -76,6 +77,45 @@ TEST(Ozone, PhotometerTurnsSimulatedCountsIntoAConcentration) {
         << stat[2];
     EXPECT_TRUE(Ask(host, "D PHOTOSTAT RESET").empty());
     EXPECT_TRUE(Ask(host, "D PHOTOSTAT EXTRA").empty());
+    EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+}
+
+// SETUP, GAS, O3, PHOT, DARK on the front panel: the dark offset is the
+// mean of the measure detector with the lamps off.
+TEST(Ozone, DarkCalibrationFromTheFrontPanelStoresTheDetectorsDarkSignal) {
+    e2e::BootedSim sim;
+    ASSERT_EQ(sim.Boot(false, {"--time-scale", "4", "--plant", "off"}), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    Ask(host, "SIMRBD SET AIN 0 = 1600"); // 100 mV
+    Ask(host, "V FACTORY_OPT=38");
+    // Each key, then the menu it opens on row 0.
+    auto key = [&host](int k, const std::string& menu) {
+        Ask(host, "/ K " + std::to_string(k) + " NODISP");
+        std::string row;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> rows = Ask(host, "/ K DISP");
+            row = rows.size() == 2 ? rows[0] : "";
+            if (row.find(menu) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        ADD_FAILURE() << "after key " << k << ": " << row;
+        return false;
+    };
+    ASSERT_TRUE(key(7, "PRIMARY SETUP MENU"));
+    ASSERT_TRUE(key(0, "SOURCE GAS CONFIG"));
+    ASSERT_TRUE(key(2, "O3 GAS CONFIG"));
+    ASSERT_TRUE(key(2, "O3 PHOTOMETER CONFIG"));
+    Ask(host, "/ K 1 NODISP"); // DARK
+    std::string offset;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        offset = Text(Ask(host, "V DARK_OFFSET"));
+        if (offset.rfind("DARK_OFFSET=100.0", 0) == 0) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(offset.rfind("DARK_OFFSET=100.0", 0), 0u) << offset;
     EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -121,6 +124,42 @@ TEST_F(Plant, SettingsAndPinsOutliveARestart) {
     EXPECT_EQ(Ask(next, "SIMPLANT PRINT AIN 13"),
               Lines{"SIMPLANT PRINT AIN 13 = 40000, PINNED (MODEL 0)"});
     EXPECT_EQ(again.Stop(), 0);
+}
+
+// With the generator, photometer and permeation tube fitted, the heated
+// zones warm up under their own controllers and hold their set-points, and
+// the pressures and the photometer's lamp read as on an instrument at rest.
+TEST_F(Plant, AnInstrumentAtRestWarmsUpAndHoldsItsZones) {
+    Boot({"--plant", "on", "--time-scale", "50"});
+    const Lines set = Ask(host, "V FACTORY_OPT=39");
+    ASSERT_EQ(set.size(), 1u);
+    const struct {
+        const char* test;
+        const char* label;
+        double value, tolerance;
+    } cases[] = {
+        {"T PERMTEMP1", "PERM1 TMP=", 50.0, 0.3}, {"T PHOTOLTEMP", "PH LTEMP=", 58.0, 0.5},
+        {"T O3GENTEMP", "O3LAMPTMP=", 48.0, 0.5}, {"T DILPRESS", "DIL PRES=", 30.0, 0.2},
+        {"T REGPRESS", "REG PRES=", 20.0, 0.2},   {"T PHOTOREF", "PH REF=", 4000.6, 1.0},
+    };
+    // The value a test shows, NaN when it shows none.
+    auto shown = [&](const char* test, const char* label) {
+        const Lines reply = Ask(host, test);
+        const size_t at = reply.size() == 1 ? reply[0].find(label) : std::string::npos;
+        return at == std::string::npos ? NAN : std::atof(reply[0].c_str() + at + strlen(label));
+    };
+    // The oven takes longest: about 15 minutes of its 900 s time constant.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (const auto& c : cases)
+        while (!(std::fabs(shown(c.test, c.label) - c.value) <= c.tolerance) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+    for (const auto& c : cases)
+        EXPECT_NEAR(shown(c.test, c.label), c.value, c.tolerance) << c.test;
+    // Past the heater checks of every controller, no zone warns.
+    for (const std::string& line : Ask(host, "W LIST"))
+        for (const char* zone : {"PERM TB1 TEMP", "O3 LAMP TEMP", "PHO LAMP TEMP"})
+            EXPECT_EQ(line.find(zone), std::string::npos) << line;
 }
 
 } // namespace

@@ -18,9 +18,14 @@ TEST(ResetSafeState, AuditLinesOfTheSafeStateReachCom1BeforeTheRunEnds) {
         e2e::TerminalClient com1;
         ASSERT_TRUE(com1.Open(sim.Ports().com1));
         ASSERT_TRUE(e2e::SkipBootWarnings(com1));
-        for (const char* audit :
-             {"SIMRBD AUDIT DOUT 16 = ON", "SIMRBD AUDIT DOUT 11 = ON", "SIMRBD AUDIT AOUT 0 = ON"})
-            ASSERT_EQ(e2e::Ask(com1, audit), std::vector<std::string>{}) << audit;
+        // The audit commands have no answer; COM1 also carries the action
+        // announcements ('C' lines), which do not count.
+        for (const char* audit : {"SIMRBD AUDIT DOUT 16 = ON", "SIMRBD AUDIT DOUT 11 = ON",
+                                  "SIMRBD AUDIT AOUT 0 = ON"}) {
+            std::vector<std::string> answer = e2e::Ask(com1, audit);
+            std::erase_if(answer, [](const std::string& l) { return l.rfind("C  ", 0) == 0; });
+            ASSERT_EQ(answer, std::vector<std::string>{}) << audit;
+        }
         ASSERT_TRUE(com1.SendLine("D RESET 42"));
         std::vector<std::string> lines;
         std::string line;

@@ -260,16 +260,4 @@ inline PortMap ParsePortLines(const std::string& output) {
     return map;
 }
 
-// The main port (COM1) announces the start-up standby once the actions
-// run; reads up to it, so that what follows is the reply to a command.
-inline bool AwaitStartupStandby(LineStream& com1, Ms limit = Ms(10000)) {
-    const std::string tail = "  STANDBY";
-    std::string line;
-    while (com1.ReadLine(line, limit))
-        if (line.size() >= tail.size() &&
-            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-            return true;
-    return false;
-}
-
 } // namespace e2e

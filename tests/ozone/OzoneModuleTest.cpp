@@ -14,12 +14,12 @@
 #include "settings/VariableTypes.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -27,27 +27,14 @@
 namespace ozone {
 namespace {
 
-namespace fs = std::filesystem;
-
 class OzoneModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/n480-ozone-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        platform::ResetClockForTests();
-        platform::SetTimeScale(1000.0);
-        InitObjectFramework(97);
-        kernel::InitKernel();
-        cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
-        tables::RegisterTableClasses();
-        storage::StorageOptions so;
-        so.resourceFileName = N480_RESOURCE_IMAGE;
-        storage::InitStorage(so, cpu_->Lock());
-        ASSERT_NE(storage::FileSystemInstance(), nullptr);
-        settings::InitSetupVariables(storage::FileSystemInstance());
+        testsupport::BaseOptions o;
+        o.tag = "ozone";
+        o.resourceImage = N480_RESOURCE_IMAGE;
+        o.timeScale = 1000.0;
+        ASSERT_TRUE(base_.Start(o));
         status::InitStatusFlags();
         status::CreateStatusFlags();
         iomap::BuildOptions options;
@@ -60,15 +47,7 @@ protected:
         ShutdownOzone();
         iomap::ShutdownIO();
         status::ShutdownStatus();
-        settings::ShutdownSetupVariables();
-        storage::ShutdownStorage();
-        board::DestroyBoardDevice();
-        kernel::ShutdownKernel();
-        kernel::detail::SetRunning(true);
-        ShutdownObjectFramework();
-        platform::ResetClockForTests();
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        base_.Stop();
     }
 
     void Fit(int32_t options) {
@@ -94,8 +73,7 @@ protected:
         return done();
     }
 
-    EPC_Device* cpu_ = nullptr;
-    fs::path dir_, previous_;
+    testsupport::InstrumentBase base_;
 };
 
 TEST_F(OzoneModuleTest, TableComesFromDataThenConfigThenDefaults) {

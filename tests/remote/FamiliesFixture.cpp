@@ -62,10 +62,6 @@ void FamiliesTest::SetUp() {
     RegisterSetupVariableResolver(resolvers);
     RegisterSimulatorCommands(resolvers, commands);
     context.signalBrowserRunning = [this] { return browsing.load(); };
-    context.currentModeName = [](uint32_t flags) {
-        messages::AppModeManager* modes = messages::ModeManager();
-        return modes ? modes->CurrentModeName(flags) : EString();
-    };
     RegisterCommandFamilies(context, commands, resolvers);
     messages::RegisterMessageCommands(commands, resolvers);
     frontpanel::PanelMirrorContext mirror;

@@ -3,7 +3,9 @@
 // their override bank only while the signal browser runs.
 #include "FamiliesFixture.h"
 
+#include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
+#include "remote/CommandArgs.h"
 
 namespace remote::test {
 namespace {
@@ -56,6 +58,22 @@ TEST_F(FamiliesTest, OutputsTakeValuesOnlyWhileTheBrowserRuns) {
     const std::string set = One("D MFC_DRIVE_1=1000", 'D');
     EXPECT_EQ(set, One("D MFC_DRIVE_1", 'D'));
     EXPECT_FLOAT_EQ(drive->valueOfBank(1), 1000.0f);
+}
+
+TEST_F(FamiliesTest, AModuleAddsADFormThatRunsOnlyForThisInstrument) {
+    std::vector<int32_t> seen; // "D PHOTOSTAT n", as the photometer would add it
+    commands.RegisterSubcommand(tok::kD, ids::kw::kPhotoStat, [&](VTRProtocol& p) {
+        int32_t n = 0;
+        if (p.Tokens().Code() == ids::kw::kPhotoStat && NextInteger(p, n) && AtEnd(p))
+            seen.push_back(n);
+        p.Reply('D', EString("PHOTOSTAT"));
+    });
+    EXPECT_EQ(One("D PHOTOSTAT 3", 'D'), "PHOTOSTAT");
+    EXPECT_TRUE(Send("D 12 PHOTOSTAT 4").empty()); // another instrument's line
+    EXPECT_EQ(One("D 25 PHOTOSTAT 5", 'D'), "PHOTOSTAT");
+    EXPECT_EQ(seen, (std::vector<int32_t>{3, 5}));
+    commands.UnregisterSubcommand(tok::kD, ids::kw::kPhotoStat);
+    EXPECT_TRUE(Send("D PHOTOSTAT 3").empty());
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+# Headers of identifiers generated from the resource sources, so that the
+# code and the resource database share one definition of every keyword code,
+# operator code and text ID the code names.
+#
+# n480_resource_ids(SOURCE file HEADER name NAMESPACE ns [DERIVE])
+# writes ${N480_GENERATED_DIR}/ids/<name> with one constant per member line
+# of the source that carries a name: a trailing "# id: kName" comment names
+# a member; with DERIVE, a member whose text is a plain upper-case word is
+# named after it (CURR_TIME gives kCurrTime) unless a comment names it.
+# The header is written again whenever its source changes.
+
+set(N480_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+
+function(n480_resource_ids)
+  cmake_parse_arguments(ARG "DERIVE" "SOURCE;HEADER;NAMESPACE" "" ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_SOURCE})
+  file(STRINGS ${ARG_SOURCE} _lines)
+  get_filename_component(_source_name ${ARG_SOURCE} NAME)
+  set(_body "")
+  set(_names "")
+  foreach(_line IN LISTS _lines)
+    if(NOT _line MATCHES "^[ \t]*[A-Za-z_]+[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*)$")
+      continue()
+    endif()
+    set(_value ${CMAKE_MATCH_1})
+    set(_text "${CMAKE_MATCH_2}")
+    set(_rest "${CMAKE_MATCH_3}")
+    set(_name "")
+    if(_rest MATCHES "#[ \t]*id:[ \t]*(k[A-Za-z0-9]+)")
+      set(_name ${CMAKE_MATCH_1})
+    elseif(ARG_DERIVE AND _text MATCHES "^[A-Z][A-Z0-9_]*$")
+      string(TOLOWER "${_text}" _lower)
+      string(REPLACE "_" ";" _parts "${_lower}")
+      set(_name "k")
+      foreach(_part IN LISTS _parts)
+        string(SUBSTRING "${_part}" 0 1 _first)
+        string(SUBSTRING "${_part}" 1 -1 _tail)
+        string(TOUPPER "${_first}" _first)
+        string(APPEND _name "${_first}${_tail}")
+      endforeach()
+    endif()
+    if(_name STREQUAL "")
+      continue()
+    endif()
+    if(_name IN_LIST _names)
+      message(FATAL_ERROR "${_source_name}: the name ${_name} is given twice")
+    endif()
+    list(APPEND _names ${_name})
+    string(REPLACE "\\" "\\\\" _comment "${_text}")
+    string(APPEND _body "constexpr int ${_name} = ${_value}; // \"${_comment}\"\n")
+  endforeach()
+  set(_out ${N480_GENERATED_DIR}/ids/${ARG_HEADER})
+  set(_content "// Generated from resources/${_source_name} by cmake/ResourceIds.cmake: edit the\n// source, not this file.\n#pragma once\n\nnamespace ${ARG_NAMESPACE} {\n\n${_body}\n} // namespace ${ARG_NAMESPACE}\n")
+  # Written only when it changes, so that an unchanged source rebuilds nothing.
+  if(EXISTS ${_out})
+    file(READ ${_out} _old)
+    if(_old STREQUAL _content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${_out} "${_content}")
+endfunction()
+
+n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/keyword_tokens.txt
+  HEADER KeywordTokens.h NAMESPACE ids::kw DERIVE)
+n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/operator_tokens.txt
+  HEADER OperatorTokens.h NAMESPACE ids::op)
+n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/text_strings.txt
+  HEADER TextStrings.h NAMESPACE ids::text)
