@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
@@ -437,6 +438,7 @@ void Assembly::wireActions() {
         o.fs = storage::FileSystemInstance();
         o.instrumentPlant = true;
         actions::InitActions(o);
+        actions::AttachGenerateKey();
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });

@@ -198,6 +198,26 @@ TEST_F(FrontPanel, TheOzoneMenuEditsTheModeAndAdjustsTheLamp) {
     Key(7, 0, "SOURCE GAS CONFIG");
 }
 
+// GEN, AUTO: the target stays ZERO (no source holds a gas), ENTR; the
+// total flow from 2.000 to 5.000 LPM, ENTR: zero air at 5 LPM flows. GEN,
+// PURG: a purge at once.
+TEST_F(FrontPanel, GenGeneratesTheEditedTargetAndPurgesAtOnce) {
+    EXPECT_NE(WaitFor(1, " GEN").find("GEN"), std::string::npos);
+    Key(2, 0, "GENERATE");
+    Key(0, 0, "GENERATE:ZERO");
+    Key(6, 0, "TOTAL FLOW:2.000 LPM");
+    for (const char* flow : {"3.000", "4.000", "5.000"})
+        Key(1, 0, std::string("TOTAL FLOW:") + flow + " LPM");
+    Ask(host, "/ K 6 NODISP");
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "GENERATE"));
+    EXPECT_NE(WaitFor(1, " GEN").find("GEN"), std::string::npos);
+
+    Key(2, 0, "GENERATE");
+    Ask(host, "/ K 2 NODISP");
+    EXPECT_TRUE(ReplyHolds(host, "D PURGE_VALVE", "PURGE_VALVE=ON"));
+}
+
 // The check must be minus the sum of (key + 1): a wrong check or a key out
 // of range presses nothing; a right one presses and shows the display.
 TEST_F(FrontPanel, RemoteKeysTakeTheOptionalCheck) {
