@@ -1,6 +1,7 @@
-// The drive/flow table editor on the keyboard: it edits a copy on the
-// override banks, refuses to save a table that is not monotonic (naming
-// the failing segment) and leaves the controller off on bank 0.
+// The flow editors on the keyboard: the drive/flow table editor edits a
+// copy on the override banks, refuses to save a table that is not
+// monotonic and leaves the controller off on bank 0; "MFC CONFIGURATION"
+// offers its lines by the automatic calibration's state.
 #include "FlowFixture.h"
 
 #include "tests/support/ResourceSources.h"
@@ -28,6 +29,7 @@ protected:
         static const std::vector<uint8_t> menus = testsupport::BuiltSection("keyboard_menus.txt");
         MemoryArchive archive(menus);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(archive));
+        flow::AttachFlowMenus({});
     }
     void TearDown() override {
         kernel::StopKernel(0);
@@ -46,6 +48,24 @@ protected:
             std::this_thread::sleep_for(1ms);
         ASSERT_EQ(Line().substr(0, text.size()), text);
         ASSERT_TRUE(kb->keyPressed(key)) << key;
+    }
+
+    // Waits until key `key` is labelled `text`, then presses it (unless
+    // `press` is false).
+    void PressLabelled(int key, const std::string& text, bool press = true) {
+        auto label = [&] {
+            const std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).str();
+            std::string l = row.substr(40 + static_cast<size_t>(key) * 5, 5);
+            l.erase(0, l.find_first_not_of(' '));
+            return l.erase(l.find_last_not_of(' ') + 1);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (label() != text && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(label(), text);
+        if (press) {
+            ASSERT_TRUE(kb->keyPressed(key)) << key;
+        }
     }
 
     EANSIDisplayWindow window{2, 40, 10};
@@ -80,6 +100,32 @@ TEST_F(TableEditor, ANonMonotonicTableIsRefusedAndTheControllerEndsOffOnBankZero
     EXPECT_FLOAT_EQ(Dil1().Table().XAt(0), before.XAt(0));
     EXPECT_EQ(drive->selectedBank(), 0);
     EXPECT_FALSE(Dil1().IsOn());
+}
+
+// With automatic calibration off the period, dwell and limit lines are
+// not offered; each controller has its line after CALIBRATE NOW. Switching
+// automatic calibration on stores it and offers the period.
+TEST_F(TableEditor, TheConfigurationListOffersItsLinesByTheAutomaticCalibration) {
+    List().SetAutoCalEnabled(false);
+    result = std::async(std::launch::async,
+                        [] { return flow::RunMfcConfiguration(flow::kShowAutoCalSettings); });
+    PressAt("AUTO-CAL ENABLE:OFF", 1);
+    PressAt("CALIBRATE NOW", 1);
+    PressAt("DIL1:10.000 LPM", 1);
+    PressAt("CAL1:0.1000 LPM", 0);
+    PressAt("DIL1:10.000 LPM", 0);
+    PressAt("CALIBRATE NOW", 0);
+    PressAt("AUTO-CAL ENABLE:OFF", 2);
+    PressLabelled(0, "OFF"); // the on/off editor's toggle
+    PressLabelled(0, "ON", false);
+    PressLabelled(6, "ENTR");
+    PressLabelled(1, "SET>"); // the list again
+
+    PressAt("AUTO-CAL PERIOD:30 MIN", 7);
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(result.get());
+    EXPECT_TRUE(List().AutoCalEnabled());
+    EXPECT_EQ(shownTexts, std::vector<std::string>{"STORING MFC PROPERTIES"});
 }
 
 } // namespace
