@@ -40,6 +40,7 @@
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
 #include "ozone/Ozone.h"
+#include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -368,6 +369,24 @@ void ShutdownFrontPanel() {
     keyboard::ShutdownKeyboard();
 }
 
+// The ozone menus' calibrations reach the actions: a manual zero-air action
+// with the generator in CNST, and the standby at their end.
+ozone::OzoneMenuHooks OzoneMenuHooks() {
+    ozone::OzoneMenuHooks h;
+    h.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* manual = new actions::ManualAction(0, gas::code::kZero, 0.0f, diluentLpm,
+                                                 actions::o3mode::kConst, driveMv);
+        manual->SetMeasure(measure);
+        m->Submit(manual, false);
+    };
+    h.standby = [] {
+        if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
+    };
+    return h;
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -542,7 +561,10 @@ void Assembly::wireOzone() {
     ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] {
+        ozone::InitPhotometer(storage::FileSystemInstance());
+        ozone::AttachOzoneMenus(OzoneMenuHooks());
+    });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
         ozone::StartPhotometer();
