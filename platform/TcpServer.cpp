@@ -29,14 +29,18 @@ struct Connection {
     TcpServer::ClientId id = 0;
     std::array<char, kReadChunk> buffer{};
     // Under the server's mutex.
-    std::deque<std::string> queue;
+    std::deque<std::string> queue; // a deque keeps the strings in place as more are added
     size_t queued = 0;
     bool writing = false;
-    bool dropping = false; // output overflowed: being disconnected
     bool closeWhenSent = false;
     std::chrono::steady_clock::time_point lastActive; // a byte received or sent
     // On the server's thread only.
-    bool paused = false;
+    std::vector<asio::const_buffer> gather; // the queue's front entries being written
+    size_t gathered = 0;                    // how many entries that is
+    bool reading = false;                   // a read is outstanding
+    bool paused = false;                    // the handler holds its input back
+    bool throttled = false;                 // too much output unsent: input not read
+    bool inputEnded = false;
     bool closed = false;
 };
 
@@ -50,11 +54,12 @@ struct TcpServer::Impl {
     void accept();
     void accepted(const ConnectionPtr& c);
     void read(const ConnectionPtr& c);
+    void readIfAllowed(const ConnectionPtr& c);
     void writeNext(const ConnectionPtr& c);
+    void written(const ConnectionPtr& c);
     void close(const ConnectionPtr& c);
     void closeAll();
     ConnectionPtr longestIdleLocked() const;
-    void touch(const ConnectionPtr& c);
     ConnectionPtr find(ClientId id) const;
 
     Handler& handler;
@@ -112,11 +117,6 @@ ConnectionPtr TcpServer::Impl::longestIdleLocked() const {
     return idlest;
 }
 
-void TcpServer::Impl::touch(const ConnectionPtr& c) {
-    std::lock_guard<std::mutex> lock(mutex);
-    c->lastActive = std::chrono::steady_clock::now();
-}
-
 // A full port closes the connection idle the longest, so that idle or
 // forgotten clients can never shut everyone else out.
 void TcpServer::Impl::accepted(const ConnectionPtr& c) {
@@ -143,14 +143,22 @@ void TcpServer::Impl::accepted(const ConnectionPtr& c) {
         clients[c->id] = c;
     }
     handler.ClientConnected(c->id);
+    readIfAllowed(c);
+}
+
+void TcpServer::Impl::readIfAllowed(const ConnectionPtr& c) {
+    if (c->closed || c->reading || c->paused || c->throttled || c->inputEnded) return;
     read(c);
 }
 
 void TcpServer::Impl::read(const ConnectionPtr& c) {
+    c->reading = true;
     c->socket.async_read_some(
         asio::buffer(c->buffer), [this, c](const asio::error_code& ec, size_t n) {
+            c->reading = false;
             if (c->closed) return;
             if (ec == asio::error::eof) {
+                c->inputEnded = true;
                 handler.InputEnded(c->id); // half-closed: it may still read
                 return;
             }
@@ -158,17 +166,21 @@ void TcpServer::Impl::read(const ConnectionPtr& c) {
                 close(c);
                 return;
             }
-            touch(c);
-            if (handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
-                read(c);
-            else
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                c->lastActive = std::chrono::steady_clock::now();
+                c->throttled = c->queued > TcpServer::kHighWaterBytes;
+            }
+            if (!handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
                 c->paused = true;
+            readIfAllowed(c);
         });
 }
 
+// Everything queued so far goes out in one gathered write.
 void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
-    const std::string* front = nullptr;
     bool finished = false;
+    c->gather.clear();
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (c->closed) {
@@ -179,26 +191,40 @@ void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
             c->writing = false;
             finished = c->closeWhenSent;
         } else {
-            front = &c->queue.front(); // a deque keeps it in place while others are added
+            for (const std::string& s : c->queue)
+                c->gather.push_back(asio::buffer(s));
         }
     }
+    c->gathered = c->gather.size();
     if (finished) close(c); // everything it was due has gone out
-    if (!front) return;
+    if (c->gathered == 0) return;
     // Asio sends with MSG_NOSIGNAL: a vanished peer is an error code here.
-    asio::async_write(c->socket, asio::buffer(*front),
-                      [this, c](const asio::error_code& ec, size_t) {
-                          if (ec) {
-                              close(c);
-                              return;
-                          }
-                          {
-                              std::lock_guard<std::mutex> lock(mutex);
-                              c->queued -= c->queue.front().size();
-                              c->queue.pop_front();
-                              c->lastActive = std::chrono::steady_clock::now();
-                          }
-                          writeNext(c);
-                      });
+    asio::async_write(c->socket, c->gather, [this, c](const asio::error_code& ec, size_t) {
+        if (ec) {
+            close(c);
+            return;
+        }
+        written(c);
+    });
+}
+
+void TcpServer::Impl::written(const ConnectionPtr& c) {
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t i = 0; i < c->gathered; ++i) {
+            c->queued -= c->queue.front().size();
+            c->queue.pop_front();
+        }
+        c->lastActive = std::chrono::steady_clock::now();
+        resume = c->throttled && c->queued <= TcpServer::kLowWaterBytes;
+    }
+    c->gathered = 0;
+    if (resume) {
+        c->throttled = false;
+        readIfAllowed(c);
+    }
+    writeNext(c);
 }
 
 void TcpServer::Impl::close(const ConnectionPtr& c) {
@@ -300,28 +326,18 @@ void TcpServer::Stop() {
 bool TcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
     ConnectionPtr c;
-    bool start = false;
-    bool overflow = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (impl_->stopping) return false;
         const auto it = impl_->clients.find(client);
-        if (it == impl_->clients.end() || it->second->dropping) return false;
+        if (it == impl_->clients.end()) return false;
         c = it->second;
-        if (c->queued + static_cast<size_t>(count) > kMaxQueuedBytes) {
-            c->dropping = overflow = true; // it reads nothing of what it is sent
-        } else {
-            c->queue.emplace_back(data, static_cast<size_t>(count));
-            c->queued += static_cast<size_t>(count);
-            start = !c->writing;
-            c->writing = true;
-        }
+        c->queue.emplace_back(data, static_cast<size_t>(count));
+        c->queued += static_cast<size_t>(count);
+        if (c->writing) return true;
+        c->writing = true;
     }
-    if (overflow) {
-        asio::post(impl_->io, [this, c] { impl_->close(c); });
-        return false;
-    }
-    if (start) asio::post(impl_->io, [this, c] { impl_->writeNext(c); });
+    asio::post(impl_->io, [this, c] { impl_->writeNext(c); });
     return true;
 }
 
@@ -330,7 +346,7 @@ int TcpServer::SendAll(const char* data, int count) {
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         for (auto& [id, c] : impl_->clients)
-            ids.push_back(id);
+            if (c->queued <= kMaxBroadcastQueuedBytes) ids.push_back(id);
     }
     int reached = 0;
     for (ClientId id : ids)
@@ -343,7 +359,7 @@ void TcpServer::ResumeReceive(ClientId client) {
         ConnectionPtr c = impl_->find(client);
         if (!c || c->closed || !c->paused) return;
         c->paused = false;
-        impl_->read(c);
+        impl_->readIfAllowed(c);
     });
 }
 
