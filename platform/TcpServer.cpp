@@ -6,7 +6,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -28,12 +31,16 @@ struct Connection {
     tcp::socket socket;
     TcpServer::ClientId id = 0;
     std::array<char, kReadChunk> buffer{};
-    // Under the server's mutex.
+    // A byte received or sent (steady clock ticks).
+    std::atomic<std::chrono::steady_clock::rep> lastActive{0};
+    void touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    // The connection's own lock: senders on any thread and the closing.
+    std::mutex lock;
     std::deque<std::string> queue; // a deque keeps the strings in place as more are added
     size_t queued = 0;
-    bool writing = false;
+    bool writing = false; // a write of the queue is under way on the server's thread
     bool closeWhenSent = false;
-    std::chrono::steady_clock::time_point lastActive; // a byte received or sent
+    bool shut = false; // closed: nothing more is sent
     // On the server's thread only.
     std::vector<asio::const_buffer> gather; // the queue's front entries being written
     size_t gathered = 0;                    // how many entries that is
@@ -57,6 +64,7 @@ struct TcpServer::Impl {
     void readIfAllowed(const ConnectionPtr& c);
     void writeNext(const ConnectionPtr& c);
     void written(const ConnectionPtr& c);
+    bool send(const ConnectionPtr& c, const char* data, size_t count, bool broadcast);
     void close(const ConnectionPtr& c);
     void closeAll();
     ConnectionPtr longestIdleLocked() const;
@@ -113,7 +121,7 @@ void setKeepAlive(tcp::socket& socket) {
 ConnectionPtr TcpServer::Impl::longestIdleLocked() const {
     ConnectionPtr idlest;
     for (const auto& [id, c] : clients)
-        if (!c->closed && (!idlest || c->lastActive < idlest->lastActive)) idlest = c;
+        if (!c->closed && (!idlest || c->lastActive.load() < idlest->lastActive.load())) idlest = c;
     return idlest;
 }
 
@@ -139,7 +147,7 @@ void TcpServer::Impl::accepted(const ConnectionPtr& c) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         c->id = ++nextId;
-        c->lastActive = std::chrono::steady_clock::now();
+        c->touch();
         clients[c->id] = c;
     }
     handler.ClientConnected(c->id);
@@ -166,9 +174,9 @@ void TcpServer::Impl::read(const ConnectionPtr& c) {
                 close(c);
                 return;
             }
+            c->touch();
             {
-                std::lock_guard<std::mutex> lock(mutex);
-                c->lastActive = std::chrono::steady_clock::now();
+                std::lock_guard<std::mutex> lock(c->lock);
                 c->throttled = c->queued > TcpServer::kHighWaterBytes;
             }
             if (!handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
@@ -182,7 +190,7 @@ void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
     bool finished = false;
     c->gather.clear();
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(c->lock);
         if (c->closed) {
             c->writing = false;
             return;
@@ -211,15 +219,15 @@ void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
 void TcpServer::Impl::written(const ConnectionPtr& c) {
     bool resume = false;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(c->lock);
         for (size_t i = 0; i < c->gathered; ++i) {
             c->queued -= c->queue.front().size();
             c->queue.pop_front();
         }
-        c->lastActive = std::chrono::steady_clock::now();
         resume = c->throttled && c->queued <= TcpServer::kLowWaterBytes;
     }
     c->gathered = 0;
+    c->touch();
     if (resume) {
         c->throttled = false;
         readIfAllowed(c);
@@ -231,8 +239,13 @@ void TcpServer::Impl::close(const ConnectionPtr& c) {
     if (!c || c->closed) return;
     c->closed = true;
     asio::error_code ec;
-    c->socket.shutdown(tcp::socket::shutdown_both, ec);
-    c->socket.close(ec);
+    {
+        // No sender is inside the socket while it closes.
+        std::lock_guard<std::mutex> lock(c->lock);
+        c->shut = true;
+        c->socket.shutdown(tcp::socket::shutdown_both, ec);
+        c->socket.close(ec);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         clients.erase(c->id);
@@ -323,6 +336,34 @@ void TcpServer::Stop() {
     impl_->thread.join();
 }
 
+// The caller's thread sends at once what the socket takes without waiting;
+// only the rest is queued for the server's thread, and once anything is
+// queued, later bytes go behind it.
+bool TcpServer::Impl::send(const ConnectionPtr& c, const char* data, size_t count, bool broadcast) {
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        if (c->shut) return false;
+        if (broadcast && c->queued > TcpServer::kMaxBroadcastQueuedBytes) return false;
+        if (!c->writing) {
+            const ssize_t n =
+                ::send(c->socket.native_handle(), data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+            const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+            if (done > 0) c->touch();
+            if (done == count) return true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return true; // the server's thread sees the error on its read and closes
+            data += done;
+            count -= done;
+        }
+        c->queue.emplace_back(data, count);
+        c->queued += count;
+        if (c->writing) return true;
+        c->writing = true;
+    }
+    asio::post(io, [this, c] { writeNext(c); });
+    return true;
+}
+
 bool TcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
     ConnectionPtr c;
@@ -332,25 +373,22 @@ bool TcpServer::Send(ClientId client, const char* data, int count) {
         const auto it = impl_->clients.find(client);
         if (it == impl_->clients.end()) return false;
         c = it->second;
-        c->queue.emplace_back(data, static_cast<size_t>(count));
-        c->queued += static_cast<size_t>(count);
-        if (c->writing) return true;
-        c->writing = true;
     }
-    asio::post(impl_->io, [this, c] { impl_->writeNext(c); });
-    return true;
+    return impl_->send(c, data, static_cast<size_t>(count), false);
 }
 
 int TcpServer::SendAll(const char* data, int count) {
-    std::vector<ClientId> ids;
+    if (!data || count <= 0) return 0;
+    std::vector<ConnectionPtr> all;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopping) return 0;
         for (auto& [id, c] : impl_->clients)
-            if (c->queued <= kMaxBroadcastQueuedBytes) ids.push_back(id);
+            all.push_back(c);
     }
     int reached = 0;
-    for (ClientId id : ids)
-        if (Send(id, data, count)) ++reached;
+    for (const ConnectionPtr& c : all)
+        if (impl_->send(c, data, static_cast<size_t>(count), true)) ++reached;
     return reached;
 }
 
@@ -373,7 +411,7 @@ void TcpServer::CloseWhenSent(ClientId client) {
         if (!c || c->closed) return;
         bool idle;
         {
-            std::lock_guard<std::mutex> lock(impl_->mutex);
+            std::lock_guard<std::mutex> lock(c->lock);
             c->closeWhenSent = true;
             idle = !c->writing;
         }
