@@ -30,6 +30,7 @@
 #include "gas/Gases.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
+#include "io/channels/AppAnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
@@ -300,9 +301,9 @@ void InstallOutputWriter() {
 // The engineering value of "BOX_TEMP", degrees C; false without the input.
 bool ReadBoxTemperature(float& degrees) {
     iomap::IOMap* map = iomap::Map();
-    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    auto* in = map ? map->find<AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
-    degrees = in->readValue(false, true);
+    degrees = in->engineeringValue(false);
     return degrees == degrees; // not NaN
 }
 
