@@ -1,5 +1,6 @@
 #include "host/Assembly.h"
 
+#include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
@@ -47,6 +48,7 @@
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
 #include "ozone/Ozone.h"
+#include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
 #include "platform/Clock.h"
 #include "remote/CommandTable.h"
@@ -388,6 +390,24 @@ void ShutdownFrontPanel() {
     keyboard::ShutdownKeyboard();
 }
 
+// The ozone menus' calibrations reach the actions: a manual zero-air action
+// with the generator in CNST, and the standby at their end.
+ozone::OzoneMenuHooks OzoneMenuHooks() {
+    ozone::OzoneMenuHooks h;
+    h.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* manual = new actions::ManualAction(0, gas::code::kZero, 0.0f, diluentLpm,
+                                                 actions::o3mode::kConst, driveMv);
+        manual->SetMeasure(measure);
+        m->Submit(manual, false);
+    };
+    h.standby = [] {
+        if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
+    };
+    return h;
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -439,6 +459,7 @@ void Assembly::wireActions() {
         o.fs = storage::FileSystemInstance();
         o.instrumentPlant = true;
         actions::InitActions(o);
+        actions::AttachGenerateKey();
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
@@ -894,7 +915,10 @@ void Assembly::wireOzone() {
     ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] {
+        ozone::InitPhotometer(storage::FileSystemInstance());
+        ozone::AttachOzoneMenus(OzoneMenuHooks());
+    });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
         ozone::StartPhotometer();

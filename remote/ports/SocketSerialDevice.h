@@ -52,11 +52,12 @@ public:
     // zero with kZeroTerminate; it always fits in `count`). A line longer
     // than the buffer is cut. 0 on time-out and once closed.
     int Read(char* buffer, int count, int timeoutMs) override;
-    // To every client (unsolicited messages). Returns `count` when at
-    // least one client was reached, else 0.
+    // To every client (unsolicited messages), but one that has left a
+    // large amount of output unread. Returns `count` when at least one
+    // client was reached, else 0.
     int Write(const char* buffer, int count) override;
-    // To one client: `count`, or 0 when that client has gone or was
-    // dropped for not reading.
+    // To one client: `count`, or 0 when that client has gone. Never dropped
+    // for a slow reader: that client's input waits instead.
     int WriteTo(uint32_t client, const char* buffer, int count) override;
     // Stops the listener, drops every client and ends blocked and later
     // reads.
