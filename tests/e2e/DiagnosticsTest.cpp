@@ -48,7 +48,12 @@ TEST(Diagnostics, ListAndTheSignalBrowserStartedAndLeftRemotely) {
     // The front panel's task runs the test and announces it.
     ASSERT_TRUE(host.Send("D ENTER SIG\r"));
     EXPECT_EQ(AwaitLine(host, "DIAGNOSTIC MODE"), "ENTER DIAGNOSTIC MODE");
-    EXPECT_EQ(Say(host, "D VENT_VALVE=ON"), Lines{"VENT_VALVE=ON"});
+    // The browser starts just after the announcement, on the front panel's
+    // task: the first setting may come before it.
+    Lines vent;
+    for (int i = 0; i < 100 && (vent = Say(host, "D VENT_VALVE=ON")) != Lines{"VENT_VALVE=ON"}; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(vent, Lines{"VENT_VALVE=ON"});
     // The mode follows the announcement on the front panel's task.
     Lines mode;
     for (int i = 0; i < 100 && (mode = Say(host, "V MODE")) != Lines{"DIAG I/O"}; ++i)
