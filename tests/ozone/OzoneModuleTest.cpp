@@ -17,11 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 namespace ozone {
@@ -38,7 +36,7 @@ protected:
         previous_ = fs::current_path();
         fs::current_path(dir_);
         platform::ResetClockForTests();
-        platform::SetTimeScale(1000.0);
+        platform::UseManualClock();
         InitObjectFramework(97);
         kernel::InitKernel();
         cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
@@ -85,11 +83,12 @@ protected:
         auto* out = iomap::Map()->find<DigOutChannel>("O3GEN_STATUS");
         return out && out->stateOfBank(0);
     }
-    // Waits (host time) until `done` holds.
+    // Moves instrument time on, a tenth of a second at a time (at most five
+    // minutes), until `done` holds.
     static bool Eventually(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            platform::SleepMs(100);
         }
         return done();
     }
@@ -128,7 +127,6 @@ TEST_F(OzoneModuleTest, GeneratorTaskLightsTheLampAndTurnsItOffBelowTheMinimum) 
 }
 
 TEST_F(OzoneModuleTest, IgnitionRampGivesWayToTheNextCommand) {
-    platform::SetTimeScale(100.0);
     InitGenerator(storage::FileSystemInstance());
     Fit(fitted::kGenerator); // with the reference detector, which never sees the lamp here
     FixedDrive(800.0f);
