@@ -163,3 +163,68 @@ TEST_F(Plant, AnInstrumentAtRestWarmsUpAndHoldsItsZones) {
 }
 
 } // namespace
+
+namespace {
+
+// The instrument's minute of the year from a reply's prefix
+// ("W  ddd:hh:mm  0000  ..."), -1 when the line has none.
+int InstrumentMinute(const std::string& line) {
+    int day = 0, hour = 0, minute = 0;
+    char letter = 0;
+    if (std::sscanf(line.c_str(), "%c  %3d:%2d:%2d", &letter, &day, &hour, &minute) != 4) return -1;
+    return (day * 24 + hour) * 60 + minute;
+}
+
+// The reply texts after their prefixes.
+Lines Texts(const Lines& lines) {
+    Lines texts;
+    for (const std::string& line : lines)
+        texts.push_back(line.size() > 20 ? line.substr(20) : "<short> " + line);
+    return texts;
+}
+
+// Asks `line` until the instrument's clock, as its replies show it, has run
+// `minutes` past the first reply; the last reply.
+Lines AskAfterMinutes(e2e::LineStream& host, const std::string& line, int minutes,
+                      std::chrono::milliseconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int first = -1;
+    for (;;) {
+        const Lines reply = Ask(host, line);
+        const int now = reply.empty() ? -1 : InstrumentMinute(reply[0]);
+        if (first < 0) first = now;
+        if ((first >= 0 && now - first >= minutes) || std::chrono::steady_clock::now() > deadline)
+            return reply;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+} // namespace
+
+// A second boot at rest, past the first instrument minutes (the system
+// reset, the analog calibration, the heater checks and the zones' warm-up),
+// raises no warning: with the default options and with the tube, the
+// generator, the photometer and the reference detector fitted.
+TEST(PlantAtRest, ASecondBootRaisesNoWarning) {
+    const std::vector<std::string> fast = {"--plant", "on", "--time-scale", "100"};
+    for (const char* options : {"", "V FACTORY_OPT=39"}) {
+        SCOPED_TRACE(options);
+        e2e::BootedSim first; // owns the directory both boots use
+        ASSERT_EQ(first.Boot(false, fast), "");
+        {
+            e2e::TcpClient host;
+            ASSERT_TRUE(first.Connect(host, first.Ports().tcp1));
+            if (*options) {
+                ASSERT_EQ(Ask(host, options).size(), 1u);
+            }
+        }
+        ASSERT_EQ(first.Stop(), 0);
+        e2e::BootedSim again(first.Process().Dir());
+        ASSERT_EQ(again.Boot(false, fast), "");
+        e2e::TcpClient host;
+        ASSERT_TRUE(again.Connect(host, again.Ports().tcp1));
+        EXPECT_EQ(Texts(AskAfterMinutes(host, "W LIST HEX", 16)), Lines{"0x00000000"})
+            << ::testing::PrintToString(Texts(Ask(host, "W LIST")));
+        EXPECT_EQ(again.Stop(), 0);
+    }
+}
