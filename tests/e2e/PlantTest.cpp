@@ -228,3 +228,99 @@ TEST(PlantAtRest, ASecondBootRaisesNoWarning) {
         EXPECT_EQ(again.Stop(), 0);
     }
 }
+
+namespace {
+
+// The number after the first `label` in a reply's lines, NaN without one.
+double ValueAfter(const Lines& reply, const std::string& label) {
+    for (const std::string& line : reply) {
+        const size_t at = line.find(label);
+        if (at != std::string::npos) return std::atof(line.c_str() + at + label.size());
+    }
+    return NAN;
+}
+
+// The plant's parameter or reading `name`, NaN when it has none.
+double PlantValue(e2e::LineStream& host, const std::string& name) {
+    return ValueAfter(Ask(host, "SIMPLANT PRINT \"" + name + "\""), name + " = ");
+}
+
+// The front panel driven over the remote port, one "/ K" per key.
+class PlantPanel : public Plant {
+protected:
+    std::string Row(int row) {
+        const Lines rows = Ask(host, "/ K DISP");
+        return rows.size() == 2 ? Texts(rows)[static_cast<size_t>(row)] : "";
+    }
+    void Key(int key, int row, const std::string& then) {
+        Ask(host, "/ K " + std::to_string(key) + " NODISP");
+        WaitFor(row, then, key);
+    }
+    void WaitFor(int row, const std::string& then, int key = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::string now;
+        while ((now = Row(row)).find(then) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_NE(now.find(then), std::string::npos) << "after key " << key << ": " << now;
+    }
+    // SETUP, GAS, CYL, PRT1: PORT1 edited to 50.0 PPM NO and stored.
+    void DefinePort1() {
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(0, 0, "SOURCE GAS CONFIG");
+        Key(0, 0, "CYLINDER GAS CONFIG");
+        Key(0, 0, "1) NONE");
+        Key(4, 0, "PORT1:NONE");
+        for (const char* gas : {"SO2", "H2S", "N2O", "NO"})
+            Key(5, 0, std::string("PORT1:0.0 PPM ") + gas);
+        for (int i = 1; i <= 5; ++i)
+            Key(1, 0, "PORT1:" + std::to_string(i) + "0.0 PPM NO");
+        Key(6, 0, "1) 50.0 PPM NO");
+        Key(7, 0, "STORING GAS CONFIG");
+        WaitFor(0, "CYLINDER GAS CONFIG");
+        Key(7, 0, "SOURCE GAS CONFIG");
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(7, 1, " GEN STBY");
+    }
+};
+
+} // namespace
+
+// 400 PPB NO at 5.0 LPM from 50 PPM NO in PORT1 (declared to the plant
+// through the instrument's own gas sources): within a minute of instrument
+// time the controllers read their set-points and the output carries the
+// concentration asked for, within 1 %.
+TEST_F(PlantPanel, AGenerationFromACylinderSettlesWithinAMinute) {
+    Boot(kPlantOn);
+    DefinePort1();
+    const double start = PlantValue(host, "TIME");
+    ASSERT_FALSE(std::isnan(start));
+    EXPECT_EQ(Ask(host, "C GENERATE 400 PPB NO 5.0"), Lines{});
+    const struct {
+        const char* ask;
+        const char* label;
+        double value;
+    } cases[] = {
+        {"T ACTDILFLOW", "A-DIL=", 4.96},
+        {"T ACTCALFLOW", "A-CAL=", 0.0400},
+        {"T ACTCONC", "A-GAS=", 400.0},
+        {"SIMPLANT PRINT \"OUT.A.NO\"", "OUT.A.NO = ", 400.0},
+    };
+    auto settled = [&] {
+        for (const auto& c : cases)
+            if (!(std::fabs(ValueAfter(Ask(host, c.ask), c.label) - c.value) <= 0.01 * c.value))
+                return false;
+        return true;
+    };
+    double settledAt = NAN;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::isnan(settledAt) && std::chrono::steady_clock::now() < deadline) {
+        const double before = PlantValue(host, "TIME");
+        if (settled()) settledAt = before;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_LT(settledAt - start, 60.0);
+    for (const auto& c : cases)
+        EXPECT_NEAR(ValueAfter(Ask(host, c.ask), c.label), c.value, 0.01 * c.value) << c.ask;
+    EXPECT_EQ(Texts(Ask(host, "T ACTCONC")), Lines{"A-GAS=400 PPB NO"});
+}
