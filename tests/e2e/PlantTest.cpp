@@ -324,3 +324,40 @@ TEST_F(PlantPanel, AGenerationFromACylinderSettlesWithinAMinute) {
         EXPECT_NEAR(ValueAfter(Ask(host, c.ask), c.label), c.value, 0.01 * c.value) << c.ask;
     EXPECT_EQ(Texts(Ask(host, "T ACTCONC")), Lines{"A-GAS=400 PPB NO"});
 }
+
+namespace {
+
+// Asks `line` once the plant's clock has run `seconds` past `from`.
+Lines AskAtPlantTime(e2e::LineStream& host, const std::string& line, double from, double seconds,
+                     std::chrono::milliseconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!(PlantValue(host, "TIME") - from >= seconds) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    return Ask(host, line);
+}
+
+} // namespace
+
+// 400 PPB of ozone at 5.0 LPM, measured by the photometer with its
+// coefficient of 308: within 2 % while the cell absorbs with the same
+// coefficient, and low by their ratio (about 1.2 %) once it absorbs with
+// 304.39. Each reading is taken minutes after the change, once the burst
+// from the standby's lit lamp has left the measurement's average.
+TEST_F(Plant, TheOzoneGeneratedIsWhatThePhotometerReads) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF"); // the photometer measures CNST generations too
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EXPECT_EQ(Ask(host, "C GENERATE 400 PPB O3 5.0"), Lines{});
+    const double start = PlantValue(host, "TIME");
+    ASSERT_FALSE(std::isnan(start));
+    const double matched = ValueAfter(AskAtPlantTime(host, "T ACTO3", start, 360.0), "A-O3=");
+    EXPECT_NEAR(matched, 400.0, 8.0);
+    EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=ON"});
+    EXPECT_NEAR(ValueAfter(Ask(host, "T PHOTOFLOW"), "PH FLW="), 0.80, 0.01);
+
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.ALPHA\" = 304.39"), Lines{});
+    const double changed = PlantValue(host, "TIME");
+    const double low = ValueAfter(AskAtPlantTime(host, "T ACTO3", changed, 360.0), "A-O3=");
+    EXPECT_NEAR(low / matched, 304.39 / 308.0, 0.003) << low << " after " << matched;
+}
