@@ -1,5 +1,7 @@
 #include "platform/TcpServer.h"
 
+#include "platform/Thread.h"
+
 #include <asio.hpp>
 
 #include <netinet/in.h>
@@ -313,10 +315,13 @@ std::string TcpServer::LocalAddress() const {
     return impl_->localAddress;
 }
 
-bool TcpServer::Start() {
+bool TcpServer::Start(const std::string& threadName) {
     if (!impl_->acceptor.is_open() || impl_->thread.joinable()) return false;
     impl_->accept();
-    impl_->thread = std::thread([this] { impl_->io.run(); });
+    impl_->thread = std::thread([this, threadName] {
+        NameCallingThread(threadName);
+        impl_->io.run();
+    });
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     // Starts accepting on the server's thread. False without Listen. When
     // all client places are taken, a new client takes the place of the one
     // that has been idle (nothing received or sent) the longest.
-    bool Start();
+    // The thread carries `threadName`.
+    bool Start(const std::string& threadName = "tcp");
     // Closes the listener and every connection and joins the thread; no
     // handler call runs once it returns. Safe to call more than once.
     void Stop();

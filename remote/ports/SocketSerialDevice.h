@@ -40,8 +40,9 @@ public:
 
     // Binds the listener (see platform::TcpServer::Listen).
     bool Listen(const std::string& address, int port, std::string* error);
-    // Starts accepting clients; false without a listener.
-    bool Serve();
+    // Starts accepting clients on a thread named `threadName`; false
+    // without a listener.
+    bool Serve(const std::string& threadName = "tcp");
     bool IsListening() const { return listening_; }
     int LocalPort() const;
     std::string LocalAddress() const;

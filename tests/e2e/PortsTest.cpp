@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -102,6 +104,24 @@ TEST_F(ProgramPorts, StartupLinesSayWhereEachPortIs) {
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), ports.com1);
     EXPECT_EQ(sim.Terminate(20s), 0) << sim.Errors();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// As top -H and debuggers list them: the threads carry the names of their
+// tasks and of the ports they serve.
+TEST_F(ProgramPorts, EachThreadCarriesTheNameOfItsTaskOrPort) {
+    BOOT();
+    namespace fs = std::filesystem;
+    std::multiset<std::string> names;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(sim.Pid()) + "/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    for (const char* name : {"TCP1 io", "TCP2 io", "VTRProtocolTCP1", "VTRProtocolTCP2",
+                             "VTRProtocol1", "COM1-8250 rx", "timers", "Main"})
+        EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
 }
 
 TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {
