@@ -390,24 +390,6 @@ void ShutdownFrontPanel() {
     keyboard::ShutdownKeyboard();
 }
 
-// The ozone menus' calibrations reach the actions: a manual zero-air action
-// with the generator in CNST, and the standby at their end.
-ozone::OzoneMenuHooks OzoneMenuHooks() {
-    ozone::OzoneMenuHooks h;
-    h.submitManual = [](float diluentLpm, float driveMv, bool measure) {
-        actions::ActionModule* m = actions::Module();
-        if (!m) return;
-        auto* manual = new actions::ManualAction(0, gas::code::kZero, 0.0f, diluentLpm,
-                                                 actions::o3mode::kConst, driveMv);
-        manual->SetMeasure(measure);
-        m->Submit(manual, false);
-    };
-    h.standby = [] {
-        if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
-    };
-    return h;
-}
-
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -917,7 +899,7 @@ void Assembly::wireOzone() {
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
     plan_.Set(BootStep::Photometer, [] {
         ozone::InitPhotometer(storage::FileSystemInstance());
-        ozone::AttachOzoneMenus(OzoneMenuHooks());
+        ozone::AttachOzoneMenus({});
     });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();

@@ -5,12 +5,10 @@
 #include "framework/Kernel.h"
 #include "framework/MemoryArchive.h"
 #include "framework/TextLookup.h"
-#include "frontpanel/edit/Beeper.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "gas/GasCodes.h"
-#include "gas/GasEditors.h"
 #include "gas/Gases.h"
 #include "io/tables/CalPoint.h"
 #include "ozone/Ozone.h"
@@ -34,7 +32,6 @@ constexpr int kNoticeMs = 2000;
 namespace text {
 constexpr uint16_t kGenMode = 16274;
 constexpr uint16_t kExit = 51339;
-constexpr uint16_t kActualConc = 37031;
 constexpr uint16_t kEnterPassword = 65220;
 constexpr uint16_t kInvalidPassword = 4915;
 constexpr uint16_t kSlope = 52289;
@@ -67,39 +64,6 @@ bool EditVariable(uint16_t id, uint16_t labelText) {
     return v->Edit(&label, 0);
 }
 
-// The generation gases and units of the actual-concentration entry.
-bool EnterConcentration(KeyboardDriver& kb, float& ppb) {
-    GasConcEntry entry(0.0f, gas::unit::kPPB, gas::code::kO3);
-    const uint32_t flags = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas |
-                           concflags::kUnitDecimals;
-    const int32_t options = IntVar(kVarFactoryOpt, 0);
-    edit::beep();
-    if (!gas::EditConcEntry(kb, entry, Text(text::kActualConc), flags,
-                            gas::GenerationChoices(options)))
-        return false;
-    ppb = entry.ValueInUnit(gas::unit::kPPB);
-    return true;
-}
-
-// The calibration procedures' view of the front panel and the actions.
-CalibrationUi PanelUi(KeyboardDriver& kb) {
-    const OzoneMenuHooks h = Hooks();
-    CalibrationUi ui;
-    ui.show = [&kb](const char* line) {
-        edit::showPrompt(kb, EString(line), edit::prompt::kClearKeys);
-    };
-    ui.labelKey = [&kb](int key, const char* label) { kb.setLabel(key, EString(label)); };
-    ui.clearKeys = [&kb] { kb.clearAllLabels(); };
-    ui.waitKey = [&kb](int ms) {
-        const int key = kb.waitKey(ms);
-        return key == KeyboardDriver::kEnded ? -2 : key;
-    };
-    ui.enterConcentration = [&kb](float& ppb) { return EnterConcentration(kb, ppb); };
-    ui.submitManual = h.submitManual;
-    ui.standby = h.standby;
-    return ui;
-}
-
 // ADJ: the displays run while the lamp holds 2500 mV until EXIT.
 void Adjust() {
     KeyboardDriver* kb = Kb();
@@ -114,14 +78,6 @@ void Adjust() {
     }
     messages::SuspendDisplays();
     StandbyDrive();
-}
-
-void RunWithUi(void (*procedure)(const CalibrationUi&)) {
-    KeyboardDriver* kb = Kb();
-    if (!kb) return;
-    procedure(PanelUi(*kb));
-    kernel::Sleep(kNoticeMs);
-    edit::clearLine(*kb);
 }
 
 // PNTS: the points are browsed on a copy, so the generator's lock is not
@@ -193,11 +149,7 @@ void AttachOzoneMenus(OzoneMenuHooks hooks) {
     AttachAction(menuid::kItemO3GasMode,
                  [](EActionMenuItem&) { EditVariable(kVarO3GenMode, text::kGenMode); });
     AttachAction(menuid::kItemO3GasAdj, [](EActionMenuItem&) { Adjust(); });
-    AttachAction(menuid::kItemO3GenCalCal,
-                 [](EActionMenuItem&) { RunWithUi(&GeneratorCalibrationRun); });
     AttachAction(menuid::kItemO3GenCalPnts, [](EActionMenuItem&) { BrowsePoints(); });
-    AttachAction(menuid::kItemO3PhotometerDark,
-                 [](EActionMenuItem&) { RunWithUi(&DarkCalibration); });
     AttachAction(menuid::kItemO3PhotometerBcal, [](EActionMenuItem&) { BenchMenu(); });
     AttachAction(menuid::kItemPhotometerBenchCalEdit, [](EActionMenuItem&) {
         EditVariable(kVarO3Slope, text::kSlope);

@@ -367,8 +367,7 @@ void StartGenerator() {
                               return in ? in->engineeringValue(false) : kNaN;
                           }));
     }
-    // "CAL" of "O3 GEN CALIBRATION". FIXME: "PNTS", "MODE", "ADJ" and the
-    // visibility of "GPTZ", "GPT", "O3" and "REF".
+    // "CAL" of "O3 GEN CALIBRATION" (its other items: OzoneMenus).
     keyboard::AttachAction(keyboard::menuid::kItemO3GenCalCal, [](keyboard::EActionMenuItem&) {
         GeneratorCalibrationRun(PanelCalibrationUi());
     });

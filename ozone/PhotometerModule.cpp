@@ -324,8 +324,8 @@ void StartPhotometer() {
         manager->BindTest(messages::msgid::kPhotoOffset,
                           NumberFormatter([] { return FloatVar(kVarO3Offset, 0.0f); }));
     }
-    // "DARK" of "O3 PHOTOMETER CONFIG". FIXME: "BCAL" with its access code,
-    // "EDIT" and "CAL", and the visibility of "PHOT", "BNCH" and "GPTPS".
+    // "DARK" of "O3 PHOTOMETER CONFIG" (BCAL and EDIT: OzoneMenus). FIXME:
+    // "CAL" of "O3 PHOTOMETER BENCH CAL", the bench calibration procedure.
     keyboard::AttachAction(keyboard::menuid::kItemO3PhotometerDark, [](keyboard::EActionMenuItem&) {
         DarkCalibration(PanelCalibrationUi());
     });
