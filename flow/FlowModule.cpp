@@ -118,9 +118,6 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
         SignalsOf(o.map, "MFC_DRIVE_2", "MFC_FLOW_2", "CYL_VALVE_1", calPressure), list.Lock()));
     list.SetStorage(o.fs);
     if (o.fs) list.Load(*o.fs);
-    // FIXME: the menus "MFC CONFIGURATION" and "MFC PROPERTIES" and the
-    // table editor need the front-panel menus and editors; they edit under
-    // EditLock() through the setters and store with Store(fs, true).
     return list;
 }
 

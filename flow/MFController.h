@@ -66,6 +66,9 @@ public:
     // code and names; the table, the group flags and the four properties
     // are taken only when read whole.
     void Serialize(Archive& archive) override;
+    // The front panel's "MFC PROPERTIES" of this controller.
+    bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
 
     // Requests `lpm` (divided by `flowFactor` with flow correction). Returns
     // false when the drive cannot be computed (a zero slope or flow factor,

@@ -153,6 +153,7 @@ public:
     bool Store(FileSystem& fs, bool announce);
     // The file system of Store calls made by the list itself.
     void SetStorage(FileSystem* fs) { fs_ = fs; }
+    FileSystem* Storage() const { return fs_; }
 
     AMXSemaphore& Lock() const { return listLock_; }
     AMXSemaphore& EditLock() { return editLock_; }

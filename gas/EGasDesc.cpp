@@ -90,10 +90,6 @@ void EGasDesc::Serialize(Archive& archive) {
     UpdateDensity();
 }
 
-bool EGasDesc::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 void EGasDesc::UpdateDensity() {
     SemaphoreLock lock(gas::GasLock());
     density_ =

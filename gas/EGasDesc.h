@@ -24,8 +24,7 @@ public:
     // the density is recomputed after reading.
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
-    // FIXME: the front-panel editor of a gas (ENAB, NAME, MASS, FLOW, EXIT)
-    // comes with the keyboard's editors; until then nothing changes.
+    // The front-panel editor (ENAB, NAME, MASS, FLOW with flag bit 15).
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // density = pressure / (0.082057 × (273.15 + temperature)) × molarMass.

@@ -46,10 +46,6 @@ CylGasSource::CylGasSource(const EString& name, uint16_t code, DigOutChannel* va
     conc_.Reset(0.0f, gas::unit::kPPM, gas::code::kNone);
 }
 
-bool CylGasSource::Edit(EditContext*, uint32_t) {
-    return false;
-}
-
 void CylGasSource::FlowsFor(const EGasConc& target, float totalLpm, float& diluentLpm,
                             float& sourceLpm) const {
     const GasConcEntry& wanted = target.First();
@@ -97,10 +93,6 @@ void PermGasSource::Serialize(Archive& archive) {
     }
     const float carrier = archive.ReadFloat();
     if (!archive.HasError() && std::isfinite(carrier)) carrierLpm_ = carrier;
-}
-
-bool PermGasSource::Edit(EditContext*, uint32_t) {
-    return false;
 }
 
 float PermGasSource::CarrierFlow() const {

@@ -49,8 +49,7 @@ public:
     static constexpr uint16_t kClassId = 49235;
 
     CylGasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
-    // FIXME: the front-panel edit of a cylinder (several entries, cylinder
-    // gases and units) comes with the keyboard's editors.
+    // The front-panel multi-entry edit over the cylinder gases and units.
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // source = (target / cylinder, both in the target's unit) × total,
@@ -70,8 +69,8 @@ public:
     PermGasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
     // The concentration, then the carrier flow (f32).
     void Serialize(Archive& archive) override;
-    // FIXME: the front-panel edit of the tube (its rate in NGM, then the
-    // carrier flow, 0.001 to 1.0 LPM) comes with the keyboard's editors.
+    // The front-panel edit of the rate in NGM, then the carrier flow
+    // (0.001 to 1.0 LPM).
     bool Edit(EditContext* context, uint32_t flags) override;
 
     // diluent = rate (NGM) / target (UGM) − carrier flow, source 0; the

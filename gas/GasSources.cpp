@@ -206,8 +206,6 @@ int StoreSources() {
         fs = M().fs;
     }
     if (!list || !fs) return storage::kNoDevice;
-    // FIXME: the front panel shows "STORING GAS CONFIG" for two seconds
-    // while the sources are stored, once its editors exist.
     return list->Store(*fs);
 }
 

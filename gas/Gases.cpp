@@ -247,8 +247,4 @@ int StoreGases() {
                        storage::ConfigRecord::kStoreCreating);
 }
 
-bool EditGases(uint32_t) {
-    return false;
-}
-
 } // namespace gas

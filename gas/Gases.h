@@ -61,9 +61,8 @@ bool UsableGasList(const NamedObjectList& list);
 
 // Writes the whole gas list to "CONFIG/N480 Gases-2"; the storage status.
 int StoreGases();
-// FIXME: the front-panel edit of the gas list (flags 33320 with FACTORY_OPT
-// bit 0x40, else 552) comes with the keyboard's editors; it stores the list
-// when anything changed.
+// The front-panel browse and edit of the gas list (flags 552, with bit 15
+// for the flow factor); the list is stored when anything changed.
 bool EditGases(uint32_t flags);
 
 } // namespace gas

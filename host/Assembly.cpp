@@ -1,8 +1,10 @@
 #include "host/Assembly.h"
 
+#include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/FormatFlags.h"
@@ -22,11 +24,13 @@
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/EGasDesc.h"
 #include "gas/GasCodes.h"
+#include "gas/GasEditors.h"
 #include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
+#include "io/channels/AppAnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/SignalBlinker.h"
 #include "io/i2c/I2CBus.h"
@@ -37,6 +41,7 @@
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
 #include "ozone/Ozone.h"
+#include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
@@ -296,9 +301,9 @@ void InstallOutputWriter() {
 // The engineering value of "BOX_TEMP", degrees C; false without the input.
 bool ReadBoxTemperature(float& degrees) {
     iomap::IOMap* map = iomap::Map();
-    AnaInChannel* in = map ? map->find<AnaInChannel>("BOX_TEMP") : nullptr;
+    auto* in = map ? map->find<AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
-    degrees = in->readValue(false, true);
+    degrees = in->engineeringValue(false);
     return degrees == degrees; // not NaN
 }
 
@@ -365,6 +370,24 @@ void ShutdownFrontPanel() {
     keyboard::ShutdownKeyboard();
 }
 
+// The ozone menus' calibrations reach the actions: a manual zero-air action
+// with the generator in CNST, and the standby at their end.
+ozone::OzoneMenuHooks OzoneMenuHooks() {
+    ozone::OzoneMenuHooks h;
+    h.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* manual = new actions::ManualAction(0, gas::code::kZero, 0.0f, diluentLpm,
+                                                 actions::o3mode::kConst, driveMv);
+        manual->SetMeasure(measure);
+        m->Submit(manual, false);
+    };
+    h.standby = [] {
+        if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
+    };
+    return h;
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -382,6 +405,11 @@ void Assembly::wireGas() {
         o.fs = storage::FileSystemInstance();
         o.map = iomap::Map();
         gas::InitGasSources(o);
+        gas::AttachGasMenus({[] {
+                                 actions::ActionModule* m = actions::Module();
+                                 return m && m->FlowActive();
+                             },
+                             &FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
         });
@@ -411,6 +439,7 @@ void Assembly::wireActions() {
         o.fs = storage::FileSystemInstance();
         o.instrumentPlant = true;
         actions::InitActions(o);
+        actions::AttachGenerateKey();
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
@@ -534,7 +563,10 @@ void Assembly::wireOzone() {
     ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] {
+        ozone::InitPhotometer(storage::FileSystemInstance());
+        ozone::AttachOzoneMenus(OzoneMenuHooks());
+    });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
         ozone::StartPhotometer();
@@ -558,6 +590,7 @@ void Assembly::wireFlow() {
         o.map = iomap::Map();
         o.factoryOptions = FactoryOptions();
         flow::InitFlowControllers(o);
+        flow::AttachFlowMenus({&FactoryOptions});
         status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
             hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
         });

@@ -7,6 +7,8 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+#include <mutex>
+
 namespace {
 
 constexpr uint16_t kDescribeText = 12836; // "%4.0f MV, %4.1f MIN, %3T"
@@ -52,8 +54,23 @@ void CalPoint::Serialize(Archive& archive) {
     enabled_ = enabled != 0;
 }
 
+namespace {
+std::mutex gEditorMutex;
+CalPoint::Editor gEditor;
+} // namespace
+
+void CalPoint::SetEditor(Editor editor) {
+    std::lock_guard<std::mutex> lock(gEditorMutex);
+    gEditor = std::move(editor);
+}
+
 bool CalPoint::Edit(EditContext*, uint32_t) {
-    return false;
+    Editor editor;
+    {
+        std::lock_guard<std::mutex> lock(gEditorMutex);
+        editor = gEditor;
+    }
+    return editor && editor(*this);
 }
 
 bool CalPoint::Usable() const {

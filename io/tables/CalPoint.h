@@ -7,6 +7,7 @@
 #include "framework/RootObjectList.h"
 
 #include <cstdint>
+#include <functional>
 
 class Archive;
 class FileSystem;
@@ -25,9 +26,11 @@ public:
     // Class id (u16), drive and duration (float32), enabled (one byte).
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
-    // FIXME: the menu "GEN CAL POINT PROPERTIES" (drive, duration, enabled)
-    // needs the front-panel editors; until then it changes nothing.
+    // The front panel's "GEN CAL POINT PROPERTIES" (drive, duration,
+    // enabled), through the editor that the front-panel side installs.
     bool Edit(EditContext* context, uint32_t flags) override;
+    using Editor = std::function<bool(CalPoint& point)>;
+    static void SetEditor(Editor editor);
 
     // Enabled, drive at least 1 mV and duration at least 0.1 minute.
     bool Usable() const;

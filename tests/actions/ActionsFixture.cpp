@@ -34,7 +34,7 @@ void ActionsTest::SetUp() {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     platform::ResetClockForTests();
-    platform::SetTimeScale(1000.0);
+    platform::UseManualClock();
     InitObjectFramework(97);
     kernel::InitKernel();
     EPC_Device* cpu = board::CreateBoardDevice(0, 1, 100.0f);

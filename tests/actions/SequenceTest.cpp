@@ -10,6 +10,7 @@
 #include "framework/MemoryArchive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -321,15 +322,15 @@ TEST_F(ActionsTest, RemainingTimeCountsDownOverTheDurationSteps) {
     ASSERT_TRUE(local.Submit(new ExecSeqAction(origin::kRemote, EString("P")), false));
     ASSERT_TRUE(local.RunOne(-1));
     std::lock_guard<std::mutex> hold(lock);
-    ASSERT_GE(modes.size(), 3u);
-    EXPECT_EQ(modes[0], "P"); // the cycle shows the name
-    // Five minutes left at the first step's start (the clock runs fast here:
-    // a loaded host may let a second or two pass first), down to the end.
-    EXPECT_LE(modes[1], "T-00:05:00");
-    EXPECT_GE(modes[1], "T-00:04:58");
-    EXPECT_LE(modes.back(), "T-00:00:01");
-    for (size_t i = 2; i < modes.size(); ++i)
-        EXPECT_LE(modes[i], modes[i - 1]) << i;
+    // The cycle shows the name, then the time left over both steps, once a
+    // second, from five minutes down to the last second.
+    std::vector<std::string> expected = {"P"};
+    for (int left = 300; left > 0; --left) {
+        char text[16];
+        std::snprintf(text, sizeof text, "T-00:%02d:%02d", left / 60, left % 60);
+        expected.push_back(text);
+    }
+    EXPECT_EQ(modes, expected);
 }
 
 } // namespace

@@ -20,6 +20,17 @@ std::string Text(const std::string& line) {
     return line.size() > 20 ? line.substr(20) : line;
 }
 
+// Asks until a reply line holds `text` (at most 10 s).
+bool ReplyHolds(e2e::LineStream& client, const std::string& line, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        for (const std::string& reply : Ask(client, line))
+            if (reply.find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 class FrontPanel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,6 +98,124 @@ TEST_F(FrontPanel, AVariableEditedThroughVarsReadsBackWithV) {
     const Lines v = Ask(host, "V O3_CONC_RANGE");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(Text(v[0]), "O3_CONC_RANGE=600.0 (0.1 to 20000.0) PPB");
+}
+
+// SETUP, GAS, CYL, PRT1; EDIT the first entry; the gas key steps NONE,
+// SO2, H2S, N2O to NO; the second digit to 5 gives 50.0 PPM; ENTR; EXIT
+// stores the sources. After a restart the port still holds it: 400 PPB NO
+// at 5.0 LPM takes 0.04 LPM of it (0.1 LPM controller) and 4.96 LPM of
+// diluent (10 LPM).
+TEST_F(FrontPanel, APortDefinedThroughTheGasMenuSurvivesARestart) {
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(0, 0, "SOURCE GAS CONFIG");
+    Key(0, 0, "CYLINDER GAS CONFIG");
+    Key(0, 0, "1) NONE");
+    EXPECT_EQ(WaitFor(1, "EDIT"), "           ADD      EDIT           EXIT ");
+    Key(4, 0, "PORT1:NONE");
+    for (const char* gas : {"SO2", "H2S", "N2O"})
+        Key(5, 0, std::string("PORT1:0.0 PPM ") + gas);
+    Key(5, 0, "PORT1:0.0 PPM NO");
+    EXPECT_EQ(WaitFor(1, " PPM"), "  0    0    0   .0   PPM  NO  ENTR EXIT ");
+    for (int i = 1; i <= 5; ++i)
+        Key(1, 0, "PORT1:" + std::to_string(i) + "0.0 PPM NO");
+    Key(6, 0, "1) 50.0 PPM NO");
+    Key(7, 0, "STORING GAS CONFIG");
+    EXPECT_NE(WaitFor(0, "CYLINDER GAS CONFIG").find("CYLINDER"), std::string::npos);
+    Key(7, 0, "SOURCE GAS CONFIG");
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(7, 1, " GEN STBY");
+    host.Close();
+    ASSERT_EQ(sim.Stop(), 0);
+
+    e2e::BootedSim again(sim.Process().Dir());
+    ASSERT_EQ(again.Boot(false, Options()), "");
+    e2e::TcpClient after;
+    ASSERT_TRUE(again.Connect(after, again.Ports().tcp1));
+    Ask(after, "C GENERATE 400 PPB NO 5.0");
+    EXPECT_TRUE(ReplyHolds(after, "D MFC_DRIVE_1", "MFC_DRIVE_1=2480.0 MV"));
+    EXPECT_TRUE(ReplyHolds(after, "D MFC_DRIVE_2", "MFC_DRIVE_2=2000.0 MV"));
+    EXPECT_EQ(again.Stop(), 0);
+}
+
+// SETUP, MORE, FLOW, STAT: the controllers' status lines; EDIT opens
+// DIL1's properties, SET> to its slope, which is edited to 1.100 and stored.
+// After a restart the slope is still 1.100. TARG edits TARGET_FLOW.
+TEST_F(FrontPanel, FlowControllerPropertiesEditedThroughTheFlowMenuAreStored) {
+    auto toFlowMenu = [this] {
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(5, 0, "SECONDARY SETUP MENU");
+        Key(1, 0, "FLOW MENU");
+    };
+    toFlowMenu();
+    Key(1, 0, "DIL1 F=OFF");
+    Key(5, 0, "DIL1 FLOW RANGE:10.000 LPM");
+    Key(1, 0, "DIL1 SLOPE:1.000");
+    Key(2, 0, "DIL1 SLOPE:1.000");
+    Key(1, 0, "DIL1 SLOPE:1.100");
+    Key(6, 0, "STORING MFC PROPERTIES");
+    EXPECT_NE(WaitFor(0, "DIL1 SLOPE:1.100").find("SLOPE"), std::string::npos);
+    Key(7, 0, "DIL1 F=OFF");
+    Key(7, 0, "FLOW MENU");
+    Key(0, 0, "TARGET_FLOW:2.00 LPM");
+    Key(0, 0, "TARGET_FLOW:12.00 LPM");
+    Key(6, 0, "FLOW MENU");
+    const Lines v = Ask(host, "V TARGET_FLOW");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]).substr(0, 18), "TARGET_FLOW=12.00 ");
+    host.Close();
+    ASSERT_EQ(sim.Stop(), 0);
+
+    e2e::BootedSim again(sim.Process().Dir());
+    ASSERT_EQ(again.Boot(false, Options()), "");
+    ASSERT_TRUE(again.Connect(host, again.Ports().tcp1));
+    toFlowMenu();
+    Key(1, 0, "DIL1 F=OFF");
+    Key(5, 0, "DIL1 FLOW RANGE:10.000 LPM");
+    Key(1, 0, "DIL1 SLOPE:1.100");
+    EXPECT_EQ(again.Stop(), 0);
+}
+
+// With the ozone generator fitted, GAS offers O3: MODE edits O3_GEN_MODE
+// (CNST to REF); ADJ holds the lamp at 2500 mV until EXIT, then the idle
+// drive O3_DEF_DRIVE again.
+TEST_F(FrontPanel, TheOzoneMenuEditsTheModeAndAdjustsTheLamp) {
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=2").size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(0, 0, "SOURCE GAS CONFIG");
+    EXPECT_EQ(WaitFor(1, "O3"), " CYL  O3  USER                     EXIT ");
+    Key(1, 0, "O3 GAS CONFIG");
+    Key(0, 0, "O3 GEN MODE:CNST");
+    Key(1, 0, "O3 GEN MODE:REF");
+    Key(6, 0, "O3 GAS CONFIG");
+    const Lines v = Ask(host, "V O3_GEN_MODE");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]).substr(0, 15), "O3_GEN_MODE=REF");
+
+    Key(1, 1, "EXIT");
+    EXPECT_TRUE(ReplyHolds(host, "D O3_GEN_DRIVE", "O3_GEN_DRIVE=2500.0 MV"));
+    Key(7, 0, "O3 GAS CONFIG");
+    EXPECT_TRUE(ReplyHolds(host, "D O3_GEN_DRIVE", "O3_GEN_DRIVE=800.0 MV"));
+    Key(7, 0, "SOURCE GAS CONFIG");
+}
+
+// GEN, AUTO: the target stays ZERO (no source holds a gas), ENTR; the
+// total flow from 2.000 to 5.000 LPM, ENTR: zero air at 5 LPM flows. GEN,
+// PURG: a purge at once.
+TEST_F(FrontPanel, GenGeneratesTheEditedTargetAndPurgesAtOnce) {
+    EXPECT_NE(WaitFor(1, " GEN").find("GEN"), std::string::npos);
+    Key(2, 0, "GENERATE");
+    Key(0, 0, "GENERATE:ZERO");
+    Key(6, 0, "TOTAL FLOW:2.000 LPM");
+    for (const char* flow : {"3.000", "4.000", "5.000"})
+        Key(1, 0, std::string("TOTAL FLOW:") + flow + " LPM");
+    Ask(host, "/ K 6 NODISP");
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "GENERATE"));
+    EXPECT_NE(WaitFor(1, " GEN").find("GEN"), std::string::npos);
+
+    Key(2, 0, "GENERATE");
+    Ask(host, "/ K 2 NODISP");
+    EXPECT_TRUE(ReplyHolds(host, "D PURGE_VALVE", "PURGE_VALVE=ON"));
 }
 
 // The check must be minus the sum of (key + 1): a wrong check or a key out

@@ -163,3 +163,201 @@ TEST_F(Plant, AnInstrumentAtRestWarmsUpAndHoldsItsZones) {
 }
 
 } // namespace
+
+namespace {
+
+// The instrument's minute of the year from a reply's prefix
+// ("W  ddd:hh:mm  0000  ..."), -1 when the line has none.
+int InstrumentMinute(const std::string& line) {
+    int day = 0, hour = 0, minute = 0;
+    char letter = 0;
+    if (std::sscanf(line.c_str(), "%c  %3d:%2d:%2d", &letter, &day, &hour, &minute) != 4) return -1;
+    return (day * 24 + hour) * 60 + minute;
+}
+
+// The reply texts after their prefixes.
+Lines Texts(const Lines& lines) {
+    Lines texts;
+    for (const std::string& line : lines)
+        texts.push_back(line.size() > 20 ? line.substr(20) : "<short> " + line);
+    return texts;
+}
+
+// Asks `line` until the instrument's clock, as its replies show it, has run
+// `minutes` past the first reply; the last reply.
+Lines AskAfterMinutes(e2e::LineStream& host, const std::string& line, int minutes,
+                      std::chrono::milliseconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int first = -1;
+    for (;;) {
+        const Lines reply = Ask(host, line);
+        const int now = reply.empty() ? -1 : InstrumentMinute(reply[0]);
+        if (first < 0) first = now;
+        if ((first >= 0 && now - first >= minutes) || std::chrono::steady_clock::now() > deadline)
+            return reply;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+} // namespace
+
+// A second boot at rest, past the first instrument minutes (the system
+// reset, the analog calibration, the heater checks and the zones' warm-up),
+// raises no warning: with the default options and with the tube, the
+// generator, the photometer and the reference detector fitted.
+TEST(PlantAtRest, ASecondBootRaisesNoWarning) {
+    const std::vector<std::string> fast = {"--plant", "on", "--time-scale", "100"};
+    for (const char* options : {"", "V FACTORY_OPT=39"}) {
+        SCOPED_TRACE(options);
+        e2e::BootedSim first; // owns the directory both boots use
+        ASSERT_EQ(first.Boot(false, fast), "");
+        {
+            e2e::TcpClient host;
+            ASSERT_TRUE(first.Connect(host, first.Ports().tcp1));
+            if (*options) {
+                ASSERT_EQ(Ask(host, options).size(), 1u);
+            }
+        }
+        ASSERT_EQ(first.Stop(), 0);
+        e2e::BootedSim again(first.Process().Dir());
+        ASSERT_EQ(again.Boot(false, fast), "");
+        e2e::TcpClient host;
+        ASSERT_TRUE(again.Connect(host, again.Ports().tcp1));
+        EXPECT_EQ(Texts(AskAfterMinutes(host, "W LIST HEX", 16)), Lines{"0x00000000"})
+            << ::testing::PrintToString(Texts(Ask(host, "W LIST")));
+        EXPECT_EQ(again.Stop(), 0);
+    }
+}
+
+namespace {
+
+// The number after the first `label` in a reply's lines, NaN without one.
+double ValueAfter(const Lines& reply, const std::string& label) {
+    for (const std::string& line : reply) {
+        const size_t at = line.find(label);
+        if (at != std::string::npos) return std::atof(line.c_str() + at + label.size());
+    }
+    return NAN;
+}
+
+// The plant's parameter or reading `name`, NaN when it has none.
+double PlantValue(e2e::LineStream& host, const std::string& name) {
+    return ValueAfter(Ask(host, "SIMPLANT PRINT \"" + name + "\""), name + " = ");
+}
+
+// The front panel driven over the remote port, one "/ K" per key.
+class PlantPanel : public Plant {
+protected:
+    std::string Row(int row) {
+        const Lines rows = Ask(host, "/ K DISP");
+        return rows.size() == 2 ? Texts(rows)[static_cast<size_t>(row)] : "";
+    }
+    void Key(int key, int row, const std::string& then) {
+        Ask(host, "/ K " + std::to_string(key) + " NODISP");
+        WaitFor(row, then, key);
+    }
+    void WaitFor(int row, const std::string& then, int key = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::string now;
+        while ((now = Row(row)).find(then) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_NE(now.find(then), std::string::npos) << "after key " << key << ": " << now;
+    }
+    // SETUP, GAS, CYL, PRT1: PORT1 edited to 50.0 PPM NO and stored.
+    void DefinePort1() {
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(0, 0, "SOURCE GAS CONFIG");
+        Key(0, 0, "CYLINDER GAS CONFIG");
+        Key(0, 0, "1) NONE");
+        Key(4, 0, "PORT1:NONE");
+        for (const char* gas : {"SO2", "H2S", "N2O", "NO"})
+            Key(5, 0, std::string("PORT1:0.0 PPM ") + gas);
+        for (int i = 1; i <= 5; ++i)
+            Key(1, 0, "PORT1:" + std::to_string(i) + "0.0 PPM NO");
+        Key(6, 0, "1) 50.0 PPM NO");
+        Key(7, 0, "STORING GAS CONFIG");
+        WaitFor(0, "CYLINDER GAS CONFIG");
+        Key(7, 0, "SOURCE GAS CONFIG");
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(7, 1, " GEN STBY");
+    }
+};
+
+} // namespace
+
+// 400 PPB NO at 5.0 LPM from 50 PPM NO in PORT1 (declared to the plant
+// through the instrument's own gas sources): within a minute of instrument
+// time the controllers read their set-points and the output carries the
+// concentration asked for, within 1 %.
+TEST_F(PlantPanel, AGenerationFromACylinderSettlesWithinAMinute) {
+    Boot(kPlantOn);
+    DefinePort1();
+    const double start = PlantValue(host, "TIME");
+    ASSERT_FALSE(std::isnan(start));
+    EXPECT_EQ(Ask(host, "C GENERATE 400 PPB NO 5.0"), Lines{});
+    const struct {
+        const char* ask;
+        const char* label;
+        double value;
+    } cases[] = {
+        {"T ACTDILFLOW", "A-DIL=", 4.96},
+        {"T ACTCALFLOW", "A-CAL=", 0.0400},
+        {"T ACTCONC", "A-GAS=", 400.0},
+        {"SIMPLANT PRINT \"OUT.A.NO\"", "OUT.A.NO = ", 400.0},
+    };
+    auto settled = [&] {
+        for (const auto& c : cases)
+            if (!(std::fabs(ValueAfter(Ask(host, c.ask), c.label) - c.value) <= 0.01 * c.value))
+                return false;
+        return true;
+    };
+    double settledAt = NAN;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::isnan(settledAt) && std::chrono::steady_clock::now() < deadline) {
+        const double before = PlantValue(host, "TIME");
+        if (settled()) settledAt = before;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_LT(settledAt - start, 60.0);
+    for (const auto& c : cases)
+        EXPECT_NEAR(ValueAfter(Ask(host, c.ask), c.label), c.value, 0.01 * c.value) << c.ask;
+    EXPECT_EQ(Texts(Ask(host, "T ACTCONC")), Lines{"A-GAS=400 PPB NO"});
+}
+
+namespace {
+
+// Asks `line` once the plant's clock has run `seconds` past `from`.
+Lines AskAtPlantTime(e2e::LineStream& host, const std::string& line, double from, double seconds,
+                     std::chrono::milliseconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!(PlantValue(host, "TIME") - from >= seconds) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    return Ask(host, line);
+}
+
+} // namespace
+
+// 400 PPB of ozone at 5.0 LPM, measured by the photometer with its
+// coefficient of 308: within 2 % while the cell absorbs with the same
+// coefficient, and low by their ratio (about 1.2 %) once it absorbs with
+// 304.39. Each reading is taken minutes after the change, once the burst
+// from the standby's lit lamp has left the measurement's average.
+TEST_F(Plant, TheOzoneGeneratedIsWhatThePhotometerReads) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF"); // the photometer measures CNST generations too
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EXPECT_EQ(Ask(host, "C GENERATE 400 PPB O3 5.0"), Lines{});
+    const double start = PlantValue(host, "TIME");
+    ASSERT_FALSE(std::isnan(start));
+    const double matched = ValueAfter(AskAtPlantTime(host, "T ACTO3", start, 360.0), "A-O3=");
+    EXPECT_NEAR(matched, 400.0, 8.0);
+    EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=ON"});
+    EXPECT_NEAR(ValueAfter(Ask(host, "T PHOTOFLOW"), "PH FLW="), 0.80, 0.01);
+
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.ALPHA\" = 304.39"), Lines{});
+    const double changed = PlantValue(host, "TIME");
+    const double low = ValueAfter(AskAtPlantTime(host, "T ACTO3", changed, 360.0), "A-O3=");
+    EXPECT_NEAR(low / matched, 304.39 / 308.0, 0.003) << low << " after " << matched;
+}

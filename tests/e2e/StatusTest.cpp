@@ -57,16 +57,15 @@ TEST(StatusOnTheBoard, WarningsAreEchoedOnCom1UnlessQuietAndTestsShowLiveValues)
     EXPECT_EQ(Ask(host, "W SET WDRYERSERVICE"), Lines{});
     EXPECT_TRUE(com1.Quiet(1500ms));
 
-    // The box temperature test shows BOX_TEMP; the tests whose owners are
+    // The box temperature test shows BOX_TEMP in degrees (its start-up
+    // 1250 mV read through the box sensor's conversion); the tests whose owners are
     // not in this build show the missing value, the clock the time.
-    const std::string box = One(host, "D BOX_TEMP");
-    ASSERT_EQ(box.rfind("BOX_TEMP=", 0), 0u) << box;
-    const std::string degrees = box.substr(9, box.find(' ') - 9);
+    ASSERT_EQ(One(host, "D BOX_TEMP"), "BOX_TEMP=1250.0 MV");
     const struct {
         const char* test;
         std::string shown;
     } cases[] = {
-        {"T BOXTEMP", "BOX TMP=" + degrees + " C"},
+        {"T BOXTEMP", "BOX TMP=25.0 C"},
         {"T PHOTOMEAS", "PH MEAS=XXXX MV"},
         {"T TESTCHAN", "TEST=XXXX XXXX"},
     };

@@ -1,58 +1,18 @@
 #include "FlowFixture.h"
 
 #include "framework/Kernel.h"
-#include "framework/KernelWaits.h"
-#include "framework/ObjectFramework.h"
-#include "framework/TextLookup.h"
-#include "io/board/Board.h"
-#include "io/tables/Tables.h"
-#include "platform/Clock.h"
-#include "settings/Settings.h"
 #include "status/StatusModule.h"
-#include "storage/LoadList.h"
 #include "storage/StorageModule.h"
 
-#include <unistd.h>
-
 namespace flowtest {
-namespace {
-
-namespace fs = std::filesystem;
-
-class TextStandIn : public NamedObject {
-public:
-    TextStandIn() { SetClassId(46168); }
-};
-
-bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
-    NamedObject* t = static_cast<NamedObjectList*>(context)->FindById(id);
-    if (t == nullptr) return false;
-    out = t->Name(flags);
-    return true;
-}
-
-} // namespace
 
 void FlowTest::SetUp() {
-    char pattern[] = "/tmp/n480-flow-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    platform::ResetClockForTests();
-    platform::SetTimeScale(1000.0);
-    InitObjectFramework(97);
-    kernel::InitKernel();
-    cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
-    tables::RegisterTableClasses();
-    storage::StorageOptions so;
-    so.resourceFileName = N480_RESOURCE_IMAGE;
-    storage::InitStorage(so, cpu_->Lock());
-    ASSERT_NE(storage::FileSystemInstance(), nullptr);
-    settings::InitSetupVariables(storage::FileSystemInstance());
-    RegisterClass(46168, "ETextString", &MakeObject<TextStandIn>);
-    storage::LoadList(texts_, *storage::FileSystemInstance(), "RESOURCE/Text Strings", 2);
-    InstallTextLookup(&LookupIn, &texts_);
+    testsupport::BaseOptions o;
+    o.tag = "flow";
+    o.resourceImage = N480_RESOURCE_IMAGE;
+    o.timeScale = 1000.0;
+    o.texts = true;
+    ASSERT_TRUE(base_.Start(o));
     status::InitStatusFlags();
     status::CreateStatusFlags();
     status::SetWarningDisplay([this](uint16_t id, bool show) {
@@ -94,17 +54,7 @@ void FlowTest::TearDown() {
     status::ShutdownStatus();
     status::SetWarningHooks({});
     status::SetWarningDisplay(nullptr);
-    settings::ShutdownSetupVariables();
-    storage::ShutdownStorage();
-    board::DestroyBoardDevice();
-    InstallTextLookup(nullptr, nullptr);
-    texts_.ClearList();
-    kernel::ShutdownKernel();
-    kernel::detail::SetRunning(true);
-    ShutdownObjectFramework();
-    platform::ResetClockForTests();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    base_.Stop();
 }
 
 std::string FlowTest::Drive(int which) {

@@ -5,20 +5,17 @@
 #pragma once
 
 #include "flow/FlowModule.h"
-#include "framework/NamedObjectList.h"
 #include "io/map/IOMap.h"
 #include "status/Warnings.h"
+#include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
-
-class EPC_Device;
 
 namespace flowtest {
 
@@ -51,9 +48,7 @@ public:
     bool diagnostic = false;
 
 private:
-    std::filesystem::path dir_, previous_;
-    EPC_Device* cpu_ = nullptr;
-    NamedObjectList texts_;
+    testsupport::InstrumentBase base_;
     std::mutex mutex_;
     bool shown_[status::kWarningCount] = {};
 };

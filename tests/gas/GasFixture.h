@@ -3,14 +3,12 @@
 // variables, the texts, and the gas units and names loaded as at boot.
 #pragma once
 
-#include "framework/NamedObjectList.h"
+#include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 
-class EPC_Device;
 class FileSystem;
 
 namespace gastest {
@@ -26,9 +24,7 @@ protected:
     void SetFloat(uint16_t id, float value);
 
 private:
-    std::filesystem::path dir_, previous_;
-    EPC_Device* cpu_ = nullptr;
-    NamedObjectList texts_;
+    testsupport::InstrumentBase base_;
 };
 
 } // namespace gastest

@@ -14,40 +14,25 @@
 #include "settings/VariableTypes.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 namespace ozone {
 namespace {
 
-namespace fs = std::filesystem;
-
 class OzoneModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/n480-ozone-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        platform::ResetClockForTests();
-        platform::SetTimeScale(1000.0);
-        InitObjectFramework(97);
-        kernel::InitKernel();
-        cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
-        tables::RegisterTableClasses();
-        storage::StorageOptions so;
-        so.resourceFileName = N480_RESOURCE_IMAGE;
-        storage::InitStorage(so, cpu_->Lock());
-        ASSERT_NE(storage::FileSystemInstance(), nullptr);
-        settings::InitSetupVariables(storage::FileSystemInstance());
+        testsupport::BaseOptions o;
+        o.tag = "ozone";
+        o.resourceImage = N480_RESOURCE_IMAGE;
+        o.manualClock = true;
+        ASSERT_TRUE(base_.Start(o));
         status::InitStatusFlags();
         status::CreateStatusFlags();
         iomap::BuildOptions options;
@@ -60,15 +45,7 @@ protected:
         ShutdownOzone();
         iomap::ShutdownIO();
         status::ShutdownStatus();
-        settings::ShutdownSetupVariables();
-        storage::ShutdownStorage();
-        board::DestroyBoardDevice();
-        kernel::ShutdownKernel();
-        kernel::detail::SetRunning(true);
-        ShutdownObjectFramework();
-        platform::ResetClockForTests();
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        base_.Stop();
     }
 
     void Fit(int32_t options) {
@@ -85,17 +62,17 @@ protected:
         auto* out = iomap::Map()->find<DigOutChannel>("O3GEN_STATUS");
         return out && out->stateOfBank(0);
     }
-    // Waits (host time) until `done` holds.
+    // Moves instrument time on, a tenth of a second at a time (at most five
+    // minutes), until `done` holds.
     static bool Eventually(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            platform::SleepMs(100);
         }
         return done();
     }
 
-    EPC_Device* cpu_ = nullptr;
-    fs::path dir_, previous_;
+    testsupport::InstrumentBase base_;
 };
 
 TEST_F(OzoneModuleTest, TableComesFromDataThenConfigThenDefaults) {
@@ -128,7 +105,6 @@ TEST_F(OzoneModuleTest, GeneratorTaskLightsTheLampAndTurnsItOffBelowTheMinimum) 
 }
 
 TEST_F(OzoneModuleTest, IgnitionRampGivesWayToTheNextCommand) {
-    platform::SetTimeScale(100.0);
     InitGenerator(storage::FileSystemInstance());
     Fit(fitted::kGenerator); // with the reference detector, which never sees the lamp here
     FixedDrive(800.0f);

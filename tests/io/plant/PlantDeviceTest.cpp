@@ -6,6 +6,7 @@
 #include "io/plant/Plant.h"
 #include "io/plant/PlantFile.h"
 #include "io/sim/SimulatedIO.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,44 @@ TEST_F(PlantDeviceTest, SettingsOutliveARestartAndClearAllRestoresEverything) {
     EXPECT_EQ(Line("SIMPLANT PRINT \"AMBIENT\""), "SIMPLANT PRINT AMBIENT = 25.0 DEGC\r\n");
     EXPECT_EQ(Line("SIMPLANT PRINT AIN 3, 2"), "SIMPLANT PRINT AIN 3 = 4000, MODEL\r\n"
                                                "SIMPLANT PRINT AIN 4 = 0, NONE\r\n");
+}
+
+// The stepping thread on the manual clock: a minute of instrument time is
+// exactly 600 steps, and the same parameters and output sequence give
+// bit-identical inputs.
+TEST_F(PlantDeviceTest, StepsOnTheManualClockDeterministically) {
+    auto run = [this] {
+        Attach();
+        EXPECT_EQ(Line("SIMPLANT SET \"NOISE\" = 1"), "");
+        EXPECT_EQ(Line("SIMPLANT SET \"PORT1\" = \"50 PPM NO\""), "");
+        EXPECT_EQ(Line("SIMPLANT RESET"), "");
+        ESimulatedIODriver* main = module_->find("SIMRBD");
+        ESimulatedIODriver* valve = module_->find("SIMVALVE");
+        main->WriteAnalogOutput(0, 2033); // about 4.96 LPM
+        main->WriteAnalogOutput(1, 1675); // about 0.04 LPM
+        platform::UseManualClock();
+        plant_->start();
+        std::vector<InputFrame> frames;
+        for (int second = 0; second < 60; ++second) {
+            valve->WriteDigitalOutput(0, second % 2); // the watchdog
+            valve->WriteDigitalOutput(6, 1);          // INPUT_VALVE
+            valve->WriteDigitalOutput(1, second >= 20 ? 1 : 0);
+            platform::AdvanceClockMs(1000);
+            frames.push_back(plant_->frame());
+        }
+        const uint64_t steps = plant_->steps();
+        plant_->stop();
+        platform::ResetClockForTests();
+        return std::make_pair(steps, frames);
+    };
+    const auto a = run();
+    const auto b = run();
+    EXPECT_EQ(a.first, 600u); // counted from the RESET
+    ASSERT_EQ(a.second.size(), b.second.size());
+    for (size_t i = 0; i < a.second.size(); ++i) {
+        EXPECT_EQ(a.second[i].counts, b.second[i].counts) << "second " << i;
+    }
+    EXPECT_NE(a.second[10].counts[3], a.second[50].counts[3]); // the cal header filled
 }
 
 TEST(PlantFile, DamagedTextLoadsWhatItCanAndKeepsDefaultsElsewhere) {

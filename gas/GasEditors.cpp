@@ -1,0 +1,515 @@
+#include "gas/GasEditors.h"
+
+#include "framework/AMXSemaphore.h"
+#include "framework/EditContext.h"
+#include "framework/Format.h"
+#include "framework/FormatFlags.h"
+#include "framework/Kernel.h"
+#include "framework/TextLookup.h"
+#include "frontpanel/edit/Editors.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "gas/GasCodes.h"
+#include "gas/GasSources.h"
+#include "gas/Gases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace gas {
+namespace {
+
+using keyboard::KeyboardDriver;
+namespace menuid = keyboard::menuid;
+
+constexpr int kWaitMs = 1000;
+constexpr int kUnitKey = 4;
+constexpr int kGasKey = 5;
+constexpr int kEnterKey = 6;
+constexpr int kExitKey = 7;
+constexpr int kMaxNumber = 9999;
+constexpr int kMaxDecimals = 4;
+constexpr int kStoringMs = 2000;
+constexpr int kNoticeMs = 1000;
+constexpr uint32_t kFlowFactorFlag = 0x8000;
+constexpr int32_t kFlowFactorOption = 0x40;
+constexpr uint32_t kGasListFlags = 552; // edit, print, numbered
+constexpr uint32_t kCylinderFlags = 0xF8;
+constexpr uint32_t kPermeationFlags = 0x78;
+
+namespace text {
+constexpr uint16_t kEnter = 24926;
+constexpr uint16_t kExit = 51339;
+constexpr uint16_t kPrev = 30354;
+constexpr uint16_t kNext = 11048;
+constexpr uint16_t kAdd = 38215;
+constexpr uint16_t kDel = 42108;
+constexpr uint16_t kEdit = 10108;
+constexpr uint16_t kMoveDecimal = 19854; // ".<"
+constexpr uint16_t kAlreadyPresent = 31177;
+constexpr uint16_t kDeletePrompt = 25942;
+constexpr uint16_t kDeleted = 10158;
+constexpr uint16_t kStoring = 60986;
+constexpr uint16_t kEnab = 14718;
+constexpr uint16_t kName = 43761;
+constexpr uint16_t kMass = 63198;
+constexpr uint16_t kFlow = 15931;
+constexpr uint16_t kEnableGas = 30204;
+constexpr uint16_t kGasName = 26602;
+constexpr uint16_t kMolarMass = 63301;
+constexpr uint16_t kGrams = 65193;
+constexpr uint16_t kFlowFactor = 8808;
+constexpr uint16_t kOff = 46214;
+constexpr uint16_t kOn = 25666;
+constexpr uint16_t kLpm = 972;
+} // namespace text
+
+EString Text(uint16_t id) {
+    return LookupText(id, 0);
+}
+
+int Power10(int d) {
+    int p = 1;
+    while (d-- > 0)
+        p *= 10;
+    return p;
+}
+
+// The codes of a list's members that pass the filter, in list order.
+template <typename Filter> std::vector<int32_t> Codes(NamedObjectList* list, Filter admit) {
+    std::vector<int32_t> codes;
+    if (!list) return codes;
+    SemaphoreLock lock(GasLock());
+    for (NamedObject* o : list->Members<NamedObject>())
+        if (admit(static_cast<int32_t>(o->Id()))) codes.push_back(static_cast<int32_t>(o->Id()));
+    return codes;
+}
+
+// The code after `current` in `codes`, wrapping; the first one when
+// `current` is not among them.
+int32_t NextCode(const std::vector<int32_t>& codes, int32_t current) {
+    if (codes.empty()) return current;
+    auto it = std::find(codes.begin(), codes.end(), current);
+    if (it == codes.end() || ++it == codes.end()) return codes.front();
+    return *it;
+}
+
+EString GasName(int32_t code) {
+    const EGasDesc* g = FindGas(code);
+    return g ? g->Name(0) : Text(37933);
+}
+
+EString UnitName(int32_t code) {
+    const EUnitDesc* u = FindUnit(code);
+    return u ? u->Name(0) : Text(37933);
+}
+
+void Notice(KeyboardDriver& kb, const EString& line) {
+    edit::showPrompt(kb, line, edit::prompt::kClearKeys);
+    kernel::Sleep(kNoticeMs);
+}
+
+} // namespace
+
+ConcChoices CylinderChoices() {
+    return {Codes(GasList(), &IsCylinderGas), Codes(UnitList(), &IsGenerationUnit)};
+}
+
+ConcChoices PermeationChoices() {
+    return {Codes(GasList(), &IsPermeationGas),
+            Codes(UnitList(), [](int32_t u) { return u == unit::kNGM; })};
+}
+
+ConcChoices GenerationChoices(int32_t factoryOptions) {
+    GasSourceList* sources = Sources();
+    auto available = [&](int32_t g) {
+        return sources ? sources->GasAvailable(g, factoryOptions) : g == code::kZero;
+    };
+    return {Codes(GasList(), available), Codes(UnitList(), &IsGenerationUnit)};
+}
+
+// ---------------------------------------------------------------------------
+// ConcEntryEditor
+
+ConcEntryEditor::ConcEntryEditor(const GasConcEntry& entry, uint32_t flags,
+                                 const ConcChoices& choices)
+    : entry_(entry), flags_(flags), choices_(choices) {
+    layout();
+}
+
+bool ConcEntryEditor::hasValue() const {
+    return !IsValueless(entry_.gas);
+}
+
+bool ConcEntryEditor::automatic() const {
+    return (flags_ & concflags::kAutoDecimals) != 0;
+}
+
+void ConcEntryEditor::layout() {
+    decimals_ = std::clamp(entry_.Decimals(flags_), 0, kMaxDecimals);
+    float v = entry_.ValueInOwnUnit();
+    if (std::isnan(v) || v < 0.0f) v = 0.0f;
+    const float scaled = v * static_cast<float>(Power10(decimals_));
+    number_ = scaled >= static_cast<float>(kMaxNumber) ? kMaxNumber
+                                                       : static_cast<int>(std::lround(scaled));
+    number_ = std::clamp(number_, 0, kMaxNumber);
+    reread();
+}
+
+void ConcEntryEditor::reread() {
+    const float v = static_cast<float>(number_) / static_cast<float>(Power10(decimals_));
+    entry_.SetValueInUnit(v, entry_.unit);
+}
+
+EString ConcEntryEditor::digits() const {
+    EString s = FormatString("%04d", number_);
+    if (decimals_ == kMaxDecimals)
+        s.Insert(0, EString("0."));
+    else if (decimals_ > 0)
+        s.Insert(kDigits - decimals_, EString("."));
+    return s;
+}
+
+EString ConcEntryEditor::digitLabel(int k) const {
+    if (k < 0 || k >= kDigits) return EString();
+    EString label;
+    if (decimals_ > 0 && k == kDigits - decimals_) label = ".";
+    label += static_cast<char>('0' + (number_ / Power10(kDigits - 1 - k)) % 10);
+    return label;
+}
+
+EString ConcEntryEditor::text() const {
+    const uint32_t shown = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas;
+    return entry_.Text(shown | static_cast<uint32_t>(decimals_));
+}
+
+void ConcEntryEditor::stepDigit(int k) {
+    if (k < 0 || k >= kDigits || !hasValue()) return;
+    const int place = Power10(kDigits - 1 - k);
+    const int digit = (number_ / place) % 10;
+    number_ += digit == 9 ? -9 * place : place;
+    reread();
+}
+
+// The number shown stays and is read in the new unit (or for the new gas);
+// the decimals follow the new unit.
+void ConcEntryEditor::nextUnit() {
+    const float shown = static_cast<float>(number_) / static_cast<float>(Power10(decimals_));
+    entry_.unit = NextCode(choices_.units, entry_.unit);
+    entry_.SetValueInUnit(shown, entry_.unit);
+    layout();
+}
+
+void ConcEntryEditor::nextGas() {
+    const float shown = static_cast<float>(number_) / static_cast<float>(Power10(decimals_));
+    entry_.gas = NextCode(choices_.gases, entry_.gas);
+    entry_.SetValueInUnit(shown, entry_.unit);
+    layout();
+}
+
+void ConcEntryEditor::moveDecimalPoint() {
+    decimals_ = decimals_ >= 3 ? 0 : decimals_ + 1;
+    reread();
+}
+
+// ---------------------------------------------------------------------------
+// Editors
+
+bool EditConcEntry(KeyboardDriver& kb, GasConcEntry& entry, const EString& label, uint32_t flags,
+                   const ConcChoices& choices) {
+    ConcEntryEditor ed(entry, flags, choices);
+    const bool showUnit = (flags & concflags::kShowUnit) != 0;
+    const bool showGas = (flags & concflags::kShowGas) != 0;
+    for (;;) {
+        for (int k = 0; k < ConcEntryEditor::kDigits; ++k)
+            kb.setLabelIf(k, ed.digitLabel(k), ed.hasValue());
+        kb.setLabelIf(kUnitKey, UnitName(ed.entry().unit), showUnit);
+        kb.setLabelIf(kGasKey, GasName(ed.entry().gas), showGas);
+        if (ed.automatic()) {
+            kb.setLabel(kEnterKey, text::kMoveDecimal);
+            kb.setLabel(kExitKey, text::kEnter);
+        } else {
+            kb.setLabel(kEnterKey, text::kEnter);
+            kb.setLabel(kExitKey, text::kExit);
+        }
+        edit::showLine(kb, label + ":" + ed.text());
+        const int key = kb.waitKey(kWaitMs);
+        if (key == KeyboardDriver::kEnded) return false;
+        if (key >= 0 && key < ConcEntryEditor::kDigits) {
+            ed.stepDigit(key);
+        } else if (key == kUnitKey && showUnit) {
+            ed.nextUnit();
+        } else if (key == kGasKey && showGas) {
+            ed.nextGas();
+        } else if (key == kEnterKey && ed.automatic()) {
+            ed.moveDecimalPoint();
+        } else if ((key == kEnterKey) || (key == kExitKey && ed.automatic())) {
+            entry = ed.entry();
+            return true;
+        } else if (key == kExitKey) {
+            return false;
+        }
+    }
+}
+
+namespace {
+
+// The multi-entry edit: PREV, NEXT, ADD, DEL, EDIT, EXIT.
+class ConcListEdit {
+public:
+    ConcListEdit(KeyboardDriver& kb, EGasConc& conc, const EString& label, uint32_t flags,
+                 const ConcChoices& choices)
+        : kb_(kb), conc_(conc), label_(label), flags_(flags), choices_(choices) {}
+
+    bool run() {
+        const EGasConc before = conc_;
+        for (;;) {
+            draw();
+            const int key = kb_.waitKey(kWaitMs);
+            if (key == KeyboardDriver::kEnded || key == kExitKey) break;
+            if (key == 0 && pos_ > 0)
+                --pos_;
+            else if (key == 1 && pos_ < conc_.Count() - 1)
+                ++pos_;
+            else if (key == 2 && conc_.Count() < EGasConc::kMaxEntries)
+                add();
+            else if (key == 3 && conc_.Count() > 1)
+                remove();
+            else if (key == 4)
+                editCurrent();
+        }
+        return !(conc_ == before);
+    }
+
+private:
+    void draw() {
+        kb_.setLabelIf(0, text::kPrev, pos_ > 0);
+        kb_.setLabelIf(1, text::kNext, pos_ < conc_.Count() - 1);
+        kb_.setLabelIf(2, text::kAdd, conc_.Count() < EGasConc::kMaxEntries);
+        kb_.setLabelIf(3, text::kDel, conc_.Count() > 1);
+        kb_.setLabel(4, text::kEdit);
+        kb_.clearLabels(5, 6);
+        kb_.setLabel(kExitKey, text::kExit);
+        edit::showLine(kb_, FormatString("%d) %S", pos_ + 1, conc_.At(pos_).Text(flags_)));
+    }
+
+    // Another entry (than the one at `except`) holds the gas already.
+    bool present(int32_t gas, int except) const {
+        const int i = conc_.IndexOf(gas);
+        return i >= 0 && i != except;
+    }
+
+    void refuse(int32_t gas) {
+        Notice(kb_, FormatString(Text(text::kAlreadyPresent).c_str(), GasName(gas)));
+    }
+
+    void add() {
+        GasConcEntry entry(0.0f, unit::kPPM, code::kNone);
+        if (!EditConcEntry(kb_, entry, label_, flags_, choices_)) return;
+        if (present(entry.gas, -1)) return refuse(entry.gas);
+        conc_.Add(entry);
+        pos_ = conc_.Count() - 1;
+    }
+
+    void remove() {
+        const int32_t gas = conc_.At(pos_).gas;
+        const EString name = GasName(gas);
+        const EString ask = FormatString(Text(text::kDeletePrompt).c_str(), name);
+        if (keyboard::Confirm(ask, false) != keyboard::answer::kYes) return;
+        conc_.Remove(gas);
+        Notice(kb_, FormatString(Text(text::kDeleted).c_str(), name));
+        pos_ = std::min(pos_, conc_.Count() - 1);
+    }
+
+    // An edit that would give a second entry for one gas is refused.
+    void editCurrent() {
+        GasConcEntry entry = conc_.At(pos_);
+        if (!EditConcEntry(kb_, entry, label_, flags_, choices_)) return;
+        if (present(entry.gas, pos_)) return refuse(entry.gas);
+        conc_.At(pos_) = entry;
+    }
+
+    KeyboardDriver& kb_;
+    EGasConc& conc_;
+    const EString& label_;
+    uint32_t flags_;
+    const ConcChoices& choices_;
+    int pos_ = 0;
+};
+
+} // namespace
+
+bool EditConc(KeyboardDriver& kb, EGasConc& conc, const EString& label, uint32_t flags,
+              const ConcChoices& choices) {
+    if (flags & concflags::kSeveralEntries)
+        return ConcListEdit(kb, conc, label, flags, choices).run();
+    GasConcEntry entry = conc.First();
+    if (!EditConcEntry(kb, entry, label, flags, choices) || entry == conc.First()) return false;
+    conc.First() = entry;
+    return true;
+}
+
+bool EditGasDesc(KeyboardDriver& kb, EGasDesc& gas, uint32_t flags) {
+    bool changed = false;
+    const bool flowKey = (flags & kFlowFactorFlag) != 0;
+    for (;;) {
+        kb.setLabel(0, text::kEnab);
+        kb.setLabel(1, text::kName);
+        kb.setLabel(2, text::kMass);
+        kb.setLabelIf(3, text::kFlow, flowKey);
+        kb.clearLabels(4, 6);
+        kb.setLabel(kExitKey, text::kExit);
+        edit::showLine(kb, gas.Describe(0));
+        const int key = kb.waitKey(kWaitMs);
+        if (key == KeyboardDriver::kEnded || key == kExitKey) return changed;
+        if (key == 0) {
+            bool on = gas.Enabled();
+            if (edit::editOnOff(kb, on, Text(text::kEnableGas), Text(text::kOff),
+                                Text(text::kOn))) {
+                changed = changed || on != gas.Enabled();
+                gas.SetEnabled(on);
+            }
+        } else if (key == 1) {
+            EString name = gas.Name(fmtflags::kForcePrimary);
+            if (edit::editText(kb, name, Text(text::kGasName), 4) &&
+                name != gas.Name(fmtflags::kForcePrimary)) {
+                SemaphoreLock lock(GasLock());
+                gas.SetPrimaryName(name);
+                changed = true;
+            }
+        } else if (key == 2) {
+            float mass = gas.MolarMass();
+            if (edit::editNumber(kb, mass, 0.5f, 500.0f, Text(text::kMolarMass), Text(text::kGrams),
+                                 3)) {
+                changed = changed || mass != gas.MolarMass();
+                gas.SetMolarMass(mass, true);
+            }
+        } else if (key == 3 && flowKey) {
+            float factor = gas.FlowFactor();
+            if (edit::editNumber(kb, factor, 0.5f, 2.0f, Text(text::kFlowFactor), EString(), 3)) {
+                changed = changed || factor != gas.FlowFactor();
+                gas.SetFlowFactor(factor);
+            }
+        }
+    }
+}
+
+int StoreSourcesFromPanel() {
+    KeyboardDriver* kb = keyboard::Driver();
+    if (kb) edit::showPromptText(*kb, text::kStoring, edit::prompt::kClearKeys);
+    const int status = StoreSources();
+    if (kb) kernel::Sleep(kStoringMs);
+    return status;
+}
+
+// ---------------------------------------------------------------------------
+// The GAS menu
+
+namespace {
+
+std::mutex gMenuMutex;
+GasMenuHooks gMenuHooks;
+
+GasMenuHooks MenuHooks() {
+    std::lock_guard<std::mutex> lock(gMenuMutex);
+    return gMenuHooks;
+}
+
+int32_t FactoryOptionsNow() {
+    const GasMenuHooks h = MenuHooks();
+    return h.factoryOptions ? h.factoryOptions() : 0;
+}
+
+void EditSource(uint16_t code) {
+    GasSourceList* list = Sources();
+    GasSource* source = list ? list->Find(code) : nullptr;
+    if (!source) return;
+    EditContext label(source->Name(0));
+    if (source->Edit(&label, 0)) StoreSourcesFromPanel();
+}
+
+void AttachPort(uint16_t item, uint16_t port) {
+    keyboard::AttachAction(item, [port](keyboard::EActionMenuItem&) { EditSource(port); });
+}
+
+} // namespace
+
+void AttachGasMenus(GasMenuHooks hooks) {
+    {
+        std::lock_guard<std::mutex> lock(gMenuMutex);
+        gMenuHooks = std::move(hooks);
+    }
+    AttachPort(menuid::kItemCylinderGasPrt1, kPort1);
+    AttachPort(menuid::kItemCylinderGasPrt2, kPort2);
+    AttachPort(menuid::kItemCylinderGasPrt3, kPort3);
+    AttachPort(menuid::kItemCylinderGasPrt4, kPort4);
+    AttachPort(menuid::kItemSourceGasPerm, kPermTube1);
+    keyboard::AttachUpdate(menuid::kItemSourceGasPerm, [](keyboard::EMenuItem& item) {
+        item.setVisible((FactoryOptionsNow() & kPermTubeOption) != 0);
+    });
+    keyboard::AttachAction(menuid::kItemSourceGasUser, [](keyboard::EActionMenuItem&) {
+        EditGases((FactoryOptionsNow() & kFlowFactorOption) ? kGasListFlags | kFlowFactorFlag
+                                                            : kGasListFlags);
+    });
+    keyboard::AttachUpdate(menuid::kItemPrimarySetupGas, [](keyboard::EMenuItem& item) {
+        const GasMenuHooks h = MenuHooks();
+        item.setVisible(!(h.flowActive && h.flowActive()));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The front-panel edits of the sources and gases
+
+namespace {
+
+KeyboardDriver* Kb() {
+    return keyboard::Driver();
+}
+
+} // namespace
+} // namespace gas
+
+bool EGasDesc::Edit(EditContext*, uint32_t flags) {
+    keyboard::KeyboardDriver* kb = gas::Kb();
+    return kb && gas::EditGasDesc(*kb, *this, flags);
+}
+
+bool CylGasSource::Edit(EditContext* context, uint32_t) {
+    keyboard::KeyboardDriver* kb = gas::Kb();
+    if (!kb) return false;
+    EGasConc conc = Conc();
+    const EString label = context ? context->LabelOr(Name(0)) : Name(0);
+    if (!gas::EditConc(*kb, conc, label, gas::kCylinderFlags, gas::CylinderChoices())) return false;
+    SetConc(conc);
+    return true;
+}
+
+// The rate in NGM, then the carrier flow; EXIT on the rate leaves both.
+bool PermGasSource::Edit(EditContext* context, uint32_t) {
+    keyboard::KeyboardDriver* kb = gas::Kb();
+    if (!kb) return false;
+    const EString label = context ? context->LabelOr(Name(0)) : Name(0);
+    GasConcEntry entry = Conc().First();
+    if (!gas::EditConcEntry(*kb, entry, label, gas::kPermeationFlags, gas::PermeationChoices()))
+        return false;
+    bool changed = !(entry == Conc().First());
+    if (changed) SetConc(EGasConc(entry));
+    float carrier = CarrierFlow();
+    if (edit::editNumber(*kb, carrier, 0.001f, 1.0f, label, gas::Text(gas::text::kLpm), 3) &&
+        carrier != CarrierFlow()) {
+        SetCarrierFlow(carrier);
+        changed = true;
+    }
+    return changed;
+}
+
+namespace gas {
+
+bool EditGases(uint32_t flags) {
+    NamedObjectList* list = GasList();
+    if (!list || !list->Edit(nullptr, flags)) return false;
+    StoreGases();
+    return true;
+}
+
+} // namespace gas

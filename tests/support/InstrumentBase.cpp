@@ -1,0 +1,96 @@
+#include "tests/support/InstrumentBase.h"
+
+#include "framework/Kernel.h"
+#include "framework/KernelWaits.h"
+#include "framework/ObjectFramework.h"
+#include "framework/TextLookup.h"
+#include "io/board/Board.h"
+#include "io/tables/Tables.h"
+#include "platform/Clock.h"
+#include "settings/Settings.h"
+#include "storage/LoadList.h"
+#include "storage/StorageModule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <stdlib.h>
+
+namespace testsupport {
+namespace {
+
+constexpr uint16_t kTextStringClass = 46168;
+
+// The text strings as plain named objects: their names are all a lookup needs.
+class TextStandIn : public NamedObject {
+public:
+    TextStandIn() { SetClassId(kTextStringClass); }
+};
+
+bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
+    NamedObject* t = static_cast<NamedObjectList*>(context)->FindById(id);
+    if (t == nullptr) return false;
+    out = t->Name(flags);
+    return true;
+}
+
+} // namespace
+
+bool InstrumentBase::Start(const BaseOptions& options) {
+    std::string pattern = std::string("/tmp/n480-") + options.tag + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary directory";
+        return false;
+    }
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    started_ = true;
+    platform::ResetClockForTests();
+    if (options.manualClock)
+        platform::UseManualClock();
+    else if (options.timeScale != 1.0)
+        platform::SetTimeScale(options.timeScale);
+    InitObjectFramework(97);
+    kernel::InitKernel();
+    cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
+    tables::RegisterTableClasses();
+    storage::StorageOptions so;
+    so.resourceFileName = options.resourceImage;
+    storageStatus_ = storage::InitStorage(so, cpu_->Lock());
+    if (storage::FileSystemInstance() == nullptr) {
+        ADD_FAILURE() << "storage did not start on " << options.resourceImage;
+        return false;
+    }
+    settings::InitSetupVariables(storage::FileSystemInstance());
+    if (options.texts) {
+        RegisterClass(kTextStringClass, "ETextString", &MakeObject<TextStandIn>);
+        storage::LoadList(texts_, Fs(), "RESOURCE/Text Strings", 2);
+        InstallTextLookup(&LookupIn, &texts_);
+    }
+    return true;
+}
+
+void InstrumentBase::Stop() {
+    if (!started_) return;
+    settings::ShutdownSetupVariables();
+    storage::ShutdownStorage();
+    board::DestroyBoardDevice();
+    cpu_ = nullptr;
+    InstallTextLookup(nullptr, nullptr);
+    texts_.ClearList();
+    kernel::ShutdownKernel();
+    kernel::detail::SetRunning(true);
+    ShutdownObjectFramework();
+    platform::ResetClockForTests();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+    started_ = false;
+}
+
+FileSystem& InstrumentBase::Fs() {
+    return *storage::FileSystemInstance();
+}
+
+} // namespace testsupport
