@@ -1,6 +1,7 @@
 // Round-trip time of a remote command on loopback, "V MACHINE_ID" to the real
-// program on TCP1, against a plain echo server in this process on the same
-// loopback: the ratio is what the program adds to what the network costs.
+// program on TCP1, against a plain echo server in a process of its own
+// (TCP_NODELAY) on the same loopback: the ratio is what the program adds to
+// what the network costs.
 //
 // The program is started once, in a temporary directory, on free ports.
 // After the run the ratios of the interleaved measurements are printed: TCP1
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +26,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -128,10 +131,33 @@ private:
     std::thread thread_;
 };
 
+// The TCP echo runs in a process of its own, like the program, forked at the
+// start before any thread; it ends with this process.
+int g_echoPort = 0;
+
+void StartEchoProcess() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::close(fds[0]);
+        EchoServer echo;
+        const int port = echo.Port();
+        if (::write(fds[1], &port, sizeof port) != sizeof port) ::_exit(1);
+        ::close(fds[1]);
+        for (;;)
+            ::pause();
+    }
+    ::close(fds[1]);
+    if (pid > 0 && ::read(fds[0], &g_echoPort, sizeof g_echoPort) != sizeof g_echoPort)
+        g_echoPort = 0;
+    ::close(fds[0]);
+}
+
 // The program and the echo servers, started at first use, kept for the run.
 struct World {
     e2e::BootedSim sim;
-    EchoServer echo;
     PtyEcho ptyEcho;
     e2e::TcpClient program;
     e2e::TcpClient echoClient;
@@ -144,7 +170,7 @@ struct World {
         error = sim.Boot(true);
         if (!error.empty()) return;
         if (!sim.Connect(program, sim.Ports().tcp1)) error = "cannot connect to TCP1";
-        if (!echoClient.Connect("127.0.0.1", echo.Port())) error = "cannot connect to the echo";
+        if (!echoClient.Connect("127.0.0.1", g_echoPort)) error = "cannot connect to the echo";
         if (!com1.Open(sim.Ports().com1) || !e2e::SkipBootWarnings(com1))
             error = "COM1 did not start";
         if (!ptyClient.Open(ptyEcho.Path())) error = "cannot open the pty echo";
@@ -334,8 +360,7 @@ long g_answered1 = -1, g_answered32 = -1;
 void BM_EchoPipelined(benchmark::State& state) {
     if (!Ready(state)) return;
     for (auto _ : state) {
-        const PipeResult r =
-            Pipeline(TheWorld().echo.Port(), 1, kPipelined, "V MACHINE_ID", "INSTCAPS");
+        const PipeResult r = Pipeline(g_echoPort, 1, kPipelined, "V MACHINE_ID", "INSTCAPS");
         if (!r.ok) state.SkipWithError("echo lost lines");
         g_echoRate = static_cast<double>(r.answered) / r.seconds;
         state.counters["lines_per_s"] = g_echoRate;
@@ -387,6 +412,7 @@ void PrintFigures() {
 
 int main(int argc, char** argv) {
     ::setenv("N480SIM", N480SIM_PATH, 0); // an N480SIM of the caller wins
+    StartEchoProcess();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -132,6 +132,7 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
     for (std::string& line : it->second.lines)
         Wipe(line);
     Wipe(it->second.deferred);
+    Wipe(it->second.cork);
     pendingLines_ -= static_cast<int>(it->second.lines.size());
     it->second.assembler.Reset();
     sessions_.erase(it);
@@ -148,6 +149,7 @@ bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock, int timeou
     for (;;) {
         const platform::InstrumentTime holdEnd = releaseHolds();
         if (ready()) return !closed_;
+        flushAllLocked(); // nothing kept back while the task waits
         const platform::InstrumentTime wake = std::min(deadline, holdEnd);
         if (wake == kNever) {
             // Woken by a line, a hold or the close; the loop re-checks.
@@ -214,6 +216,9 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         std::unique_lock<std::mutex> lock(mutex_);
         // The previous line has been answered.
         handling_ = false;
+        const auto last = sessions_.find(lastClient_);
+        if (last != sessions_.end() && last->second.lines.empty())
+            flushLocked(lastClient_, last->second);
         if (finishedLocked(lastClient_)) {
             lock.unlock();
             closeFinished(lastClient_);
@@ -234,9 +239,24 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
     return stored;
 }
 
+// Replies kept back go first, so that an unsolicited line never overtakes
+// a reply to an earlier command.
 int ICDSI_SerialDevice::Write(const char* buffer, int count) {
     if (!buffer || count <= 0 || !server_) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushAllLocked();
     return server_->SendAll(buffer, count) > 0 ? count : 0;
+}
+
+void ICDSI_SerialDevice::flushLocked(uint32_t client, Session& session) {
+    if (session.cork.empty()) return;
+    if (server_) server_->Send(client, session.cork.data(), static_cast<int>(session.cork.size()));
+    session.cork.clear(); // keeps its room for the next replies
+}
+
+void ICDSI_SerialDevice::flushAllLocked() {
+    for (auto& [client, session] : sessions_)
+        flushLocked(client, session);
 }
 
 int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) {
@@ -251,8 +271,19 @@ int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) 
             session.deferred.append(buffer, static_cast<size_t>(count));
             return count;
         }
+        // A client that pipelines gets its replies in blocks.
+        const size_t n = static_cast<size_t>(count);
+        if (!session.lines.empty() && session.cork.size() + n <= kCorkBytes) {
+            session.cork.append(buffer, n);
+            return count;
+        }
+        if (session.cork.empty()) return server_->Send(client, buffer, count) ? count : 0;
+        session.cork.append(buffer, n);
+        const bool sent =
+            server_->Send(client, session.cork.data(), static_cast<int>(session.cork.size()));
+        session.cork.clear();
+        return sent ? count : 0;
     }
-    return server_->Send(client, buffer, count) ? count : 0;
 }
 
 void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
@@ -260,6 +291,7 @@ void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = sessions_.find(client);
         if (it == sessions_.end()) return;
+        flushLocked(client, it->second); // what it was due before the hold
         it->second.held = true;
         it->second.heldUntil = platform::InstrumentAfterMs(ms);
         lineArrived_.NotifyAll(); // a waiting read learns of the hold's end

@@ -83,8 +83,12 @@ private:
         bool held = false;
         platform::InstrumentTime heldUntil = 0;
         std::string deferred; // replies written while held
+        // Replies kept back while more of its lines wait, sent together
+        // when none is left, past kCorkBytes, or before the task waits.
+        std::string cork;
     };
     static constexpr size_t kMaxDeferredBytes = 65536;
+    static constexpr size_t kCorkBytes = 4096;
 
     void ClientConnected(platform::TcpServer::ClientId client) override;
     bool DataReceived(platform::TcpServer::ClientId client, const char* data, int count) override;
@@ -102,6 +106,8 @@ private:
     // earliest time a session is still held until (kNever when none is).
     platform::InstrumentTime releaseHolds();
     int store(std::string& line, char* buffer, int count) const;
+    void flushLocked(uint32_t client, Session& session);
+    void flushAllLocked();
 
     std::unique_ptr<platform::TcpServer> server_;
     std::string portText_;

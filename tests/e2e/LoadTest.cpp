@@ -152,7 +152,11 @@ size_t SendUntilHeldBack(e2e::TcpClient& client, size_t limit) {
 }
 
 TEST(RemoteLoad, APipeliningHostGetsEveryReplyInOrderAndANonReaderHoldsOnlyItsOwnBuffers) {
+#if defined(__SANITIZE_THREAD__)
+    constexpr long kPipelined = 20000; // enough to race, ten times slower a program
+#else
     constexpr long kPipelined = 200000;
+#endif
     constexpr size_t kFloodLimit = 64u << 20;
     e2e::BootedSim sim;
     ASSERT_EQ(sim.Boot(), "");
@@ -162,7 +166,10 @@ TEST(RemoteLoad, APipeliningHostGetsEveryReplyInOrderAndANonReaderHoldsOnlyItsOw
     ASSERT_TRUE(sim.Connect(other, sim.Ports().tcp1));
 
     // A client that never reads: the program stops taking its commands once
-    // its replies pile up, long before the flood's end.
+    // its replies pile up, long before the flood's end. (A small send buffer
+    // of its own keeps what the kernels hold, and the test, short.)
+    const int sendBuffer = 16 << 10;
+    ::setsockopt(silent.Fd(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     const size_t taken = SendUntilHeldBack(silent, kFloodLimit);
     EXPECT_LT(taken, kFloodLimit / 2);
 

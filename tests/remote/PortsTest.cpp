@@ -152,6 +152,29 @@ TEST_F(PortsTest, WritesCountOnlyTheBytesThatWereSent) {
     EXPECT_EQ(socket.Write("z\r\n", 3), 0);
 }
 
+// Replies to a client that has more lines waiting are sent together; an
+// unsolicited line written meanwhile comes after them, never before.
+TEST_F(PortsTest, RepliesKeptBackForAPipeliningClientGoBeforeAnUnsolicitedLine) {
+    ICDSI_SerialDevice device;
+    std::string why;
+    ASSERT_TRUE(device.Listen("127.0.0.1", 0, &why)) << why;
+    ASSERT_TRUE(device.Serve());
+    TcpClient a;
+    ASSERT_TRUE(a.Connect("127.0.0.1", device.LocalPort()));
+    ASSERT_TRUE(a.Send("FIRST\rSECOND\r")); // one block: both lines wait at once
+    char buffer[64];
+    ASSERT_GT(device.Read(buffer, sizeof buffer, 5000), 0);
+    EXPECT_STREQ(buffer, "FIRST\r");
+    const uint32_t client = device.LastReadClient();
+    EXPECT_EQ(device.WriteTo(client, "reply 1\r\n", 9), 9);
+    EXPECT_EQ(device.Write("unsolicited\r\n", 13), 13);
+    ASSERT_GT(device.Read(buffer, sizeof buffer, 5000), 0);
+    EXPECT_STREQ(buffer, "SECOND\r");
+    EXPECT_EQ(device.WriteTo(client, "reply 2\r\n", 9), 9);
+    EXPECT_EQ(a.ReadLines(3), (std::vector<std::string>{"reply 1", "unsolicited", "reply 2"}));
+    device.Close();
+}
+
 TEST_F(PortsTest, WritesOfOtherTasksReachEveryClient) {
     Boot();
     TcpClient a, b;
