@@ -425,3 +425,22 @@ TEST_F(PlantPanel, PlantFaultsRaiseTheirWarnings) {
         }
     }
 }
+
+// Gas-phase titration of 450 PPB NO from PORT1 with 400 PPB of ozone at
+// 5.0 LPM: the ozone turns as much NO into NO2, and the output carries
+// what is left of the NO, the NO2 made and almost no ozone.
+TEST_F(PlantPanel, ATitrationTurnsTheOzoneIntoNitrogenDioxide) {
+    Boot({"--plant", "on", "--time-scale", "50"});
+    DefinePort1();
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EXPECT_EQ(Ask(host, "C GPT 450 PPB 400 PPB 5.0"), Lines{});
+    const double start = PlantValue(host, "TIME");
+    ASSERT_FALSE(std::isnan(start));
+    AskAtPlantTime(host, "W LIST", start, 120.0);
+    const struct {
+        const char* name;
+        double value, tolerance;
+    } cases[] = {{"OUT.A.NO", 50.0, 3.0}, {"OUT.A.NO2", 400.0, 4.0}, {"OUT.A.O3", 0.5, 0.5}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(PlantValue(host, c.name), c.value, c.tolerance) << c.name;
+}
