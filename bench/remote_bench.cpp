@@ -3,11 +3,15 @@
 // loopback: the ratio is what the program adds to what the network costs.
 //
 // The program is started once, in a temporary directory, on free ports.
-// After the run the ratio of the interleaved measurement is printed.
+// After the run the ratios of the interleaved measurements are printed: TCP1
+// against the echo (median and p99), COM1 against a plain pseudo-terminal
+// echo, and pipelined throughput on 1 and 32 connections against the echo's
+// line rate.
 #include "HostSession.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,9 +19,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,7 +31,7 @@ namespace {
 
 const std::string kCommand = "V MACHINE_ID\r\n"; // CR LF ends one line
 
-// Sends bytes back as they come, to one client at a time.
+// Sends bytes back as they come, each client on a thread of its own.
 class EchoServer {
 public:
     EchoServer() {
@@ -44,6 +50,8 @@ public:
         stop_.store(true);
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
+        for (std::thread& t : clients_)
+            t.join();
         ::close(listener_);
     }
     int Port() const { return port_; }
@@ -55,44 +63,106 @@ private:
             if (fd < 0) return;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            char buf[4096];
-            for (;;) {
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n <= 0) break;
-                if (::send(fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
-            }
-            ::close(fd);
+            clients_.emplace_back([fd] { echo(fd); });
         }
+    }
+    static void echo(int fd) {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            if (::send(fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+        }
+        ::close(fd);
     }
 
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    std::vector<std::thread> clients_; // on the accepting thread until it ends
 };
 
-// The program and the echo server, started at first use, kept for the run.
+// Sends bytes back as they come on a pseudo-terminal; the client side
+// opens the terminal's path like COM1's.
+class PtyEcho {
+public:
+    PtyEcho() {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+        termios t{};
+        if (::tcgetattr(slave, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(slave, TCSANOW, &t);
+        }
+        slave_ = slave; // held open: without a slave, the master reads fail
+        path_ = name;
+        thread_ = std::thread([this] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n <= 0 || stop_.load()) return;
+                if (::write(master_, buf, static_cast<size_t>(n)) != n) return;
+            }
+        });
+    }
+    ~PtyEcho() {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            // A byte from the client's side wakes the reader for the stop.
+            e2e::TerminalClient wake;
+            if (wake.Open(path_)) wake.Send("\r");
+            thread_.join();
+        }
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The program and the echo servers, started at first use, kept for the run.
 struct World {
     e2e::BootedSim sim;
     EchoServer echo;
+    PtyEcho ptyEcho;
     e2e::TcpClient program;
     e2e::TcpClient echoClient;
+    e2e::TerminalClient com1;
+    e2e::TerminalClient ptyClient;
+    std::string machineId; // the program's reply to kCommand, without its prefix
     std::string error;
 
     World() {
-        error = sim.Boot();
+        error = sim.Boot(true);
         if (!error.empty()) return;
         if (!sim.Connect(program, sim.Ports().tcp1)) error = "cannot connect to TCP1";
         if (!echoClient.Connect("127.0.0.1", echo.Port())) error = "cannot connect to the echo";
-        // Warm up both paths (and let the program finish its start-up work).
+        if (!com1.Open(sim.Ports().com1) || !e2e::SkipBootWarnings(com1))
+            error = "COM1 did not start";
+        if (!ptyClient.Open(ptyEcho.Path())) error = "cannot open the pty echo";
+        // Warm up every path (and let the program finish its start-up work).
         std::string line;
-        for (int i = 0; i < 200 && error.empty(); ++i)
-            if (!RoundTrip(program, line) || !RoundTrip(echoClient, line))
-                error = "no answer while warming up";
+        for (int i = 0; i < 200 && error.empty(); ++i) {
+            if (!RoundTrip(program, line)) error = "no answer on TCP1 while warming up";
+            if (!RoundTrip(echoClient, line)) error = "no echo while warming up";
+            if (!RoundTrip(com1, line)) error = "no answer on COM1 while warming up";
+            if (!RoundTrip(ptyClient, line)) error = "no pty echo while warming up";
+        }
+        constexpr size_t kPrefix = 20; // "V  ddd:hh:mm  0000  "
+        if (error.empty() && RoundTrip(program, line) && line.size() > kPrefix)
+            machineId = line.substr(kPrefix);
     }
 
     // One command and its answer line.
-    static bool RoundTrip(e2e::TcpClient& client, std::string& line) {
+    static bool RoundTrip(e2e::LineStream& client, std::string& line) {
         return client.Send(kCommand) && client.ReadLine(line, e2e::Ms(10000));
     }
 };
@@ -134,45 +204,184 @@ void BM_MachineIdRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_MachineIdRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+// Figures printed after the run.
+struct Interleaved {
+    double p50 = 0, p99 = 0, echoP50 = 0, echoP99 = 0;
+};
+Interleaved g_tcp, g_com1;
+
 // Both round trips in turn in each iteration, so that both see the same
 // machine load; the reported time is the program's round trip.
-double g_ratio = 0;
-double g_programUs = 0;
-double g_echoUs = 0;
-
-void BM_MachineIdVersusEcho(benchmark::State& state) {
-    if (!Ready(state)) return;
+void Interleave(benchmark::State& state, e2e::LineStream& echoSide, e2e::LineStream& programSide,
+                Interleaved& out) {
     using Clock = std::chrono::steady_clock;
     std::string line;
-    double program = 0, echo = 0;
+    std::vector<double> program, echo;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!World::RoundTrip(TheWorld().echoClient, line)) {
+        if (!World::RoundTrip(echoSide, line)) {
             state.SkipWithError("echo lost");
             break;
         }
         const auto t1 = Clock::now();
-        if (!World::RoundTrip(TheWorld().program, line)) {
+        if (!World::RoundTrip(programSide, line)) {
             state.SkipWithError("reply lost");
             break;
         }
         const auto t2 = Clock::now();
-        const double e = std::chrono::duration<double>(t1 - t0).count();
-        const double p = std::chrono::duration<double>(t2 - t1).count();
-        echo += e;
-        program += p;
-        state.SetIterationTime(p);
+        echo.push_back(std::chrono::duration<double>(t1 - t0).count() * 1e6);
+        program.push_back(std::chrono::duration<double>(t2 - t1).count() * 1e6);
+        state.SetIterationTime(program.back() * 1e-6);
     }
-    const double n = static_cast<double>(state.iterations());
-    if (n == 0 || echo <= 0) return;
-    g_programUs = program / n * 1e6;
-    g_echoUs = echo / n * 1e6;
-    g_ratio = program / echo;
-    state.counters["echo_us"] = g_echoUs;
-    state.counters["machine_id_us"] = g_programUs;
-    state.counters["ratio"] = g_ratio;
+    if (program.empty()) return;
+    out = {Percentile(program, 0.5), Percentile(program, 0.99), Percentile(echo, 0.5),
+           Percentile(echo, 0.99)};
+    state.counters["echo_p50_us"] = out.echoP50;
+    state.counters["p50_us"] = out.p50;
+    state.counters["ratio_p50"] = out.p50 / out.echoP50;
+    state.counters["ratio_p99"] = out.p99 / out.echoP99;
+}
+
+void BM_MachineIdVersusEcho(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Interleave(state, TheWorld().echoClient, TheWorld().program, g_tcp);
 }
 BENCHMARK(BM_MachineIdVersusEcho)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Com1VersusPtyEcho(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Interleave(state, TheWorld().ptyClient, TheWorld().com1, g_com1);
+}
+BENCHMARK(BM_Com1VersusPtyEcho)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- pipelining: every connection sends its commands as fast as the socket
+// takes them while a second thread reads the replies and checks each, in
+// order. Two commands alternate so that a lost or reordered reply shows.
+
+constexpr int kPipelined = 1000000;
+const std::string kOther = "INSTCAPS\r\n";
+
+struct PipeResult {
+    long answered = 0; // replies that came, in order, before the first fault
+    bool ok = false;
+    double seconds = 0;
+};
+
+// A reply after its prefix (the prefix carries the time).
+bool EndsWith(const std::string& line, const std::string& end) {
+    return line.size() >= end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
+
+PipeResult PipelineOne(int port, int commands, const std::string& replyA,
+                       const std::string& replyB) {
+    e2e::TcpClient client;
+    PipeResult result;
+    if (!client.Connect("127.0.0.1", port)) return result;
+    std::thread writer([&] {
+        std::string batch;
+        for (int sent = 0; sent < commands;) {
+            batch.clear();
+            for (int i = 0; i < 512 && sent < commands; ++i, ++sent)
+                batch += (sent % 2 == 0) ? kCommand : kOther;
+            if (!client.Send(batch)) return;
+        }
+    });
+    std::string line;
+    while (result.answered < commands && client.ReadLine(line, e2e::Ms(10000))) {
+        if (!EndsWith(line, result.answered % 2 == 0 ? replyA : replyB)) break;
+        ++result.answered;
+    }
+    result.ok = result.answered == commands;
+    ::shutdown(client.Fd(), SHUT_RDWR); // ends a writer still blocked
+    writer.join();
+    return result;
+}
+
+// `connections` clients at once; commands per second in total.
+PipeResult Pipeline(int port, int connections, int total, const std::string& replyA,
+                    const std::string& replyB) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<PipeResult> each(static_cast<size_t>(connections));
+    const int per = total / connections;
+    const auto t0 = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < connections; ++c)
+        clients.emplace_back(
+            [&, c] { each[static_cast<size_t>(c)] = PipelineOne(port, per, replyA, replyB); });
+    for (auto& t : clients)
+        t.join();
+    PipeResult all;
+    all.ok = true;
+    all.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    for (const PipeResult& r : each) {
+        all.answered += r.answered;
+        all.ok = all.ok && r.ok;
+    }
+    return all;
+}
+
+double g_echoRate = 0, g_rate1 = 0, g_rate32 = 0;
+long g_answered1 = -1, g_answered32 = -1;
+
+void BM_EchoPipelined(benchmark::State& state) {
+    if (!Ready(state)) return;
+    for (auto _ : state) {
+        const PipeResult r =
+            Pipeline(TheWorld().echo.Port(), 1, kPipelined, "V MACHINE_ID", "INSTCAPS");
+        if (!r.ok) state.SkipWithError("echo lost lines");
+        g_echoRate = static_cast<double>(r.answered) / r.seconds;
+        state.counters["lines_per_s"] = g_echoRate;
+    }
+}
+BENCHMARK(BM_EchoPipelined)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Pipelined(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const int connections = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const PipeResult r = Pipeline(TheWorld().sim.Ports().tcp1, connections, kPipelined,
+                                      TheWorld().machineId, e2e::kCapsLine);
+        (connections == 1 ? g_answered1 : g_answered32) = r.answered;
+        if (!r.ok) {
+            state.SkipWithError("replies lost or the connection closed");
+            break;
+        }
+        const double rate = static_cast<double>(r.answered) / r.seconds;
+        (connections == 1 ? g_rate1 : g_rate32) = rate;
+        state.counters["commands_per_s"] = rate;
+    }
+}
+BENCHMARK(BM_Pipelined)
+    ->Arg(1)
+    ->Arg(32)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void PrintFigures() {
+    if (g_tcp.p50 > 0)
+        std::printf("TCP1 V MACHINE_ID p50 %.1f us p99 %.1f us, echo p50 %.1f us p99 %.1f us: "
+                    "ratio p50 %.2f p99 %.2f\n",
+                    g_tcp.p50, g_tcp.p99, g_tcp.echoP50, g_tcp.echoP99, g_tcp.p50 / g_tcp.echoP50,
+                    g_tcp.p99 / g_tcp.echoP99);
+    if (g_com1.p50 > 0)
+        std::printf("COM1 V MACHINE_ID p50 %.1f us p99 %.1f us, pty echo p50 %.1f us: ratio %.2f\n",
+                    g_com1.p50, g_com1.p99, g_com1.echoP50, g_com1.p50 / g_com1.echoP50);
+    std::printf("pipelined %d commands: echo %.0f lines/s; 1 connection %.0f/s (%ld answered), "
+                "32 connections %.0f/s (%ld answered)\n",
+                kPipelined, g_echoRate, g_rate1, g_answered1, g_rate32, g_answered32);
+    if (g_echoRate > 0 && g_rate1 > 0)
+        std::printf("echo line rate / commands per second: 1 connection 1/%.0f, 32: 1/%.0f\n",
+                    g_echoRate / g_rate1, g_rate32 > 0 ? g_echoRate / g_rate32 : 0.0);
+}
 
 } // namespace
 
@@ -181,9 +390,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    if (g_ratio > 0)
-        std::printf("V MACHINE_ID round trip %.1f us, echo %.1f us: ratio %.2f\n", g_programUs,
-                    g_echoUs, g_ratio);
+    PrintFigures();
     benchmark::Shutdown();
     return 0;
 }

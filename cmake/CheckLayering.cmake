@@ -8,7 +8,7 @@
 # A new library takes its place in N480_LAYERS (and in the README's graph).
 
 set(N480_LAYERS platform framework storage settings io remote status frontpanel control gas flow
-    ozone actions host)
+    ozone actions diagnostics host)
 # The resource builder, with what it may use: the framework, and the menu
 # IDs the keyboard and the builder share (frontpanel/keyboard/MenuIds.h).
 set(N480_TOOLS_MAY_USE platform framework frontpanel)

@@ -155,7 +155,8 @@ int AMXTask::Start() {
     }
     if (!spawn) return amx::kOk; // the running loop takes the trigger
     thread_.Join();              // its loop has ended
-    if (!thread_.Start([state = state_] { run(state); })) {
+    if (!thread_.Start([state = state_] { run(state); }, platform::Thread::Role::Instrument,
+                       s.name)) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.threadAlive = false;
         s.enabled.store(false);

@@ -93,7 +93,7 @@ void ServiceLoop(Service& s) {
 
 bool EnsureThreadLocked(Service& s) {
     if (s.thread.Joinable()) return true;
-    return s.thread.Start([&s] { ServiceLoop(s); });
+    return s.thread.Start([&s] { ServiceLoop(s); }, platform::Thread::Role::Instrument, "timers");
 }
 
 } // namespace

@@ -1,24 +1,30 @@
 #include "host/Assembly.h"
 
+#include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "diagnostics/Diagnostics.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
+#include "framework/Boot.h"
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
 #include "framework/NamedObjectList.h"
+#include "framework/TextLookup.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/display/I2CDispKeybDevice.h"
 #include "frontpanel/display/I2CDispKeybSerialDevice.h"
 #include "frontpanel/display/I2CDisplayWindow.h"
 #include "frontpanel/edit/Beeper.h"
+#include "frontpanel/edit/Editors.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageCommands.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/EGasDesc.h"
@@ -27,6 +33,8 @@
 #include "gas/GasSourceList.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
+#include "ids/KeywordTokens.h"
+#include "io/analog/AnalogModule.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
 #include "io/channels/AppAnalogChannels.h"
@@ -40,7 +48,12 @@
 #include "io/sim/SimulatedIO.h"
 #include "io/tables/Tables.h"
 #include "ozone/Ozone.h"
+#include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
+#include "platform/Clock.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
+#include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
@@ -49,6 +62,7 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 #include "status/Monitors.h"
+#include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "status/StatusOutputs.h"
 #include "storage/FactoryConfig.h"
@@ -61,6 +75,8 @@
 namespace {
 void LabelMessageKeys();
 void ShutdownFrontPanel();
+bool MaintenanceActive();
+void SetSoftwareMaintenance(bool on);
 } // namespace
 
 namespace {
@@ -99,6 +115,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireDiagnostics();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -254,7 +271,12 @@ void Assembly::wireRemote() {
         remote::ports::SetupPorts(o); // loads the vocabulary as well
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
-        remote::RegisterCommandFamilies(remote::FamilyContext());
+        remote::FamilyContext families;
+        families.signalBrowserRunning = [] {
+            diagnostics::DiagnosticTestList* t = diagnostics::Tests();
+            return t && t->signalBrowserRunning();
+        };
+        remote::RegisterCommandFamilies(families);
         messages::RegisterMessageCommands();
         frontpanel::PanelMirrorContext mirror;
         mirror.display = window_.get();
@@ -368,6 +390,24 @@ void ShutdownFrontPanel() {
     keyboard::ShutdownKeyboard();
 }
 
+// The ozone menus' calibrations reach the actions: a manual zero-air action
+// with the generator in CNST, and the standby at their end.
+ozone::OzoneMenuHooks OzoneMenuHooks() {
+    ozone::OzoneMenuHooks h;
+    h.submitManual = [](float diluentLpm, float driveMv, bool measure) {
+        actions::ActionModule* m = actions::Module();
+        if (!m) return;
+        auto* manual = new actions::ManualAction(0, gas::code::kZero, 0.0f, diluentLpm,
+                                                 actions::o3mode::kConst, driveMv);
+        manual->SetMeasure(measure);
+        m->Submit(manual, false);
+    };
+    h.standby = [] {
+        if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
+    };
+    return h;
+}
+
 } // namespace
 
 // The gas units and names (step 6) with their listing commands, the gas
@@ -419,9 +459,343 @@ void Assembly::wireActions() {
         o.fs = storage::FileSystemInstance();
         o.instrumentPlant = true;
         actions::InitActions(o);
+        actions::AttachGenerateKey();
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+}
+
+namespace {
+
+// A remote start on its way to the front panel's task: the test and the
+// port that asked for it (the protocols live as long as the run).
+struct QueuedStart {
+    diagnostics::DiagnosticTest* test;
+    remote::VTRProtocol* protocol;
+};
+
+constexpr uint16_t kMaintModeText = 6332; // "MAINT"
+constexpr uint16_t kRebootPrompt = 35071; // "REBOOT?"
+constexpr int kConfirmYes = 100;
+constexpr int kWatchdogResetMs = 2000;
+
+bool SoftwareMaintenanceOption() {
+    iomap::IOMap* map = iomap::Map();
+    return map && map->softwareMaintenance();
+}
+
+// The software maintenance flag (V MAINT, the MNT menu): the mode field,
+// FAULT_LED and ST_DIAG_MODE follow it.
+std::unique_ptr<AppStatusFlag>& SoftwareMaintenanceFlag() {
+    static std::unique_ptr<AppStatusFlag> flag;
+    return flag;
+}
+
+void OnSoftwareMaintenance(AppStatusFlag& flag) {
+    const bool on = flag.IsActive();
+    if (auto* modes = messages::ModeManager()) {
+        if (on)
+            modes->SetModeText(kMaintModeText, messages::modeid::kMaint, false);
+        else
+            modes->ClearMode(messages::modeid::kMaint);
+    }
+    iomap::IOMap* map = iomap::Map();
+    if (DigOutChannel* led = map ? map->find<DigOutChannel>("FAULT_LED") : nullptr)
+        led->setState(on, 0, false);
+    status::UpdateOutput(status::Output::DiagMode);
+}
+
+void SetSoftwareMaintenance(bool on) {
+    AppStatusFlag* flag = SoftwareMaintenanceFlag().get();
+    if (flag && (!on || SoftwareMaintenanceOption())) flag->SetCondition(on);
+}
+
+bool SoftwareMaintenanceOn() {
+    AppStatusFlag* flag = SoftwareMaintenanceFlag().get();
+    return flag && flag->IsActive();
+}
+
+// FIXME: the maintenance switch ("MAINT_MODE", FACTORY_OPT bit 0x1000) joins
+// this once the front panel's maintenance wiring reads it.
+bool MaintenanceActive() {
+    return SoftwareMaintenanceOn();
+}
+
+bool PostRemoteStart(diagnostics::DiagnosticTest& test, remote::VTRProtocol& protocol) {
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    if (!kb) return false;
+    auto* start = new QueuedStart{&test, &protocol};
+    if (kb->postMessage(keyboard::kDiagnosticStart, start)) return true;
+    delete start; // the queue is full: the start is refused, not lost later
+    return false;
+}
+
+// D EXIT: the EXIT key of the signal browser, else the abort of the
+// running remote test.
+void RemoteExit() {
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
+    if (!kb || !tests) return;
+    if (tests->signalBrowserRunning())
+        kb->keyPressed(7);
+    else
+        kb->postMessage(keyboard::kDiagnosticAbort);
+}
+
+// On the front panel's task; the abort ends every wait of the test.
+void RunQueuedStart(void* context) {
+    std::unique_ptr<QueuedStart> start(static_cast<QueuedStart*>(context));
+    diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    if (!start || !tests || !kb) return;
+    keyboard::KeyboardDriver::Activity activity(*kb, keyboard::kDiagnosticAbort);
+    remote::VTRProtocol* protocol = start->protocol;
+    tests->runRemote(*start->test, [protocol](const EString& text) {
+        if (protocol) protocol->Reply('D', text);
+    });
+}
+
+void StandbyAndWait() {
+    if (actions::ActionModule* m = actions::Module())
+        m->Submit(new actions::StandbyAction(1), true);
+}
+
+void SetValve(const char* name, bool on) {
+    iomap::IOMap* map = iomap::Map();
+    if (DigOutChannel* valve = map ? map->find<DigOutChannel>(name) : nullptr)
+        valve->setState(on, 0, false);
+}
+
+diagnostics::LeakCheck::Plant LeakPlant() {
+    diagnostics::LeakCheck::Plant plant;
+    plant.setValve = &SetValve;
+    plant.diluent = [](bool fullScale) {
+        flow::MFControllerList* list = flow::Controllers();
+        if (!list) return;
+        fullScale ? list->FullScale(flow::group::kDiluent) : list->Off(flow::group::kDiluent);
+    };
+    plant.pressure = [] {
+        flow::MFControllerList* list = flow::Controllers();
+        return list ? list->Pressure(flow::group::kDiluent) : NAN;
+    };
+    return plant;
+}
+
+void BoardReset() {
+    if (EPC_Device* b = board::Board()) b->Reset(10);
+}
+
+constexpr uint16_t kEnterPassword = 65220;
+constexpr uint16_t kInvalidPassword = 4915;
+constexpr uint16_t kDiagModeText = 21670;
+
+// The prompt starts at 0: it never shows a valid code.
+bool EnterAccessCode(int& code) {
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    float value = 0.0f;
+    if (!kb ||
+        !edit::editNumber(*kb, value, 0.0f, 999.0f, LookupText(kEnterPassword, 0), EString(), 0))
+        return false;
+    code = static_cast<int>(value + 0.5f);
+    return true;
+}
+
+int CodeSetting(uint16_t id) {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::IntegerVariable>(id) : nullptr;
+    return v ? v->Value() : -1; // a missing code opens nothing
+}
+
+diagnostics::AccessCodes AccessCodesOfSettings() {
+    using namespace settings::varid;
+    return {CodeSetting(kUserCode1), CodeSetting(kUserCode2), CodeSetting(kFactoryCode),
+            CodeSetting(kServiceCode)};
+}
+
+diagnostics::DiagnosticServices DiagnosticServices() {
+    diagnostics::DiagnosticServices s;
+    s.standby = &StandbyAndWait;
+    s.clearKeys = [] {
+        if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->clearAllLabels();
+    };
+    s.setTestMode = [](uint16_t textId) {
+        if (auto* modes = messages::ModeManager())
+            modes->SetModeText(textId, messages::modeid::kDiagTest, false);
+    };
+    s.clearTestMode = [] {
+        if (auto* modes = messages::ModeManager()) modes->ClearMode(messages::modeid::kDiagTest);
+    };
+    s.suspendDisplays = [] { messages::SuspendDisplays(); };
+    s.resumeDisplays = [] { messages::ResumeDisplays(); };
+    s.showResult = [](const EString& text) {
+        if (panel::Services* p = panel::Get()) p->ShowPrompt(text, edit::prompt::kPause2s);
+    };
+    s.waitKey = [](int ms) {
+        panel::Services* p = panel::Get();
+        return p ? p->WaitKey(ms) : panel::kEnded;
+    };
+    s.showLine = [](const EString& text) {
+        if (panel::Services* p = panel::Get()) p->ShowLine(text);
+    };
+    s.takeIO = [] {
+        iomap::IOMap* map = iomap::Map();
+        return map && map->calibrationLock().AcquireWait(1000) == 0;
+    };
+    s.giveIO = [] {
+        if (iomap::IOMap* map = iomap::Map()) map->calibrationLock().Release();
+    };
+    s.browseSignals = [] {
+        if (iomap::IOMap* map = iomap::Map()) map->signals().Edit(nullptr, 0xC238);
+    };
+    s.releaseOverrides = [] {
+        if (iomap::IOMap* map = iomap::Map()) map->signals().releaseOverrides();
+    };
+    s.leakPlant = LeakPlant();
+    s.nowMs = [] { return platform::MonotonicMs(); };
+    s.confirmReboot = [] {
+        panel::Services* p = panel::Get();
+        return p && p->Confirm(LookupText(kRebootPrompt, 0), false) == kConfirmYes;
+    };
+    s.restart = &BoardReset;
+    // Without an armed watchdog on this board the reset it would cause is
+    // made by hand once its time has passed.
+    s.stopWatchdogStrobe = [] {
+        boot::SetWatchdogStrobing(false);
+        kernel::Sleep(kWatchdogResetMs);
+        BoardReset();
+    };
+    s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
+    // FIXME: O3GEN, the generator calibration of the ozone module.
+    s.enterCode = &EnterAccessCode;
+    s.codes = &AccessCodesOfSettings;
+    s.showInvalidCode = [] {
+        if (keyboard::KeyboardDriver* kb = keyboard::Driver())
+            edit::showPromptText(*kb, kInvalidPassword,
+                                 edit::prompt::kClearKeys | edit::prompt::kPause2s);
+    };
+    s.diagMode = [](bool on) {
+        auto* modes = messages::ModeManager();
+        if (!modes) return;
+        on ? modes->SetModeText(kDiagModeText, messages::modeid::kDiag, false)
+           : modes->ClearMode(messages::modeid::kDiag);
+    };
+    s.mainReply = [](const EString& text) {
+        if (auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol()))
+            p->Reply('D', text);
+    };
+    return s;
+}
+
+// D RESET as the families registered it; refused in maintenance.
+remote::CommandHandler& PlainReset() {
+    static remote::CommandHandler reset;
+    return reset;
+}
+
+void RegisterMaintenanceForms() {
+    remote::CommandTable& commands = remote::Commands();
+    PlainReset() = commands.FindSubcommand(remote::tok::kD, ids::kw::kReset);
+    commands.RegisterSubcommand(remote::tok::kD, ids::kw::kReset, [](remote::VTRProtocol& p) {
+        if (!MaintenanceActive() && PlainReset()) PlainReset()(p);
+    });
+    // V MAINT ON or OFF: the software maintenance flag; no reply.
+    commands.RegisterSubcommand(remote::tok::kV, ids::kw::kMaint, [](remote::VTRProtocol& p) {
+        const int code = p.Tokens().Next();
+        if (code != ids::kw::kOn && code != ids::kw::kOff) return;
+        if (p.Tokens().Next() == remote::tok::kEndOfLine)
+            SetSoftwareMaintenance(code == ids::kw::kOn);
+    });
+}
+
+void UnregisterMaintenanceForms() {
+    remote::CommandTable& commands = remote::Commands();
+    commands.UnregisterSubcommand(remote::tok::kV, ids::kw::kMaint);
+    if (PlainReset()) commands.RegisterSubcommand(remote::tok::kD, ids::kw::kReset, PlainReset());
+    PlainReset() = nullptr;
+}
+
+void InitDiagnosticTests() {
+    SoftwareMaintenanceFlag() = std::make_unique<AppStatusFlag>(0, true, 1, &OnSoftwareMaintenance);
+    status::SetMaintenanceFlags(SoftwareMaintenanceFlag().get(), nullptr);
+    diagnostics::DiagnosticTestList& tests = diagnostics::InitDiagnostics(DiagnosticServices());
+    status::WriteOutput(status::Output::DiagMode, false);
+    remote::Resolvers().Register(remote::NameKind::DiagnosticTest,
+                                 [](const EString& word, NamedObject*& object) {
+                                     diagnostics::DiagnosticTestList* t = diagnostics::Tests();
+                                     object = t ? t->find(word) : nullptr;
+                                     return object ? remote::tok::kDiagnosticTest : 0;
+                                 });
+    diagnostics::RemoteForms forms;
+    forms.listNames = [&tests](remote::VTRProtocol& protocol) {
+        tests.listNames(protocol.Channel());
+    };
+    forms.post = &PostRemoteStart;
+    forms.exit = &RemoteExit;
+    forms.refused = &MaintenanceActive;
+    diagnostics::RegisterDiagnosticCommands(remote::Commands(), forms);
+    RegisterMaintenanceForms();
+    keyboard::AttachAction(keyboard::menuid::kItemSecondarySetupDiag,
+                           [](keyboard::EActionMenuItem&) {
+                               if (diagnostics::DiagnosticTestList* t = diagnostics::Tests())
+                                   t->enterFromPanel();
+                           });
+    frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+        hooks.runQueuedTest = &RunQueuedStart;
+        // SETUP's password: a user code. FIXME: VARS by the level of the code.
+        hooks.userCode = [](int code) {
+            const diagnostics::AccessCodes c = AccessCodesOfSettings();
+            return code >= 0 && (code == c.user1 || code == c.user2);
+        };
+        hooks.maintenanceOption = &SoftwareMaintenanceOption;
+        hooks.softwareMaintenance = &SoftwareMaintenanceOn;
+        hooks.setSoftwareMaintenance = &SetSoftwareMaintenance;
+    });
+}
+
+void ShutdownDiagnosticTests() {
+    UnregisterMaintenanceForms();
+    diagnostics::UnregisterDiagnosticCommands(remote::Commands());
+    remote::Resolvers().Unregister(remote::NameKind::DiagnosticTest);
+    diagnostics::ShutdownDiagnostics();
+    status::SetMaintenanceFlags(nullptr, nullptr);
+    SoftwareMaintenanceFlag().reset();
+}
+
+} // namespace
+
+// The analog configuration over the map's channels (its records at steps 29
+// and 30, the A/D range with the I/O configuration), the status monitor's
+// calibration checks, the output calibration waiting while gas flows.
+void Assembly::wireDiagnostics() {
+    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
+    plan_.Set(BootStep::IOMap, [build] {
+        if (build) build();
+        if (iomap::IOMap* map = iomap::Map())
+            analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
+    });
+    plan_.Set(BootStep::Diagnostics, [] { InitDiagnosticTests(); });
+    plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
+    plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
+    plan_.startPhase.push_back([] {
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.inputsCalibrated = &analog::InputsCalibrated;
+            hooks.outputsCalibrated = &analog::OutputsCalibrated;
+            hooks.calibrateInputs = &analog::CalibrateInputs;
+            hooks.calibrateOutputs = &analog::CalibrateOutputs;
+            hooks.outputsBusy = [] {
+                actions::ActionModule* m = actions::Module();
+                return m && m->FlowActive();
+            };
+        });
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+            hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
+            hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
+        });
+        analog::DestroyAnalogConfig();
+        ShutdownDiagnosticTests();
+    });
 }
 
 // The hooks through which status and messages reach the I/O and the ports,
@@ -429,7 +803,6 @@ void Assembly::wireActions() {
 void Assembly::wireStatusHooks() {
     plan_.startPhase.insert(plan_.startPhase.begin(), [] {
         InstallOutputWriter();
-        // FIXME: the analog calibration checks, once their module exists.
         status::UpdateMonitorHooks(
             [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
         messages::SetBoxTemperatureReader([] {
@@ -542,7 +915,10 @@ void Assembly::wireOzone() {
     ozone::SetCalibrationActions(std::move(calibration));
     plan_.Set(BootStep::OzoneGenerator,
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Photometer, [] { ozone::InitPhotometer(storage::FileSystemInstance()); });
+    plan_.Set(BootStep::Photometer, [] {
+        ozone::InitPhotometer(storage::FileSystemInstance());
+        ozone::AttachOzoneMenus(OzoneMenuHooks());
+    });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
         ozone::StartPhotometer();

@@ -399,6 +399,13 @@ void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn) 
     fn(g->points);
 }
 
+bool StoreCalibrationPoints() {
+    GeneratorModule* g = Gen().get();
+    if (!g || !g->fs) return false;
+    SemaphoreLock lock(g->lock);
+    return g->points.Store(*g->fs);
+}
+
 void SaveDriveTable(bool config) {
     GeneratorModule* g = Gen().get();
     if (!g) return;

@@ -33,6 +33,8 @@ Photometer* PhotometerInstance();
 void WithDriveTable(const std::function<void(DriveTable& table)>& fn);
 // The generator's calibration points under "o3gs".
 void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn);
+// Stores the calibration points in "CONFIG/N480 O3Pts-4".
+bool StoreCalibrationPoints();
 // Writes the table to "DATA/N480 O3Csh-4" and, with `config`, to
 // "CONFIG/N480 O3Csh-4".
 void SaveDriveTable(bool config);

@@ -1,5 +1,7 @@
 #include "platform/HostProcess.h"
 
+#include "platform/Thread.h"
+
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -76,7 +78,10 @@ void PrepareProcessSignals() {
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     SignalPipeWriter() = fds[1];
     q.signalThreadStarted = true;
-    std::thread(SignalThread, fds[0]).detach();
+    std::thread([fd = fds[0]] {
+        NameCallingThread("signals");
+        SignalThread(fd);
+    }).detach();
     struct sigaction sa {};
     sa.sa_handler = &OnTerminationSignal;
     sigemptyset(&sa.sa_mask);

@@ -1,12 +1,17 @@
 #include "platform/TcpServer.h"
 
+#include "platform/Thread.h"
+
 #include <asio.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -28,15 +33,23 @@ struct Connection {
     tcp::socket socket;
     TcpServer::ClientId id = 0;
     std::array<char, kReadChunk> buffer{};
-    // Under the server's mutex.
-    std::deque<std::string> queue;
+    // A byte received or sent (steady clock ticks).
+    std::atomic<std::chrono::steady_clock::rep> lastActive{0};
+    void touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    // The connection's own lock: senders on any thread and the closing.
+    std::mutex lock;
+    std::deque<std::string> queue; // a deque keeps the strings in place as more are added
     size_t queued = 0;
-    bool writing = false;
-    bool dropping = false; // output overflowed: being disconnected
+    bool writing = false; // a write of the queue is under way on the server's thread
     bool closeWhenSent = false;
-    std::chrono::steady_clock::time_point lastActive; // a byte received or sent
+    bool shut = false; // closed: nothing more is sent
     // On the server's thread only.
-    bool paused = false;
+    std::vector<asio::const_buffer> gather; // the queue's front entries being written
+    size_t gathered = 0;                    // how many entries that is
+    bool reading = false;                   // a read is outstanding
+    bool paused = false;                    // the handler holds its input back
+    bool throttled = false;                 // too much output unsent: input not read
+    bool inputEnded = false;
     bool closed = false;
 };
 
@@ -50,11 +63,13 @@ struct TcpServer::Impl {
     void accept();
     void accepted(const ConnectionPtr& c);
     void read(const ConnectionPtr& c);
+    void readIfAllowed(const ConnectionPtr& c);
     void writeNext(const ConnectionPtr& c);
+    void written(const ConnectionPtr& c);
+    bool send(const ConnectionPtr& c, const char* data, size_t count, bool broadcast);
     void close(const ConnectionPtr& c);
     void closeAll();
     ConnectionPtr longestIdleLocked() const;
-    void touch(const ConnectionPtr& c);
     ConnectionPtr find(ClientId id) const;
 
     Handler& handler;
@@ -108,13 +123,8 @@ void setKeepAlive(tcp::socket& socket) {
 ConnectionPtr TcpServer::Impl::longestIdleLocked() const {
     ConnectionPtr idlest;
     for (const auto& [id, c] : clients)
-        if (!c->closed && (!idlest || c->lastActive < idlest->lastActive)) idlest = c;
+        if (!c->closed && (!idlest || c->lastActive.load() < idlest->lastActive.load())) idlest = c;
     return idlest;
-}
-
-void TcpServer::Impl::touch(const ConnectionPtr& c) {
-    std::lock_guard<std::mutex> lock(mutex);
-    c->lastActive = std::chrono::steady_clock::now();
 }
 
 // A full port closes the connection idle the longest, so that idle or
@@ -139,18 +149,26 @@ void TcpServer::Impl::accepted(const ConnectionPtr& c) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         c->id = ++nextId;
-        c->lastActive = std::chrono::steady_clock::now();
+        c->touch();
         clients[c->id] = c;
     }
     handler.ClientConnected(c->id);
+    readIfAllowed(c);
+}
+
+void TcpServer::Impl::readIfAllowed(const ConnectionPtr& c) {
+    if (c->closed || c->reading || c->paused || c->throttled || c->inputEnded) return;
     read(c);
 }
 
 void TcpServer::Impl::read(const ConnectionPtr& c) {
+    c->reading = true;
     c->socket.async_read_some(
         asio::buffer(c->buffer), [this, c](const asio::error_code& ec, size_t n) {
+            c->reading = false;
             if (c->closed) return;
             if (ec == asio::error::eof) {
+                c->inputEnded = true;
                 handler.InputEnded(c->id); // half-closed: it may still read
                 return;
             }
@@ -158,19 +176,23 @@ void TcpServer::Impl::read(const ConnectionPtr& c) {
                 close(c);
                 return;
             }
-            touch(c);
-            if (handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
-                read(c);
-            else
+            c->touch();
+            {
+                std::lock_guard<std::mutex> lock(c->lock);
+                c->throttled = c->queued > TcpServer::kHighWaterBytes;
+            }
+            if (!handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
                 c->paused = true;
+            readIfAllowed(c);
         });
 }
 
+// Everything queued so far goes out in one gathered write.
 void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
-    const std::string* front = nullptr;
     bool finished = false;
+    c->gather.clear();
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(c->lock);
         if (c->closed) {
             c->writing = false;
             return;
@@ -179,34 +201,53 @@ void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
             c->writing = false;
             finished = c->closeWhenSent;
         } else {
-            front = &c->queue.front(); // a deque keeps it in place while others are added
+            for (const std::string& s : c->queue)
+                c->gather.push_back(asio::buffer(s));
         }
     }
+    c->gathered = c->gather.size();
     if (finished) close(c); // everything it was due has gone out
-    if (!front) return;
+    if (c->gathered == 0) return;
     // Asio sends with MSG_NOSIGNAL: a vanished peer is an error code here.
-    asio::async_write(c->socket, asio::buffer(*front),
-                      [this, c](const asio::error_code& ec, size_t) {
-                          if (ec) {
-                              close(c);
-                              return;
-                          }
-                          {
-                              std::lock_guard<std::mutex> lock(mutex);
-                              c->queued -= c->queue.front().size();
-                              c->queue.pop_front();
-                              c->lastActive = std::chrono::steady_clock::now();
-                          }
-                          writeNext(c);
-                      });
+    asio::async_write(c->socket, c->gather, [this, c](const asio::error_code& ec, size_t) {
+        if (ec) {
+            close(c);
+            return;
+        }
+        written(c);
+    });
+}
+
+void TcpServer::Impl::written(const ConnectionPtr& c) {
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        for (size_t i = 0; i < c->gathered; ++i) {
+            c->queued -= c->queue.front().size();
+            c->queue.pop_front();
+        }
+        resume = c->throttled && c->queued <= TcpServer::kLowWaterBytes;
+    }
+    c->gathered = 0;
+    c->touch();
+    if (resume) {
+        c->throttled = false;
+        readIfAllowed(c);
+    }
+    writeNext(c);
 }
 
 void TcpServer::Impl::close(const ConnectionPtr& c) {
     if (!c || c->closed) return;
     c->closed = true;
     asio::error_code ec;
-    c->socket.shutdown(tcp::socket::shutdown_both, ec);
-    c->socket.close(ec);
+    {
+        // No sender is inside the socket while it closes.
+        std::lock_guard<std::mutex> lock(c->lock);
+        c->shut = true;
+        c->socket.shutdown(tcp::socket::shutdown_both, ec);
+        c->socket.close(ec);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         clients.erase(c->id);
@@ -274,10 +315,13 @@ std::string TcpServer::LocalAddress() const {
     return impl_->localAddress;
 }
 
-bool TcpServer::Start() {
+bool TcpServer::Start(const std::string& threadName) {
     if (!impl_->acceptor.is_open() || impl_->thread.joinable()) return false;
     impl_->accept();
-    impl_->thread = std::thread([this] { impl_->io.run(); });
+    impl_->thread = std::thread([this, threadName] {
+        NameCallingThread(threadName);
+        impl_->io.run();
+    });
     return true;
 }
 
@@ -297,44 +341,59 @@ void TcpServer::Stop() {
     impl_->thread.join();
 }
 
+// The caller's thread sends at once what the socket takes without waiting;
+// only the rest is queued for the server's thread, and once anything is
+// queued, later bytes go behind it.
+bool TcpServer::Impl::send(const ConnectionPtr& c, const char* data, size_t count, bool broadcast) {
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        if (c->shut) return false;
+        if (broadcast && c->queued > TcpServer::kMaxBroadcastQueuedBytes) return false;
+        if (!c->writing) {
+            const ssize_t n =
+                ::send(c->socket.native_handle(), data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+            const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+            if (done > 0) c->touch();
+            if (done == count) return true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return true; // the server's thread sees the error on its read and closes
+            data += done;
+            count -= done;
+        }
+        c->queue.emplace_back(data, count);
+        c->queued += count;
+        if (c->writing) return true;
+        c->writing = true;
+    }
+    asio::post(io, [this, c] { writeNext(c); });
+    return true;
+}
+
 bool TcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
     ConnectionPtr c;
-    bool start = false;
-    bool overflow = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (impl_->stopping) return false;
         const auto it = impl_->clients.find(client);
-        if (it == impl_->clients.end() || it->second->dropping) return false;
+        if (it == impl_->clients.end()) return false;
         c = it->second;
-        if (c->queued + static_cast<size_t>(count) > kMaxQueuedBytes) {
-            c->dropping = overflow = true; // it reads nothing of what it is sent
-        } else {
-            c->queue.emplace_back(data, static_cast<size_t>(count));
-            c->queued += static_cast<size_t>(count);
-            start = !c->writing;
-            c->writing = true;
-        }
     }
-    if (overflow) {
-        asio::post(impl_->io, [this, c] { impl_->close(c); });
-        return false;
-    }
-    if (start) asio::post(impl_->io, [this, c] { impl_->writeNext(c); });
-    return true;
+    return impl_->send(c, data, static_cast<size_t>(count), false);
 }
 
 int TcpServer::SendAll(const char* data, int count) {
-    std::vector<ClientId> ids;
+    if (!data || count <= 0) return 0;
+    std::vector<ConnectionPtr> all;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopping) return 0;
         for (auto& [id, c] : impl_->clients)
-            ids.push_back(id);
+            all.push_back(c);
     }
     int reached = 0;
-    for (ClientId id : ids)
-        if (Send(id, data, count)) ++reached;
+    for (const ConnectionPtr& c : all)
+        if (impl_->send(c, data, static_cast<size_t>(count), true)) ++reached;
     return reached;
 }
 
@@ -343,7 +402,7 @@ void TcpServer::ResumeReceive(ClientId client) {
         ConnectionPtr c = impl_->find(client);
         if (!c || c->closed || !c->paused) return;
         c->paused = false;
-        impl_->read(c);
+        impl_->readIfAllowed(c);
     });
 }
 
@@ -357,7 +416,7 @@ void TcpServer::CloseWhenSent(ClientId client) {
         if (!c || c->closed) return;
         bool idle;
         {
-            std::lock_guard<std::mutex> lock(impl_->mutex);
+            std::lock_guard<std::mutex> lock(c->lock);
             c->closeWhenSent = true;
             idle = !c->writing;
         }

@@ -1,5 +1,10 @@
 // TcpServer: a listening TCP port served on a thread of its own, which hands
 // each connected client's bytes to a handler and queues writes per client.
+//
+// Output is never dropped for a slow reader: once a client's unsent output
+// passes a high-water mark, its input is no longer read until the output
+// drains, so TCP's own back-pressure reaches the host. A client that sends
+// and never reads thus holds only its own bounded buffers.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +38,13 @@ public:
     static constexpr int kKeepAliveIdleS = 60;
     static constexpr int kKeepAliveIntervalS = 10;
     static constexpr int kKeepAliveProbes = 6;
-    // A client whose unsent output grows past this is disconnected.
-    static constexpr size_t kMaxQueuedBytes = 1u << 20;
+    // Past this much unsent output a client's input is not read; below the
+    // low-water mark reading resumes.
+    static constexpr size_t kHighWaterBytes = 64u << 10;
+    static constexpr size_t kLowWaterBytes = 16u << 10;
+    // Past this much unsent output, writes to every client (SendAll) skip
+    // that client; its replies (Send) are still queued.
+    static constexpr size_t kMaxBroadcastQueuedBytes = 1u << 20;
 
     explicit TcpServer(Handler& handler, int maxClients = kDefaultMaxClients);
     ~TcpServer(); // Stop
@@ -51,15 +61,17 @@ public:
     // Starts accepting on the server's thread. False without Listen. When
     // all client places are taken, a new client takes the place of the one
     // that has been idle (nothing received or sent) the longest.
-    bool Start();
+    // The thread carries `threadName`.
+    bool Start(const std::string& threadName = "tcp");
     // Closes the listener and every connection and joins the thread; no
     // handler call runs once it returns. Safe to call more than once.
     void Stop();
 
-    // Queues bytes for one client (TCP_NODELAY, no SIGPIPE). False when the
-    // client is gone or was disconnected for holding too much output.
+    // Queues bytes for one client (TCP_NODELAY, no SIGPIPE); everything
+    // queued goes out in one gathered write. False when the client is gone.
     bool Send(ClientId client, const char* data, int count);
-    // Queues bytes for every client; returns how many it reached.
+    // Queues bytes for every client that is reading its output; returns how
+    // many it reached.
     int SendAll(const char* data, int count);
     void ResumeReceive(ClientId client);
     void Disconnect(ClientId client);

@@ -12,12 +12,18 @@ Thread::~Thread() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool Thread::Start(std::function<void()> body, Role role) {
+void NameCallingThread(const std::string& name) {
+    if (name.empty()) return;
+    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+}
+
+bool Thread::Start(std::function<void()> body, Role role, const std::string& name) {
     const bool counted = role == Role::Instrument;
     // Running from now on: an advance of the manual clock waits for it to block.
     if (counted) detail::RunningUp();
     try {
-        thread_ = std::thread([counted, body = std::move(body)] {
+        thread_ = std::thread([counted, name, body = std::move(body)] {
+            NameCallingThread(name);
             detail::SetThisThreadCounted(counted);
             struct End {
                 bool counted;

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace platform {
+
+// Names the calling thread (cut to the host's limit of 15 bytes).
+void NameCallingThread(const std::string& name);
 
 class Thread {
 public:
@@ -20,8 +24,10 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Runs `body` on a new thread; false when the host refuses one.
-    bool Start(std::function<void()> body, Role role = Role::Instrument);
+    // Runs `body` on a new thread named `name` (as debuggers and top -H show
+    // it; cut to the host's limit); false when the host refuses one.
+    bool Start(std::function<void()> body, Role role = Role::Instrument,
+               const std::string& name = {});
     bool Joinable() const { return thread_.joinable(); }
     void Join();
     // The thread ends by itself; this object no longer refers to it.

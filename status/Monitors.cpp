@@ -105,6 +105,9 @@ bool CalibrationDue() {
 void CheckCalibration(const MonitorHooks& hooks) {
     if (!CalibrationDue()) return;
     if (hooks.inputsCalibrated && hooks.outputsCalibrated) {
+        // The output calibration drives the outputs itself: it waits for
+        // standby, and the warning with it.
+        if (!hooks.outputsCalibrated() && hooks.outputsBusy && hooks.outputsBusy()) return;
         if (!hooks.inputsCalibrated() && hooks.calibrateInputs) hooks.calibrateInputs();
         if (!hooks.outputsCalibrated() && hooks.calibrateOutputs) hooks.calibrateOutputs();
         Report(Warning::AnalogCal, !(hooks.inputsCalibrated() && hooks.outputsCalibrated()));

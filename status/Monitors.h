@@ -22,6 +22,9 @@ struct MonitorHooks {
     std::function<bool()> outputsCalibrated;
     std::function<bool()> calibrateInputs;
     std::function<bool()> calibrateOutputs;
+    // True while the outputs must not be calibrated (gas flows): the check
+    // waits, pass by pass, until this turns false.
+    std::function<bool()> outputsBusy;
 };
 void SetMonitorHooks(MonitorHooks hooks);
 // Changes some of the hooks and keeps the others (each module fills its own).

@@ -62,7 +62,7 @@ void Plant::start() {
     std::lock_guard<std::mutex> lock(runMutex_);
     if (thread_.Joinable()) return;
     stopping_ = false;
-    if (!thread_.Start([this] { run(); }))
+    if (!thread_.Start([this] { run(); }, platform::Thread::Role::Instrument, "plant"))
         platform::DebugOutput("Plant: no thread for the steps\r\n");
 }
 

@@ -61,7 +61,8 @@ bool EPC_8250_SerialDevice::OpenPseudoTerminal() {
 bool EPC_8250_SerialDevice::startReceiving() {
     closed_.store(false);
     applySettings();
-    return receiver_.Start([this] { receiveLoop(); }, platform::Thread::Role::HostIo);
+    return receiver_.Start([this] { receiveLoop(); }, platform::Thread::Role::HostIo,
+                           std::string(PrimaryName().c_str()) + " rx");
 }
 
 void EPC_8250_SerialDevice::receiveLoop() {

@@ -48,7 +48,8 @@ SimAuditQueue::SimAuditQueue(TextOutput* console, size_t limit)
     state_->console = console;
     state_->limit = limit > 0 ? limit : 1;
     platform::Thread writer;
-    if (writer.Start([state = state_] { State::run(state); }))
+    if (writer.Start([state = state_] { State::run(state); }, platform::Thread::Role::Instrument,
+                     "audit"))
         writer.Detach();
     else
         state_->ended = true; // no writer: lines are dropped

@@ -31,12 +31,18 @@ constexpr uint32_t kTextFlags = fmtflags::kForcePrimary;
 constexpr int kAnyLevel = 0x7FFF; // signals have no access levels
 
 // "LIST" ["pattern" ...]: the last pattern counts; any other token
-// cancels the listing.
-void List(VTRProtocol& protocol, IOChannelList& signals) {
+// cancels the listing. "LIST NAMES" is the diagnostic tests' form (their
+// module registers it as the subcommand NAMES).
+void List(VTRProtocol& protocol, IOChannelList& signals, const CommandTable& commands) {
     EString pattern;
     for (int code = protocol.Tokens().Next(); code != tok::kEndOfLine;
          code = protocol.Tokens().Next()) {
-        if (code != tok::kString) return; // FIXME: "LIST NAMES" with the diagnostic tests
+        if (code == kw::kNames && pattern.IsEmpty()) {
+            if (const CommandHandler names = commands.FindSubcommand(tok::kD, kw::kNames))
+                names(protocol);
+            return;
+        }
+        if (code != tok::kString) return;
         pattern = protocol.Tokens().Text();
     }
     signals.setPrefix(&settings::ReplyPrefix);
@@ -143,7 +149,7 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
     if (!map) return;
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
-        List(protocol, map->signals());
+        List(protocol, map->signals(), commands);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);

@@ -40,12 +40,12 @@ bool ICDSI_SerialDevice::Listen(const std::string& address, int port, std::strin
     return true;
 }
 
-bool ICDSI_SerialDevice::Serve() {
+bool ICDSI_SerialDevice::Serve(const std::string& threadName) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return false;
     }
-    return server_ && server_->Start();
+    return server_ && server_->Start(threadName);
 }
 
 int ICDSI_SerialDevice::LocalPort() const {

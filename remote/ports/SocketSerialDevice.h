@@ -40,8 +40,9 @@ public:
 
     // Binds the listener (see platform::TcpServer::Listen).
     bool Listen(const std::string& address, int port, std::string* error);
-    // Starts accepting clients; false without a listener.
-    bool Serve();
+    // Starts accepting clients on a thread named `threadName`; false
+    // without a listener.
+    bool Serve(const std::string& threadName = "tcp");
     bool IsListening() const { return listening_; }
     int LocalPort() const;
     std::string LocalAddress() const;
@@ -52,11 +53,12 @@ public:
     // zero with kZeroTerminate; it always fits in `count`). A line longer
     // than the buffer is cut. 0 on time-out and once closed.
     int Read(char* buffer, int count, int timeoutMs) override;
-    // To every client (unsolicited messages). Returns `count` when at
-    // least one client was reached, else 0.
+    // To every client (unsolicited messages), but one that has left a
+    // large amount of output unread. Returns `count` when at least one
+    // client was reached, else 0.
     int Write(const char* buffer, int count) override;
-    // To one client: `count`, or 0 when that client has gone or was
-    // dropped for not reading.
+    // To one client: `count`, or 0 when that client has gone. Never dropped
+    // for a slow reader: that client's input waits instead.
     int WriteTo(uint32_t client, const char* buffer, int count) override;
     // Stops the listener, drops every client and ends blocked and later
     // reads.

@@ -175,6 +175,49 @@ TEST_F(FrontPanel, FlowControllerPropertiesEditedThroughTheFlowMenuAreStored) {
     EXPECT_EQ(again.Stop(), 0);
 }
 
+// With the ozone generator fitted, GAS offers O3: MODE edits O3_GEN_MODE
+// (CNST to REF); ADJ holds the lamp at 2500 mV until EXIT, then the idle
+// drive O3_DEF_DRIVE again.
+TEST_F(FrontPanel, TheOzoneMenuEditsTheModeAndAdjustsTheLamp) {
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=2").size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(0, 0, "SOURCE GAS CONFIG");
+    EXPECT_EQ(WaitFor(1, "O3"), " CYL  O3  USER                     EXIT ");
+    Key(1, 0, "O3 GAS CONFIG");
+    Key(0, 0, "O3 GEN MODE:CNST");
+    Key(1, 0, "O3 GEN MODE:REF");
+    Key(6, 0, "O3 GAS CONFIG");
+    const Lines v = Ask(host, "V O3_GEN_MODE");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]).substr(0, 15), "O3_GEN_MODE=REF");
+
+    Key(1, 1, "EXIT");
+    EXPECT_TRUE(ReplyHolds(host, "D O3_GEN_DRIVE", "O3_GEN_DRIVE=2500.0 MV"));
+    Key(7, 0, "O3 GAS CONFIG");
+    EXPECT_TRUE(ReplyHolds(host, "D O3_GEN_DRIVE", "O3_GEN_DRIVE=800.0 MV"));
+    Key(7, 0, "SOURCE GAS CONFIG");
+}
+
+// GEN, AUTO: the target stays ZERO (no source holds a gas), ENTR; the
+// total flow from 2.000 to 5.000 LPM, ENTR: zero air at 5 LPM flows. GEN,
+// PURG: a purge at once.
+TEST_F(FrontPanel, GenGeneratesTheEditedTargetAndPurgesAtOnce) {
+    EXPECT_NE(WaitFor(1, " GEN").find("GEN"), std::string::npos);
+    Key(2, 0, "GENERATE");
+    Key(0, 0, "GENERATE:ZERO");
+    Key(6, 0, "TOTAL FLOW:2.000 LPM");
+    for (const char* flow : {"3.000", "4.000", "5.000"})
+        Key(1, 0, std::string("TOTAL FLOW:") + flow + " LPM");
+    Ask(host, "/ K 6 NODISP");
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "GENERATE"));
+    EXPECT_NE(WaitFor(1, " GEN").find("GEN"), std::string::npos);
+
+    Key(2, 0, "GENERATE");
+    Ask(host, "/ K 2 NODISP");
+    EXPECT_TRUE(ReplyHolds(host, "D PURGE_VALVE", "PURGE_VALVE=ON"));
+}
+
 // The check must be minus the sum of (key + 1): a wrong check or a key out
 // of range presses nothing; a right one presses and shows the display.
 TEST_F(FrontPanel, RemoteKeysTakeTheOptionalCheck) {

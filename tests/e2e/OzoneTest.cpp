@@ -105,7 +105,7 @@ TEST(Ozone, DarkCalibrationFromTheFrontPanelStoresTheDetectorsDarkSignal) {
     };
     ASSERT_TRUE(key(7, "PRIMARY SETUP MENU"));
     ASSERT_TRUE(key(0, "SOURCE GAS CONFIG"));
-    ASSERT_TRUE(key(2, "O3 GAS CONFIG"));
+    ASSERT_TRUE(key(1, "O3 GAS CONFIG")); // PERM stays hidden without the tube
     ASSERT_TRUE(key(2, "O3 PHOTOMETER CONFIG"));
     Ask(host, "/ K 1 NODISP"); // DARK
     std::string offset;

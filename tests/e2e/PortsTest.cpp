@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -39,15 +41,35 @@ protected:
             ASSERT_TRUE(sim.Start({"--headless", "--plant", "off", "--com1", "pty", "--com2",
                                    "none", "--tcp1-port", std::to_string(tcp1Port), "--tcp2-port",
                                    std::to_string(tcp2Port)}));
-            const bool listening = sim.WaitForOutput("TCP1 listening on ", 20s);
-            std::this_thread::sleep_for(300ms); // the other lines follow at once
-            ports = e2e::ParsePortLines(sim.Output());
+            const bool listed = WaitForPortLines();
             if (!sim.PortWasTaken() || tcp2) {
-                ASSERT_TRUE(listening) << sim.Errors();
+                ASSERT_TRUE(listed) << sim.Output() << sim.Errors();
                 return;
             }
             sim.Terminate(20s);
             sim.ClearOwnDir();
+        }
+    }
+
+    // Waits until the program has said where each port is or why it is not
+    // there: COM1 on standard output, each TCP port there or on standard
+    // error. False when the program ended or did not say within a minute.
+    bool WaitForPortLines() {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            std::string out = sim.Output();
+            out.erase(out.rfind('\n') + 1); // whole lines only (npos + 1 == 0)
+            ports = e2e::ParsePortLines(out);
+            const std::string errors = sim.Errors();
+            auto told = [&errors](const char* label, int listed, int wanted) {
+                return listed == wanted ||
+                       errors.find(std::string(label) + ": cannot listen") != std::string::npos;
+            };
+            if (!ports.com1.empty() && told("TCP1", ports.tcp1, tcp1Port) &&
+                told("TCP2", ports.tcp2, tcp2Port))
+                return true;
+            if (!sim.Running() || std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
         }
     }
 
@@ -82,6 +104,24 @@ TEST_F(ProgramPorts, StartupLinesSayWhereEachPortIs) {
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), ports.com1);
     EXPECT_EQ(sim.Terminate(20s), 0) << sim.Errors();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// As top -H and debuggers list them: the threads carry the names of their
+// tasks and of the ports they serve.
+TEST_F(ProgramPorts, EachThreadCarriesTheNameOfItsTaskOrPort) {
+    BOOT();
+    namespace fs = std::filesystem;
+    std::multiset<std::string> names;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(sim.Pid()) + "/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    for (const char* name : {"TCP1 io", "TCP2 io", "VTRProtocolTCP1", "VTRProtocolTCP2",
+                             "VTRProtocol1", "COM1-8250 rx", "timers", "Main"})
+        EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
 }
 
 TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {

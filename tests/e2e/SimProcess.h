@@ -28,6 +28,7 @@ public:
     // Waits for the program to exit on its own; -1 on time-out.
     int Wait(std::chrono::milliseconds limit);
     bool Running();
+    pid_t Pid() const { return pid_; }
     // Standard output and error so far.
     std::string Output();
     std::string Errors();

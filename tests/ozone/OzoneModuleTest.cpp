@@ -18,10 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 
 namespace ozone {
@@ -33,7 +31,7 @@ protected:
         testsupport::BaseOptions o;
         o.tag = "ozone";
         o.resourceImage = N480_RESOURCE_IMAGE;
-        o.timeScale = 1000.0;
+        o.manualClock = true;
         ASSERT_TRUE(base_.Start(o));
         status::InitStatusFlags();
         status::CreateStatusFlags();
@@ -64,11 +62,12 @@ protected:
         auto* out = iomap::Map()->find<DigOutChannel>("O3GEN_STATUS");
         return out && out->stateOfBank(0);
     }
-    // Waits (host time) until `done` holds.
+    // Moves instrument time on, a tenth of a second at a time (at most five
+    // minutes), until `done` holds.
     static bool Eventually(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            platform::SleepMs(100);
         }
         return done();
     }
@@ -106,7 +105,6 @@ TEST_F(OzoneModuleTest, GeneratorTaskLightsTheLampAndTurnsItOffBelowTheMinimum) 
 }
 
 TEST_F(OzoneModuleTest, IgnitionRampGivesWayToTheNextCommand) {
-    platform::SetTimeScale(100.0);
     InitGenerator(storage::FileSystemInstance());
     Fit(fitted::kGenerator); // with the reference detector, which never sees the lamp here
     FixedDrive(800.0f);

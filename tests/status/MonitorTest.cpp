@@ -122,6 +122,30 @@ TEST_F(Monitors, AnalogCalibrationIsRetriedEveryTwoMinutes) {
     SetMonitorHooks({});
 }
 
+// The output calibration drives the outputs: while gas flows it waits, and
+// so does the warning; the first pass in standby runs it.
+TEST_F(Monitors, OutputCalibrationWaitsForStandby) {
+    bool flowing = true;
+    int attempts = 0;
+    MonitorHooks hooks;
+    hooks.inputsCalibrated = [] { return true; };
+    hooks.outputsCalibrated = [] { return false; };
+    hooks.calibrateOutputs = [&] { return ++attempts, false; };
+    hooks.outputsBusy = [&] { return flowing; };
+    SetMonitorHooks(hooks);
+    InitMonitors();
+    platform::SleepMs(121000);
+    StatusMonitorPass();
+    EXPECT_EQ(attempts, 0);
+    EXPECT_FALSE(Flag(Warning::AnalogCal).IsActive());
+    flowing = false;
+    platform::SleepMs(10000); // the next pass, not two minutes later
+    StatusMonitorPass();
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(Flag(Warning::AnalogCal).IsActive());
+    SetMonitorHooks({});
+}
+
 TEST_F(Monitors, ServiceIntervalZeroNeverWarns) {
     auto& interval = Var<settings::FloatVariable>(settings::varid::kSvcInterval);
     auto& since = Var<settings::FloatVariable>(settings::varid::kTimeSinceSvc);

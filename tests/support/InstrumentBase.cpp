@@ -48,7 +48,10 @@ bool InstrumentBase::Start(const BaseOptions& options) {
     std::filesystem::current_path(dir_);
     started_ = true;
     platform::ResetClockForTests();
-    if (options.timeScale != 1.0) platform::SetTimeScale(options.timeScale);
+    if (options.manualClock)
+        platform::UseManualClock();
+    else if (options.timeScale != 1.0)
+        platform::SetTimeScale(options.timeScale);
     InitObjectFramework(97);
     kernel::InitKernel();
     cpu_ = board::CreateBoardDevice(0, 1, 100.0f);

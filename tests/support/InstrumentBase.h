@@ -20,6 +20,7 @@ struct BaseOptions {
     const char* tag = "module";     // names the temporary directory
     const char* resourceImage = ""; // the built database (N480_RESOURCE_IMAGE)
     double timeScale = 1.0;         // instrument clock speed
+    bool manualClock = false;       // the manual clock instead: the test advances it
     bool texts = false;             // load the text strings and install their lookup
 };
 

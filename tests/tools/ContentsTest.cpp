@@ -141,7 +141,7 @@ TEST_F(ResourceContents, EverySectionDecodesCompletelyWithItsCount) {
         {"Keyword Tokens", 20404, 23990, 77},
         {"Gas Units", 20404, 16805, 12},
         {"Gas Names", 20404, 7027, 19},
-        {"Text Strings", 20404, 46168, 353},
+        {"Text Strings", 20404, 46168, 356},
         {"Tables", 20404, 0, 4},
     };
     for (const auto& e : expected) {
@@ -260,7 +260,7 @@ TEST_F(ResourceContents, TextStrings) {
     EXPECT_EQ(partLine->name, "Part Number " + part->name);
     EXPECT_FALSE(support->name.empty());
     EXPECT_LE(support->name.size(), 40u); // one display line
-    EXPECT_EQ(texts.size(), 353u);
+    EXPECT_EQ(texts.size(), 356u);
 }
 
 TEST_F(ResourceContents, Tables) {

@@ -107,7 +107,7 @@ TEST_F(ResourceThroughStorage, TextStringsLoadByIdAndAMissingSectionLoadsNothing
     ASSERT_EQ(Mount(), 0);
     NamedObjectList texts;
     ASSERT_TRUE(storage::LoadList(texts, fs_, "RESOURCE/Text Strings", 2));
-    EXPECT_EQ(texts.Count(), 353);
+    EXPECT_EQ(texts.Count(), 356);
     ASSERT_NE(texts.FindById(10108), nullptr);
     EXPECT_EQ(texts.FindById(10108)->PrimaryName().str(), "EDIT");
     ASSERT_NE(texts.FindById(34392), nullptr);

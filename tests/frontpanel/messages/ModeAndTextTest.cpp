@@ -52,7 +52,7 @@ using TextTable = MessageTest;
 
 TEST_F(TextTable, TextsByIdWithInvalidForUnknownIds) {
     Boot(false, false);
-    EXPECT_EQ(TextStringCount(), 353);
+    EXPECT_EQ(TextStringCount(), 356);
     const struct {
         uint16_t id;
         const char* text;

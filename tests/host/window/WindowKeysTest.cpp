@@ -44,6 +44,8 @@ TEST(WindowKeys, TheSetupButtonOpensThePrimarySetupMenu) {
     ASSERT_FALSE(ParseOptions(3, argv, options, result));
     boot::SetOptions(options);
     HostOptions host;
+    host.tcp1Port = 0; // no listening ports: other tests may hold the fixed ones
+    host.tcp2Port = 0;
     Assembly assembly(host);
     boot::StartKernel(assembly.Plan());
     ASSERT_TRUE(boot::WaitBootComplete(30000));

@@ -1,0 +1,306 @@
+#include "diagnostics/Diagnostics.h"
+
+#include "framework/TextLookup.h"
+#include "framework/TextOutput.h"
+#include "ids/KeywordTokens.h"
+#include "remote/CommandTable.h"
+#include "remote/TokenCodes.h"
+#include "remote/VTRProtocol.h"
+#include "settings/ReplyPrefix.h"
+#include "status/StatusFlag.h"
+#include "status/StatusOutputs.h"
+
+namespace diagnostics {
+namespace {
+
+constexpr int kEndedKey = -2;
+constexpr int kExitKey = 7;
+constexpr int kWatchdogDelayMs = 1000;
+
+namespace text {
+constexpr uint16_t kEntr = 24926;
+constexpr uint16_t kEnterDiagnosticMode = 40110;
+constexpr uint16_t kExitDiagnosticMode = 40111;
+constexpr uint16_t kBeginningLeakCheck = 40112;
+} // namespace text
+
+namespace kw = ::ids::kw;
+
+struct TestRow {
+    const char* name;
+    uint16_t title, mode, level;
+    bool remote, standbyFirst;
+};
+
+// In list order.
+constexpr TestRow kTests[] = {
+    {"SIG", 29138, 13341, 100, true, false},       {"ANAOUT", 22734, 3583, 100, false, true},
+    {"AIOCFG", 48173, 14449, 100, false, true},    {"FCAL", 18658, 36583, 100, false, true},
+    {"MFC", 55798, 41759, 100, false, true},       {"O3GEN", 37932, 34323, 100, true, true},
+    {"PCAL", 19840, 8324, 100, false, true},       {"LEAK", 11599, 43514, 100, true, true},
+    {"TCHN", 11578, 14389, 100, false, false},     {"PCOMP", 6533, 7974, 101, false, false},
+    {"STEPSUPP", 31390, 35892, 101, false, false}, {"HALT", 8859, 29611, 101, false, true},
+    {"MEMCFG", 57098, 58340, 101, false, false},   {"FACTORYOPT", 6594, 29566, 101, false, true},
+    {"SIMIO", 64933, 19497, 101, false, false},    {"WATCHDOG", 14425, 4450, 102, false, true},
+};
+
+constexpr uint32_t kFactoryBrowse = 0x0080;
+constexpr uint32_t kServiceBrowse = 0x0040;
+constexpr uint32_t kBrowseEdit = 0x0008;
+
+void Send(const Reply& reply, uint16_t id) {
+    if (reply) reply(LookupText(id, 0));
+}
+
+} // namespace
+
+bool AccessFor(int code, const AccessCodes& codes, Access& access) {
+    if (code < 0) return false;
+    if (code == codes.user1 || code == codes.user2) {
+        access = {100, 0};
+    } else if (code == codes.factory) {
+        access = {101, kFactoryBrowse};
+    } else if (code == codes.service) {
+        access = {102, kServiceBrowse};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// DiagnosticTest
+
+DiagnosticTest::DiagnosticTest(const char* name, uint16_t titleId, uint16_t modeTextId,
+                               uint16_t level, bool remote, bool standbyFirst)
+    : NamedObject(EString(name), titleId), titleId_(titleId), modeTextId_(modeTextId),
+      level_(level), remote_(remote), standbyFirst_(standbyFirst) {
+    SetClassId(kClassId);
+}
+
+EString DiagnosticTest::Describe(uint32_t flags) const {
+    return LookupText(titleId_, flags);
+}
+
+void DiagnosticTest::Print(TextOutput& channel, uint32_t) const {
+    if (!remote_) return;
+    channel.WriteText(settings::ReplyPrefix('D') + PrimaryName() + EString("\r\n"));
+}
+
+EString DiagnosticTest::EditLabel() const {
+    return LookupText(text::kEntr, 0);
+}
+
+bool DiagnosticTest::Edit(EditContext*, uint32_t) {
+    if (owner_) owner_->runTest(*this, owner_->services().mainReply, 0);
+    return false; // nothing of the list changed
+}
+
+// ---------------------------------------------------------------------------
+// DiagnosticTestList
+
+DiagnosticTestList::DiagnosticTestList(DiagnosticServices services)
+    : services_(std::move(services)) {
+    SetClassId(kClassId);
+    diagnosticActive_ = std::make_unique<AppStatusFlag>(0, true, 1, [](AppStatusFlag&) {
+        status::UpdateOutput(status::Output::DiagMode);
+        status::UpdateOutput(status::Output::SystemOk);
+    });
+    signalIO_ = std::make_unique<AppStatusFlag>(0, true, 1, nullptr);
+    status::SetDiagnosticFlag(diagnosticActive_.get());
+    addTests();
+    BuildIndex(kNameIndex);
+}
+
+DiagnosticTestList::~DiagnosticTestList() {
+    if (status::DiagnosticFlag() == diagnosticActive_.get()) status::SetDiagnosticFlag(nullptr);
+}
+
+void DiagnosticTestList::addTests() {
+    for (const TestRow& row : kTests) {
+        auto* test = new DiagnosticTest(row.name, row.title, row.mode, row.level, row.remote,
+                                        row.standbyFirst);
+        test->setOwner(this);
+        Append(test);
+        enabled_.emplace_back(test, true);
+    }
+    if (DiagnosticTest* sig = find(EString("SIG")))
+        sig->setFunction([this](const Reply&, uint32_t) { runSignalBrowser(); });
+    if (DiagnosticTest* leak = find(EString("LEAK")))
+        leak->setFunction([this](const Reply& r, uint32_t f) { runLeakCheck(r, f); });
+    if (DiagnosticTest* o3 = find(EString("O3GEN")))
+        o3->setFunction([this](const Reply&, uint32_t) {
+            if (services_.o3GenCalibration) services_.o3GenCalibration();
+        });
+    if (DiagnosticTest* halt = find(EString("HALT")))
+        halt->setFunction([this](const Reply&, uint32_t) { runHalt(); });
+    if (DiagnosticTest* dog = find(EString("WATCHDOG")))
+        dog->setFunction([this](const Reply&, uint32_t) { runWatchdog(); });
+    // FIXME: the functions of ANAOUT, AIOCFG, FCAL, MFC, PCAL, TCHN, PCOMP,
+    // STEPSUPP, MEMCFG, FACTORYOPT and SIMIO, with their front-panel editors.
+}
+
+DiagnosticTest* DiagnosticTestList::find(const EString& name) const {
+    return dynamic_cast<DiagnosticTest*>(FindByName(name));
+}
+
+bool DiagnosticTestList::enabled(const DiagnosticTest& test) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (const auto& [t, on] : enabled_)
+        if (t == &test) return on;
+    return false;
+}
+
+void DiagnosticTestList::setEnabled(DiagnosticTest& test, bool on) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto& [t, flag] : enabled_)
+        if (t == &test) flag = on;
+}
+
+void DiagnosticTestList::listNames(TextOutput& channel) const {
+    for (const DiagnosticTest* test : Members<DiagnosticTest>())
+        test->Print(channel, 0);
+}
+
+void DiagnosticTestList::runTest(DiagnosticTest& test, const Reply& reply, uint32_t flags) {
+    if (services_.setTestMode) services_.setTestMode(test.modeTextId());
+    if (test.standbyFirst()) {
+        if (services_.clearKeys) services_.clearKeys();
+        if (services_.standby) services_.standby();
+    }
+    if (test.function()) test.function()(reply, flags);
+    if (services_.clearTestMode) services_.clearTestMode();
+}
+
+void DiagnosticTestList::runRemote(DiagnosticTest& test, const Reply& reply) {
+    diagnosticActive_->SetCondition(true);
+    Send(reply, text::kEnterDiagnosticMode);
+    if (services_.suspendDisplays) services_.suspendDisplays();
+    runTest(test, reply, kRemoteRun);
+    if (services_.resumeDisplays) services_.resumeDisplays();
+    Send(reply, text::kExitDiagnosticMode);
+    diagnosticActive_->SetCondition(false);
+}
+
+bool DiagnosticTestList::accessLevel(Access& access) {
+    int code = 0;
+    if (!services_.enterCode || !services_.enterCode(code)) return false;
+    const AccessCodes codes = services_.codes ? services_.codes() : AccessCodes{};
+    if (AccessFor(code, codes, access)) return true;
+    if (services_.showInvalidCode) services_.showInvalidCode();
+    return false;
+}
+
+void DiagnosticTestList::enterFromPanel() {
+    Access access;
+    if (!accessLevel(access)) return;
+    if (services_.diagMode) services_.diagMode(true);
+    diagnosticActive_->SetCondition(true);
+    Send(services_.mainReply, text::kEnterDiagnosticMode);
+    // FIXME: FCAL disabled while no photometer is fitted.
+    NamedObjectIterator it(this, EString(), access.level, 0);
+    Browse(it, access.browseFlags | kBrowseEdit);
+    Send(services_.mainReply, text::kExitDiagnosticMode);
+    diagnosticActive_->SetCondition(false);
+    if (services_.diagMode) services_.diagMode(false);
+}
+
+bool DiagnosticTestList::signalBrowserRunning() const {
+    return signalIO_->IsActive();
+}
+
+// The I/O semaphore keeps a second browser (or calibration) out; the
+// channels' own semaphores still serve every other task's reads and writes.
+void DiagnosticTestList::runSignalBrowser() {
+    if (services_.takeIO && !services_.takeIO()) return;
+    signalIO_->SetCondition(true);
+    if (services_.browseSignals) services_.browseSignals();
+    if (services_.releaseOverrides) services_.releaseOverrides();
+    signalIO_->SetCondition(false);
+    if (services_.giveIO) services_.giveIO();
+}
+
+void DiagnosticTestList::runLeakCheck(const Reply& reply, uint32_t flags) {
+    const bool remote = (flags & kRemoteRun) != 0;
+    if (remote) Send(reply, text::kBeginningLeakCheck);
+    auto now = [this] { return services_.nowMs ? services_.nowMs() : 0; };
+    LeakCheck check(services_.leakPlant);
+    check.begin(now());
+    while (!check.finished()) {
+        const int key = services_.waitKey ? services_.waitKey(LeakCheck::kStepMs) : kEndedKey;
+        if (key == kExitKey || key == kEndedKey) {
+            check.abort();
+            break;
+        }
+        check.step(now());
+        if (services_.showLine) services_.showLine(check.progressText());
+    }
+    check.restore();
+    if (reply) reply(check.resultText());
+    if (!remote && services_.showResult) services_.showResult(check.resultText());
+}
+
+void DiagnosticTestList::runHalt() {
+    if (services_.confirmReboot && services_.confirmReboot() && services_.restart)
+        services_.restart();
+}
+
+void DiagnosticTestList::runWatchdog() {
+    if (services_.sleep) services_.sleep(kWatchdogDelayMs);
+    if (services_.stopWatchdogStrobe) services_.stopWatchdogStrobe();
+}
+
+// ---------------------------------------------------------------------------
+// Remote forms
+
+void RegisterDiagnosticCommands(remote::CommandTable& commands, RemoteForms forms) {
+    using remote::VTRProtocol;
+    commands.RegisterSubcommand(remote::tok::kD, kw::kNames, [forms](VTRProtocol& protocol) {
+        if (protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
+        if (forms.listNames) forms.listNames(protocol);
+    });
+    commands.RegisterSubcommand(remote::tok::kD, kw::kEnter, [forms](VTRProtocol& protocol) {
+        if (forms.refused && forms.refused()) return;
+        if (protocol.Tokens().Next() != remote::tok::kDiagnosticTest) return;
+        auto* test = dynamic_cast<DiagnosticTest*>(protocol.Tokens().Object());
+        if (!test || !test->remote() || protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
+        if (Tests() && !Tests()->enabled(*test)) return;
+        if (forms.post) forms.post(*test, protocol);
+    });
+    commands.RegisterSubcommand(remote::tok::kD, kw::kExit, [forms](VTRProtocol& protocol) {
+        if (forms.refused && forms.refused()) return;
+        if (protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
+        if (forms.exit) forms.exit();
+    });
+}
+
+void UnregisterDiagnosticCommands(remote::CommandTable& commands) {
+    for (int keyword : {kw::kNames, kw::kEnter, kw::kExit})
+        commands.UnregisterSubcommand(remote::tok::kD, keyword);
+}
+
+// ---------------------------------------------------------------------------
+// Module
+
+namespace {
+std::unique_ptr<DiagnosticTestList>& Instance() {
+    static std::unique_ptr<DiagnosticTestList> list;
+    return list;
+}
+} // namespace
+
+DiagnosticTestList* Tests() {
+    return Instance().get();
+}
+
+DiagnosticTestList& InitDiagnostics(DiagnosticServices services) {
+    Instance().reset();
+    Instance() = std::make_unique<DiagnosticTestList>(std::move(services));
+    return *Instance();
+}
+
+void ShutdownDiagnostics() {
+    Instance().reset();
+}
+
+} // namespace diagnostics

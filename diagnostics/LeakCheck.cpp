@@ -1,0 +1,68 @@
+#include "diagnostics/LeakCheck.h"
+
+#include "framework/Format.h"
+#include "framework/TextLookup.h"
+
+namespace diagnostics {
+namespace {
+
+namespace text {
+constexpr uint16_t kProgress = 31379; // "LEAK CHECK %0.1f PSIG, %0.0f%%"
+constexpr uint16_t kPassed = 48574;
+constexpr uint16_t kFailed = 31220;
+constexpr uint16_t kAborted = 48458;
+} // namespace text
+
+} // namespace
+
+void LeakCheck::valve(const char* name, bool on) {
+    if (plant_.setValve) plant_.setValve(name, on);
+}
+
+void LeakCheck::begin(uint64_t nowMs) {
+    startMs_ = nowMs;
+    phase_ = Phase::Pressurising;
+    valve("PURGE_VALVE", true);
+    valve("INPUT_VALVE", true);
+    valve("OUTPUT_VALVE_B", false);
+    valve("VENT_VALVE", true);
+    if (plant_.diluent) plant_.diluent(true);
+}
+
+LeakCheck::Phase LeakCheck::step(uint64_t nowMs) {
+    if (finished()) return phase_;
+    minutes_ = static_cast<float>(nowMs - startMs_) / 60000.0f;
+    last_ = plant_.pressure ? plant_.pressure() : 0.0f;
+    // A missing reading counts as no pressure: the check fails, never passes.
+    const float p = last_ == last_ ? last_ : 0.0f;
+    if (phase_ == Phase::Pressurising && minutes_ >= kPressurisingMinutes) {
+        if (p < kMinimumPsig) return phase_ = Phase::Failed;
+        valve("INPUT_VALVE", false);
+        held_ = p;
+        phase_ = Phase::Holding;
+    } else if (phase_ == Phase::Holding && minutes_ >= kTotalMinutes) {
+        phase_ = held_ - p <= kAllowedDropPsig ? Phase::Passed : Phase::Failed;
+    }
+    return phase_;
+}
+
+void LeakCheck::restore() {
+    valve("PURGE_VALVE", false);
+    valve("INPUT_VALVE", true);
+    valve("VENT_VALVE", false);
+    if (plant_.diluent) plant_.diluent(false);
+}
+
+EString LeakCheck::progressText() const {
+    return FormatString(LookupText(text::kProgress, 0).c_str(), last_,
+                        minutes_ * 100.0f / kTotalMinutes);
+}
+
+EString LeakCheck::resultText() const {
+    const uint16_t id = phase_ == Phase::Passed   ? text::kPassed
+                        : phase_ == Phase::Failed ? text::kFailed
+                                                  : text::kAborted;
+    return FormatString(LookupText(id, 0).c_str(), last_);
+}
+
+} // namespace diagnostics

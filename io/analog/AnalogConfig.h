@@ -1,0 +1,131 @@
+// AnalogConfig: the A/D and D/A converter settings of the main I/O board,
+// their self-calibration against the reference inputs and the read-back
+// inputs, and the two records that keep them ("CONFIG/N480 ADC-%04x" and
+// "CONFIG/N480 DAC-%04x").
+#pragma once
+
+#include "framework/EString.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class AMXSemaphore;
+class AnalogInputChannel;
+class AnalogOutputChannel;
+class Archive;
+class FileSystem;
+
+namespace analog {
+
+// A/C frequency codes and A/D range codes.
+constexpr uint16_t k50Hz = 0x00;
+constexpr uint16_t k60Hz = 0x80;
+constexpr uint16_t kRange5V = 0x50;
+constexpr uint16_t kRange10V = 0x30;
+constexpr uint16_t kRangeBipolar5V = 0x20;
+
+constexpr float kMinLimit = 0.05f; // percent of full scale
+constexpr float kMaxLimit = 20.0f;
+constexpr int kRecordVersion = 2;
+
+struct ADSettings {
+    uint16_t acFrequency = k60Hz;
+    uint16_t range = kRange5V;
+    float offsetLimit = 2.0f;
+    float slopeLimit = 5.0f;
+    bool calibrated = false;
+};
+
+struct DASettings {
+    float offsetLimit = 2.0f;
+    float slopeLimit = 10.0f;
+    bool allCalibrated = false;
+};
+
+// The channels the calibrations work on (owned by the I/O map).
+struct AnalogChannels {
+    std::vector<AnalogInputChannel*> inputs;   // in list order
+    std::vector<AnalogOutputChannel*> outputs; // the analog output list
+    AnalogInputChannel* refGround = nullptr;   // "REF_GND"
+    AnalogInputChannel* ref4096 = nullptr;     // "REF_4096_MV"
+    AMXSemaphore* calibrationLock = nullptr;   // "ACAL"
+    uint16_t channelChecksum = 0;              // of the signal list: the record key
+};
+
+class AnalogConfig {
+public:
+    static constexpr int kCalibrationWaitMs = 1000;
+    static constexpr int kReads = 5;
+
+    explicit AnalogConfig(AnalogChannels channels);
+
+    // Interactive progress and error texts (front panel); empty: none shown.
+    void setShowText(std::function<void(const EString& text)> show) { show_ = std::move(show); }
+
+    ADSettings adSettings() const;
+    DASettings daSettings() const;
+    // Each clears the A/D calibrated flag and applies the range; an unknown
+    // code is refused.
+    bool setACFrequency(uint16_t code);
+    bool setADRange(uint16_t code);
+    // Limits outside 0.05 to 20.0 % are refused.
+    bool setADLimits(float offsetLimit, float slopeLimit);
+    bool setDALimits(float offsetLimit, float slopeLimit);
+
+    // Counts full scale of the frequency, units of the range (times the gain
+    // of the inputs with flag 0x2000) on every input.
+    void applyADRange();
+    // The A/D against "REF_GND" and "REF_4096_MV"; on success every input
+    // takes the calibration and the "ADC" record is saved.
+    bool calibrateAD(bool interactive);
+    // One output against its read-back input.
+    bool autoCalibrate(AnalogOutputChannel& output, bool interactive);
+    // Every output with auto-calibration on (not "CURR"); true when one of
+    // them calibrated.
+    bool calibrateAllDA(bool interactive);
+    bool adCalibrated() const;
+    bool allDACalibrated() const;
+    void recomputeAllCalibrated();
+    // Every output of the list: value into `bank` (calibrated, forced), bank selected.
+    void setAllOutputs(float value, int bank);
+
+    // The record bodies, in field order. Loading reads the whole record
+    // first and applies it only when it is complete; values out of their
+    // ranges keep what was there.
+    void storeADC(Archive& archive) const;
+    bool loadADC(Archive& archive);
+    void storeDAC(Archive& archive) const;
+    bool loadDAC(Archive& archive);
+    EString adcRecordName() const;
+    EString dacRecordName() const;
+    // Through the file system (0 or the storage status).
+    int saveADC(FileSystem& fs) const;
+    int saveDAC(FileSystem& fs) const;
+    int loadADC(FileSystem& fs);
+    int loadDAC(FileSystem& fs);
+    // Where the successful calibrations save their record; null: not saved.
+    void setFileSystem(FileSystem* fs) { fs_ = fs; }
+    FileSystem* fileSystem() const { return fs_; }
+
+    const AnalogChannels& channels() const { return channels_; }
+
+private:
+    bool takeCalibrationLock();
+    void giveCalibrationLock();
+    void show(const EString& text) const;
+    bool autoCalibrateLocked(AnalogOutputChannel& output, bool interactive);
+
+    AnalogChannels channels_;
+    mutable std::recursive_mutex mutex_; // the settings ("aias", "aoas")
+    ADSettings ad_;
+    DASettings da_;
+    FileSystem* fs_ = nullptr;
+    std::function<void(const EString&)> show_;
+};
+
+// Mean of `count` reads after one discarded read, forced; NaN when a read is.
+float MeanOfReads(const std::function<float()>& read, int count);
+
+} // namespace analog

@@ -1,0 +1,34 @@
+// The instrument's analog configuration: built on the I/O map's channels,
+// its records loaded at start-up, and the A/D range step of the map's
+// configuration handed to it.
+#pragma once
+
+#include "io/analog/AnalogConfig.h"
+
+class FileSystem;
+
+namespace iomap {
+class IOMap;
+}
+
+namespace analog {
+
+// Boot: the configuration over the map's analog inputs and outputs; the
+// map's A/D range step becomes the configuration's. Replaces an earlier one.
+AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs);
+// The configuration of the run (null before CreateAnalogConfig and after
+// DestroyAnalogConfig).
+AnalogConfig* Config();
+// Boot steps 29 and 30; the A/D range follows the ADC record.
+void LoadOutputConfiguration();
+void LoadInputConfiguration();
+// The status monitor's checks: each calibration saves its record when it
+// succeeds.
+bool InputsCalibrated();
+bool OutputsCalibrated();
+bool CalibrateInputs();
+bool CalibrateOutputs();
+// Before the map goes.
+void DestroyAnalogConfig();
+
+} // namespace analog

@@ -1,0 +1,134 @@
+#include "AnalogFuzzEntry.h"
+
+#include "framework/MemoryArchive.h"
+#include "io/channels/IOChannel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace iotest {
+namespace {
+
+constexpr int kGround = 15;
+constexpr int kRef = 9;
+constexpr int kReadBack = 24;
+constexpr float kCountsPerMv = 16.0f;
+constexpr float kDivider = 1.01f;
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+} // namespace
+
+LoopbackDevice::LoopbackDevice() : IODevice("LOOP", 0) {
+    setMillivolts(kRef, 4096.0f);
+}
+
+int32_t LoopbackDevice::ReadAnalogInput(int channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = counts_.find(channel);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+void LoopbackDevice::WriteAnalogOutput(int channel, uint16_t value) {
+    const float nominal = -0.05f * fullScaleMv + value * (1.1f * fullScaleMv) / 4095.0f;
+    const float mv = nominal * dacGain + dacOffsetMv;
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputs_[channel] = mv;
+    highestMillivolts = std::max(highestMillivolts, mv);
+    if (channel == 0) {
+        const float counts = std::clamp(mv / kDivider * kCountsPerMv, -1600.0f, 81600.0f);
+        counts_[kReadBack] = static_cast<int32_t>(std::lround(counts));
+    }
+}
+
+void LoopbackDevice::setCounts(int channel, int32_t counts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counts_[channel] = counts;
+}
+
+void LoopbackDevice::setMillivolts(int channel, float mv) {
+    setCounts(channel, static_cast<int32_t>(std::lround(mv * kCountsPerMv)));
+}
+
+float LoopbackDevice::outputMillivolts(int channel) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = outputs_.find(channel);
+    return it == outputs_.end() ? NAN : it->second;
+}
+
+AnalogBench::AnalogBench() : config(build()) {
+    config.applyADRange();
+}
+
+AnalogBench::~AnalogBench() = default;
+
+analog::AnalogChannels AnalogBench::build() {
+    groundChannel = std::make_unique<AnalogInputChannel>("REF_GND", 0x3CA6, &device, kGround,
+                                                         0x0800, semaphores.analogInputs());
+    refChannel = std::make_unique<AnalogInputChannel>("REF_4096_MV", 0xA424, &device, kRef, 0x0800,
+                                                      semaphores.analogInputs());
+    readBackChannel = std::make_unique<AnalogInputChannel>("DAC_CHAN_1", 0xD741, &device, kReadBack,
+                                                           0x2800, semaphores.analogInputs());
+    readBackChannel->setGain(kDivider);
+    outputChannel = std::make_unique<AnalogOutputChannel>(
+        "MFC_DRIVE_1", 0xFD44, &device, 0, 0x1F, semaphores.analogOutputs(), readBackChannel.get());
+    ground = groundChannel.get();
+    ref = refChannel.get();
+    readBack = readBackChannel.get();
+    output = outputChannel.get();
+    analog::AnalogChannels c;
+    c.inputs = {ground, ref, readBack};
+    c.outputs = {output};
+    c.refGround = ground;
+    c.ref4096 = ref;
+    c.calibrationLock = &acal;
+    c.channelChecksum = 0x1234;
+    return c;
+}
+
+void FuzzAnalogRecords(const uint8_t* data, size_t size) {
+    AnalogBench bench;
+    const std::vector<uint8_t> bytes(data, data + size);
+    MemoryArchive adc(bytes), dac(bytes);
+    bench.config.loadADC(adc);
+    bench.config.loadDAC(dac);
+    bench.config.applyADRange();
+    const analog::ADSettings a = bench.config.adSettings();
+    const analog::DASettings d = bench.config.daSettings();
+    for (float limit : {a.offsetLimit, a.slopeLimit, d.offsetLimit, d.slopeLimit})
+        Check(limit >= analog::kMinLimit && limit <= analog::kMaxLimit);
+    Check(a.range == analog::kRange5V || a.range == analog::kRange10V ||
+          a.range == analog::kRangeBipolar5V);
+    for (AnalogInputChannel* in : {bench.ground, bench.ref, bench.readBack}) {
+        float g = 0, o = 0;
+        in->getCalibration(g, o);
+        Check(std::isfinite(g) && std::isfinite(o) && std::isfinite(in->gain()));
+        Check(!std::isinf(in->readValue(true, true)));
+    }
+    Check(!std::isnan(AnalogOutputChannel::FullScaleOfRange(bench.output->rangeCode())));
+    for (int round = 0; round < 2; ++round) {
+        MemoryArchive outA, outD;
+        bench.config.storeADC(outA);
+        bench.config.storeDAC(outD);
+        AnalogBench again;
+        MemoryArchive inA(outA.bytes()), inD(outD.bytes());
+        Check(again.config.loadADC(inA) && again.config.loadDAC(inD));
+        MemoryArchive backA, backD;
+        again.config.storeADC(backA);
+        again.config.storeDAC(backD);
+        Check(backA.bytes() == outA.bytes() && backD.bytes() == outD.bytes());
+    }
+}
+
+std::vector<uint8_t> SampleAnalogRecords() {
+    AnalogBench bench;
+    bench.config.calibrateAD(false);
+    MemoryArchive out;
+    bench.config.storeADC(out);
+    return out.bytes();
+}
+
+} // namespace iotest
