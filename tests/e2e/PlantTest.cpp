@@ -361,3 +361,86 @@ TEST_F(Plant, TheOzoneGeneratedIsWhatThePhotometerReads) {
     const double low = ValueAfter(AskAtPlantTime(host, "T ACTO3", changed, 360.0), "A-O3=");
     EXPECT_NEAR(low / matched, 304.39 / 308.0, 0.003) << low << " after " << matched;
 }
+
+// Faults set on the plant raise the instrument's own warnings within a
+// minute of instrument time: an emptied cylinder during a generation the
+// controllers' pressure warning (three bad readings of the 10 s status pass),
+// a failed photometer lamp the reference warning (three bad reference
+// phases), a pump that draws nothing the pump warning when a generation
+// starts it (its 30 s start-up time-out).
+TEST_F(PlantPanel, PlantFaultsRaiseTheirWarnings) {
+    const struct {
+        const char* name;
+        std::vector<std::string> prepare;
+        const char* fault;
+        const char* then;
+        const char* warning;
+    } cases[] = {
+        {"empty cylinder",
+         {"C GENERATE 400 PPB NO 5.0"},
+         "SIMPLANT SET \"PORT1.PRESS\" = 0",
+         "",
+         "MFC PRES WARNING"},
+        {"photometer lamp",
+         {"V FACTORY_OPT=38"},
+         "SIMPLANT SET \"PHOTO.FAIL\" = ON",
+         "",
+         "PHO REF WARNING"},
+        {"pump",
+         {"V FACTORY_OPT=38", "V O3_PUMP_STARTUP=ON", "V O3_PHOTO_BENCH_ONLY=OFF"},
+         "SIMPLANT SET \"PUMP.FLOW\" = 0",
+         "C GENERATE 400 PPB O3 5.0",
+         "O3 PUMP WARNING"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (sim.Process().Running()) {
+            host.Close();
+            ASSERT_EQ(sim.Stop(), 0);
+            sim.Process().ClearOwnDir();
+        }
+        Boot({"--plant", "on", "--time-scale", "50"});
+        if (std::string(c.name) == "empty cylinder") DefinePort1();
+        for (const std::string& line : c.prepare)
+            Ask(host, line);
+        // The instrument runs the preparation a while before the fault.
+        const double prepared = PlantValue(host, "TIME");
+        AskAtPlantTime(host, "W LIST", prepared, 30.0);
+        for (const std::string& line : Texts(Ask(host, "W LIST")))
+            ASSERT_EQ(line.find(c.warning), std::string::npos) << "before the fault";
+        EXPECT_EQ(Ask(host, c.fault), Lines{});
+        if (*c.then) Ask(host, c.then);
+        const double faulted = PlantValue(host, "TIME");
+        double raisedAfter = NAN;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::isnan(raisedAfter) && std::chrono::steady_clock::now() < deadline) {
+            const double now = PlantValue(host, "TIME");
+            for (const std::string& line : Texts(Ask(host, "W LIST")))
+                if (line == c.warning) raisedAfter = now - faulted;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_LE(raisedAfter, 60.0);
+        if (std::string(c.name) == "empty cylinder") {
+            EXPECT_EQ(Texts(Ask(host, "T ACTCALFLOW")), Lines{"A-CAL=0.0000 LPM"});
+        }
+    }
+}
+
+// Gas-phase titration of 450 PPB NO from PORT1 with 400 PPB of ozone at
+// 5.0 LPM: the ozone turns as much NO into NO2, and the output carries
+// what is left of the NO, the NO2 made and almost no ozone.
+TEST_F(PlantPanel, ATitrationTurnsTheOzoneIntoNitrogenDioxide) {
+    Boot({"--plant", "on", "--time-scale", "50"});
+    DefinePort1();
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EXPECT_EQ(Ask(host, "C GPT 450 PPB 400 PPB 5.0"), Lines{});
+    const double start = PlantValue(host, "TIME");
+    ASSERT_FALSE(std::isnan(start));
+    AskAtPlantTime(host, "W LIST", start, 120.0);
+    const struct {
+        const char* name;
+        double value, tolerance;
+    } cases[] = {{"OUT.A.NO", 50.0, 3.0}, {"OUT.A.NO2", 400.0, 4.0}, {"OUT.A.O3", 0.5, 0.5}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(PlantValue(host, c.name), c.value, c.tolerance) << c.name;
+}
