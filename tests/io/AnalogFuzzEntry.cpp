@@ -106,7 +106,8 @@ void FuzzAnalogRecords(const uint8_t* data, size_t size) {
         float g = 0, o = 0;
         in->getCalibration(g, o);
         Check(std::isfinite(g) && std::isfinite(o) && std::isfinite(in->gain()));
-        Check(!std::isinf(in->readValue(true, true)));
+        // The scale a read applies (no conversion here: a read settles for 33 ms).
+        Check(std::isfinite(in->unitsLow()) && std::isfinite(in->unitsHigh()));
     }
     Check(!std::isnan(AnalogOutputChannel::FullScaleOfRange(bench.output->rangeCode())));
     for (int round = 0; round < 2; ++round) {
