@@ -19,9 +19,9 @@ uint32_t RoundMs(float ms) {
 
 } // namespace
 
-EPIDTempController::EPIDTempController(const control::TempControllerSpec& spec,
+EPIDTempController::EPIDTempController(const control::TempControllerSetup& setup,
                                        const control::PIDVariables& vars)
-    : ETempController(spec), vars_(vars) {
+    : ETempController(setup), vars_(vars) {
     SetClassId(kClassId);
     timer_ = std::make_unique<AMXTimer>(
         "TCYC", [this](AMXTimer&, void*) { PostTagged(kMsgCycleTick, armTag_.load()); }, false, 0,
@@ -69,13 +69,13 @@ ETempController::Next EPIDTempController::EnterState(State s, uint64_t nowMs) {
         StopCycleTimer();
         return ETempController::EnterState(s, nowMs);
     }
-    if (Spec().onStart) Spec().onStart();
+    if (Setup().onStart) Setup().onStart();
     HeaterSwitch(false, nowMs);
     buildLoop();
     reachedSetPoint_ = false;
     onPhaseDue_ = true;
     continueCycle(nowMs);
-    WaitFor(nowMs, Spec().pollPeriodMs);
+    WaitFor(nowMs, Setup().pollPeriodMs);
     return Stay();
 }
 
@@ -109,7 +109,7 @@ ETempController::Next EPIDTempController::reading(uint64_t nowMs) {
     }
     if (LastTemperature() >= SetPointValue()) reachedSetPoint_ = true;
     if (reachedSetPoint_) WarningCheck();
-    WaitFor(nowMs, Spec().pollPeriodMs);
+    WaitFor(nowMs, Setup().pollPeriodMs);
     return Stay();
 }
 
@@ -130,7 +130,7 @@ void EPIDTempController::buildLoop() {
 void EPIDTempController::continueCycle(uint64_t nowMs) {
     for (int pass = 0; pass < 2; ++pass) {
         if (onPhaseDue_) {
-            const float t = Spec().readTemperature ? Spec().readTemperature() : NAN;
+            const float t = Setup().readTemperature ? Setup().readTemperature() : NAN;
             uint32_t on = 0;
             {
                 Guard g(*this);

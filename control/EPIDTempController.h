@@ -20,7 +20,8 @@ public:
     static constexpr uint32_t kMinCycleMs = 500;
 
     // Creates the one-shot timer "TCYC", which posts 300 to the mailbox.
-    EPIDTempController(const control::TempControllerSpec& spec, const control::PIDVariables& vars);
+    EPIDTempController(const control::TempControllerSetup& setup,
+                       const control::PIDVariables& vars);
     ~EPIDTempController() override;
 
     // The latest cycle's split, ms (under the lock).

@@ -23,22 +23,22 @@ constexpr uint16_t kMsgQuit = 0;
 
 } // namespace
 
-ETempController::ETempController(const control::TempControllerSpec& spec)
-    : NamedObject(spec.name ? spec.name : "", 0), spec_(spec), lastTemp_(NAN), faultTemp_(NAN) {
+ETempController::ETempController(const control::TempControllerSetup& setup)
+    : NamedObject(setup.name ? setup.name : "", 0), setup_(setup), lastTemp_(NAN), faultTemp_(NAN) {
     SetClassId(kClassId);
-    mailbox_ = std::make_unique<AMXMesgExchange>(spec_.name, kMailboxDepth);
+    mailbox_ = std::make_unique<AMXMesgExchange>(setup_.name, kMailboxDepth);
     task_ = std::make_unique<AMXTask>(
         [this](AMXTask& self, const TaskMessage& message) {
             if (message.IsStart()) taskBody(self);
         },
-        spec_.name, spec_.priority, spec_.stackSize);
-    if (spec_.setPoint) spec_.setPoint->SetChangeHandler([this] { SetPointChanged(); });
+        setup_.name, setup_.priority, setup_.stackSize);
+    if (setup_.setPoint) setup_.setPoint->SetChangeHandler([this] { SetPointChanged(); });
 }
 
 ETempController::~ETempController() {
     StopTask();
-    if (spec_.setPoint) spec_.setPoint->SetChangeHandler(nullptr);
-    if (spec_.heater) spec_.heater->setNormal(false);
+    if (setup_.setPoint) setup_.setPoint->SetChangeHandler(nullptr);
+    if (setup_.heater) setup_.heater->setNormal(false);
 }
 
 void ETempController::StopTask() {
@@ -48,7 +48,7 @@ void ETempController::StopTask() {
 }
 
 bool ETempController::Edit(EditContext* context, uint32_t flags) {
-    return spec_.setPoint ? spec_.setPoint->Edit(context, flags) : false;
+    return setup_.setPoint ? setup_.setPoint->Edit(context, flags) : false;
 }
 
 void ETempController::Run(bool startNow) {
@@ -168,22 +168,22 @@ ETempController::Next ETempController::EnterState(State s, uint64_t nowMs) {
     switch (s) {
     case State::Off:
         HeaterSwitch(false, nowMs);
-        if (spec_.warning) spec_.warning->SetEnabled(false);
-        if (spec_.onStop) spec_.onStop();
+        if (setup_.warning) setup_.warning->SetEnabled(false);
+        if (setup_.onStop) setup_.onStop();
         WaitForever();
         break;
     case State::WarmUp:
         HeaterSwitch(true, nowMs);
-        if (spec_.onStart) spec_.onStart();
-        WaitFor(nowMs, spec_.pollPeriodMs);
+        if (setup_.onStart) setup_.onStart();
+        WaitFor(nowMs, setup_.pollPeriodMs);
         break;
     case State::Regulate:
-        WaitFor(nowMs, spec_.pollPeriodMs);
+        WaitFor(nowMs, setup_.pollPeriodMs);
         break;
     case State::Fault:
         HeaterSwitch(false, nowMs);
-        if (spec_.warning) spec_.warning->Latch();
-        WaitFor(nowMs, spec_.faultHoldMs);
+        if (setup_.warning) setup_.warning->Latch();
+        WaitFor(nowMs, setup_.faultHoldMs);
         break;
     }
     return Stay();
@@ -194,7 +194,7 @@ ETempController::Next ETempController::OnMessage(State s, uint16_t message, uint
     switch (s) {
     case State::Off:
         if (message != kMsgStart) return Stay();
-        if (spec_.warning) spec_.warning->SetEnabled(true);
+        if (setup_.warning) setup_.warning->SetEnabled(true);
         ClearWarning();
         return Go(State::WarmUp);
     case State::WarmUp:
@@ -222,14 +222,14 @@ ETempController::Next ETempController::OnTimeout(State s, uint64_t nowMs) {
         if (!ReadZone()) return Go(State::Fault);
         if (lastTemp_ >= SetPointValue()) return Go(State::Regulate);
         if (!HeaterCheck(nowMs)) return Go(State::Fault);
-        WaitFor(nowMs, spec_.pollPeriodMs);
+        WaitFor(nowMs, setup_.pollPeriodMs);
         return Stay();
     case State::Regulate:
         if (!ReadZone()) return Go(State::Fault);
         HeaterSwitch(lastTemp_ < SetPointValue(), nowMs);
         if (!HeaterCheck(nowMs)) return Go(State::Fault);
         WarningCheck();
-        WaitFor(nowMs, spec_.pollPeriodMs);
+        WaitFor(nowMs, setup_.pollPeriodMs);
         return Stay();
     case State::Fault:
         return Go(State::WarmUp);
@@ -240,8 +240,8 @@ ETempController::Next ETempController::OnTimeout(State s, uint64_t nowMs) {
 void ETempController::HeaterSwitch(bool on, uint64_t nowMs) {
     if (on) {
         if (heaterOn_) return;
-        const float ref = spec_.readTemperature ? spec_.readTemperature() : NAN;
-        if (spec_.heater) spec_.heater->setNormal(true);
+        const float ref = setup_.readTemperature ? setup_.readTemperature() : NAN;
+        if (setup_.heater) setup_.heater->setNormal(true);
         Guard g(*this);
         refTemp_ = ref;
         heaterOn_ = true;
@@ -250,13 +250,13 @@ void ETempController::HeaterSwitch(bool on, uint64_t nowMs) {
     }
     // Off is written even when the controller thinks it is off, so a heater
     // left on by an earlier run goes off too.
-    if (spec_.heater) spec_.heater->setNormal(false);
+    if (setup_.heater) setup_.heater->setNormal(false);
     Guard g(*this);
     heaterOn_ = false;
 }
 
 bool ETempController::ReadZone() {
-    const float t = spec_.readTemperature ? spec_.readTemperature() : NAN;
+    const float t = setup_.readTemperature ? setup_.readTemperature() : NAN;
     Guard g(*this);
     lastTemp_ = t;
     if (std::isnan(t)) faultTemp_ = t;
@@ -266,8 +266,8 @@ bool ETempController::ReadZone() {
 bool ETempController::HeaterCheck(uint64_t nowMs) {
     Guard g(*this);
     if (!checkEnabled_ || !heaterOn_) return true;
-    if (static_cast<float>(nowMs - heaterOnSinceMs_) < spec_.checkWindowMs) return true;
-    const bool passed = lastTemp_ - refTemp_ >= spec_.minRiseDegC;
+    if (static_cast<float>(nowMs - heaterOnSinceMs_) < setup_.checkWindowMs) return true;
+    const bool passed = lastTemp_ - refTemp_ >= setup_.minRiseDegC;
     if (!passed) faultTemp_ = lastTemp_;
     refTemp_ = lastTemp_;
     heaterOnSinceMs_ = nowMs;
@@ -275,9 +275,9 @@ bool ETempController::HeaterCheck(uint64_t nowMs) {
 }
 
 bool ETempController::WarningCheck() {
-    if (!spec_.setPoint) return false;
+    if (!setup_.setPoint) return false;
     const float t = LastTemperature();
-    if (t >= spec_.setPoint->WarnLow() && t <= spec_.setPoint->WarnHigh()) {
+    if (t >= setup_.setPoint->WarnLow() && t <= setup_.setPoint->WarnHigh()) {
         ClearWarning();
         return false;
     }
@@ -285,14 +285,14 @@ bool ETempController::WarningCheck() {
         Guard g(*this);
         faultTemp_ = t;
     }
-    if (spec_.warning) spec_.warning->SetCondition(true);
+    if (setup_.warning) setup_.warning->SetCondition(true);
     return true;
 }
 
 void ETempController::ClearWarning() {
-    if (spec_.warning) spec_.warning->SetCondition(false);
+    if (setup_.warning) setup_.warning->SetCondition(false);
 }
 
 float ETempController::SetPointValue() const {
-    return spec_.setPoint ? spec_.setPoint->Value() : NAN;
+    return setup_.setPoint ? setup_.setPoint->Value() : NAN;
 }

@@ -30,7 +30,7 @@ class FloatVariable;
 namespace control {
 
 // Everything a controller is built from. The pointers must outlive it.
-struct TempControllerSpec {
+struct TempControllerSetup {
     const char* name = "";
     int priority = 75;
     int stackSize = 800;
@@ -71,7 +71,7 @@ public:
 
     // Creates the mailbox, the lock and the task (not started) and registers
     // the set-point change handler.
-    explicit ETempController(const control::TempControllerSpec& spec);
+    explicit ETempController(const control::TempControllerSetup& setup);
     // Stops the task and switches the heater off: destroy a controller
     // before the I/O map that holds its heater.
     ~ETempController() override;
@@ -104,7 +104,7 @@ public:
     float FaultTemperature() const; // the reading of the last failed check
     State CurrentState() const;
     bool HeaterOn() const;
-    const control::TempControllerSpec& Spec() const { return spec_; }
+    const control::TempControllerSetup& Setup() const { return setup_; }
     // Switches the heater check (default on).
     void SetCheckEnabled(bool enabled);
 
@@ -155,7 +155,7 @@ private:
     void taskBody(AMXTask& self);
     bool keepRunning(const AMXTask& self) const;
 
-    control::TempControllerSpec spec_;
+    control::TempControllerSetup setup_;
     mutable AMXSemaphore lock_{"TCTL", AMXSemaphore::kResource};
     std::unique_ptr<AMXMesgExchange> mailbox_;
     std::unique_ptr<AMXTask> task_;

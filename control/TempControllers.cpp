@@ -40,21 +40,21 @@ template <typename T> T* Var(uint16_t id) {
 
 } // namespace
 
-TempControllerSpec ZoneSpec(Zone zone, std::function<float()> readTemperature) {
+TempControllerSetup ZoneSetup(Zone zone, std::function<float()> readTemperature) {
     const ZoneRow& row = RowOf(zone);
-    TempControllerSpec spec;
-    spec.name = row.name;
-    spec.priority = row.priority;
-    spec.stackSize = 800;
-    spec.pollPeriodMs = row.pollPeriodMs;
-    spec.faultHoldMs = 300000;
-    spec.checkWindowMs = 300000.0f;
-    spec.minRiseDegC = 1.0f;
-    spec.setPoint = Var<settings::FloatWarnVariable>(row.setPointId);
-    if (iomap::IOMap* map = iomap::Map()) spec.heater = map->find<DigOutChannel>(row.heater);
-    spec.warning = status::WarningFlag(row.warning);
-    spec.readTemperature = std::move(readTemperature);
-    return spec;
+    TempControllerSetup setup;
+    setup.name = row.name;
+    setup.priority = row.priority;
+    setup.stackSize = 800;
+    setup.pollPeriodMs = row.pollPeriodMs;
+    setup.faultHoldMs = 300000;
+    setup.checkWindowMs = 300000.0f;
+    setup.minRiseDegC = 1.0f;
+    setup.setPoint = Var<settings::FloatWarnVariable>(row.setPointId);
+    if (iomap::IOMap* map = iomap::Map()) setup.heater = map->find<DigOutChannel>(row.heater);
+    setup.warning = status::WarningFlag(row.warning);
+    setup.readTemperature = std::move(readTemperature);
+    return setup;
 }
 
 PIDVariables ZonePIDVariables(Zone zone) {
@@ -65,28 +65,29 @@ PIDVariables ZonePIDVariables(Zone zone) {
 }
 
 namespace {
-bool Complete(const TempControllerSpec& spec) {
-    return spec.name && spec.setPoint && spec.heater && spec.readTemperature;
+bool Complete(const TempControllerSetup& setup) {
+    return setup.name && setup.setPoint && setup.heater && setup.readTemperature;
 }
 } // namespace
 
-std::unique_ptr<ETempController> CreateOnOffController(const TempControllerSpec& spec) {
-    if (!Complete(spec)) return nullptr;
-    return std::make_unique<ETempController>(spec);
+std::unique_ptr<ETempController> CreateOnOffController(const TempControllerSetup& setup) {
+    if (!Complete(setup)) return nullptr;
+    return std::make_unique<ETempController>(setup);
 }
 
-std::unique_ptr<EPIDTempController> CreatePIDController(const TempControllerSpec& spec,
+std::unique_ptr<EPIDTempController> CreatePIDController(const TempControllerSetup& setup,
                                                         const PIDVariables& vars) {
-    if (!Complete(spec) || !vars.cycleS || !vars.proportional || !vars.integral || !vars.derivative)
+    if (!Complete(setup) || !vars.cycleS || !vars.proportional || !vars.integral ||
+        !vars.derivative)
         return nullptr;
-    return std::make_unique<EPIDTempController>(spec, vars);
+    return std::make_unique<EPIDTempController>(setup, vars);
 }
 
 std::unique_ptr<ETempController> CreateZoneController(Zone zone,
                                                       std::function<float()> readTemperature) {
-    TempControllerSpec spec = ZoneSpec(zone, std::move(readTemperature));
-    if (zone == Zone::PermOven1) return CreateOnOffController(spec);
-    return CreatePIDController(spec, ZonePIDVariables(zone));
+    TempControllerSetup setup = ZoneSetup(zone, std::move(readTemperature));
+    if (zone == Zone::PermOven1) return CreateOnOffController(setup);
+    return CreatePIDController(setup, ZonePIDVariables(zone));
 }
 
 } // namespace control

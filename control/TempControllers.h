@@ -15,20 +15,20 @@ namespace control {
 // The zones the instrument has.
 enum class Zone { PermOven1, O3Lamp, PhotoLamp };
 
-// The zone's spec with its name, task priority, periods, set-point
+// The zone's setup with its name, task priority, periods, set-point
 // variable, heater channel (from the I/O map) and warning flag filled in;
 // null pointers where the variables, the map or the flags do not exist yet.
 // The caller adds the temperature reading and the notifications.
-TempControllerSpec ZoneSpec(Zone zone, std::function<float()> readTemperature);
+TempControllerSetup ZoneSetup(Zone zone, std::function<float()> readTemperature);
 // The PID variables of a lamp zone (all null for the oven).
 PIDVariables ZonePIDVariables(Zone zone);
 
-// "PermTempCont1": an on/off controller. Null when the spec lacks its
+// "PermTempCont1": an on/off controller. Null when the setup lacks its
 // set-point, heater or temperature reading.
-std::unique_ptr<ETempController> CreateOnOffController(const TempControllerSpec& spec);
-// "O3LampTempCont", "PhLampTempCont": PID controllers. Null when the spec
+std::unique_ptr<ETempController> CreateOnOffController(const TempControllerSetup& setup);
+// "O3LampTempCont", "PhLampTempCont": PID controllers. Null when the setup
 // or a PID variable is missing.
-std::unique_ptr<EPIDTempController> CreatePIDController(const TempControllerSpec& spec,
+std::unique_ptr<EPIDTempController> CreatePIDController(const TempControllerSetup& setup,
                                                         const PIDVariables& vars);
 // The zone's controller as the instrument has it: on/off for the oven, PID
 // for the lamps. Not yet running: call Run.

@@ -84,14 +84,14 @@ void Offer(uint16_t messageId, bool on) {
 }
 
 void CreateOven() {
-    control::TempControllerSpec spec =
-        control::ZoneSpec(control::Zone::PermOven1, &PermTemperature);
-    spec.onStart = [] { Offer(messages::msgid::kPermTemp1, true); };
-    spec.onStop = [] {
+    control::TempControllerSetup setup =
+        control::ZoneSetup(control::Zone::PermOven1, &PermTemperature);
+    setup.onStart = [] { Offer(messages::msgid::kPermTemp1, true); };
+    setup.onStop = [] {
         Offer(messages::msgid::kPermTemp1, false);
         messages::ClearWarning(status::Warning::PermTemp1);
     };
-    M().oven = control::CreateOnOffController(spec);
+    M().oven = control::CreateOnOffController(setup);
 }
 
 void ApplyOven(bool fitted, bool changed) {

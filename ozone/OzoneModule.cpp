@@ -234,17 +234,17 @@ void Post(uint16_t cmd, uint16_t mode, float v1, float v2) {
 }
 
 void CreateLampController(GeneratorModule& g) {
-    control::TempControllerSpec spec = control::ZoneSpec(control::Zone::O3Lamp, [] {
+    control::TempControllerSetup setup = control::ZoneSetup(control::Zone::O3Lamp, [] {
         auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
         return in ? in->engineeringValue(false) : kNaN;
     });
-    spec.onStart = [] { ActivateTest(messages::msgid::kO3GenTemp, true); };
-    spec.onStop = [] {
+    setup.onStart = [] { ActivateTest(messages::msgid::kO3GenTemp, true); };
+    setup.onStop = [] {
         ActivateTest(messages::msgid::kO3GenTemp, false);
         ShowWarning(status::Warning::O3GenTemp, false);
     };
     g.lampTemp =
-        control::CreatePIDController(spec, control::ZonePIDVariables(control::Zone::O3Lamp));
+        control::CreatePIDController(setup, control::ZonePIDVariables(control::Zone::O3Lamp));
 }
 
 } // namespace

@@ -231,17 +231,17 @@ void PhotostatCommand(remote::VTRProtocol& protocol) {
 }
 
 void CreateLampController(PhotometerModule& p) {
-    control::TempControllerSpec spec = control::ZoneSpec(control::Zone::PhotoLamp, [] {
+    control::TempControllerSetup setup = control::ZoneSetup(control::Zone::PhotoLamp, [] {
         auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
         return in ? in->engineeringValue(false) : kNaN;
     });
-    spec.onStart = [] { ActivateTest(messages::msgid::kPhotoLTemp, true); };
-    spec.onStop = [] {
+    setup.onStart = [] { ActivateTest(messages::msgid::kPhotoLTemp, true); };
+    setup.onStop = [] {
         ActivateTest(messages::msgid::kPhotoLTemp, false);
         messages::ClearWarning(status::Warning::PhotoLampTemp);
     };
     p.lampTemp =
-        control::CreatePIDController(spec, control::ZonePIDVariables(control::Zone::PhotoLamp));
+        control::CreatePIDController(setup, control::ZonePIDVariables(control::Zone::PhotoLamp));
 }
 
 } // namespace

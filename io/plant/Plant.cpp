@@ -175,7 +175,7 @@ bool Plant::set(const PlantCommand& cmd) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int i = params_.find(cmd.name);
     if (i < 0) return false;
-    const ParamKind kind = params_.spec(i).kind;
+    const ParamKind kind = params_.info(i).kind;
     bool ok = false;
     if (kind == ParamKind::Text && cmd.valueKind == PlantCommand::ValueKind::Text)
         ok = params_.setText(i, cmd.text);
@@ -227,7 +227,7 @@ bool Plant::print(const PlantCommand& cmd, TextOutput& reply) const {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (int i = 0; i < params_.size(); ++i)
-            add(params_.spec(i).name, params_.show(i));
+            add(params_.info(i).name, params_.show(i));
         model_.forEachState(add);
     }
     if (!out.empty()) reply.WriteText(EString(out.c_str()));

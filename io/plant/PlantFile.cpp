@@ -31,7 +31,7 @@ void ApplyLine(std::string_view line, Parameters& params, uint32_t& pins) {
     }
     const int i = params.find(name);
     if (i < 0) return;
-    if (params.spec(i).kind == ParamKind::Text) {
+    if (params.info(i).kind == ParamKind::Text) {
         params.setText(i, value);
         return;
     }
@@ -46,7 +46,7 @@ std::string FormatPlantFile(const Parameters& params, uint32_t pins) {
     std::string out;
     for (int i = 0; i < params.size(); ++i) {
         if (params.isDefault(i)) continue;
-        const ParamSpec& s = params.spec(i);
+        const ParamInfo& s = params.info(i);
         if (s.kind == ParamKind::Text) {
             out += s.name + "=" + params.text(i) + "\n";
         } else {

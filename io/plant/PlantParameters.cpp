@@ -7,9 +7,9 @@
 namespace plant {
 namespace {
 
-ParamSpec Num(std::string name, double def, double low, double high, std::string unit,
+ParamInfo Num(std::string name, double def, double low, double high, std::string unit,
               int decimals = 3) {
-    ParamSpec p;
+    ParamInfo p;
     p.name = std::move(name);
     p.defaultValue = def;
     p.low = low;
@@ -19,23 +19,23 @@ ParamSpec Num(std::string name, double def, double low, double high, std::string
     return p;
 }
 
-ParamSpec Switch(std::string name) {
-    ParamSpec p;
+ParamInfo Switch(std::string name) {
+    ParamInfo p;
     p.name = std::move(name);
     p.kind = ParamKind::Switch;
     p.high = 1.0;
     return p;
 }
 
-ParamSpec Text(std::string name, std::string def) {
-    ParamSpec p;
+ParamInfo Text(std::string name, std::string def) {
+    ParamInfo p;
     p.name = std::move(name);
     p.kind = ParamKind::Text;
     p.defaultText = std::move(def);
     return p;
 }
 
-void AddGeneral(std::vector<ParamSpec>& t) {
+void AddGeneral(std::vector<ParamInfo>& t) {
     t.push_back(Num("SEED", 1, 0, 2147483647, "", 0));
     t.push_back(Num("NOISE", 0, 0, 10, "", 2));
     t.push_back(Num("AMBIENT", 25.0, -10, 50, "DEGC", 1));
@@ -50,7 +50,7 @@ void AddGeneral(std::vector<ParamSpec>& t) {
     t.push_back(Num("DAC.GAIN", 0, -20, 20, "%"));
 }
 
-void AddSupplies(std::vector<ParamSpec>& t) {
+void AddSupplies(std::vector<ParamInfo>& t) {
     t.push_back(Num("ZA.PRESS", 30.0, 0, 100, "PSIG", 2));
     t.push_back(Num("ZA.DROP", 0.4, 0.01, 10, "PSI", 2));
     t.push_back(Num("REG.PRESS", 20.0, 0, 60, "PSIG", 2));
@@ -66,7 +66,7 @@ void AddSupplies(std::vector<ParamSpec>& t) {
     t.push_back(Num("VOL.O3CELL", 5, 1, 10000, "CC", 1));
 }
 
-void AddMfc(std::vector<ParamSpec>& t, const std::string& m, double fs) {
+void AddMfc(std::vector<ParamInfo>& t, const std::string& m, double fs) {
     t.push_back(Num(m + ".FS", fs, 0.001, 100, "SLPM", 4));
     t.push_back(Num(m + ".TAU", 0.5, 0.01, 100, "S"));
     t.push_back(Num(m + ".GAIN", 0, -50, 50, "%"));
@@ -76,14 +76,14 @@ void AddMfc(std::vector<ParamSpec>& t, const std::string& m, double fs) {
     t.push_back(Num(m + ".STUCK", -1, -1, 100, "SLPM", 4));
 }
 
-void AddValves(std::vector<ParamSpec>& t) {
+void AddValves(std::vector<ParamInfo>& t) {
     for (const std::string& v : ValveNames()) {
         t.push_back(Num(v + ".STUCK", -1, -1, 1, "", 0));
         t.push_back(Num(v + ".LEAK", 0, 0, 10, v == "PHOTO_REF_VALVE" ? "" : "SLPM", 4));
     }
 }
 
-void AddOzone(std::vector<ParamSpec>& t) {
+void AddOzone(std::vector<ParamInfo>& t) {
     t.push_back(Num("O3GEN.FLOW", 0.105, 0, 2, "SLPM", 4));
     t.push_back(Num("O3GEN.PCAL", 2000, 0, 100000, "PPB*SLPM", 1));
     t.push_back(Num("O3GEN.DCAL", 1212.12, 1, 5000, "MV", 2));
@@ -97,7 +97,7 @@ void AddOzone(std::vector<ParamSpec>& t) {
     t.push_back(Switch("O3GEN.FAIL"));
 }
 
-void AddPhotometer(std::vector<ParamSpec>& t) {
+void AddPhotometer(std::vector<ParamInfo>& t) {
     t.push_back(Num("PHOTO.ALPHA", 308.0, 250, 350, "1/ATM/CM", 2));
     t.push_back(Num("PHOTO.PATH", 41.96, 1, 100, "CM", 2));
     t.push_back(Num("PHOTO.STRAY", 0.015, 0, 0.5, ""));
@@ -113,7 +113,7 @@ void AddPhotometer(std::vector<ParamSpec>& t) {
     t.push_back(Num("PUMP.TAU", 1.5, 0.01, 100, "S"));
 }
 
-void AddThermal(std::vector<ParamSpec>& t) {
+void AddThermal(std::vector<ParamInfo>& t) {
     t.push_back(Num("BOX.RISE", 3.0, -20, 50, "DEGC", 2));
     t.push_back(Num("BOX.TAU", 1200, 1, 100000, "S", 0));
     const struct {
@@ -130,7 +130,7 @@ void AddThermal(std::vector<ParamSpec>& t) {
     t.push_back(Num("CELL.RISE", 2.0, -20, 50, "DEGC", 2));
 }
 
-void AddPermAndGpt(std::vector<ParamSpec>& t) {
+void AddPermAndGpt(std::vector<ParamInfo>& t) {
     t.push_back(Text("PERM", "DECLARED"));
     t.push_back(Num("PERM.CARRIER", 0.105, 0, 2, "SLPM", 4));
     t.push_back(Num("PERM.TNOM", 50.0, 0, 150, "DEGC", 1));
@@ -138,8 +138,8 @@ void AddPermAndGpt(std::vector<ParamSpec>& t) {
     t.push_back(Num("GPT.K", 28, 0, 1000, "1/PPM/MIN", 2));
 }
 
-std::vector<ParamSpec> BuildTable() {
-    std::vector<ParamSpec> t;
+std::vector<ParamInfo> BuildTable() {
+    std::vector<ParamInfo> t;
     AddGeneral(t);
     AddSupplies(t);
     AddMfc(t, "DIL1", 10.0);
@@ -162,20 +162,20 @@ const std::vector<std::string>& ValveNames() {
     return names;
 }
 
-const std::vector<ParamSpec>& Parameters::specs() {
-    static const std::vector<ParamSpec> table = BuildTable();
+const std::vector<ParamInfo>& Parameters::infos() {
+    static const std::vector<ParamInfo> table = BuildTable();
     return table;
 }
 
 Parameters::Parameters() {
-    numbers_.resize(specs().size());
-    texts_.resize(specs().size());
+    numbers_.resize(infos().size());
+    texts_.resize(infos().size());
     resetAll();
 }
 
 int Parameters::find(std::string_view name) const {
-    for (size_t i = 0; i < specs().size(); ++i) {
-        const std::string& n = specs()[i].name;
+    for (size_t i = 0; i < infos().size(); ++i) {
+        const std::string& n = infos()[i].name;
         if (n.size() == name.size() && strncasecmp(n.data(), name.data(), n.size()) == 0)
             return static_cast<int>(i);
     }
@@ -183,7 +183,7 @@ int Parameters::find(std::string_view name) const {
 }
 
 bool Parameters::setNumber(int index, double value) {
-    const ParamSpec& s = spec(index);
+    const ParamInfo& s = info(index);
     if (s.kind == ParamKind::Text || !std::isfinite(value)) return false;
     if (value < s.low || value > s.high) return false;
     if (s.kind == ParamKind::Switch && value != 0.0 && value != 1.0) return false;
@@ -192,16 +192,17 @@ bool Parameters::setNumber(int index, double value) {
 }
 
 bool Parameters::setText(int index, std::string_view value) {
-    if (spec(index).kind != ParamKind::Text || value.size() > 200) return false;
+    if (info(index).kind != ParamKind::Text || value.size() > 200) return false;
     for (char ch : value)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return false; // one line, printable
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return false; // one line, printable
     texts_[static_cast<size_t>(index)] = std::string(value);
     return true;
 }
 
 void Parameters::reset(int index) {
-    numbers_[static_cast<size_t>(index)] = spec(index).defaultValue;
-    texts_[static_cast<size_t>(index)] = spec(index).defaultText;
+    numbers_[static_cast<size_t>(index)] = info(index).defaultValue;
+    texts_[static_cast<size_t>(index)] = info(index).defaultText;
 }
 
 void Parameters::resetAll() {
@@ -210,13 +211,13 @@ void Parameters::resetAll() {
 }
 
 bool Parameters::isDefault(int index) const {
-    const ParamSpec& s = spec(index);
+    const ParamInfo& s = info(index);
     return s.kind == ParamKind::Text ? text(index) == s.defaultText
                                      : number(index) == s.defaultValue;
 }
 
 std::string Parameters::show(int index) const {
-    const ParamSpec& s = spec(index);
+    const ParamInfo& s = info(index);
     if (s.kind == ParamKind::Text) return "\"" + text(index) + "\"";
     if (s.kind == ParamKind::Switch) return number(index) != 0.0 ? "ON" : "OFF";
     char buf[64];

@@ -12,7 +12,7 @@ namespace plant {
 
 enum class ParamKind : uint8_t { Number, Switch, Text };
 
-struct ParamSpec {
+struct ParamInfo {
     std::string name;
     ParamKind kind = ParamKind::Number;
     double defaultValue = 0.0;
@@ -29,8 +29,8 @@ public:
 
     // Index of a name (case-insensitive), or -1.
     int find(std::string_view name) const;
-    const ParamSpec& spec(int index) const { return specs()[static_cast<size_t>(index)]; }
-    int size() const { return static_cast<int>(specs().size()); }
+    const ParamInfo& info(int index) const { return infos()[static_cast<size_t>(index)]; }
+    int size() const { return static_cast<int>(infos().size()); }
 
     double number(int index) const { return numbers_[static_cast<size_t>(index)]; }
     const std::string& text(int index) const { return texts_[static_cast<size_t>(index)]; }
@@ -48,7 +48,7 @@ public:
     double operator[](std::string_view name) const;
     const std::string& textOf(std::string_view name) const;
 
-    static const std::vector<ParamSpec>& specs();
+    static const std::vector<ParamInfo>& infos();
 
 private:
     std::vector<double> numbers_;

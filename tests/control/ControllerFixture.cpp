@@ -47,20 +47,20 @@ void ControllerTest::TearDown() {
     platform::ResetClockForTests();
 }
 
-TempControllerSpec ControllerTest::Spec(Zone zone) {
-    TempControllerSpec spec = ZoneSpec(zone, [this] { return temp.load(); });
-    spec.heater = &heater;
-    spec.warning = warning.get();
-    spec.onStart = [this] {
+TempControllerSetup ControllerTest::Setup(Zone zone) {
+    TempControllerSetup setup = ZoneSetup(zone, [this] { return temp.load(); });
+    setup.heater = &heater;
+    setup.warning = warning.get();
+    setup.onStart = [this] {
         std::lock_guard<std::mutex> lock(mutex);
         ++starts;
         cv.notify_all();
     };
-    spec.onStop = [this] {
+    setup.onStop = [this] {
         std::lock_guard<std::mutex> lock(mutex);
         ++stops;
     };
-    return spec;
+    return setup;
 }
 
 bool ControllerTest::WaitStarts(int n) {

@@ -41,8 +41,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The oven's spec over the fixture's heater, zone and flag.
-    TempControllerSpec Spec(Zone zone);
+    // The oven's setup over the fixture's heater, zone and flag.
+    TempControllerSetup Setup(Zone zone);
     template <typename T> T& Var(uint16_t id) {
         T* v = settings::Variables()->Find<T>(id);
         EXPECT_NE(v, nullptr) << id;

@@ -15,7 +15,7 @@ class OnOffTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        c = CreateOnOffController(Spec(Zone::PermOven1));
+        c = CreateOnOffController(Setup(Zone::PermOven1));
         ASSERT_NE(c, nullptr);
         c->Begin(now);
     }
@@ -194,12 +194,12 @@ TEST_F(OnOffTest, SetPointChangeWhileRegulatingClearsTheWarningAndWarmsUpAgain) 
 }
 
 TEST_F(OnOffTest, CreationRefusesAnIncompleteSpec) {
-    TempControllerSpec spec = Spec(Zone::PermOven1);
-    spec.heater = nullptr;
-    EXPECT_EQ(CreateOnOffController(spec), nullptr);
-    spec = Spec(Zone::PermOven1);
-    spec.readTemperature = nullptr;
-    EXPECT_EQ(CreateOnOffController(spec), nullptr);
+    TempControllerSetup setup = Setup(Zone::PermOven1);
+    setup.heater = nullptr;
+    EXPECT_EQ(CreateOnOffController(setup), nullptr);
+    setup = Setup(Zone::PermOven1);
+    setup.readTemperature = nullptr;
+    EXPECT_EQ(CreateOnOffController(setup), nullptr);
     // Without the I/O map the zone's heater cannot be found.
     EXPECT_EQ(CreateZoneController(Zone::PermOven1, [] { return 20.0f; }), nullptr);
 }
@@ -208,7 +208,7 @@ TEST_F(OnOffTest, CreationRefusesAnIncompleteSpec) {
 // and the set-point variable's change handler sending it back to warm-up.
 TEST_F(ControllerTest, OvenTaskFollowsItsMailboxAndTheSetPointVariable) {
     temp = 55.0f;
-    auto oven = CreateOnOffController(Spec(Zone::PermOven1));
+    auto oven = CreateOnOffController(Setup(Zone::PermOven1));
     ASSERT_NE(oven, nullptr);
     oven->Run(true);
     ASSERT_TRUE(WaitStarts(1));

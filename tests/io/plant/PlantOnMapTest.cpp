@@ -159,10 +159,10 @@ public:
 TEST_F(PlantOnMapTest, RealControllersHoldTheHeatedZonesInsideTheirBands) {
     auto reader = [this](const char* name) { return [this, name] { return Read(name); }; };
     auto lamp = std::make_unique<RecordedPID>(
-        control::ZoneSpec(control::Zone::PhotoLamp, reader("PHOTO_LAMP_TEMP")),
+        control::ZoneSetup(control::Zone::PhotoLamp, reader("PHOTO_LAMP_TEMP")),
         control::ZonePIDVariables(control::Zone::PhotoLamp));
     auto oven = control::CreateOnOffController(
-        control::ZoneSpec(control::Zone::PermOven1, reader("PERM_TEMP_1")));
+        control::ZoneSetup(control::Zone::PermOven1, reader("PERM_TEMP_1")));
     ASSERT_NE(oven, nullptr);
     uint64_t now = 0;
     lamp->now = now;
