@@ -11,6 +11,7 @@
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/GasEditors.h"
 #include "gas/GasSources.h"
+#include "ids/TextStrings.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
@@ -30,11 +31,7 @@ constexpr uint32_t kTargetFlags = 0x78;
 constexpr float kMaxFlowLpm = 20.0f;
 constexpr float kMinFlowLpm = 0.01f;
 
-namespace text {
-constexpr uint16_t kGenerate = 51282;
-constexpr uint16_t kTotalFlow = 13156;
-constexpr uint16_t kLpm = 972;
-} // namespace text
+namespace text = ::ids::text;
 
 template <typename T> T* Variable(uint16_t id) {
     settings::SetupVariableList* vars = settings::Variables();

@@ -3,6 +3,7 @@
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 #include "ids/KeywordTokens.h"
+#include "ids/TextStrings.h"
 #include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
@@ -17,12 +18,7 @@ constexpr int kEndedKey = -2;
 constexpr int kExitKey = 7;
 constexpr int kWatchdogDelayMs = 1000;
 
-namespace text {
-constexpr uint16_t kEntr = 24926;
-constexpr uint16_t kEnterDiagnosticMode = 40110;
-constexpr uint16_t kExitDiagnosticMode = 40111;
-constexpr uint16_t kBeginningLeakCheck = 40112;
-} // namespace text
+namespace text = ::ids::text;
 
 namespace kw = ::ids::kw;
 
@@ -88,7 +84,7 @@ void DiagnosticTest::Print(TextOutput& channel, uint32_t) const {
 }
 
 EString DiagnosticTest::EditLabel() const {
-    return LookupText(text::kEntr, 0);
+    return LookupText(text::kEnter, 0);
 }
 
 bool DiagnosticTest::Edit(EditContext*, uint32_t) {

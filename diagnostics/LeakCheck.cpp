@@ -2,16 +2,12 @@
 
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 
 namespace diagnostics {
 namespace {
 
-namespace text {
-constexpr uint16_t kProgress = 31379; // "LEAK CHECK %0.1f PSIG, %0.0f%%"
-constexpr uint16_t kPassed = 48574;
-constexpr uint16_t kFailed = 31220;
-constexpr uint16_t kAborted = 48458;
-} // namespace text
+namespace text = ::ids::text;
 
 } // namespace
 

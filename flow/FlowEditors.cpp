@@ -11,6 +11,7 @@
 #include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
+#include "ids/TextStrings.h"
 #include "io/channels/AnalogChannels.h"
 #include "io/channels/DigitalChannels.h"
 #include "io/tables/CalPoint.h"
@@ -32,25 +33,7 @@ constexpr int kExitKey = 7;
 constexpr int32_t kFlowCorrectionOption = 0x40;
 constexpr int kNoticeMs = 2000;
 
-namespace text {
-constexpr uint16_t kOn = 25666;
-constexpr uint16_t kOff = 46214;
-constexpr uint16_t kCal = 51783;
-constexpr uint16_t kCalibrating = 47233;
-constexpr uint16_t kEditRange = 8689;
-constexpr uint16_t kLpm = 972;
-constexpr uint16_t kMv = 60345;
-constexpr uint16_t kMin = 49169;
-constexpr uint16_t kSec = 19172;
-constexpr uint16_t kPercent = 53770;
-constexpr uint16_t kTableLine = 29437;
-constexpr uint16_t kPrev = 30354;
-constexpr uint16_t kNext = 11048;
-constexpr uint16_t kPrint = 47195;
-constexpr uint16_t kExit = 51339;
-constexpr uint16_t kSaveChanges = 32113;
-constexpr uint16_t kErrorAtEntry = 47125;
-} // namespace text
+namespace text = ::ids::text;
 
 std::mutex gHooksMutex;
 FlowMenuHooks gHooks;

@@ -11,6 +11,7 @@
 #include "gas/GasCodes.h"
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
+#include "ids/TextStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,32 +38,7 @@ constexpr uint32_t kGasListFlags = 552; // edit, print, numbered
 constexpr uint32_t kCylinderFlags = 0xF8;
 constexpr uint32_t kPermeationFlags = 0x78;
 
-namespace text {
-constexpr uint16_t kEnter = 24926;
-constexpr uint16_t kExit = 51339;
-constexpr uint16_t kPrev = 30354;
-constexpr uint16_t kNext = 11048;
-constexpr uint16_t kAdd = 38215;
-constexpr uint16_t kDel = 42108;
-constexpr uint16_t kEdit = 10108;
-constexpr uint16_t kMoveDecimal = 19854; // ".<"
-constexpr uint16_t kAlreadyPresent = 31177;
-constexpr uint16_t kDeletePrompt = 25942;
-constexpr uint16_t kDeleted = 10158;
-constexpr uint16_t kStoring = 60986;
-constexpr uint16_t kEnab = 14718;
-constexpr uint16_t kName = 43761;
-constexpr uint16_t kMass = 63198;
-constexpr uint16_t kFlow = 15931;
-constexpr uint16_t kEnableGas = 30204;
-constexpr uint16_t kGasName = 26602;
-constexpr uint16_t kMolarMass = 63301;
-constexpr uint16_t kGrams = 65193;
-constexpr uint16_t kFlowFactor = 8808;
-constexpr uint16_t kOff = 46214;
-constexpr uint16_t kOn = 25666;
-constexpr uint16_t kLpm = 972;
-} // namespace text
+namespace text = ::ids::text;
 
 EString Text(uint16_t id) {
     return LookupText(id, 0);

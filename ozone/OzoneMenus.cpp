@@ -10,6 +10,7 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "gas/GasCodes.h"
 #include "gas/Gases.h"
+#include "ids/TextStrings.h"
 #include "io/tables/CalPoint.h"
 #include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
@@ -29,15 +30,7 @@ constexpr int kExitKey = 7;
 constexpr float kAdjustDriveMv = 2500.0f;
 constexpr int kNoticeMs = 2000;
 
-namespace text {
-constexpr uint16_t kGenMode = 16274;
-constexpr uint16_t kExit = 51339;
-constexpr uint16_t kEnterPassword = 65220;
-constexpr uint16_t kInvalidPassword = 4915;
-constexpr uint16_t kSlope = 52289;
-constexpr uint16_t kOffset = 22883;
-constexpr uint16_t kStoringPoints = 45574;
-} // namespace text
+namespace text = ::ids::text;
 
 std::mutex gHooksMutex;
 OzoneMenuHooks gHooks;

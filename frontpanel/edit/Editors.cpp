@@ -8,6 +8,7 @@
 #include "frontpanel/edit/DigitEntry.h"
 #include "frontpanel/edit/TextEditBox.h"
 #include "frontpanel/keyboard/KeyboardDriver.h"
+#include "ids/TextStrings.h"
 
 #include <cmath>
 
@@ -20,19 +21,7 @@ constexpr int kExitKey = 7;
 constexpr int kIntegerMaxLength = 8;
 constexpr int kCodeKeys = 6;
 
-namespace text {
-constexpr uint16_t kPrevChar = 8883;  // "<CH"
-constexpr uint16_t kNextChar = 15011; // "CH>"
-constexpr uint16_t kIns = 8734;
-constexpr uint16_t kDel = 42108;
-constexpr uint16_t kEnter = 24926;
-constexpr uint16_t kExit = 51339;
-constexpr uint16_t kPrev = 30354;
-constexpr uint16_t kNext = 11048;
-constexpr uint16_t kOn = 25666;
-constexpr uint16_t kOff = 59001;
-constexpr uint16_t kCodeChars = 13994;
-} // namespace text
+namespace text = ::ids::text;
 
 bool Ended(int key) {
     return key == KeyboardDriver::kEnded;
@@ -156,12 +145,12 @@ bool editBits(KeyboardDriver& kb, const EString& label, uint32_t& value, const B
         const bool on = (bits & item.mask) != 0;
         kb.setLabelIf(0, text::kPrev, k > 0);
         kb.setLabelIf(1, text::kNext, k < count - 1);
-        kb.setLabel(2, on ? text::kOn : text::kOff);
+        kb.setLabel(2, on ? text::kOn : text::kOffBits);
         kb.setLabel(kEnterKey, text::kEnter);
         kb.setLabel(kExitKey, text::kExit);
         const EString name = (options & kBitTextIds) ? LookupText(item.textId, 0)
                                                      : EString(item.text ? item.text : "");
-        showLine(kb, shown + name + ":" + LookupText(on ? text::kOn : text::kOff, 0));
+        showLine(kb, shown + name + ":" + LookupText(on ? text::kOn : text::kOffBits, 0));
         const int key = kb.waitKey(kWaitMs);
         if (key == 0 && k > 0) {
             --k;

@@ -8,6 +8,7 @@
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "ids/TextStrings.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
@@ -25,16 +26,7 @@ constexpr int kStandbyKey = 3;
 constexpr int kFourthKey = 4;
 constexpr int kSetupKey = 7;
 
-namespace text {
-constexpr uint16_t kGen = 22048;
-constexpr uint16_t kStandby = 37241;
-constexpr uint16_t kSetup = 17634;
-constexpr uint16_t kPasswordEnable = 15039;
-constexpr uint16_t kEnterPassword = 65220;
-constexpr uint16_t kInvalidPassword = 4915;
-constexpr uint16_t kTime = 24568;
-constexpr uint16_t kDate = 14188;
-} // namespace text
+namespace text = ::ids::text;
 
 std::mutex gHooksMutex;
 FrontPanelHooks gHooks;

@@ -6,6 +6,7 @@
 #include "framework/Kernel.h"
 #include "framework/LinearScale.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "io/channels/AppAnalogChannels.h"
 #include "io/channels/IOChannel.h"
 #include "storage/ConfigRecord.h"
@@ -25,13 +26,7 @@ constexpr uint32_t kOutputSettleMs = 500;
 constexpr float kMinGain = 0.05f; // the gain entry's range
 constexpr float kMaxGain = 10.0f;
 
-namespace text {
-constexpr uint16_t kAutoCalibrating = 2118; // "AUTO CALIBRATING %S"
-constexpr uint16_t kDACalError = 20656;     // "%S D/A CAL ERROR"
-constexpr uint16_t kADZero = 64386;         // "CALIBRATING A/D ZERO"
-constexpr uint16_t kADSpan = 27742;         // "CALIBRATING A/D SPAN"
-constexpr uint16_t kADError = 54660;        // "A/D CALIBRATION ERROR"
-} // namespace text
+namespace text = ::ids::text;
 
 bool ValidLimit(float v) {
     return v >= kMinLimit && v <= kMaxLimit;
