@@ -3,6 +3,7 @@
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 
 #include <cmath>
 #include <limits>
@@ -69,16 +70,17 @@ EString EntryText(const ActionPlant& plant, const GasEntry& e, uint32_t options)
         }
         if (options & conctext::kUnit) {
             if (!out.IsEmpty()) out += ' ';
-            out += plant.KnowsUnit(e.unit) ? plant.UnitName(e.unit) : LookupText(37933, 0);
+            out += plant.KnowsUnit(e.unit) ? plant.UnitName(e.unit)
+                                           : LookupText(ids::text::kInvalid, 0);
         }
     }
     if (options & conctext::kGas) {
         if (!out.IsEmpty()) out += ' ';
-        out += plant.KnowsGas(e.gas) ? plant.GasName(e.gas) : LookupText(37933, 0);
+        out += plant.KnowsGas(e.gas) ? plant.GasName(e.gas) : LookupText(ids::text::kInvalid, 0);
     }
     if (options & conctext::kDuringGpt) {
         if (!out.IsEmpty()) out += ' ';
-        out += LookupText(64683, 0);
+        out += LookupText(ids::text::kDuringGpt, 0);
     }
     return out;
 }
@@ -103,13 +105,13 @@ EString NumberText(const ActionPlant& plant, float v, int32_t unit, uint32_t opt
 
 // Without a gas model: names are "INVALID", conversions the identity.
 EString ActionPlant::UnitName(int32_t) const {
-    return LookupText(37933, 0);
+    return LookupText(ids::text::kInvalid, 0);
 }
 int ActionPlant::UnitDecimals(int32_t) const {
     return 0;
 }
 EString ActionPlant::GasName(int32_t) const {
-    return LookupText(37933, 0);
+    return LookupText(ids::text::kInvalid, 0);
 }
 bool ActionPlant::KnowsUnit(int32_t) const {
     return false;

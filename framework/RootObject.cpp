@@ -3,6 +3,7 @@
 #include "framework/Archive.h"
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
+#include "ids/TextStrings.h"
 
 RootObject::~RootObject() = default;
 
@@ -24,7 +25,7 @@ void RootObject::Serialize(Archive& archive) {
 }
 
 EString RootObject::EditLabel() const {
-    return LookupText(10108, 0);
+    return LookupText(ids::text::kEdit, 0);
 }
 
 bool RootObject::Edit(EditContext*, uint32_t) {

@@ -8,6 +8,7 @@
 #include "framework/NamedObject.h"
 #include "framework/ObjectFramework.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 
 RootObjectList::RootObjectList() {
     SetClassId(kClassId);
@@ -76,13 +77,13 @@ bool RootObjectList::Edit(EditContext*, uint32_t flags) {
 }
 
 EString RootObjectList::EmptyText() const {
-    return LookupText(62294, 0);
+    return LookupText(ids::text::kEndOfList, 0);
 }
 EString RootObjectList::DeletePrompt() const {
-    return LookupText(39962, 0);
+    return LookupText(ids::text::kDeleteQuestion, 0);
 }
 EString RootObjectList::DeletedText() const {
-    return LookupText(32055, 0);
+    return LookupText(ids::text::kDeleted, 0);
 }
 RootObject* RootObjectList::CreateItem(bool) {
     return nullptr;

@@ -293,7 +293,7 @@ private:
         const EString ask = FormatString(Text(text::kDeletePrompt).c_str(), name);
         if (keyboard::Confirm(ask, false) != keyboard::answer::kYes) return;
         conc_.Remove(gas);
-        Notice(kb_, FormatString(Text(text::kDeleted).c_str(), name));
+        Notice(kb_, FormatString(Text(text::kNameDeleted).c_str(), name));
         pos_ = std::min(pos_, conc_.Count() - 1);
     }
 
