@@ -13,8 +13,8 @@ constexpr int kOutputCount = 4;
 // The output's signal name ("ST_SYSTEM_OK", ...).
 const char* OutputName(Output output);
 
-// Writes a status output (bank 0 of its digital output). FIXME: installed by
-// the I/O map once its channels exist; until then the states are only kept
+// Writes a status output (bank 0 of its digital output); the assembly
+// installs it once the I/O map exists. Until then the states are only kept
 // here (OutputState).
 using OutputWriter = std::function<void(Output output, const char* name, bool on)>;
 void SetOutputWriter(OutputWriter writer);

@@ -31,8 +31,6 @@ void RegisterCommandFamilies(const FamilyContext& context, CommandTable& command
     // Storage and the board sit below the protocol: their D forms are registered here.
     commands.RegisterSubcommand(tok::kD, ids::kw::kReset, families::ResetForm);
     commands.RegisterSubcommand(tok::kD, ids::kw::kSave, families::SaveForm);
-    // FIXME: C (actions and sequences), GETUNITNAMES and GETGASNAMES (gas
-    // lists) register here once those modules exist.
 }
 
 void RegisterCommandFamilies(const FamilyContext& context) {

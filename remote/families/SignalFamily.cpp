@@ -129,7 +129,7 @@ void ResetForm(VTRProtocol& protocol) {
                                                                 : MemoryReset::Config;
         storage::ResetMemory(*fs, which);
     }
-    // FIXME: refused while a maintenance mode is on, once maintenance exists.
+    // The maintenance refusal wraps this form where the diagnostics register.
     if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
 }
 
@@ -154,10 +154,8 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
     } else if (const CommandHandler form = commands.FindSubcommand(tok::kD, code)) {
-        form(protocol); // the forms modules add (RESET, SAVE, PHOTOSTAT)
+        form(protocol); // the forms modules add (RESET, SAVE, PHOTOSTAT, ENTER, EXIT)
     }
-    // FIXME: ENTER and EXIT with the diagnostic tests and the maintenance
-    // mode.
 }
 
 } // namespace remote::families
