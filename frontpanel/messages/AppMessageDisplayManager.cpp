@@ -102,7 +102,7 @@ void AppMessageDisplayManager::label(int key, const EString* text) {
         labeler = labeler_;
     }
     if (labeler) return labeler(key, text, &Keys());
-    // FIXME: until the keyboard driver labels the keys, the labels are
+    // Without a keyboard driver (tests of the display alone) the labels are
     // drawn on row 1 directly.
     const EString shown = text ? *text : EString();
     write(FormatString("\x1b[1;%dH%^5S", key * kKeyWidth, EString(shown, kKeyWidth)));
