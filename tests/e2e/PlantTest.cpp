@@ -444,3 +444,41 @@ TEST_F(PlantPanel, ATitrationTurnsTheOzoneIntoNitrogenDioxide) {
     for (const auto& c : cases)
         EXPECT_NEAR(PlantValue(host, c.name), c.value, c.tolerance) << c.name;
 }
+
+namespace {
+
+// Reads lines until one holds `text` (or `limit` of silence); its text.
+std::string AwaitText(e2e::LineStream& host, const std::string& text,
+                      std::chrono::milliseconds limit = 30s) {
+    std::string line;
+    while (host.ReadLine(line, limit))
+        if (line.find(text) != std::string::npos) return line.size() > 20 ? line.substr(20) : line;
+    return "<none>";
+}
+
+} // namespace
+
+// The leak check on the plant: the manifold pressurised from the zero-air
+// supply holds its pressure with the input valve closed, and loses it
+// through a leak set on the plant.
+TEST_F(Plant, TheLeakCheckPassesWithoutALeakAndFailsWithOne) {
+    const struct {
+        const char* leak;
+        const char* result;
+    } cases[] = {{"0", "LEAK CHECK PASSED "}, {"0.5", "LEAK CHECK FAILED "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leak);
+        if (sim.Process().Running()) {
+            host.Close();
+            ASSERT_EQ(sim.Stop(), 0);
+            sim.Process().ClearOwnDir();
+        }
+        Boot({"--plant", "on", "--time-scale", "50"});
+        EXPECT_EQ(Ask(host, std::string("SIMPLANT SET \"LEAK\" = ") + c.leak), Lines{});
+        ASSERT_TRUE(host.Send("D ENTER LEAK\r"));
+        EXPECT_EQ(AwaitText(host, "BEGINNING LEAK CHECK"), "BEGINNING LEAK CHECK");
+        const std::string result = AwaitText(host, "LEAK CHECK ", 30s);
+        EXPECT_EQ(result.rfind(c.result, 0), 0u) << result;
+        EXPECT_EQ(AwaitText(host, "EXIT DIAGNOSTIC MODE"), "EXIT DIAGNOSTIC MODE");
+    }
+}
