@@ -66,7 +66,11 @@ PhotometerSettings Photometer::settings() const {
 float Photometer::readPhase(bool reference) {
     const PhotometerSettings s = settings();
     io_.SetMeasureValve(!reference && io_.Measuring());
-    io_.WaitMs(Ms(s.dwellS));
+    // A stopping task reads no further: the module goes once the task ends.
+    if (stopped_ || !io_.WaitMs(Ms(s.dwellS))) {
+        stopped_ = true;
+        return kNaN;
+    }
     const int n = std::max(s.samples, 1);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i)
@@ -88,7 +92,7 @@ void Photometer::Settle() {
     ESDFilter deviation(0.0f, kSettlingWindow, kSettlingWindow, kRecompute);
     deviation.Add(0.0f);
     const uint64_t start = io_.NowMs();
-    while (io_.Fitted() && io_.NowMs() - start < kSettlingMs) {
+    while (!stopped_ && io_.Fitted() && io_.NowMs() - start < kSettlingMs) {
         const float r = readPhase(true);
         const float m = readPhase(false);
         {
@@ -120,6 +124,7 @@ void Photometer::powerCycle() {
 
 void Photometer::Cycle() {
     const float r = readPhase(true);
+    if (stopped_) return;
     const float pRef = io_.SamplePressureInHg();
     bool use = false;
     {
@@ -140,6 +145,7 @@ void Photometer::Cycle() {
         invalidate();
     }
     const float m = readPhase(false);
+    if (stopped_) return;
     bool cycleLamp = false;
     {
         SemaphoreLock lock(lock_);
@@ -162,9 +168,9 @@ void Photometer::Measure() {
     io_.SetTestMessages(true);
     invalidate();
     Settle();
-    while (io_.Fitted()) {
+    while (!stopped_ && io_.Fitted()) {
         Cycle();
-        if (!io_.WaitMs(0)) return;
+        if (stopped_ || !io_.WaitMs(0)) return;
     }
     io_.SetTestMessages(false);
 }
@@ -172,7 +178,7 @@ void Photometer::Measure() {
 void Photometer::Run() {
     for (;;) {
         if (io_.Fitted()) Measure();
-        if (!io_.WaitMs(5000)) return;
+        if (stopped_ || !io_.WaitMs(5000)) return;
     }
 }
 

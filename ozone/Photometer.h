@@ -108,6 +108,7 @@ private:
     bool compensation_ = true;
     bool menuPowerCycle_ = false;
     uint64_t lampCycleMs_ = 0;
+    bool stopped_ = false; // a wait ended by the task's stop request
 };
 
 } // namespace ozone

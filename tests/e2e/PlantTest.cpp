@@ -482,3 +482,23 @@ TEST_F(Plant, TheLeakCheckPassesWithoutALeakAndFailsWithOne) {
         EXPECT_EQ(AwaitText(host, "EXIT DIAGNOSTIC MODE"), "EXIT DIAGNOSTIC MODE");
     }
 }
+
+// SETUP, GAS, O3, PHOT, DARK with the photometer fitted: the lamps go out
+// and the dark offset stored is the detector's dark signal set on the plant.
+TEST_F(PlantPanel, TheDarkCalibrationStoresThePlantsDarkSignal) {
+    Boot(kPlantOn);
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.DARK\" = 37.5"), Lines{});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(0, 0, "SOURCE GAS CONFIG");
+    Key(1, 0, "O3 GAS CONFIG");
+    Key(2, 0, "O3 PHOTOMETER CONFIG");
+    const std::string before = Texts(Ask(host, "V DARK_OFFSET")).at(0);
+    Ask(host, "/ K 1 NODISP"); // DARK
+    std::string offset;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while ((offset = Texts(Ask(host, "V DARK_OFFSET")).at(0)) == before &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_NEAR(ValueAfter({offset}, "DARK_OFFSET="), 37.5, 0.2) << offset << " after " << before;
+}
