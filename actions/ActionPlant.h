@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "gas/GasCodes.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,24 +15,15 @@ class Archive;
 
 namespace actions {
 
-// Gas and unit codes the actions use.
-namespace gascode {
-constexpr int32_t kZero = 100;
-constexpr int32_t kO3 = 101;
-constexpr int32_t kNO = 103;
-constexpr int32_t kNone = 199;
-} // namespace gascode
-namespace unitcode {
-constexpr int32_t kPpb = 200;
-constexpr int32_t kPpm = 201;
-constexpr int32_t kFrac = 299;
-} // namespace unitcode
+// Gas and unit codes the actions use: those of the gas lists.
+namespace gascode = ::gas::code;
+namespace unitcode = ::gas::unit;
 
 // One gas of a concentration: the value as mole fraction, the unit it is
 // shown in and the gas.
 struct GasEntry {
     float fraction = 0.0f;
-    int32_t unit = unitcode::kFrac;
+    int32_t unit = unitcode::kFRAC;
     int32_t gas = gascode::kNone;
 };
 

@@ -36,7 +36,7 @@ GasEntry Entry(float fraction, int32_t unit, int32_t gas) {
 // The photometer's ozone reading in the unit of `like`.
 GasEntry ReportedOzone(const GasEntry& like) {
     const float ppb = Plant().ReportedOzonePpb();
-    return Entry(Plant().FromUnit(gascode::kO3, ppb, unitcode::kPpb), like.unit, gascode::kO3);
+    return Entry(Plant().FromUnit(gascode::kO3, ppb, unitcode::kPPB), like.unit, gascode::kO3);
 }
 
 float ModuleOzoneFlow() {
@@ -56,7 +56,7 @@ void StartPump(ActionModule& m) {
 } // namespace
 
 GenAction::GenAction()
-    : GenAction(origin::kLocal, Entry(0.0f, unitcode::kPpb, gascode::kZero), -1.0f) {}
+    : GenAction(origin::kLocal, Entry(0.0f, unitcode::kPPB, gascode::kZero), -1.0f) {}
 
 GenAction::GenAction(int origin, const GasEntry& target, float totalLpm)
     : GenAction(kClassId, origin, target, totalLpm) {}
@@ -116,7 +116,7 @@ EString GenAction::ValueText(int kind, uint32_t flags) const {
         if (!actual) return EntryText(Plant(), target_.first, b);
         ActionPlant& plant = Plant();
         const int source = plant.CurrentSource();
-        if (source < 0) return EntryText(plant, Entry(0.0f, unitcode::kPpb, gascode::kZero), b);
+        if (source < 0) return EntryText(plant, Entry(0.0f, unitcode::kPPB, gascode::kZero), b);
         const ActionConc held = plant.SourceConc(source);
         const int n = held.Count();
         const int i = displayIndex_ >= 0 && displayIndex_ < n ? displayIndex_ : 0;
@@ -226,8 +226,8 @@ void GenAction::executeGas(ActionModule& m, float flow) {
 // GPT family.
 
 GptAction::GptAction()
-    : GptAction(kClassId, origin::kLocal, Entry(0.0f, unitcode::kPpb, gascode::kNO),
-                Entry(0.0f, unitcode::kPpb, gascode::kO3), -1.0f) {}
+    : GptAction(kClassId, origin::kLocal, Entry(0.0f, unitcode::kPPB, gascode::kNO),
+                Entry(0.0f, unitcode::kPPB, gascode::kO3), -1.0f) {}
 
 GptAction::GptAction(int origin, const GasEntry& no, const GasEntry& ozone, float totalLpm)
     : GptAction(kClassId, origin, no, ozone, totalLpm) {}
@@ -237,14 +237,14 @@ GptAction::GptAction(uint16_t classId, int origin, const GasEntry& no, const Gas
     : GenAction(classId, origin, no, totalLpm), ozone_(ozone) {}
 
 GptZAction::GptZAction()
-    : GptAction(kClassId, origin::kLocal, Entry(0.0f, unitcode::kPpb, gascode::kNO),
-                Entry(0.0f, unitcode::kPpb, gascode::kO3), -1.0f) {}
+    : GptAction(kClassId, origin::kLocal, Entry(0.0f, unitcode::kPPB, gascode::kNO),
+                Entry(0.0f, unitcode::kPPB, gascode::kO3), -1.0f) {}
 GptZAction::GptZAction(int origin, const GasEntry& no, const GasEntry& ozone, float totalLpm)
     : GptAction(kClassId, origin, no, ozone, totalLpm) {}
 
 GptPresetAction::GptPresetAction()
-    : GptAction(kClassId, origin::kLocal, Entry(0.0f, unitcode::kPpb, gascode::kNO),
-                Entry(0.0f, unitcode::kPpb, gascode::kO3), -1.0f) {}
+    : GptAction(kClassId, origin::kLocal, Entry(0.0f, unitcode::kPPB, gascode::kNO),
+                Entry(0.0f, unitcode::kPPB, gascode::kO3), -1.0f) {}
 GptPresetAction::GptPresetAction(int origin, const GasEntry& no, const GasEntry& ozone,
                                  float totalLpm)
     : GptAction(kClassId, origin, no, ozone, totalLpm) {}
@@ -284,7 +284,7 @@ EString GptAction::ValueText(int kind, uint32_t flags) const {
         } else {
             const int source = plant.CurrentSource();
             if (source < 0) {
-                out = EntryText(plant, Entry(0.0f, unitcode::kPpb, gascode::kZero), b);
+                out = EntryText(plant, Entry(0.0f, unitcode::kPPB, gascode::kZero), b);
             } else {
                 ActionConc made = plant.ConcentrationFrom(
                     source, Target(), plant.MeasuredFlow(group::kDiluent) + ModuleOzoneFlow(),
@@ -369,12 +369,12 @@ void GptAction::executeTitration(ActionModule& m, int source, float diluent, flo
     ActionConc ozone = ozone_;
     if (ClassId() == classid::kGptZ) {
         ozone.first.fraction = 0.0f;
-        ozone.first.unit = unitcode::kPpb;
+        ozone.first.unit = unitcode::kPPB;
         m.WithCurrent([](BasicAction& current) {
             if (auto* g = dynamic_cast<GptAction*>(&current)) {
                 GasEntry zero = g->Ozone().first;
                 zero.fraction = 0.0f;
-                zero.unit = unitcode::kPpb;
+                zero.unit = unitcode::kPPB;
                 g->SetOzone(zero);
             }
         });

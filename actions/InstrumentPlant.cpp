@@ -182,7 +182,7 @@ void InstrumentPlant::AutoZeroCheck() {
 }
 
 void InstrumentPlant::Generate(const ActionConc& ozone, float totalLpm, int mode) {
-    const float ppb = ToUnit(ozone.first.gas, ozone.first.fraction, unitcode::kPpb);
+    const float ppb = ToUnit(ozone.first.gas, ozone.first.fraction, unitcode::kPPB);
     ozone::Generate(ppb, totalLpm, static_cast<ozone::GenMode>(mode));
 }
 void InstrumentPlant::FixedDrive(float mV) {

@@ -48,7 +48,7 @@ EString Number(float v, int decimals, uint32_t flags) {
 
 GasEntry PpbOf(int32_t gas) {
     GasEntry e;
-    e.unit = unitcode::kPpb;
+    e.unit = unitcode::kPPB;
     e.gas = gas;
     return e;
 }
@@ -141,7 +141,7 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
             if (source < 0) return BasicAction::ValueText(kind, flags);
             ActionConc made =
                 plant.ConcentrationFrom(source, ActionConc(PpbOf(gas_)), diluentLpm_, sourceLpm_);
-            made.first.unit = unitcode::kPpb;
+            made.first.unit = unitcode::kPPB;
             return EntryText(plant, made.first, b);
         }
         const int source = plant.CurrentSource();
@@ -149,13 +149,13 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
         const ActionConc held = plant.SourceConc(source);
         const int i = displayIndex_ > 0 && displayIndex_ < held.Count() ? displayIndex_ : 0;
         GasEntry one = i == 0 ? held.first : held.more[static_cast<size_t>(i - 1)];
-        one.unit = unitcode::kPpb;
+        one.unit = unitcode::kPPB;
         ActionModule* m = Module();
         const float o3 = ozoneMode_ != o3mode::kOff && m ? m->OzoneFlow() : 0.0f;
         ActionConc made = plant.ConcentrationFrom(source, ActionConc(one),
                                                   plant.MeasuredFlow(group::kDiluent) + o3,
                                                   plant.MeasuredFlow(group::kSource));
-        made.first.unit = unitcode::kPpb;
+        made.first.unit = unitcode::kPPB;
         return EntryText(plant, made.first, b);
     }
     case valuekind::kOzone: {
@@ -173,7 +173,7 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
             return out;
         }
         GasEntry e = PpbOf(gascode::kO3);
-        e.fraction = plant.FromUnit(gascode::kO3, plant.ReportedOzonePpb(), unitcode::kPpb);
+        e.fraction = plant.FromUnit(gascode::kO3, plant.ReportedOzonePpb(), unitcode::kPPB);
         return EntryText(plant, e, b);
     }
     case valuekind::kFlow:
@@ -268,7 +268,7 @@ void ManualAction::Execute(ActionModule& m) {
         plant.FixedDrive(ozoneValue_);
     } else {
         GasEntry e = PpbOf(gascode::kO3);
-        e.fraction = plant.FromUnit(gascode::kO3, ozoneValue_, unitcode::kPpb);
+        e.fraction = plant.FromUnit(gascode::kO3, ozoneValue_, unitcode::kPPB);
         plant.Generate(ActionConc(e), sourceLpm_ + diluentLpm_ + m.OzoneFlow(), mode);
     }
     if (pump) StartPump(m);

@@ -253,7 +253,7 @@ private:
 
     void generate() {
         GasEntry target;
-        target.unit = unitcode::kPpb;
+        target.unit = unitcode::kPPB;
         const int code = t_.Next(tok::kHintReal);
         if (code == tok::kGasName && ObjectId(t_) == gascode::kZero) {
             target.gas = gascode::kZero;

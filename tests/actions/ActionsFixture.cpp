@@ -136,7 +136,7 @@ std::string ActionsTest::Signal(const char* name) {
 void ActionsTest::FillPort1(float ppm) {
     GasSource* port1 = gas::Sources()->Find(gas::kPort1);
     ASSERT_NE(port1, nullptr);
-    port1->SetConc(EGasConc(ppm, actions::unitcode::kPpm, actions::gascode::kNO));
+    port1->SetConc(EGasConc(ppm, actions::unitcode::kPPM, actions::gascode::kNO));
 }
 
 void ActionsTest::SetFloat(uint16_t id, float value) {

@@ -101,8 +101,8 @@ TEST_F(ActionsTest, OutputBFollowsTheSelectionAndWarnsWhereItCannotBeUsed) {
 TEST_F(ActionsTest, GptTakesTheFlowsOfTheNoTargetAndTheGeneratorFlowFromTheDiluent) {
     FillPort1(50.0f);
     SetFloat(settings::varid::kO3GenFlow, 0.1f);
-    GasEntry no{0.45e-6f, unitcode::kPpm, gascode::kNO};
-    GasEntry o3{400e-9f, unitcode::kPpb, gascode::kO3};
+    GasEntry no{0.45e-6f, unitcode::kPPM, gascode::kNO};
+    GasEntry o3{400e-9f, unitcode::kPPB, gascode::kO3};
     ASSERT_TRUE(M().Submit(new GptAction(origin::kRemote, no, o3, 5.0f), false));
     RunQueue();
     EXPECT_EQ(Signal("GPT_VALVE"), "GPT_VALVE=ON");

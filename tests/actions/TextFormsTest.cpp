@@ -22,10 +22,10 @@ GasEntry In(const char* typed, int32_t unit, int32_t gas) {
     return {Plant().FromUnit(gas, TextToFloat(typed), unit), unit, gas};
 }
 GasEntry Ppm(float v, int32_t gas) {
-    return In(FloatToText(v, 0, 3).c_str(), unitcode::kPpm, gas);
+    return In(FloatToText(v, 0, 3).c_str(), unitcode::kPPM, gas);
 }
 GasEntry Ppb(float v, int32_t gas) {
-    return In(FloatToText(v, 0, 3).c_str(), unitcode::kPpb, gas);
+    return In(FloatToText(v, 0, 3).c_str(), unitcode::kPPB, gas);
 }
 
 struct Form {
