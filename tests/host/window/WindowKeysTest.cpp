@@ -1,19 +1,14 @@
 #include "host/window/FrontPanelDialog.h"
 
-#include "framework/Boot.h"
-#include "host/Assembly.h"
-#include "platform/Clock.h"
+#include "BootedAssembly.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -31,24 +26,9 @@ bool WaitForLabel(FrontPanelDialog& window, int key, const std::string& text) {
 // The window's buttons go the way every key press goes: through the
 // keyboard driver to the activity that labelled them.
 TEST(WindowKeys, TheSetupButtonOpensThePrimarySetupMenu) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("n480-keys-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    platform::SetTimeScale(2.0);
-
-    const char* argv[] = {"n480sim", "-r", N480_RESOURCE_IMAGE};
-    StartupOptions options;
-    ParseResult result;
-    ASSERT_FALSE(ParseOptions(3, argv, options, result));
-    boot::SetOptions(options);
-    HostOptions host;
-    host.tcp1Port = 0; // no listening ports: other tests may hold the fixed ones
-    host.tcp2Port = 0;
-    Assembly assembly(host);
-    boot::StartKernel(assembly.Plan());
-    ASSERT_TRUE(boot::WaitBootComplete(30000));
+    BootedAssembly booted;
+    ASSERT_TRUE(booted.Start("keys"));
+    Assembly& assembly = booted.Get();
 
     WindowHooks hooks;
     hooks.display = assembly.Display();
@@ -68,10 +48,6 @@ TEST(WindowKeys, TheSetupButtonOpensThePrimarySetupMenu) {
     EXPECT_TRUE(WaitForLabel(window, 0, "GAS"));
     window.Key(7)->click();
     EXPECT_TRUE(WaitForLabel(window, 2, "GEN"));
-
-    boot::ShutdownEntry();
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 } // namespace
