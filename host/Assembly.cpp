@@ -5,6 +5,7 @@
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/ModuleTests.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
@@ -116,6 +117,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireStatusHooks();
     wireActions();
     wireDiagnostics();
+    wireModuleTests();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -303,6 +305,8 @@ void ApplyFactoryOptions() {
     iomap::ApplyIOConfiguration();
     gas::ApplyFactoryOptions(FactoryOptions());
     ozone::ApplyOptions();
+    if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
+        diagnostics::ApplyPhotometerOption(*tests, FactoryOptions());
 }
 
 // The status outputs are bank 0 of their digital outputs; the states
@@ -647,7 +651,6 @@ diagnostics::DiagnosticServices DiagnosticServices() {
         BoardReset();
     };
     s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
-    // FIXME: O3GEN, the generator calibration of the ozone module.
     s.enterCode = &EnterAccessCode;
     s.codes = &AccessCodesOfSettings;
     s.showInvalidCode = [] {

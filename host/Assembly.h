@@ -53,6 +53,7 @@ private:
     void wireOzone();
     void wireActions();
     void wireDiagnostics();
+    void wireModuleTests(); // host/ModuleTestWiring.cpp
     void wireShutdown();
 
     HostOptions host_;

@@ -16,4 +16,10 @@ struct OzoneMenuHooks {
 };
 void AttachOzoneMenus(OzoneMenuHooks hooks);
 
+// "STEP SUPPRESSION PROPERTIES" (attached with the menus above), run by the
+// diagnostic test STEPSUPP; a change is applied and stored at once in
+// "CONFIG/N480 STEP-4". True when a setting changed.
+void AttachStepSuppressionMenu();
+bool RunStepSuppressionMenu();
+
 } // namespace ozone
