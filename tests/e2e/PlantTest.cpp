@@ -502,3 +502,60 @@ TEST_F(PlantPanel, TheDarkCalibrationStoresThePlantsDarkSignal) {
         std::this_thread::sleep_for(100ms);
     EXPECT_NEAR(ValueAfter({offset}, "DARK_OFFSET="), 37.5, 0.2) << offset << " after " << before;
 }
+
+namespace {
+
+// The front panel's DIAG entry with an access code and the browse to a test.
+class PlantDiagnostics : public PlantPanel {
+protected:
+    // SETUP, MORE, DIAG and the code, digit by digit (the prompt starts at 0).
+    void EnterDiagnostics(const std::string& code) {
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(5, 0, "SECONDARY SETUP MENU");
+        Key(3, 0, "ENTER PASSWORD:0");
+        std::string shown = "000";
+        for (int digit = 0; digit < 3; ++digit) {
+            for (int i = 0; i < code[static_cast<size_t>(digit)] - '0'; ++i) {
+                ++shown[static_cast<size_t>(digit)];
+                const size_t first = shown.find_first_not_of('0');
+                Key(digit, 0, "ENTER PASSWORD:" + shown.substr(first == std::string::npos ? 2 : first));
+            }
+        }
+        Key(6, 0, "SIGNAL I/O");
+    }
+    // NEXT through the titles until `title`.
+    void BrowseTo(const std::vector<std::string>& titles) {
+        for (const std::string& t : titles)
+            Key(1, 0, t);
+    }
+};
+
+} // namespace
+
+// BACKPRESSURE COMPENSATION from the front panel (the factory code) with the
+// photometer fitted: zero air at 5 LPM, the phases' pressure difference the
+// plant makes (PHOTO.DP, in-Hg) and the reading that difference moves
+// (PHOTO.DPART, PPB per in-Hg). The calibration passes and stores the gain
+// that cancels it, -DPART.
+TEST_F(PlantDiagnostics, TheBackpressureCompensationLearnsThePlantsGain) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.DP\" = 0.5"), Lines{});
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.DPART\" = 50"), Lines{});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EnterDiagnostics("474");
+    BrowseTo({"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "PHOTO FLOW SENSOR CAL",
+              "MFC CONFIGURATION", "O3 GEN CALIBRATION", "PRESSURE CALIBRATION",
+              "AUTO LEAK CHECK", "TEST CHAN OUTPUT", "BACKPRESSURE COMPENSATION"});
+    Key(5, 0, "PRESSURE COMP O3=");
+    EXPECT_EQ(Texts(Ask(host, "V MODE")), Lines{"DIAG PCOMP"});
+    // Five instrument minutes: three seconds here.
+    WaitFor(0, "PRESSURE COMP PASSED: ");
+    const std::string row = Row(0);
+    const double shown = ValueAfter({row}, "PRESSURE COMP PASSED: ");
+    const double stored = ValueAfter(Texts(Ask(host, "V PDELTA_GAIN")), "PDELTA_GAIN=");
+    EXPECT_NEAR(shown, -50.0, 2.5) << row;
+    EXPECT_NEAR(stored, shown, 0.05) << row;
+    // The result stays until EXIT; the list comes back.
+    Key(7, 0, "BACKPRESSURE COMPENSATION");
+    EXPECT_EQ(Texts(Ask(host, "V MODE")), Lines{"DIAG"});
+}
