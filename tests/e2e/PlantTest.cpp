@@ -559,3 +559,36 @@ TEST_F(PlantDiagnostics, TheBackpressureCompensationLearnsThePlantsGain) {
     Key(7, 0, "BACKPRESSURE COMPENSATION");
     EXPECT_EQ(Texts(Ask(host, "V MODE")), Lines{"DIAG"});
 }
+
+// PHOTO FLOW SENSOR CAL from the front panel with the photometer fitted: the
+// pump starts, the operator enters 1.000 LPM for the plant's 0.80 SLPM, and
+// PHOTO_FLOW_SLOPE becomes their ratio; the pump is off again at the end.
+TEST_F(PlantDiagnostics, ThePhotometerFlowCalibrationSetsTheSlope) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EnterDiagnostics("929");
+    BrowseTo({"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "PHOTO FLOW SENSOR CAL"});
+    Key(5, 0, "ACTUAL PHOTO FLOW:");
+    EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=ON"});
+    // The digit editor's keys hold "00.xyz" (the flow measured): each
+    // steps to its digit of 01.000.
+    const std::string keys = Row(1);
+    const char target[] = {'0', '1', '0', '0', '0'};
+    for (int key = 0; key < 5; ++key) {
+        std::string label = keys.substr(static_cast<size_t>(key) * 5, 5);
+        const size_t digit = label.find_last_of("0123456789");
+        ASSERT_NE(digit, std::string::npos) << keys;
+        for (int i = 0; i < (target[key] - label[digit] + 10) % 10; ++i)
+            Ask(host, "/ K " + std::to_string(key) + " NODISP");
+    }
+    WaitFor(0, "ACTUAL PHOTO FLOW:1.000 LPM");
+    // The operator reads the meter once the pump's flow has settled.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(ValueAfter(Ask(host, "T PHOTOFLOW"), "PH FLW=") >= 0.79) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    Key(6, 0, "PHOTO FLOW SENSOR CAL");
+    const double slope = ValueAfter(Texts(Ask(host, "V PHOTO_FLOW_SLOPE")), "PHOTO_FLOW_SLOPE=");
+    EXPECT_NEAR(slope, 1.0 / 0.80, 0.02);
+    EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=OFF"});
+}
