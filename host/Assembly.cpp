@@ -5,6 +5,7 @@
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/ServiceTests.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
@@ -755,7 +756,10 @@ void Assembly::wireDiagnostics() {
         if (iomap::IOMap* map = iomap::Map())
             analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
     });
-    plan_.Set(BootStep::Diagnostics, [] { InitDiagnosticTests(); });
+    plan_.Set(BootStep::Diagnostics, [] {
+        InitDiagnosticTests();
+        diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
+    });
     plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
     plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
     plan_.startPhase.push_back([] {

@@ -7,6 +7,8 @@
 #include "io/channels/ChannelSemaphores.h"
 #include "io/channels/IODevice.h"
 
+#include <functional>
+
 class AnalogInputChannel : public AnaInChannel {
 public:
     static constexpr uint16_t kClassId = 0x7D30;
@@ -17,8 +19,12 @@ public:
                        uint32_t flags, ChannelSemaphores semaphores, int settlingIndex = 0);
     void lock() const override;
     void unlock() const override;
-    // The gain entry "%S GAIN" (0.05 to 10.0, three decimals).
+    // The gain entry "%S GAIN" (0.05 to 10.0, three decimals); an accepted
+    // gain runs the gain hook.
     bool Edit(EditContext* context, uint32_t flags) override;
+    // What follows an accepted gain entry (the analog configuration applies
+    // the A/D range again); empty: nothing.
+    static void SetGainHook(std::function<void()> hook);
 
     // Millivolts less the offset (flag 0x1000), then the conversion object
     // when one is set and flag 0x8000 (input in millivolts) or 0x4000 (input

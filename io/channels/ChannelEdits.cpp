@@ -9,6 +9,8 @@
 #include "framework/TextLookup.h"
 #include "io/channels/ChannelTexts.h"
 
+#include <mutex>
+
 namespace {
 
 constexpr uint16_t kGainFormat = 16960; // "%S GAIN"
@@ -64,8 +66,20 @@ bool AnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
     return true;
 }
 
-// FIXME: an accepted gain should apply the A/D range to every analog input
-// again, which the analog I/O configuration owns.
+namespace {
+
+std::mutex gGainHookMutex;
+std::function<void()> gGainHook;
+
+} // namespace
+
+void AnalogInputChannel::SetGainHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(gGainHookMutex);
+    gGainHook = std::move(hook);
+}
+
+// The units of every input follow the gains, so an accepted gain applies
+// the A/D range again (the gain hook).
 bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
     panel::Services* p = panel::Get();
     if (!p) return false;
@@ -75,5 +89,11 @@ bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
                        kGainDecimals))
         return false;
     setGain(g);
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(gGainHookMutex);
+        hook = gGainHook;
+    }
+    if (hook) hook();
     return true;
 }
