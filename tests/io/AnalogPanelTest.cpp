@@ -37,8 +37,11 @@ public:
     void ShowLine(const EString& t) override { lines.push_back(t.str()); }
     int WaitKey(int) override { return next ? next() : panel::kEnded; }
     void Beep() override {}
-    bool EditNumber(float&, float, float, const EString&, const EString&, int) override {
-        return false;
+    bool EditNumber(float& value, float low, float high, const EString&, const EString&,
+                    int) override {
+        if (!(number >= low && number <= high)) return false;
+        value = number;
+        return true;
     }
     bool EditInteger(int32_t&, int32_t, int32_t, const EString&, const EString&) override {
         return false;
@@ -59,6 +62,7 @@ public:
     std::string labels[panel::kKeyCount];
     std::vector<std::string> lines;
     std::function<int()> next;
+    float number = NAN; // what a number entry accepts; NaN cancels
 };
 
 class AnalogPanel : public ::testing::Test {
@@ -206,6 +210,19 @@ TEST_F(AnalogPanel, TestPatternStepsEveryFiveSecondsAndPauses) {
     EXPECT_EQ(keyLabels[25], "100%");
     EXPECT_EQ(keyLabels[36], "[20%]"); // paused: no step for the next ten seconds
     EXPECT_NEAR(millivolts[45], 1000, 2);
+}
+
+// An accepted gain applies the A/D range again: the units follow the gain.
+TEST_F(AnalogPanel, AcceptedGainAppliesTheRange) {
+    iotest::AnalogBench bench;
+    AnalogInputChannel::SetGainHook([&bench] { bench.config.applyADRange(); });
+    panel.number = 2.0f;
+    EXPECT_TRUE(bench.readBack->Edit(nullptr, 0));
+    EXPECT_FLOAT_EQ(bench.readBack->gain(), 2.0f);
+    EXPECT_FLOAT_EQ(bench.readBack->unitsHigh(), 10000.0f);
+    panel.number = NAN;
+    EXPECT_FALSE(bench.readBack->Edit(nullptr, 0)); // cancelled: nothing
+    AnalogInputChannel::SetGainHook(nullptr);
 }
 
 } // namespace
