@@ -47,10 +47,10 @@ bool Press(e2e::LineStream& host, int key, const std::string& shows) {
 
 // SETUP, MORE, DIAG and a code of three digits (each digit's key stepped
 // from 0); the list of tests then shows its first.
-bool EnterDiagnostics(e2e::LineStream& host, const char* code) {
-    if (!Press(host, 7, "PRIMARY SETUP MENU") || !Press(host, 5, "SECONDARY SETUP MENU") ||
-        !Press(host, 3, "ENTER PASSWORD"))
+bool EnterDiagnostics(e2e::LineStream& host, const char* code, bool fromMain = true) {
+    if (fromMain && (!Press(host, 7, "PRIMARY SETUP MENU") || !Press(host, 5, "SECONDARY SETUP MENU")))
         return false;
+    if (!Press(host, 3, "ENTER PASSWORD")) return false;
     for (int digit = 0; digit < 3; ++digit)
         for (int n = 0; n < code[digit] - '0'; ++n)
             Key(host, digit);
@@ -74,6 +74,30 @@ Lines Values(e2e::LineStream& host, const std::string& line) {
     for (const std::string& l : Ask(host, line))
         out.push_back(Text(l));
     return out;
+}
+
+// Row 0 once it differs from `before` (or as it is after two seconds).
+std::string NextRow(e2e::LineStream& host, const std::string& before) {
+    std::string now;
+    for (int i = 0; i < 100 && (now = Row(host, 0, "", 0ms)) == before; ++i)
+        std::this_thread::sleep_for(20ms);
+    return now;
+}
+
+// Every line of the open property list, SET> after SET> until the last.
+Lines PropertyLines(e2e::LineStream& host) {
+    Lines lines{Row(host, 0, "", 0ms)};
+    for (int i = 0; i < 40 && Row(host, 1, "", 0ms).find("SET>") != std::string::npos; ++i) {
+        Key(host, 1);
+        lines.push_back(NextRow(host, lines.back()));
+    }
+    return lines;
+}
+
+bool Holds(const Lines& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
 }
 
 size_t Count(const std::string& text, const std::string& needle) {
@@ -118,6 +142,40 @@ TEST(ServiceMenus, MemoryResetRestartsFromTheSavedFactoryConfiguration) {
     for (const std::string& line : Values(again, "V CONFIG"))
         listed = listed || line.find("Factory Cfg. Saved ") != std::string::npos;
     EXPECT_TRUE(listed);
+}
+
+// "ANALOG I/O PROPERTIES" shows the converter settings only at the higher
+// levels; "SIMULATED I/O" opens a device's panel.
+TEST(ServiceMenus, AnalogConfigurationByLevelAndTheSimulatedIO) {
+    e2e::BootedSim sim;
+    ASSERT_EQ(sim.Boot(), "");
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    Lines byLevel[2];
+    const char* codes[2] = {"929", "474"};
+    for (int level = 0; level < 2; ++level) {
+        ASSERT_TRUE(EnterDiagnostics(host, codes[level], level == 0));
+        ASSERT_TRUE(OpenTest(host, "ANALOG I/O CONFIGURATION"));
+        ASSERT_NE(Row(host, 0, "AOUTS CALIBRATED:").find("AOUTS"), std::string::npos);
+        byLevel[level] = PropertyLines(host);
+        ASSERT_TRUE(Press(host, 7, "ANALOG I/O CONFIGURATION")); // the browse again
+        if (level == 0) {
+            ASSERT_TRUE(Press(host, 7, "SECONDARY SETUP MENU"));
+        }
+    }
+    const Lines& user = byLevel[0];
+    const Lines& factory = byLevel[1];
+    EXPECT_TRUE(Holds(user, "AIN CALIBRATED:")) << user.size();
+    EXPECT_FALSE(Holds(user, "AIN RANGE:") || Holds(user, "AOUT CAL LIM:"));
+    for (const char* line : {"AOUT CAL LIM:2.0%,10.0%", "AIN RANGE:5V", "AIN CAL LIM:2.0%,5.0%",
+                             "AIN A/C FREQUENCY:60HZ"})
+        EXPECT_TRUE(Holds(factory, line)) << line;
+    EXPECT_EQ(factory.size(), user.size() + 4);
+    EXPECT_TRUE(Holds(factory, ":5V,")) << "an output's entry"; // name:range,...,CAL/NOCAL
+    ASSERT_TRUE(OpenTest(host, "SIMULATED I/O"));
+    ASSERT_NE(Row(host, 0, "SIMRBD").find("SIMRBD"), std::string::npos);
+    Key(host, 5);
+    EXPECT_NE(Row(host, 0, "AIN 0:").find("AIN 0:"), std::string::npos);
 }
 
 // The option editor at the factory level: ENTR stores the edited bits and
