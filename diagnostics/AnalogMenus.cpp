@@ -110,9 +110,9 @@ EString OutputPropertyText(AnalogOutputChannel& output, EMenuItem& item) {
     const EString& name = output.PrimaryName();
     switch (item.Id()) {
     case menuid::kItemAnalogOutputPropertiesRange:
-        return FormatString(format, name,
-                            ChoiceName(menuid::kMenuOutputRange,
-                                       static_cast<uint16_t>(output.rangeCode())));
+        return FormatString(
+            format, name,
+            ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.rangeCode())));
     case menuid::kItemAnalogOutputPropertiesOverRange:
         return FormatString(format, name, OnOff(output.overRange()));
     case menuid::kItemAnalogOutputPropertiesRecorderOffset:
@@ -184,7 +184,7 @@ void RefreshOutputProperties(EMenu& menu) {
 
 EString OutputPropertyLabel(EMenuItem& item) {
     return Text(item.Id() == menuid::kItemAnalogOutputPropertiesCalibrated ? text::kCal
-                                                                            : text::kEdit);
+                                                                           : text::kEdit);
 }
 
 // ---------------------------------------------------------------------------
@@ -227,8 +227,7 @@ EString ConfigurationText(AnalogConfig& config, EMenuItem& item) {
             return OutputEntryText(*output);
     } else if (item.code() == kGainEntry) {
         if (AnalogInputChannel* input = InputById(config, item.Id()))
-            return FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(),
-                                input->gain());
+            return FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(), input->gain());
     }
     return item.Name(0);
 }
@@ -269,9 +268,8 @@ bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
         break;
     }
     if (item.code() == kOutputEntry) {
-        EMenu* properties = keyboard::FindMenu(menuid::kMenuAnalogOutputProperties);
-        return properties && OutputById(config, item.Id()) &&
-               properties->run(menu.context(0), item.Id());
+        AnalogOutputChannel* output = OutputById(config, item.Id());
+        return output && output->Edit(nullptr, menu.context(0)); // its properties
     }
     if (item.code() == kGainEntry) {
         AnalogInputChannel* input = InputById(config, item.Id());
@@ -290,8 +288,7 @@ void RefreshConfiguration(EMenu& menu) {
     const bool higher = (menu.context(0) & kHigherLevels) != 0;
     for (uint16_t id :
          {menuid::kItemAnalogIOPropertiesAoutCalLimits, menuid::kItemAnalogIOPropertiesAinRange,
-          menuid::kItemAnalogIOPropertiesAinCalLimits,
-          menuid::kItemAnalogIOPropertiesAinFrequency})
+          menuid::kItemAnalogIOPropertiesAinCalLimits, menuid::kItemAnalogIOPropertiesAinFrequency})
         if (EMenuItem* item = menu.findItem(id)) item->setVisible(higher);
 }
 
@@ -313,6 +310,12 @@ void AddChannelEntries(EMenu& menu, const AnalogConfig& config) {
             insertBefore(menuid::kItemAnalogIOPropertiesAinRange, input->Id(), kGainEntry);
 }
 
+// "ANALOG OUTPUT PROPERTIES" for one output.
+bool RunOutputProperties(AnalogOutputChannel& output, uint32_t flags) {
+    EMenu* properties = keyboard::FindMenu(menuid::kMenuAnalogOutputProperties);
+    return properties && properties->run(flags, output.Id());
+}
+
 } // namespace
 
 void AttachAnalogMenus() {
@@ -332,6 +335,7 @@ void AttachAnalogMenus() {
             return c && keyboard::Driver() && EditConfiguration(*c, m, item);
         },
         [](EMenu&, EMenuItem& item, uint32_t) { return ConfigurationLabel(item); });
+    AnalogOutputChannel::SetConfigurationEditor(&RunOutputProperties);
     keyboard::AttachRefresh(menuid::kMenuAnalogOutputProperties, &RefreshOutputProperties);
     keyboard::AttachPropertyHandlers(
         menuid::kMenuAnalogOutputProperties,
@@ -347,13 +351,18 @@ void AttachAnalogMenus() {
         [](EMenu&, EMenuItem& item, uint32_t) { return OutputPropertyLabel(item); });
 }
 
+void DetachAnalogMenus() {
+    AnalogOutputChannel::SetConfigurationEditor(nullptr);
+}
+
 bool RunAnalogConfiguration(uint32_t browseFlags) {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
     AnalogConfig* config = analog::Config();
     if (!menu || !config) return false;
     if (!menu->run(browseFlags, 0)) return false;
     if (keyboard::KeyboardDriver* kb = keyboard::Driver())
-        edit::showPromptText(*kb, text::kStoringProperties, edit::prompt::kClearKeys | edit::prompt::kPause2s);
+        edit::showPromptText(*kb, text::kStoringProperties,
+                             edit::prompt::kClearKeys | edit::prompt::kPause2s);
     SaveRecords(*config);
     return true;
 }

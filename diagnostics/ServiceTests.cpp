@@ -15,12 +15,11 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 #include "storage/FactoryConfig.h"
+#include "storage/FileSystem.h"
 #include "storage/StorageDevice.h"
 #include "storage/StorageModule.h"
+#include "storage/StorageStatus.h"
 #include "storage/VolumeFormat.h"
-#include "storage/FileSystem.h"
-
-#include <mutex>
 
 namespace diagnostics {
 namespace {
@@ -35,16 +34,8 @@ constexpr uint32_t kServiceBrowse = 0x0040;
 constexpr uint32_t kAccessFlags = 0x0040 | 0x0080;
 constexpr int kAnyLevel = 0x7FFF; // the simulated devices have no levels
 
-std::mutex gHooksMutex;
-ServiceHooks gHooks;
-
-ServiceHooks Hooks() {
-    std::lock_guard<std::mutex> lock(gHooksMutex);
-    return gHooks;
-}
-
+// The configuration storage keeps a factory copy to save into.
 bool FactoryImage() {
-    if (const ServiceHooks h = Hooks(); h.factoryImage) return h.factoryImage();
     FileSystem* fs = storage::FileSystemInstance();
     if (!fs) return false;
     FileSystemLock lock(*fs);
@@ -52,21 +43,9 @@ bool FactoryImage() {
     return config && (config->VolumeOptions() & volume::kTwoCopies) != 0;
 }
 
-void ResetAndRestart(uint32_t flags) {
-    if (const ServiceHooks h = Hooks(); h.resetStorage)
-        h.resetStorage(flags, kPanelResetExitCode);
-    else
-        board::ResetStorage(flags, kPanelResetExitCode);
-}
-
-int SaveFactory() {
-    if (const ServiceHooks h = Hooks(); h.saveFactory) return h.saveFactory();
-    FileSystem* fs = storage::FileSystemInstance();
-    return fs ? storage::SaveFactoryConfiguration(*fs) : 5;
-}
-
 void Prompt(uint16_t textId, uint32_t options) {
-    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) edit::showPromptText(*kb, textId, options);
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver())
+        edit::showPromptText(*kb, textId, options);
 }
 
 bool Confirmed(uint16_t promptId) {
@@ -76,8 +55,9 @@ bool Confirmed(uint16_t promptId) {
 // "SAVE": the marker record, then the factory copy of the configuration.
 void SaveFactoryConfiguration() {
     Prompt(text::kSavingFactory, edit::prompt::kClearKeys);
-    const int st = SaveFactory();
-    Prompt(st == 0 ? text::kFactoryConfigSaved : text::kFactorySaveFailed,
+    FileSystem* fs = storage::FileSystemInstance();
+    const int st = fs ? storage::SaveFactoryConfiguration(*fs) : storage::kNoDevice;
+    Prompt(st == storage::kOk ? text::kFactoryConfigSaved : text::kFactorySaveFailed,
            edit::prompt::kClearKeys | edit::prompt::kPause2s);
 }
 
@@ -135,11 +115,11 @@ void RunTestPattern() {
 } // namespace
 
 const FactoryOption kFactoryOptions[10] = {
-    {0x0004, text::kOptPhotometer},       {0x0002, text::kOptOzoneGenerator},
+    {0x0004, text::kOptPhotometer},         {0x0002, text::kOptOzoneGenerator},
     {0x0020, text::kOptGeneratorReference}, {0x0008, text::kOptHighConcentration},
-    {0x0080, text::kOptDualOutput},       {0x0010, text::kOptHighPressDiluent},
-    {0x0040, text::kOptFlowCorrection},   {0x0001, text::kOptPermTube},
-    {0x0400, text::kOptSoftwareMaint},    {0x1000, text::kOptMaintSwitch},
+    {0x0080, text::kOptDualOutput},         {0x0010, text::kOptHighPressDiluent},
+    {0x0040, text::kOptFlowCorrection},     {0x0001, text::kOptPermTube},
+    {0x0400, text::kOptSoftwareMaint},      {0x1000, text::kOptMaintSwitch},
 };
 
 bool EditFactoryOptions(uint32_t& value) {
@@ -158,11 +138,6 @@ bool MemoryItemVisible(uint16_t itemId, uint32_t browseFlags, bool factoryImage)
     return true;
 }
 
-void SetServiceHooks(ServiceHooks hooks) {
-    std::lock_guard<std::mutex> lock(gHooksMutex);
-    gHooks = std::move(hooks);
-}
-
 void MemoryAction(uint16_t itemId) {
     for (const MemoryItem& m : kMemoryItems) {
         if (m.itemId != itemId) continue;
@@ -170,7 +145,7 @@ void MemoryAction(uint16_t itemId) {
         if (m.resetFlags == 0)
             SaveFactoryConfiguration();
         else
-            ResetAndRestart(m.resetFlags);
+            board::ResetStorage(m.resetFlags, kPanelResetExitCode);
         return;
     }
 }
@@ -197,6 +172,10 @@ void AttachServiceMenus() {
         });
     }
     AttachAnalogMenus();
+}
+
+void DetachServiceMenus() {
+    DetachAnalogMenus();
 }
 
 } // namespace diagnostics

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace diagnostics {
 
@@ -26,16 +25,6 @@ bool EditFactoryOptions(uint32_t& value);
 // 0x0040, SAVE that flag and a configuration storage with a factory copy.
 bool MemoryItemVisible(uint16_t itemId, uint32_t browseFlags, bool factoryImage);
 
-// What the service tests reach outside the front panel; empty members take
-// the instrument's own (the storages and the board, FACTORY_OPT).
-struct ServiceHooks {
-    // Clears the storages of `flags` (storage::resetflag) and restarts.
-    std::function<void(uint32_t flags, int exitCode)> resetStorage;
-    std::function<bool()> factoryImage; // the configuration storage can save one
-    std::function<int()> saveFactory;   // marker record and factory copy; 0 or a status
-};
-void SetServiceHooks(ServiceHooks hooks);
-
 // The exit code of a reset from the front panel.
 constexpr int kPanelResetExitCode = 10;
 // The MEMCFG items: each asks its confirmation, then resets (flags of
@@ -46,5 +35,7 @@ void MemoryAction(uint16_t itemId);
 void AttachServiceTests(DiagnosticTestList& list);
 // The MEMCFG menu's actions and visibility hooks and the analog menus.
 void AttachServiceMenus();
+// Removes what the lower layers call back into (end of the run).
+void DetachServiceMenus();
 
 } // namespace diagnostics

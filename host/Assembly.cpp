@@ -779,6 +779,7 @@ void Assembly::wireDiagnostics() {
             hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
             hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
         });
+        diagnostics::DetachServiceMenus();
         analog::DestroyAnalogConfig();
         ShutdownDiagnosticTests();
     });

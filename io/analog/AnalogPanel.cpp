@@ -175,7 +175,7 @@ bool AnalogConfig::runTestPattern() {
     p->ClearLabels(1, panel::kEnterKey);
     p->SetLabelText(panel::kExitKey, text::kExit);
     for (;;) {
-        const uint16_t label = !paused            ? text::kPatternStep
+        const uint16_t label = !paused              ? text::kPatternStep
                                : step < kPatternTop ? text::kPatternPaused
                                                     : text::kPatternPausedFull;
         p->SetLabel(0, FormatString(LookupText(label, 0).c_str(), step));

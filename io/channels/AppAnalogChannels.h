@@ -89,9 +89,13 @@ public:
     void lock() const override;
     void unlock() const override;
     bool inSignalList() const override; // flag 0x0001
-    // With flag 0x4000 the numeric entry, then the override bank selected.
-    // FIXME: without it, the analog output configuration editor.
+    // With flag 0x4000 the numeric entry, then the override bank selected;
+    // without it the configuration editor (false when none is installed).
     bool Edit(EditContext* context, uint32_t flags) override;
+    // The output's configuration editor (the front panel's output
+    // properties), given the edit's format flags; empty: none.
+    using ConfigurationEditor = std::function<bool(AnalogOutputChannel& output, uint32_t flags)>;
+    static void SetConfigurationEditor(ConfigurationEditor editor);
 
     int rangeCode() const;
     // Codes 500 to 504: full scale, units range -5 % to +105 %, span scale;

@@ -59,8 +59,27 @@ bool I2CAnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
     return true;
 }
 
+namespace {
+
+std::mutex gEditorMutex;
+AnalogOutputChannel::ConfigurationEditor gEditor;
+
+} // namespace
+
+void AnalogOutputChannel::SetConfigurationEditor(ConfigurationEditor editor) {
+    std::lock_guard<std::mutex> lock(gEditorMutex);
+    gEditor = std::move(editor);
+}
+
 bool AnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
-    if (!(flags & fmtflags::kRemoteForm)) return false;
+    if (!(flags & fmtflags::kRemoteForm)) {
+        ConfigurationEditor editor;
+        {
+            std::lock_guard<std::mutex> lock(gEditorMutex);
+            editor = gEditor;
+        }
+        return editor && editor(*this, flags);
+    }
     if (!AnaOutChannel::Edit(context, flags)) return false;
     selectSource(1);
     return true;

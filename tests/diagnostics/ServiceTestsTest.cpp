@@ -16,10 +16,10 @@ TEST(ServiceTests, MemoryItemsByLevel) {
         uint32_t browseFlags;
         bool image, erase, save;
     } cases[] = {
-        {0x0000, true, false, false},  // a user code
-        {0x0080, true, false, false},  // the factory code
-        {0x0040, true, true, true},    // the service code
-        {0x0040, false, true, false},  // no factory copy to save into
+        {0x0000, true, false, false}, // a user code
+        {0x0080, true, false, false}, // the factory code
+        {0x0040, true, true, true},   // the service code
+        {0x0040, false, true, false}, // no factory copy to save into
     };
     for (const auto& c : cases) {
         for (uint16_t id : resets)

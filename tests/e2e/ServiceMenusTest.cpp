@@ -48,7 +48,8 @@ bool Press(e2e::LineStream& host, int key, const std::string& shows) {
 // SETUP, MORE, DIAG and a code of three digits (each digit's key stepped
 // from 0); the list of tests then shows its first.
 bool EnterDiagnostics(e2e::LineStream& host, const char* code, bool fromMain = true) {
-    if (fromMain && (!Press(host, 7, "PRIMARY SETUP MENU") || !Press(host, 5, "SECONDARY SETUP MENU")))
+    if (fromMain &&
+        (!Press(host, 7, "PRIMARY SETUP MENU") || !Press(host, 5, "SECONDARY SETUP MENU")))
         return false;
     if (!Press(host, 3, "ENTER PASSWORD")) return false;
     for (int digit = 0; digit < 3; ++digit)

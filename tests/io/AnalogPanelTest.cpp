@@ -47,9 +47,7 @@ public:
         return false;
     }
     bool EditText(EString&, const EString&, int, const EString&) override { return false; }
-    bool EditOnOff(bool&, const EString&, const EString&, const EString&) override {
-        return false;
-    }
+    bool EditOnOff(bool&, const EString&, const EString&, const EString&) override { return false; }
     int Confirm(const EString&, bool) override { return 101; }
     int ShowPrompt(const EString& t, uint32_t) override {
         lines.push_back(t.str());
@@ -109,7 +107,9 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         bench.device.dacOffsetMv = 30.0f;
         AnalogOutputChannel& out = *bench.output;
         out.setAutoCalibration(false);
-        Operator op{panel, [&] { return bench.device.outputMillivolts(0); }, {0.0f, 4500.0f},
+        Operator op{panel,
+                    [&] { return bench.device.outputMillivolts(0); },
+                    {0.0f, 4500.0f},
                     5500.0f / 4095.0f * 1.02f};
         op.exitAt = exitAt;
         panel.next = std::ref(op);

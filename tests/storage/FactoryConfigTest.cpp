@@ -143,7 +143,7 @@ TEST_F(StorageModuleTest, MemoryResets) {
         {storage::MemoryReset::Data, true, false, 2},
         {storage::MemoryReset::Config, false, true, 1},
         {storage::MemoryReset::DataAndConfig, true, true, 1},
-        {storage::MemoryReset::EraseDataAndConfig, true, true, 0}, // factory copy gone too
+        {storage::MemoryReset::EraseDataAndConfig, true, true, 0},    // factory copy gone too
         {storage::MemoryReset::Data, true, false, 2, kData | kErase}, // the data file only
     };
     for (const Case& c : cases) {
