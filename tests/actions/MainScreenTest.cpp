@@ -19,6 +19,8 @@
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
+#include "gas/GasSourceList.h"
+#include "gas/GasSources.h"
 #include "storage/StorageModule.h"
 
 #include <chrono>
@@ -280,6 +282,33 @@ TEST_F(GenKinds, TheOutputSelectionPrecedesTheAction) {
     EXPECT_EQ(RunQueue(), 2);
     EXPECT_EQ(M().SelectedOutput(), kOutputB);
     EXPECT_EQ(M().CurrentClassId(), classid::kGenerate);
+}
+
+} // namespace
+
+namespace {
+
+// Key 4: "ACT>" while the current generation comes from a cylinder of two
+// gases (pressing it steps the shown gas), "SEQ" once a sequence exists,
+// blank otherwise.
+TEST_F(GenKinds, KeyFourStepsTheGasesOfTheCylinderOrOffersTheSequences) {
+    EGasConc two(50.0f, unitcode::kPPM, gascode::kNO);
+    ASSERT_TRUE(two.Add(GasConcEntry(20.0f, unitcode::kPPM, gascode::kNO2)));
+    gas::Sources()->Find(gas::kPort1)->SetConc(two);
+
+    EXPECT_EQ(FourthKeyLabel(M()).str(), "");
+    ASSERT_TRUE(Command("GENERATE 400 PPB NO 5.0"));
+    EXPECT_EQ(FourthKeyLabel(M()).str(), "ACT>");
+    const uint32_t actual = 0x8000;
+    EXPECT_EQ(M().CurrentValueText(valuekind::kGas, actual).str().find("NO2"), std::string::npos);
+    RunFourthKey();
+    EXPECT_NE(M().CurrentValueText(valuekind::kGas, actual).str().find("NO2"), std::string::npos);
+
+    ASSERT_TRUE(Command("GENERATE ZERO 5.0"));
+    EXPECT_EQ(FourthKeyLabel(M()).str(), "");
+    EXPECT_EQ(Upload({"SEQBEGIN", "NAME \"S\"", "STEPBEGIN", "PURGE", "STEPEND", "SEQEND"}),
+              "New sequence configuration stored.\r\n");
+    EXPECT_EQ(FourthKeyLabel(M()).str(), "SEQ");
 }
 
 } // namespace
