@@ -3,6 +3,7 @@
 // each edit a copy of their remembered action, submit it and remember it,
 // and a cancelled edit submits nothing.
 #include "ActionsFixture.h"
+#include "RememberedFuzzEntry.h"
 
 #include "tests/support/ResourceSources.h"
 
@@ -135,6 +136,20 @@ TEST_F(Remembered, ADamagedOrForeignImageChangesNothing) {
     MemoryArchive in(std::vector<uint8_t>(good.begin(), good.end()));
     EXPECT_TRUE(r.LoadFrom(in));
     EXPECT_EQ(Image(r), good);
+}
+
+// The fuzz target's body on junk, on the sample and on every cut of it.
+TEST_F(Remembered, TheFuzzEntryTakesJunkAndEveryCutOfTheSample) {
+    const std::vector<uint8_t> good = chstfuzz::SampleRememberedRecord();
+    RememberedActions r;
+    MemoryArchive whole(good);
+    EXPECT_TRUE(r.LoadFrom(whole));
+    for (size_t n = 0; n <= good.size(); ++n)
+        chstfuzz::FuzzRememberedRecord(good.data(), n);
+    std::vector<uint8_t> junk(200);
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<uint8_t>(i * 37 + 11);
+    chstfuzz::FuzzRememberedRecord(junk.data(), junk.size());
 }
 
 // The GEN kinds on a keyboard: the test waits for each line and presses.
