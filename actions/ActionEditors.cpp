@@ -112,9 +112,9 @@ bool ChooseGas(keyboard::KeyboardDriver& kb, int32_t& gas) {
     auto at = std::find(gases.begin(), gases.end(), gas);
     size_t i = at == gases.end() ? 0 : static_cast<size_t>(at - gases.begin());
     bool stepped = false;
+    kb.clearLabels(kGasKey + 1, kEnterKey - 1);
     for (;;) {
         const EString name = Plant().GasName(gases[i]);
-        kb.clearAllLabels();
         kb.setLabel(kGasKey, name);
         kb.setLabel(kEnterKey, text::kEnter);
         kb.setLabel(kExitKey, text::kExit);
