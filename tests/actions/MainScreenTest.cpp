@@ -17,11 +17,11 @@
 #include "framework/MemoryArchive.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
+#include "gas/GasSourceList.h"
+#include "gas/GasSources.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
-#include "gas/GasSourceList.h"
-#include "gas/GasSources.h"
 #include "storage/StorageModule.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The main screen of the real program, keys pressed with "/ K" and the
-// display read with "/ K DISP": GEN, MAN submits a manual setting that the
-// next start offers again; key 4 is blank until a sequence exists, then
-// SEQ runs the chosen sequence.
+// display read with "/ K DISP": GEN, MAN submits a manual setting (announced
+// on the main port) that the next start offers again; key 4 is blank until
+// a sequence exists, then SEQ runs the chosen sequence.
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,9 @@ std::string Text(const std::string& line) {
 class MainScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(sim.Boot(false), "");
+        ASSERT_EQ(sim.Boot(true), "");
         ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+        ASSERT_TRUE(com1.Open(sim.Ports().com1));
     }
     void TearDown() override {
         if (sim.Process().Running()) {
@@ -65,11 +66,20 @@ protected:
         Key(6, 0, "CAL GAS FLOW:0.0000 LPM");
         Key(6, 0, "DILUENT FLOW:" + shown);
     }
+    // Reads the main port (COM1) until a line holds `text`.
+    bool Announced(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::string line;
+        while (std::chrono::steady_clock::now() < deadline)
+            if (com1.ReadLine(line, 1s) && line.find(text) != std::string::npos) return true;
+        return false;
+    }
     // The label of key 4 on the main screen (five columns).
     std::string FourthKey() { return WaitFor(1, " GEN STBY").substr(20, 5); }
 
     e2e::BootedSim sim;
     e2e::TcpClient host;
+    e2e::TerminalClient com1;
 };
 
 // The diluent flow from 0 to 4 LPM: 4 LPM of the 10 LPM controller is
@@ -79,10 +89,12 @@ TEST_F(MainScreen, GenManSubmitsAManualSettingThatARestartOffersAgain) {
     for (const char* flow : {"1.000", "2.000", "3.000", "4.000"})
         Key(1, 0, std::string("DILUENT FLOW:") + flow + " LPM");
     Ask(host, "/ K 6 NODISP");
+    EXPECT_TRUE(Announced("MANUAL ZERO,OFF"));
     EXPECT_TRUE(ReplyHolds("V MODE", "MANUAL"));
     EXPECT_TRUE(ReplyHolds("D MFC_DRIVE_1", "MFC_DRIVE_1=2000.0 MV"));
     EXPECT_NE(WaitFor(1, " GEN STBY").find("GEN"), std::string::npos);
     host.Close();
+    com1.Close();
     ASSERT_EQ(sim.Stop(), 0);
 
     e2e::BootedSim again(sim.Process().Dir());
