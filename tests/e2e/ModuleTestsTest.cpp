@@ -37,7 +37,7 @@ std::string AwaitLine(e2e::LineStream& host, const std::string& text, e2e::Ms li
     return "<none>";
 }
 
-class ModuleTests : public ::testing::Test {
+class DiagnosticModules : public ::testing::Test {
 protected:
     void Boot(const std::vector<std::string>& extra = {}) {
         ASSERT_EQ(sim.Boot(false, extra), "");
@@ -100,7 +100,7 @@ protected:
 // The regulator pressure as a fraction of 100 PSIG: the start-up input's
 // 24.3 PSIG is 1215.3 mV of the output's 5000; the test message shows it
 // while the choice stands and leaves the test list with NONE.
-TEST_F(ModuleTests, TheTestChannelCarriesTheChosenValue) {
+TEST_F(DiagnosticModules, TheTestChannelCarriesTheChosenValue) {
     Boot();
     EXPECT_EQ(Say(host, "T TESTCHAN"), Lines{"TEST=0.0 MV"});
     ASSERT_EQ(Say(host, "V FACTORY_OPT=1").size(), 1u); // the regulator's sensor (tube fitted)
@@ -122,7 +122,7 @@ TEST_F(ModuleTests, TheTestChannelCarriesTheChosenValue) {
 
 // TCHN from the front panel (a user code): the choice edited with the
 // prompt "TEST CHANNEL" and stored in TEST_CHAN_ID.
-TEST_F(ModuleTests, TchnChoosesTheTestChannelFromTheFrontPanel) {
+TEST_F(DiagnosticModules, TchnChoosesTheTestChannelFromTheFrontPanel) {
     Boot();
     EnterDiagnostics("929");
     for (const char* title : {"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "MFC CONFIGURATION",
@@ -145,7 +145,7 @@ TEST_F(ModuleTests, TchnChoosesTheTestChannelFromTheFrontPanel) {
 
 // A host's O3GEN runs the generator calibration itself; D EXIT cancels it
 // and the instrument is in standby again.
-TEST_F(ModuleTests, AHostsGeneratorCalibrationEndsWithDExit) {
+TEST_F(DiagnosticModules, AHostsGeneratorCalibrationEndsWithDExit) {
     Boot();
     ASSERT_TRUE(host.Send("D ENTER O3GEN\r"));
     EXPECT_EQ(AwaitLine(host, "DIAGNOSTIC MODE"), "ENTER DIAGNOSTIC MODE");
@@ -163,7 +163,7 @@ TEST_F(ModuleTests, AHostsGeneratorCalibrationEndsWithDExit) {
 
 // "MFC CONFIGURATION" from DIAG: with automatic calibration on, its period
 // is offered with the factory code, not with a user code.
-TEST_F(ModuleTests, MfcOffersTheAutoCalSettingsToTheFactoryCode) {
+TEST_F(DiagnosticModules, MfcOffersTheAutoCalSettingsToTheFactoryCode) {
     Boot();
     for (const char* code : {"474", "929"}) {
         SCOPED_TRACE(code);
@@ -187,6 +187,68 @@ TEST_F(ModuleTests, MfcOffersTheAutoCalSettingsToTheFactoryCode) {
         Ask(host, "/ K 7 NODISP");
         EXPECT_EQ(SayUntil("V MODE", "STANDBY"), "STANDBY");
     }
+}
+
+} // namespace
+
+namespace {
+
+// PRESSURE CALIBRATION: each enabled sensor's actual pressure. DILUENT,
+// reading 30.0 PSIG, takes 40.00 as its span; CAL GAS, whose transducer
+// gives 300 mV (below 70 % of what 10 PSIG gives), refuses 11.11 and keeps
+// its line.
+TEST_F(DiagnosticModules, PcalSpansTheDiluentSensorAndRefusesADeadOne) {
+    Boot();
+    Ask(host, "SIMRBD SET AIN 2 = 25600"); // 1600 mV
+    Ask(host, "SIMRBD SET AIN 3 = 4800");  // 300 mV
+    EXPECT_EQ(SayUntil("T DILPRESS", "DIL PRES=30.0 PSIG"), "DIL PRES=30.0 PSIG");
+    EXPECT_EQ(SayUntil("T CALPRESS", "CAL PRES=1.1 PSIG"), "CAL PRES=1.1 PSIG");
+    EnterDiagnostics("929");
+    for (const char* title : {"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "MFC CONFIGURATION",
+                              "O3 GEN CALIBRATION", "PRESSURE CALIBRATION"})
+        Key(1, title);
+    Key(5, "DILUENT PRESS:30.00 PSIG");
+    EXPECT_EQ(Say(host, "D CYL_VALVE_1"), Lines{"CYL_VALVE_1=ON"}); // open meanwhile
+    Key(0, "DILUENT PRESS:40.00 PSIG");
+    Key(6, "CAL GAS PRESS:1.11 PSIG");
+    Key(0, "CAL GAS PRESS:11.11 PSIG");
+    Key(6, "PRESSURE CALIBRATION");
+    EXPECT_EQ(Say(host, "T DILPRESS"), Lines{"DIL PRES=40.0 PSIG"});
+    EXPECT_EQ(Say(host, "T CALPRESS"), Lines{"CAL PRES=1.1 PSIG"});
+    EXPECT_EQ(Say(host, "D CYL_VALVE_1"), Lines{"CYL_VALVE_1=OFF"});
+}
+
+// PHOTOMETER STEP SUPPRESSION (the factory code): switched off, it is
+// stored and still off after a restart.
+TEST_F(DiagnosticModules, StepsuppStoresItsSettingForTheNextStart) {
+    Boot({"--no-restart"});
+    auto openSteps = [this] {
+        EnterDiagnostics("474");
+        for (const char* title :
+             {"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "MFC CONFIGURATION",
+              "O3 GEN CALIBRATION", "PRESSURE CALIBRATION", "AUTO LEAK CHECK", "TEST CHAN OUTPUT",
+              "BACKPRESSURE COMPENSATION", "PHOTOMETER STEP SUPPRESSION"})
+            Key(1, title);
+        Ask(host, "/ K 5 NODISP");
+        WaitRow(1, "EDIT");
+    };
+    openSteps();
+    EXPECT_NE(Row(0).find("STEP SUPPRESSION:ON"), std::string::npos) << Row(0);
+    Ask(host, "/ K 2 NODISP");
+    WaitRow(1, "ENTR");
+    Key(0, "STEP SUPPRESSION:OFF");
+    Key(6, "STORING PROPERTIES");
+    WaitRow(1, "EDIT");
+    const std::string dir = sim.Process().Dir();
+    host.Close();
+    ASSERT_EQ(sim.Stop(), 0);
+
+    e2e::BootedSim again(dir);
+    ASSERT_EQ(again.Boot(), "");
+    ASSERT_TRUE(again.Connect(host, again.Ports().tcp1));
+    openSteps();
+    EXPECT_NE(Row(0).find("STEP SUPPRESSION:OFF"), std::string::npos) << Row(0);
+    EXPECT_EQ(again.Stop(), 0);
 }
 
 } // namespace
