@@ -42,9 +42,9 @@ void PhotoFlowCalibration(const ModuleTestServices& s) {
     float actual = Read(s.photoFlowUncorrected) * slope;
     bool valid = actual > 0.0f; // NaN is no flow
     if (valid) {
-        if (!s.editNumber ||
-            !s.editNumber(actual, kActualFlowLow, kActualFlowHigh, LookupText(text::kActualPhotoFlow, 0),
-                          LookupText(text::kLpm, 0), kFlowDecimals)) {
+        if (!s.editNumber || !s.editNumber(actual, kActualFlowLow, kActualFlowHigh,
+                                           LookupText(text::kActualPhotoFlow, 0),
+                                           LookupText(text::kLpm, 0), kFlowDecimals)) {
             Call(s.pumpOff);
             return;
         }

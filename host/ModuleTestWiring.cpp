@@ -8,11 +8,11 @@
 #include "flow/FlowEditors.h"
 #include "framework/Boot.h"
 #include "framework/EditContext.h"
+#include "framework/Format.h"
 #include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
-#include "framework/Format.h"
 #include "frontpanel/messages/DisplayMessage.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -88,7 +88,9 @@ diagnostics::ModuleTestServices ModuleTestServices() {
     s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
     s.photoFlowUncorrected = [] { return Engineering("PHOTO_FLOW", true); };
     s.photoFlowSlope = [] { return FloatSetting(varid::kPhotoFlowSlope, 1.0f); };
-    s.setPhotoFlowSlope = [](float slope) { return SetFloatSetting(varid::kPhotoFlowSlope, slope); };
+    s.setPhotoFlowSlope = [](float slope) {
+        return SetFloatSetting(varid::kPhotoFlowSlope, slope);
+    };
     s.editNumber = &EditNumber;
     s.pumpOff = [] {
         if (auto* pump = Channel<DigOutChannel>("O3_PUMP_ON")) pump->setNormal(false);

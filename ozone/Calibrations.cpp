@@ -214,8 +214,8 @@ const char* PressureCompCalibration(const CalibrationUi& ui) {
         kernel::Sleep(2000);
     } else {
         if (ui.labelKey) ui.labelKey(kExitKey, "EXIT");
-        for (int key = 0; kernel::IsRunning() && ui.waitKey && key != kExitKey &&
-                          key != kRemoteAbort;)
+        for (int key = 0;
+             kernel::IsRunning() && ui.waitKey && key != kExitKey && key != kRemoteAbort;)
             key = WaitKey(ui, 1000);
     }
     return result.c_str();

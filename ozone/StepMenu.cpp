@@ -129,8 +129,8 @@ bool EditItem(EMenuItem& item) {
     switch (item.Id()) {
     case menuid::kItemStepSuppressionPropertiesStepSuppression: {
         bool on = c.enabled;
-        changed = edit::editOnOff(*kb, on, label, Text(text::kOff), Text(text::kOn)) &&
-                  on != c.enabled;
+        changed =
+            edit::editOnOff(*kb, on, label, Text(text::kOff), Text(text::kOn)) && on != c.enabled;
         c.enabled = on;
         break;
     }
@@ -145,9 +145,9 @@ bool EditItem(EMenuItem& item) {
         break;
     case menuid::kItemStepSuppressionPropertiesWarningSamples: {
         int32_t n = c.warningSamples;
-        changed = edit::editIntegerDigits(*kb, n, 1, StepConfig::kMaxWarningSamples, label,
-                                          EString()) &&
-                  n != c.warningSamples;
+        changed =
+            edit::editIntegerDigits(*kb, n, 1, StepConfig::kMaxWarningSamples, label, EString()) &&
+            n != c.warningSamples;
         c.warningSamples = static_cast<uint16_t>(n);
         break;
     }

@@ -3,8 +3,8 @@
 // flags to MFC, the prompt of TCHN, the pressure prompt of PCAL, the
 // generator's menu or run for O3GEN), and FCAL offered only with the
 // photometer.
-#include "diagnostics/Diagnostics.h"
 #include "diagnostics/ModuleTests.h"
+#include "diagnostics/Diagnostics.h"
 
 #include "framework/ObjectFramework.h"
 #include "framework/TextLookup.h"
@@ -26,10 +26,14 @@ using diagnostics::ModuleTestServices;
 
 bool Texts(void*, uint16_t id, uint32_t, EString& out) {
     static const std::map<uint16_t, const char*> table = {
-        {58958, "WAITING FOR FLOW"}, {8107, "ACTUAL PHOTO FLOW"},
-        {972, "LPM"},                {35202, "INVALID FLOW MEASUREMENT"},
-        {32430, "%S PRESS"},         {1307, "TEST CHANNEL"},
-        {17204, "DILUENT"},          {29841, "PSIG"},
+        {58958, "WAITING FOR FLOW"},
+        {8107, "ACTUAL PHOTO FLOW"},
+        {972, "LPM"},
+        {35202, "INVALID FLOW MEASUREMENT"},
+        {32430, "%S PRESS"},
+        {1307, "TEST CHANNEL"},
+        {17204, "DILUENT"},
+        {29841, "PSIG"},
     };
     auto it = table.find(id);
     if (it == table.end()) return false;
@@ -147,13 +151,15 @@ TEST_F(ModuleTests, EachTestPassesOnWhatItsModuleNeeds) {
     s.generatorCalibration = [&] { calls.push_back("o3 run"); };
     DiagnosticTestList list{DiagnosticServices{}};
     diagnostics::WireModuleTests(list, s);
-    auto run = [&](const char* name, uint32_t flags) { list.runTest(*list.find(EString(name)), {}, flags); };
-    run("MFC", 0x0008);          // a user code: no automatic-calibration settings
-    run("MFC", 0x0088);          // the factory code's
+    auto run = [&](const char* name, uint32_t flags) {
+        list.runTest(*list.find(EString(name)), {}, flags);
+    };
+    run("MFC", 0x0008); // a user code: no automatic-calibration settings
+    run("MFC", 0x0088); // the factory code's
     run("TCHN", 0x0008);
     run("PCOMP", 0x0088);
     run("STEPSUPP", 0x0088);
-    run("O3GEN", 0x0008);        // from the front panel: the menu
+    run("O3GEN", 0x0008); // from the front panel: the menu
     run("O3GEN", diagnostics::kRemoteRun);
     EXPECT_EQ(calls, (std::vector<std::string>{"mfc 0", "mfc 128", "edit TEST CHANNEL", "pcomp",
                                                "steps", "o3 menu", "o3 run"}));
@@ -198,9 +204,10 @@ TEST_F(ModuleTests, FcalIsOfferedOnlyWithThePhotometer) {
         std::vector<std::string> names;
         diagnostics::DiagnosticTestListIterator it(list, 100);
         for (void* item = it.First(); item; item = it.Next())
-            names.push_back(static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
-                                ->PrimaryName()
-                                .str());
+            names.push_back(
+                static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
+                    ->PrimaryName()
+                    .str());
         return names;
     };
     diagnostics::ApplyPhotometerOption(list, 0x0002); // the generator only

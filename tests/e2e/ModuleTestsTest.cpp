@@ -88,7 +88,8 @@ protected:
             for (int i = 0; i < code[digit] - '0'; ++i) {
                 ++shown[digit];
                 Key(static_cast<int>(digit),
-                    "ENTER PASSWORD:" + shown.substr(std::min(shown.find_first_not_of('0'), size_t{2})));
+                    "ENTER PASSWORD:" +
+                        shown.substr(std::min(shown.find_first_not_of('0'), size_t{2})));
             }
         Key(6, "SIGNAL I/O");
     }
@@ -125,15 +126,15 @@ TEST_F(DiagnosticModules, TheTestChannelCarriesTheChosenValue) {
 TEST_F(DiagnosticModules, TchnChoosesTheTestChannelFromTheFrontPanel) {
     Boot();
     EnterDiagnostics("929");
-    for (const char* title : {"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "MFC CONFIGURATION",
-                              "O3 GEN CALIBRATION", "PRESSURE CALIBRATION", "AUTO LEAK CHECK",
-                              "TEST CHAN OUTPUT"})
+    for (const char* title :
+         {"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "MFC CONFIGURATION", "O3 GEN CALIBRATION",
+          "PRESSURE CALIBRATION", "AUTO LEAK CHECK", "TEST CHAN OUTPUT"})
         Key(1, title); // no PHOTO FLOW SENSOR CAL without the photometer
     Key(5, "TEST CHANNEL:NONE");
     EXPECT_EQ(Say(host, "V MODE"), Lines{"DIAG TCHN"});
-    for (const char* choice : {"O3 PHOTO MEAS", "O3 PHOTO REF", "O3 GEN REF",
-                               "REGULATOR PRESSURE", "SAMPLE PRESSURE", "SAMPLE FLOW",
-                               "SAMPLE TEMP", "PHOTO LAMP TEMP", "O3 LAMP TEMP", "CHASSIS TEMP"})
+    for (const char* choice :
+         {"O3 PHOTO MEAS", "O3 PHOTO REF", "O3 GEN REF", "REGULATOR PRESSURE", "SAMPLE PRESSURE",
+          "SAMPLE FLOW", "SAMPLE TEMP", "PHOTO LAMP TEMP", "O3 LAMP TEMP", "CHASSIS TEMP"})
         Key(1, (std::string("TEST CHANNEL:") + choice).substr(0, 28)); // 40 columns
     Key(6, "TEST CHAN OUTPUT");
     const Lines chosen = Say(host, "V TEST_CHAN_ID");

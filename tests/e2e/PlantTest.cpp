@@ -518,7 +518,8 @@ protected:
             for (int i = 0; i < code[static_cast<size_t>(digit)] - '0'; ++i) {
                 ++shown[static_cast<size_t>(digit)];
                 const size_t first = shown.find_first_not_of('0');
-                Key(digit, 0, "ENTER PASSWORD:" + shown.substr(first == std::string::npos ? 2 : first));
+                Key(digit, 0,
+                    "ENTER PASSWORD:" + shown.substr(first == std::string::npos ? 2 : first));
             }
         }
         Key(6, 0, "SIGNAL I/O");
@@ -544,8 +545,8 @@ TEST_F(PlantDiagnostics, TheBackpressureCompensationLearnsThePlantsGain) {
     ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
     EnterDiagnostics("474");
     BrowseTo({"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "PHOTO FLOW SENSOR CAL",
-              "MFC CONFIGURATION", "O3 GEN CALIBRATION", "PRESSURE CALIBRATION",
-              "AUTO LEAK CHECK", "TEST CHAN OUTPUT", "BACKPRESSURE COMPENSATION"});
+              "MFC CONFIGURATION", "O3 GEN CALIBRATION", "PRESSURE CALIBRATION", "AUTO LEAK CHECK",
+              "TEST CHAN OUTPUT", "BACKPRESSURE COMPENSATION"});
     Key(5, 0, "PRESSURE COMP O3=");
     EXPECT_EQ(Texts(Ask(host, "V MODE")), Lines{"DIAG PCOMP"});
     // Five instrument minutes: three seconds here.

@@ -1,9 +1,9 @@
 // "STEP SUPPRESSION PROPERTIES" on the keyboard: a change is applied and
 // stored at once in "CONFIG/N480 STEP-4", so the photometer made anew loads
 // it; with step suppression off only its switch is offered.
+#include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
-#include "framework/Kernel.h"
 #include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
 #include "status/StatusModule.h"
