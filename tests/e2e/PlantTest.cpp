@@ -593,3 +593,21 @@ TEST_F(PlantDiagnostics, ThePhotometerFlowCalibrationSetsTheSlope) {
     EXPECT_NEAR(slope, 1.0 / 0.80, 0.02);
     EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=OFF"});
 }
+
+// A host's O3GEN with the plant: the generator calibration (an hour of
+// instrument time, 36 s here) learns the drive table from the photometer, so
+// a lamp aged to 90 % of its output, which the default table leaves about
+// 10 % low, then generates the 400 PPB asked for in CNST.
+TEST_F(Plant, AHostsGeneratorCalibrationLearnsTheAgedLamp) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"O3GEN.OUTPUT\" = 90"), Lines{});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    ASSERT_TRUE(host.Send("D ENTER O3GEN\r"));
+    EXPECT_EQ(AwaitText(host, "ENTER DIAGNOSTIC MODE"), "ENTER DIAGNOSTIC MODE");
+    EXPECT_EQ(AwaitText(host, "EXIT DIAGNOSTIC MODE", 90s), "EXIT DIAGNOSTIC MODE");
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF"); // the photometer measures CNST generations too
+    EXPECT_EQ(Ask(host, "C GENERATE 400 PPB O3 5.0"), Lines{});
+    const double start = PlantValue(host, "TIME");
+    const double ozone = ValueAfter(AskAtPlantTime(host, "T ACTO3", start, 360.0), "A-O3=");
+    EXPECT_NEAR(ozone, 400.0, 4.0);
+}
