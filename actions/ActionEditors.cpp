@@ -95,7 +95,13 @@ bool EditGenAction(GenAction& action) {
                             gas::GenerationChoices(options)))
         return false;
     action.SetTarget(GasEntry{entry.value, entry.unit, entry.gas});
-    const float high = MaxFlow(entry.gas);
+    return EditTotalFlow(action, entry.gas);
+}
+
+bool EditTotalFlow(GenAction& action, int32_t gas) {
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    if (!kb) return false;
+    const float high = MaxFlow(gas);
     float flow = action.TotalFlow() > 0.0f ? action.TotalFlow() : TargetFlow();
     flow = std::clamp(flow, kMinFlowLpm, high);
     if (edit::editNumber(*kb, flow, kMinFlowLpm, high, LookupText(text::kTotalFlow, 0),

@@ -4,6 +4,8 @@
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "actions/SequenceEditors.h"
+#include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
@@ -26,6 +28,7 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/mirror/PanelMirror.h"
+#include "frontpanel/ports/PortMenus.h"
 #include "frontpanel/ui/FrontPanel.h"
 #include "gas/EGasDesc.h"
 #include "gas/GasCodes.h"
@@ -115,6 +118,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireSequenceAndPortMenus();
     wireDiagnostics();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -287,6 +291,32 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+// The sequence menus once the sequence list exists, the clock's listener
+// that re-arms the sequence timer whenever the clock is set (front panel or
+// remote), and the communication menus once the ports exist. Each runs
+// after what the step already does.
+void Assembly::wireSequenceAndPortMenus() {
+    auto after = [this](BootStep step, BootPlan::Hook more) {
+        BootPlan::Hook& hook = plan_.steps[static_cast<size_t>(step)];
+        hook = [before = std::move(hook), more = std::move(more)] {
+            if (before) before();
+            more();
+        };
+    };
+    after(BootStep::ActionsAndSequences, [] {
+        actions::AttachSequenceMenus();
+        if (EPC_Device* b = board::Board())
+            b->SetClockListener([] {
+                if (actions::ActionModule* m = actions::Module())
+                    m->Sequences().ArmTimer(DateTime::Now().Seconds());
+            });
+    });
+    after(BootStep::Ports, [] { frontpanel::AttachPortMenus(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        if (EPC_Device* b = board::Board()) b->SetClockListener({});
+    });
 }
 
 namespace {
