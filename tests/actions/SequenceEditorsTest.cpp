@@ -135,6 +135,28 @@ TEST_F(SequenceEditors, ASequenceMadeWithEditIsStoredAndArmsTheTimer) {
     EXPECT_EQ(StepClasses(*s), std::vector<uint16_t>{classid::kStandby});
 }
 
+// The timer's interval: days with the digit editor, then hours and minutes.
+TEST_F(SequenceEditors, TheTimerDeltaTakesDaysThenHoursAndMinutes) {
+    Sequence s;
+    s.timerEnabled = true;
+    result = std::async(std::launch::async,
+                        [&s] { return EditSequenceProperties(s, nullptr, kSequenceBrowseFlags); });
+    Play({{"NAME:0", 1},
+          {"REPEAT COUNT:1", 1},
+          {"CC INPUT:DISABLED", 1},
+          {"CC OUTPUT:DISABLED", 1},
+          {"TIMER ENABLE:ENABLED", 1, "SET>"},
+          {"TIMER START:", 1},
+          {"TIMER DELTA:001:00:00", 2},
+          {"TIMER DELTA:1 DAYS", 2, "1"},
+          {"TIMER DELTA:2 DAYS", 6},
+          {"TIMER DELTA:00:00", 1, "0"},
+          {"TIMER DELTA:01:00", 6},
+          {"TIMER DELTA:002:01:00", 7}});
+    EXPECT_TRUE(Result());
+    EXPECT_EQ(s.TimerDelta(), 2u * 86400u + 3600u);
+}
+
 // Renaming "0" to "1", which another sequence has, is refused; nothing
 // changed, so nothing is stored.
 TEST_F(SequenceEditors, ANameAnotherSequenceHasIsRefused) {
