@@ -53,6 +53,7 @@ private:
     void wireOzone();
     void wireActions();
     void wireSequenceAndPortMenus();
+    void wireMainScreen();
     void wireDiagnostics();
     void wireShutdown();
 
