@@ -218,6 +218,13 @@ TEST_F(SequenceEditors, InsertingAStepOffersADurationAfterAGasStep) {
     }
 }
 
+// PRNT: the listing on the console channel.
+TEST_F(SequenceEditors, PrintWritesTheListingToTheConsole) {
+    ASSERT_EQ(Upload({"SEQBEGIN NAME \"P\" SEQEND"}), "New sequence configuration stored.\r\n");
+    PrintSequenceList(Seqs());
+    EXPECT_NE(out.Take().find("PROPERTIES FOR SEQUENCE P:"), std::string::npos);
+}
+
 // A running sequence holds shared access: the editor does not open.
 TEST_F(SequenceEditors, TheEditorDoesNotOpenWhileTheListIsHeld) {
     ASSERT_TRUE(Seqs().AcquireShared(0));
