@@ -4,11 +4,13 @@
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Boot.h"
+#include "framework/DateTime.h"
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
@@ -27,6 +29,7 @@
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/mirror/PanelMirror.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "frontpanel/ui/Supervision.h"
 #include "gas/EGasDesc.h"
 #include "gas/GasCodes.h"
 #include "gas/GasEditors.h"
@@ -75,6 +78,7 @@
 namespace {
 void LabelMessageKeys();
 void ShutdownFrontPanel();
+void SetInstrumentClock(const DateTime& when);
 bool MaintenanceActive();
 void SetSoftwareMaintenance(bool on);
 } // namespace
@@ -116,6 +120,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireStatusHooks();
     wireActions();
     wireDiagnostics();
+    wireFrontPanelUI();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -272,6 +277,7 @@ void Assembly::wireRemote() {
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext families;
+        families.setClock = &SetInstrumentClock;
         families.signalBrowserRunning = [] {
             diagnostics::DiagnosticTestList* t = diagnostics::Tests();
             return t && t->signalBrowserRunning();
@@ -456,51 +462,17 @@ struct QueuedStart {
     remote::VTRProtocol* protocol;
 };
 
-constexpr uint16_t kMaintModeText = 6332; // "MAINT"
 constexpr uint16_t kRebootPrompt = 35071; // "REBOOT?"
 constexpr int kConfirmYes = 100;
 constexpr int kWatchdogResetMs = 2000;
 
-bool SoftwareMaintenanceOption() {
-    iomap::IOMap* map = iomap::Map();
-    return map && map->softwareMaintenance();
-}
-
-// The software maintenance flag (V MAINT, the MNT menu): the mode field,
-// FAULT_LED and ST_DIAG_MODE follow it.
-std::unique_ptr<AppStatusFlag>& SoftwareMaintenanceFlag() {
-    static std::unique_ptr<AppStatusFlag> flag;
-    return flag;
-}
-
-void OnSoftwareMaintenance(AppStatusFlag& flag) {
-    const bool on = flag.IsActive();
-    if (auto* modes = messages::ModeManager()) {
-        if (on)
-            modes->SetModeText(kMaintModeText, messages::modeid::kMaint, false);
-        else
-            modes->ClearMode(messages::modeid::kMaint);
-    }
-    iomap::IOMap* map = iomap::Map();
-    if (DigOutChannel* led = map ? map->find<DigOutChannel>("FAULT_LED") : nullptr)
-        led->setState(on, 0, false);
-    status::UpdateOutput(status::Output::DiagMode);
+// The maintenance flags live with the front panel's supervision.
+bool MaintenanceActive() {
+    return frontpanel::MaintenanceActive();
 }
 
 void SetSoftwareMaintenance(bool on) {
-    AppStatusFlag* flag = SoftwareMaintenanceFlag().get();
-    if (flag && (!on || SoftwareMaintenanceOption())) flag->SetCondition(on);
-}
-
-bool SoftwareMaintenanceOn() {
-    AppStatusFlag* flag = SoftwareMaintenanceFlag().get();
-    return flag && flag->IsActive();
-}
-
-// FIXME: the maintenance switch ("MAINT_MODE", FACTORY_OPT bit 0x1000) joins
-// this once the front panel's maintenance wiring reads it.
-bool MaintenanceActive() {
-    return SoftwareMaintenanceOn();
+    frontpanel::SetSoftwareMaintenance(on);
 }
 
 bool PostRemoteStart(diagnostics::DiagnosticTest& test, remote::VTRProtocol& protocol) {
@@ -697,8 +669,6 @@ void UnregisterMaintenanceForms() {
 }
 
 void InitDiagnosticTests() {
-    SoftwareMaintenanceFlag() = std::make_unique<AppStatusFlag>(0, true, 1, &OnSoftwareMaintenance);
-    status::SetMaintenanceFlags(SoftwareMaintenanceFlag().get(), nullptr);
     diagnostics::DiagnosticTestList& tests = diagnostics::InitDiagnostics(DiagnosticServices());
     status::WriteOutput(status::Output::DiagMode, false);
     remote::Resolvers().Register(remote::NameKind::DiagnosticTest,
@@ -723,14 +693,11 @@ void InitDiagnosticTests() {
                            });
     frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
         hooks.runQueuedTest = &RunQueuedStart;
-        // SETUP's password: a user code. FIXME: VARS by the level of the code.
+        // SETUP's password: a user code.
         hooks.userCode = [](int code) {
             const diagnostics::AccessCodes c = AccessCodesOfSettings();
             return code >= 0 && (code == c.user1 || code == c.user2);
         };
-        hooks.maintenanceOption = &SoftwareMaintenanceOption;
-        hooks.softwareMaintenance = &SoftwareMaintenanceOn;
-        hooks.setSoftwareMaintenance = &SetSoftwareMaintenance;
     });
 }
 
@@ -739,8 +706,6 @@ void ShutdownDiagnosticTests() {
     diagnostics::UnregisterDiagnosticCommands(remote::Commands());
     remote::Resolvers().Unregister(remote::NameKind::DiagnosticTest);
     diagnostics::ShutdownDiagnostics();
-    status::SetMaintenanceFlags(nullptr, nullptr);
-    SoftwareMaintenanceFlag().reset();
 }
 
 } // namespace
@@ -810,9 +775,6 @@ void Assembly::wireFrontPanel() {
         frontpanel::InitMenuHandlers();
         frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
             hooks.printConfiguration = &PrintConfiguration;
-            hooks.setClock = [](const DateTime& when) {
-                if (EPC_Device* b = board::Board()) b->SetClock(when);
-            };
             // STBY: a standby from the front panel (origin 1) while gas flows.
             hooks.standby = [] {
                 if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
@@ -981,5 +943,68 @@ void Assembly::wireShutdown() {
         i2cBoard_.reset();
         i2c::DestroyBus();
         board::DestroyBoardDevice();
+    });
+}
+
+namespace {
+
+// The instrument clock (TIME, DATE, V CURR_TIME, V CURR_DATE): the board
+// moves the instrument's wall-clock offset, never the host's clock; the
+// sequence timer then picks its next start anew.
+void SetInstrumentClock(const DateTime& when) {
+    EPC_Device* b = board::Board();
+    if (!when.IsValid() || !b) return;
+    b->SetClock(when);
+    if (actions::ActionModule* m = actions::Module())
+        m->Sequences().ArmTimer(DateTime::Now().Seconds());
+}
+
+// VARS: the access code's browse flags.
+bool VariablesAccess(uint32_t& browseFlags) {
+    diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
+    diagnostics::Access access;
+    if (!tests || !tests->accessLevel(access)) return false;
+    browseFlags = access.browseFlags;
+    return true;
+}
+
+} // namespace
+
+// The front panel's supervision: the display language at step 11, the task
+// "FrontPanelUI" with its three flags at step 24 (the message manager sets
+// the warnings-present flag once it exists), FACTORY_OPT offering the
+// software maintenance mode, the clock setting and VARS' access code; the
+// task starts after the diagnostics, before the message display.
+void Assembly::wireFrontPanelUI() {
+    plan_.Set(BootStep::DisplayLanguage, [] { frontpanel::ApplyDisplayLanguage(); });
+    plan_.Set(BootStep::FrontPanelUI, [] {
+        frontpanel::InitSupervision();
+        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+            hooks.setClock = &SetInstrumentClock;
+            hooks.accessLevel = &VariablesAccess;
+        });
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        frontpanel::PanelSupervisor* s = frontpanel::Supervision();
+        if (auto* mm = messages::MessageManager(); mm && s)
+            mm->SetWarningsPresentFlag(&s->warningsPresentFlag());
+    });
+    BootPlan::Hook factoryStep = plan_.steps[static_cast<size_t>(BootStep::DisplayAndFactory)];
+    plan_.Set(BootStep::DisplayAndFactory, [factoryStep] {
+        if (factoryStep) factoryStep();
+        frontpanel::ApplyMaintenanceOption(FactoryOptions());
+        settings::SetupVariableList* vars = settings::Variables();
+        if (!vars) return;
+        vars->AttachHandler(settings::varid::kFactoryOpt, [] {
+            ApplyFactoryOptions();
+            frontpanel::ApplyMaintenanceOption(FactoryOptions());
+        });
+    });
+    plan_.startPhase.push_back([] { frontpanel::StartSupervision(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        if (auto* mm = messages::MessageManager()) mm->SetWarningsPresentFlag(nullptr);
+        frontpanel::ShutdownSupervision();
     });
 }

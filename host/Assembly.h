@@ -53,6 +53,7 @@ private:
     void wireOzone();
     void wireActions();
     void wireDiagnostics();
+    void wireFrontPanelUI();
     void wireShutdown();
 
     HostOptions host_;

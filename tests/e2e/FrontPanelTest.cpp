@@ -81,12 +81,18 @@ TEST_F(FrontPanel, SetupOpensThePrimarySetupMenu) {
     Key(7, 1, " GEN STBY"); // back on the main screen
 }
 
-// SETUP, MORE, VARS; NEXT twice to O3_CONC_RANGE (500.0 PPB, six digit
+// SETUP, MORE, VARS; a user code (set to 12 here: the tens and units
+// digits stepped), ENTR; NEXT twice to O3_CONC_RANGE (500.0 PPB, six digit
 // keys "0 0 5 0 0 .0"); the third digit to 6; ENTR; out again.
 TEST_F(FrontPanel, AVariableEditedThroughVarsReadsBackWithV) {
+    ASSERT_EQ(Ask(host, "V USER_CODE_2=12").size(), 1u);
     Key(7, 0, "PRIMARY SETUP MENU");
     Key(5, 0, "SECONDARY SETUP MENU");
-    Key(2, 0, "PHOTO_LAMP");
+    Key(2, 0, "ENTER PASSWORD");
+    Key(1, 0, "ENTER PASSWORD:10");
+    Key(2, 0, "ENTER PASSWORD:11");
+    Key(2, 0, "ENTER PASSWORD:12");
+    Key(6, 0, "PHOTO_LAMP");
     Key(1, 0, "O3_GEN_LAMP");
     Key(1, 0, "2) O3_CONC_RANGE=500.0 PPB");
     Key(5, 0, "O3_CONC_RANGE:500.0 PPB");
@@ -98,6 +104,41 @@ TEST_F(FrontPanel, AVariableEditedThroughVarsReadsBackWithV) {
     const Lines v = Ask(host, "V O3_CONC_RANGE");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(Text(v[0]), "O3_CONC_RANGE=600.0 (0.1 to 20000.0) PPB");
+}
+
+// VARS with a wrong code (the prompt's 0) opens nothing.
+TEST_F(FrontPanel, VarsRefusesAWrongCode) {
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(5, 0, "SECONDARY SETUP MENU");
+    Key(2, 0, "ENTER PASSWORD");
+    Key(6, 0, "INVALID PASSWORD");
+    Key(7, 0, "SECONDARY SETUP MENU"); // no browse: the menu again
+}
+
+// MNT is offered only with the software maintenance option; ON there sets
+// the mode MAINT (shown once SETUP is left) and lights FAULT_LED, OFF ends
+// it.
+TEST_F(FrontPanel, TheMaintenanceMenuSetsTheMaintenanceMode) {
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(5, 0, "SECONDARY SETUP MENU");
+    EXPECT_EQ(WaitFor(1, "DIAG").find("MNT"), std::string::npos);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=1024").size(), 1u);
+    auto choose = [this](const char* from, int key, const char* to) {
+        Key(5, 0, "SECONDARY SETUP MENU");
+        EXPECT_NE(WaitFor(1, "MNT").find("MNT"), std::string::npos);
+        Key(4, 0, std::string("MAINTENANCE MODE:") + from);
+        Key(key, 0, std::string("MAINTENANCE MODE:") + to);
+        Key(6, 0, "SECONDARY SETUP MENU");
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(7, 1, " GEN STBY");
+    };
+    choose("OFF", 0, "ON");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "MAINT"));
+    EXPECT_TRUE(ReplyHolds(host, "/ K LED", "FAULT_LED=1"));
+    Key(7, 0, "PRIMARY SETUP MENU");
+    choose("ON", 1, "OFF");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
 }
 
 // SETUP, GAS, CYL, PRT1; EDIT the first entry; the gas key steps NONE,
