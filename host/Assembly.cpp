@@ -3,6 +3,7 @@
 #include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
+#include "actions/GenAction.h"
 #include "actions/OtherActions.h"
 #include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
@@ -840,6 +841,25 @@ void Assembly::wirePlant() {
     plan_.beforeStop.push_back([this] { plant_->detach(); });
 }
 
+namespace {
+
+// The bench calibration's ozone from the front panel: a generation at the
+// default flow; with an external source the generator stays idle.
+void SubmitBenchOzone(float targetPpb, bool generate) {
+    actions::ActionModule* m = actions::Module();
+    if (!m) return;
+    const EGasDesc* o3 = gas::FindGas(gas::code::kO3);
+    actions::GasEntry target;
+    target.fraction = o3 ? o3->FromUnit(targetPpb, gas::unit::kPPB) : targetPpb * 1e-9f;
+    target.unit = gas::unit::kPPB;
+    target.gas = gas::code::kO3;
+    auto* a = new actions::GenAction(actions::origin::kLocal, target, -1.0f);
+    a->SetOzoneOn(generate);
+    m->Submit(a, false);
+}
+
+} // namespace
+
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
@@ -861,7 +881,7 @@ void Assembly::wireOzone() {
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
     plan_.Set(BootStep::Photometer, [] {
         ozone::InitPhotometer(storage::FileSystemInstance());
-        ozone::AttachOzoneMenus({});
+        ozone::AttachOzoneMenus({&SubmitBenchOzone});
     });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
