@@ -141,6 +141,35 @@ TEST_F(FrontPanel, TheMaintenanceMenuSetsTheMaintenanceMode) {
     EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
 }
 
+// With the photometer fitted: BCAL asks for BCAL_CODE (set to 1 here) and
+// refuses the prompt's 0; CAL, ZERO starts the bench zero (mode BCAL ZERO);
+// without a reading (no plant) the point is refused and O3_SLOPE stays.
+TEST_F(FrontPanel, TheBenchCalibrationAsksForItsCodeAndRefusesAnInvalidPoint) {
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=6").size(), 1u);
+    ASSERT_EQ(Ask(host, "V BCAL_CODE=1").size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(0, 0, "SOURCE GAS CONFIG");
+    Key(1, 0, "O3 GAS CONFIG");
+    Key(2, 0, "O3 PHOTOMETER CONFIG");
+    Key(0, 0, "ENTER PASSWORD:0");
+    Key(6, 0, "INVALID PASSWORD");
+    EXPECT_NE(WaitFor(0, "O3 PHOTOMETER CONFIG").find("CONFIG"), std::string::npos);
+    Key(0, 0, "ENTER PASSWORD:0");
+    Key(2, 0, "ENTER PASSWORD:1");
+    Key(6, 0, "O3 PHOTOMETER BENCH CAL");
+    Key(1, 0, "BENCH CAL:ZERO");
+    Key(6, 1, "ZERO");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "BCAL ZERO"));
+    Key(2, 0, "ARE YOU SURE?");
+    Key(0, 0, "INVALID CONCENTRATION");
+    const Lines v = Ask(host, "V O3_SLOPE");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]).substr(0, 14), "O3_SLOPE=1.000");
+    EXPECT_NE(WaitFor(1, "ZERO").find("EXIT"), std::string::npos); // the loop's keys again
+    Key(7, 0, "O3 PHOTOMETER BENCH CAL");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "SETUP"));
+}
+
 // SETUP, GAS, CYL, PRT1; EDIT the first entry; the gas key steps NONE,
 // SO2, H2S, N2O to NO; the second digit to 5 gives 50.0 PPM; ENTR; EXIT
 // stores the sources. After a restart the port still holds it: 400 PPB NO
