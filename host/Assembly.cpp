@@ -997,7 +997,10 @@ bool VariablesAccess(uint32_t& browseFlags) {
 // task starts after the diagnostics, before the message display.
 void Assembly::wireFrontPanelUI() {
     plan_.Set(BootStep::DisplayLanguage, [] { frontpanel::ApplyDisplayLanguage(); });
-    plan_.Set(BootStep::FrontPanelUI, [] {
+    // Chained: the step also loads what other front-panel wiring adds.
+    BootPlan::Hook uiStep = plan_.steps[static_cast<size_t>(BootStep::FrontPanelUI)];
+    plan_.Set(BootStep::FrontPanelUI, [uiStep] {
+        if (uiStep) uiStep();
         frontpanel::InitSupervision();
         frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
             hooks.setClock = &SetInstrumentClock;
