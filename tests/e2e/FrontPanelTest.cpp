@@ -1,6 +1,7 @@
 // The front panel of the real program driven from a remote port: one key
-// per "/ K" command, the display read back with "/ K DISP", the setup menus
-// and a setup variable edited through VARS and read back with V.
+// per "/ K" command, the display read back with "/ K DISP", the setup menus,
+// a setup variable edited through VARS (behind an access code) and read
+// back with V, the maintenance mode and the bench calibration's code.
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,17 @@ TEST_F(FrontPanel, TheMaintenanceMenuSetsTheMaintenanceMode) {
     EXPECT_TRUE(ReplyHolds(host, "/ K LED", "FAULT_LED=1"));
     Key(7, 0, "PRIMARY SETUP MENU");
     choose("ON", 1, "OFF");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
+}
+
+// With its option (FACTORY_OPT 0x1000) the input MAINT_MODE is the
+// maintenance switch: active (low), the mode is MAINT and FAULT_LED lit.
+TEST_F(FrontPanel, TheMaintenanceSwitchHoldsTheMaintenanceMode) {
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=4096").size(), 1u);
+    Ask(host, "SIMKBD SET DIN 5 = OFF");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "MAINT"));
+    EXPECT_TRUE(ReplyHolds(host, "/ K LED", "FAULT_LED=1"));
+    Ask(host, "SIMKBD SET DIN 5 = ON");
     EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
 }
 
