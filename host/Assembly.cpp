@@ -5,6 +5,7 @@
 #include "actions/Actions.h"
 #include "actions/GenAction.h"
 #include "actions/OtherActions.h"
+#include "actions/RememberedActions.h"
 #include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
 #include "flow/FlowEditors.h"
@@ -120,6 +121,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireMainScreen();
     wireDiagnostics();
     wireFrontPanelUI();
     // The message display starts last of all.
@@ -452,6 +454,17 @@ void Assembly::wireActions() {
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+}
+
+// The front panel's remembered actions and their record, made at the end
+// of the actions' step (before the diagnostics), deleted after the run.
+void Assembly::wireMainScreen() {
+    BootPlan::Hook actionsStep = plan_.steps[static_cast<size_t>(BootStep::ActionsAndSequences)];
+    plan_.Set(BootStep::ActionsAndSequences, [actionsStep] {
+        if (actionsStep) actionsStep();
+        actions::InitRememberedActions(storage::FileSystemInstance());
+    });
+    plan_.shutdown.push_back([] { actions::ShutdownRememberedActions(); });
 }
 
 namespace {
