@@ -10,6 +10,7 @@
 
 #include "framework/EString.h"
 #include "framework/Stopwatch.h"
+#include "io/map/IOMap.h"
 #include "status/StatusFlag.h"
 
 #include <atomic>
@@ -22,10 +23,8 @@ class AMXTask;
 
 namespace frontpanel {
 
-namespace factory {
-constexpr int32_t kSoftwareMaintMode = 0x0400;
-constexpr int32_t kMaintModeSwitch = 0x1000;
-} // namespace factory
+// The FACTORY_OPT bits: kSoftwareMaintMode (0x0400), kMaintModeSwitch (0x1000).
+namespace factory = ::iomap::factory;
 
 // Indicator modes of "FAULT_LED".
 namespace indicator {
