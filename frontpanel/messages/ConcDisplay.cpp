@@ -139,8 +139,8 @@ bool ConcDisplay::handle(const Message& m) {
     } else if (m.command == kStart) {
         running_ = true;
     }
-    // A restart begins a running cycle anew; a display stopped for a
-    // front-panel activity stays stopped, so it never writes over it.
+    // A restart begins a running cycle anew; a display suspended by a
+    // front-panel activity stays suspended.
     return false;
 }
 
