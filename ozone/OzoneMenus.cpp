@@ -165,8 +165,8 @@ void TakeBenchPoint(KeyboardDriver& kb, bool span) {
         actual = FloatVar(kVarO3BcalSet, 400.0f);
         float low = 0.1f, high = 10000.0f;
         FloatRange(kVarO3BcalSet, low, high);
-        entered = edit::editNumber(kb, actual, low, high, Text(text::kActualConc), Text(text::kPpb),
-                                   1);
+        entered =
+            edit::editNumber(kb, actual, low, high, Text(text::kActualConc), Text(text::kPpb), 1);
     }
     if (entered && keyboard::Confirm(Text(text::kAreYouSure), false) == keyboard::answer::kYes &&
         !ComputeBenchCalibration(span, actual))
@@ -192,8 +192,7 @@ void BenchCalibration() {
     const BenchChoice* choice = ChooseBench();
     if (!choice) return;
     // A cancelled target ends the calibration before anything is submitted.
-    if (choice->span && choice->generate && !EditVariable(kVarO3BcalSet, text::kTargetConc))
-        return;
+    if (choice->span && choice->generate && !EditVariable(kVarO3BcalSet, text::kTargetConc)) return;
     const float target = choice->span ? FloatVar(kVarO3BcalSet, 400.0f) : 0.0f;
     const OzoneMenuHooks h = Hooks();
     if (h.benchOzone) h.benchOzone(target, choice->generate);
@@ -210,8 +209,8 @@ void BenchCalibration() {
         if (key == kExitKey || key == KeyboardDriver::kEnded) break;
         if (key == kPointKey) TakeBenchPoint(*kb, choice->span);
     }
-    MainReply(FormatString("FINISH BENCH %s CALIBRATION, CONC=%0.1f", kind,
-                           ReportedConcentrationPpb()));
+    MainReply(
+        FormatString("FINISH BENCH %s CALIBRATION, CONC=%0.1f", kind, ReportedConcentrationPpb()));
     const CalibrationUi ui = PanelCalibrationUi();
     if (ui.standby) ui.standby();
     if (auto* modes = messages::ModeManager()) modes->ClearMode(messages::modeid::kBenchCal);

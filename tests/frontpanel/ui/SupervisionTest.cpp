@@ -2,10 +2,10 @@
 // outputs replaced by the fixture: the software maintenance time-out, the
 // maintenance switch overriding it, the FAULT_LED states and the second
 // language switched by its input within a second.
+#include "frontpanel/ui/Supervision.h"
 #include "framework/Kernel.h"
 #include "framework/NamedObject.h"
 #include "framework/ObjectFramework.h"
-#include "frontpanel/ui/Supervision.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -135,9 +135,9 @@ TEST_F(SupervisionTest, FaultLedShowsMaintenanceOverWarnings) {
         bool maintSwitch, software, warnings;
         int led;
     } cases[] = {
-        {false, false, false, indicator::kOff},  {false, false, true, indicator::kBlinking},
-        {true, false, false, indicator::kOn},    {true, false, true, indicator::kOn},
-        {false, true, false, indicator::kOn},    {false, true, true, indicator::kOn},
+        {false, false, false, indicator::kOff}, {false, false, true, indicator::kBlinking},
+        {true, false, false, indicator::kOn},   {true, false, true, indicator::kOn},
+        {false, true, false, indicator::kOn},   {false, true, true, indicator::kOn},
     };
     for (const auto& c : cases) {
         maintInput = c.maintSwitch;
