@@ -1032,11 +1032,9 @@ void Assembly::wireFrontPanelUI() {
         if (factoryStep) factoryStep();
         frontpanel::ApplyMaintenanceOption(FactoryOptions());
         settings::SetupVariableList* vars = settings::Variables();
-        if (!vars) return;
-        vars->AttachHandler(settings::varid::kFactoryOpt, [] {
-            ApplyFactoryOptions();
-            frontpanel::ApplyMaintenanceOption(FactoryOptions());
-        });
+        if (settings::SetupVariable* v =
+                vars ? vars->FindVariable(settings::varid::kFactoryOpt) : nullptr)
+            v->AddChangeHandler([] { frontpanel::ApplyMaintenanceOption(FactoryOptions()); });
     });
     plan_.startPhase.push_back([] { frontpanel::StartSupervision(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] {
