@@ -142,6 +142,21 @@ TEST_F(FrontPanel, TheMaintenanceMenuSetsTheMaintenanceMode) {
     EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
 }
 
+// CLK, TIME: the hour stepped from 10 to 11 and accepted sets the
+// instrument clock, which V CURR_TIME reads (the clock was set to 10:00:00
+// just before, so the minute stays).
+TEST_F(FrontPanel, TimeSetsTheInstrumentClock) {
+    ASSERT_EQ(Ask(host, "V CURR_TIME=10:00").size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(3, 0, "TIME-OF-DAY CLOCK");
+    Key(0, 0, "TIME:10:00");
+    Key(1, 0, "TIME:11:00");
+    Key(6, 0, "TIME-OF-DAY CLOCK");
+    const Lines v = Ask(host, "V CURR_TIME");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]), "CURR_TIME=11:00 (00:00 to 23:59)");
+}
+
 // With its option (FACTORY_OPT 0x1000) the input MAINT_MODE is the
 // maintenance switch: active (low), the mode is MAINT and FAULT_LED lit.
 TEST_F(FrontPanel, TheMaintenanceSwitchHoldsTheMaintenanceMode) {
