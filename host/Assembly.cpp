@@ -8,6 +8,7 @@
 #include "actions/RememberedActions.h"
 #include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/ServiceTests.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
@@ -734,7 +735,10 @@ void Assembly::wireDiagnostics() {
         if (iomap::IOMap* map = iomap::Map())
             analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
     });
-    plan_.Set(BootStep::Diagnostics, [] { InitDiagnosticTests(); });
+    plan_.Set(BootStep::Diagnostics, [] {
+        InitDiagnosticTests();
+        diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
+    });
     plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
     plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
     plan_.startPhase.push_back([] {
@@ -754,6 +758,7 @@ void Assembly::wireDiagnostics() {
             hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
             hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
         });
+        diagnostics::DetachServiceMenus();
         analog::DestroyAnalogConfig();
         ShutdownDiagnosticTests();
     });
