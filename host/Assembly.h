@@ -55,6 +55,7 @@ private:
     void wireSequenceAndPortMenus();
     void wireMainScreen();
     void wireDiagnostics();
+    void wireFrontPanelUI();
     void wireShutdown();
 
     HostOptions host_;

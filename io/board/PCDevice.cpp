@@ -96,18 +96,8 @@ void EPC_Device::WatchdogTick() {
 
 void EPC_Device::SetClock(const DateTime& when) {
     if (!when.IsValid()) return;
-    std::function<void()> listener;
-    {
-        SemaphoreLock hold(lock_);
-        platform::SetWallSeconds(static_cast<int64_t>(when.Seconds()));
-        listener = clockListener_;
-    }
-    if (listener) listener();
-}
-
-void EPC_Device::SetClockListener(std::function<void()> listener) {
     SemaphoreLock hold(lock_);
-    clockListener_ = std::move(listener);
+    platform::SetWallSeconds(static_cast<int64_t>(when.Seconds()));
 }
 
 void EPC_Device::ClockAdjustment(float secondsPerDay) {

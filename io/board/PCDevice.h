@@ -84,9 +84,6 @@ public:
     void AttachWindow(TextOutput* window);
     // Drives the outputs into their safe state before a reset.
     void SetSafeStateHook(std::function<void()> hook);
-    // Told after every SetClock (outside the board lock), so that what is
-    // timed by the calendar is re-armed.
-    void SetClockListener(std::function<void()> listener);
 
     uint32_t Options() const { return options_; }
     float Value() const { return value_; }
@@ -113,7 +110,6 @@ private:
     TextOutput* window_ = nullptr;
     std::function<void(const LampState&)> lampObserver_;
     std::function<void()> safeState_;
-    std::function<void()> clockListener_;
     bool heartbeat_ = false;
 };
 
