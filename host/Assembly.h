@@ -52,9 +52,11 @@ private:
     void wireFlow();
     void wireOzone();
     void wireActions();
+    void wireSequenceAndPortMenus();
     void wireMainScreen();
     void wireDiagnostics();
     void wireModuleTests(); // host/ModuleTestWiring.cpp
+    void wireFrontPanelUI();
     void wireShutdown();
 
     HostOptions host_;

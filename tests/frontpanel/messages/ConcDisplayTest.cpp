@@ -68,6 +68,23 @@ TEST_F(ConcDisplayTask, ValuesComeFromTheOwnersFormatters) {
     EXPECT_EQ(Row(0).substr(30, 20), " no=  50.0 PPB0     ");
 }
 
+// A restart (a standby, ACT>) while a front-panel activity holds row 0
+// leaves the field alone; once resumed the cycle draws it again.
+TEST_F(ConcDisplayTask, ARestartLeavesASuspendedFieldAlone) {
+    Boot(false, false);
+    StartDisplayMessages();
+    ResumeDisplays();
+    platform::AdvanceClockMs(2000);
+    SuspendDisplays();
+    window.Write("\x1b[0;10H\x1b[0KMENU", 14);
+    ConcentrationDisplay()->Restart();
+    platform::AdvanceClockMs(10000);
+    EXPECT_EQ(Row(0).substr(30, 10), std::string(10, ' '));
+    ResumeDisplays();
+    platform::AdvanceClockMs(2000);
+    EXPECT_NE(Row(0).substr(30, 10), std::string(10, ' '));
+}
+
 // The task reads the texts while another task rebinds the formatter: the
 // copy is taken under "msgs", so neither side sees a half-replaced one.
 TEST_F(ConcDisplayTask, RebindingWhileTheTaskRuns) {
