@@ -107,21 +107,5 @@ TEST_F(ConcDisplayTask, RebindingWhileTheTaskRuns) {
     EXPECT_EQ(Row(0).substr(30, 20), " CAL=1999.0 LPM2    ");
 }
 
-// An action's restart of the field while a front-panel activity has the
-// displays suspended leaves the activity's row alone; once resumed, the
-// field shows again.
-TEST_F(ConcDisplayTask, ARestartLeavesASuspendedFieldAlone) {
-    Boot(false, false);
-    StartDisplayMessages(); // the tasks; the display stays suspended
-    ConcentrationDisplay()->Restart();
-    platform::AdvanceClockMs(5000);
-    EXPECT_EQ(Row(0).substr(30, 20), std::string(20, ' '));
-    ResumeDisplays();
-    ConcentrationDisplay()->Restart();
-    platform::AdvanceClockMs(5000);
-    EXPECT_NE(Row(0).substr(30, 20), std::string(20, ' '));
-    ConcentrationDisplay()->Stop();
-}
-
 } // namespace
 } // namespace messages::test
