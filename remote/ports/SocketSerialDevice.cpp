@@ -3,14 +3,13 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace remote::ports {
 
 namespace {
 
-constexpr platform::InstrumentTime kNever = std::numeric_limits<platform::InstrumentTime>::max();
+constexpr platform::InstrumentTime kNever = platform::kNoDeadline;
 
 void Wipe(std::string& text) {
     std::fill(text.begin(), text.end(), '\0');
@@ -19,7 +18,8 @@ void Wipe(std::string& text) {
 
 } // namespace
 
-ICDSI_SerialDevice::ICDSI_SerialDevice(const char* name, uint16_t id) : SerialDevice(name, id) {
+ICDSI_SerialDevice::ICDSI_SerialDevice(const char* name, uint16_t id, ServerFactory factory)
+    : SerialDevice(name, id), factory_(std::move(factory)) {
     SetClassId(kClassId);
 }
 
@@ -30,8 +30,8 @@ ICDSI_SerialDevice::~ICDSI_SerialDevice() {
 
 bool ICDSI_SerialDevice::Listen(const std::string& address, int port, std::string* error) {
     platform::TcpServer::Handler& handler = *this;
-    server_ = std::make_unique<platform::TcpServer>(handler);
-    listening_ = server_->Listen(address, port, error);
+    server_ = factory_ ? factory_(handler) : platform::MakeHostTcpServer(handler);
+    listening_ = server_ && server_->Listen(address, port, error);
     if (!listening_) {
         server_.reset();
         return false;
@@ -40,12 +40,12 @@ bool ICDSI_SerialDevice::Listen(const std::string& address, int port, std::strin
     return true;
 }
 
-bool ICDSI_SerialDevice::Serve(const std::string& threadName) {
+bool ICDSI_SerialDevice::Serve() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return false;
     }
-    return server_ && server_->Start(threadName);
+    return server_ && server_->Start();
 }
 
 int ICDSI_SerialDevice::LocalPort() const {
@@ -69,9 +69,7 @@ bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, cons
     const auto it = sessions_.find(client);
     if (it == sessions_.end() || closed_) return false;
     Session& session = it->second;
-    const int before = pendingLines_;
-    feed(session, data, count);
-    if (pendingLines_ > before) lineArrived_.NotifyAll();
+    feed(session, data, count); // on the reading task's own thread: nobody to wake
     session.paused = static_cast<int>(session.lines.size()) >= kMaxPendingLines;
     return !session.paused;
 }
@@ -104,9 +102,7 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
         if (it == sessions_.end() || closed_) return;
         Session& session = it->second;
         session.inputEnded = true;
-        const int before = pendingLines_;
         feed(session, "\r", 1);
-        if (pendingLines_ > before) lineArrived_.NotifyAll();
         finished = finishedLocked(client);
     }
     if (finished) closeFinished(client);
@@ -140,28 +136,30 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
 
 // ---- the port task's side
 
-// Waits for a line of a client that is not held back, waking for the end
-// of each hold so that the held client's kept reply goes out on time.
-bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs) {
-    const platform::InstrumentTime deadline =
-        timeoutMs > 0 ? platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs)) : kNever;
-    auto ready = [&] { return closed_ || (pendingLines_ > 0 && nextClientWithLine() != 0); };
+// Waits for a line of a client that is not held back, handling the
+// server's events meanwhile, and waking for the end of each hold so that
+// the held client's kept reply goes out on time.
+bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock,
+                                  platform::InstrumentTime deadline) {
     for (;;) {
         const platform::InstrumentTime holdEnd = releaseHolds();
-        if (ready()) return !closed_;
+        if (closed_) return false;
+        if (pendingLines_ > 0 && nextClientWithLine() != 0) return true;
+        if (deadline != kNever && platform::InstrumentNow() >= deadline) return false;
         flushAllLocked(); // nothing kept back while the task waits
         const platform::InstrumentTime wake = std::min(deadline, holdEnd);
-        if (wake == kNever) {
-            // Woken by a line, a hold or the close; the loop re-checks.
-            bool woken = false;
-            lineArrived_.Wait(lock, [&] { return std::exchange(woken, true); });
-            continue;
+        bool running = false;
+        if (server_) {
+            lock.unlock();
+            running = server_->HandleEvents(wake);
+            lock.lock();
         }
-        lineArrived_.WaitUntil(lock, wake, ready);
-        if (platform::InstrumentNow() >= deadline) {
-            releaseHolds();
-            return !closed_ && pendingLines_ > 0 && nextClientWithLine() != 0;
-        }
+        if (running || closed_) continue;
+        // No server to serve: only the close or the deadline ends the wait.
+        if (wake == kNever)
+            lineArrived_.Wait(lock, [&] { return closed_; });
+        else
+            lineArrived_.WaitUntil(lock, wake, [&] { return closed_; });
     }
 }
 
@@ -209,6 +207,8 @@ int ICDSI_SerialDevice::store(std::string& line, char* buffer, int count) const 
 
 int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
     if (!buffer || count <= 0) return 0;
+    const platform::InstrumentTime deadline =
+        timeoutMs > 0 ? platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs)) : kNever;
     uint32_t client = 0;
     bool resume = false;
     int stored = 0;
@@ -224,7 +224,7 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
             closeFinished(lastClient_);
             lock.lock();
         }
-        if (!waitLine(lock, timeoutMs)) return 0;
+        if (!waitLine(lock, deadline)) return 0;
         client = nextClientWithLine();
         Session& session = sessions_[client];
         stored = store(session.lines.front(), buffer, count);
@@ -294,8 +294,8 @@ void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
         flushLocked(client, it->second); // what it was due before the hold
         it->second.held = true;
         it->second.heldUntil = platform::InstrumentAfterMs(ms);
-        lineArrived_.NotifyAll(); // a waiting read learns of the hold's end
     }
+    if (server_) server_->Wake(); // a waiting read learns of the hold's end
 }
 
 void ICDSI_SerialDevice::Close() {

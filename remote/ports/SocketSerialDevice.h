@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,21 +36,28 @@ public:
     // read until the port's task catches up.
     static constexpr int kMaxPendingLines = 64;
 
-    explicit ICDSI_SerialDevice(const char* name = "SocketSerialDevice", uint16_t id = 0);
+    // Makes the device's server for its handler (tests give an in-memory
+    // one); by default the host's.
+    using ServerFactory =
+        std::function<std::unique_ptr<platform::TcpServer>(platform::TcpServer::Handler&)>;
+
+    explicit ICDSI_SerialDevice(const char* name = "SocketSerialDevice", uint16_t id = 0,
+                                ServerFactory factory = {});
     ~ICDSI_SerialDevice() override;
 
     // Binds the listener (see platform::TcpServer::Listen).
     bool Listen(const std::string& address, int port, std::string* error);
-    // Starts accepting clients on a thread named `threadName`; false
-    // without a listener.
-    bool Serve(const std::string& threadName = "tcp");
+    // Accepts clients from now on; false without a listener. The
+    // server's events are handled by the reading task, in Read.
+    bool Serve();
     bool IsListening() const { return listening_; }
     int LocalPort() const;
     std::string LocalAddress() const;
     const std::string& PortText() const { return portText_; }
 
     // Waits for a line from any client (time-out in ms, 0 or less without
-    // limit), taking the clients in turn, and stores it with its CR (and a
+    // limit), taking the clients in turn; while no line waits, handles the
+    // server's events (new clients, their bytes, queued output) itself, and stores it with its CR (and a
     // zero with kZeroTerminate; it always fits in `count`). A line longer
     // than the buffer is cut. 0 on time-out and once closed.
     int Read(char* buffer, int count, int timeoutMs) override;
@@ -100,7 +108,7 @@ private:
     void closeFinished(uint32_t client);
 
     void feed(Session& session, const char* data, int count);
-    bool waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs);
+    bool waitLine(std::unique_lock<std::mutex>& lock, platform::InstrumentTime deadline);
     uint32_t nextClientWithLine() const;
     // Sends what held sessions kept once their time is up; returns the
     // earliest time a session is still held until (kNever when none is).
@@ -109,6 +117,7 @@ private:
     void flushLocked(uint32_t client, Session& session);
     void flushAllLocked();
 
+    ServerFactory factory_;
     std::unique_ptr<platform::TcpServer> server_;
     std::string portText_;
     bool listening_ = false;

@@ -44,7 +44,8 @@ protected:
     }
 
     std::unique_ptr<EPC_8250_SerialDevice> device_;
-    platform::SerialPort user_;
+    std::unique_ptr<platform::SerialPort> userPort_ = platform::MakeHostSerialPort();
+    platform::SerialPort& user_ = *userPort_;
 };
 
 constexpr uint16_t kComMode = 0xC3; // terminal mode, zero-terminated lines
