@@ -56,6 +56,62 @@ std::string ICDSI_SerialDevice::LocalAddress() const {
     return server_ ? server_->LocalAddress() : std::string();
 }
 
+// ---- pending lines and the serve order
+
+void ICDSI_SerialDevice::PendingLines::Push(const std::string& line) {
+    text.append(line);
+    text.push_back('\r');
+    ++count;
+}
+
+int ICDSI_SerialDevice::PendingLines::Pop(char* out, int room) {
+    if (count == 0) return 0;
+    const size_t end = text.find('\r', start);
+    const size_t length = end - start;
+    const int n = std::min(room, static_cast<int>(length));
+    std::copy_n(text.data() + start, n, out);
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(start),
+              text.begin() + static_cast<std::ptrdiff_t>(end + 1), '\0');
+    start = end + 1;
+    if (--count == 0) {
+        text.clear(); // keeps its room
+        start = 0;
+    } else if (start >= 4096 && start * 2 >= text.size()) {
+        text.erase(0, start);
+        start = 0;
+    }
+    return n;
+}
+
+void ICDSI_SerialDevice::PendingLines::Wipe() {
+    ::remote::ports::Wipe(text);
+    start = 0;
+    count = 0;
+}
+
+void ICDSI_SerialDevice::ServeOrder::PopFront() {
+    head_ = (head_ + 1) % ids_.size();
+    --size_;
+}
+
+void ICDSI_SerialDevice::ServeOrder::PushBack(uint32_t id) {
+    if (size_ == ids_.size()) {
+        std::vector<uint32_t> larger(ids_.size() * 2);
+        for (size_t i = 0; i < size_; ++i)
+            larger[i] = ids_[(head_ + i) % ids_.size()];
+        ids_.swap(larger);
+        head_ = 0;
+    }
+    ids_[(head_ + size_) % ids_.size()] = id;
+    ++size_;
+}
+
+void ICDSI_SerialDevice::enqueueLocked(uint32_t client, Session& session) {
+    if (session.inOrder || session.held || session.lines.Empty()) return;
+    session.inOrder = true;
+    order_.PushBack(client);
+}
+
 // ---- the server's side
 
 void ICDSI_SerialDevice::ClientConnected(platform::TcpServer::ClientId client) {
@@ -69,26 +125,27 @@ bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, cons
     const auto it = sessions_.find(client);
     if (it == sessions_.end() || closed_) return false;
     Session& session = it->second;
-    feed(session, data, count); // on the reading task's own thread: nobody to wake
-    session.paused = static_cast<int>(session.lines.size()) >= kMaxPendingLines;
+    feed(client, session, data, count); // on the reading task's own thread: nobody to wake
+    session.paused = session.lines.count >= kMaxPendingLines;
     return !session.paused;
 }
 
 // Bytes beyond the pending-line bound are still assembled, so that a block
 // that completes many lines at once loses none; the bound holds the client
 // back at its next block.
-void ICDSI_SerialDevice::feed(Session& session, const char* data, int count) {
+void ICDSI_SerialDevice::feed(uint32_t client, Session& session, const char* data, int count) {
     for (int i = 0; i < count; ++i) {
         if (!session.assembler.Feed(data[i])) continue;
         const std::string& line = session.assembler.Line();
         if (session.assembler.WasCut()) {
             dropped_.fetch_add(1);
         } else if (!line.empty()) {
-            session.lines.push_back(line);
+            session.lines.Push(line);
             ++pendingLines_;
         }
         session.assembler.Wipe();
     }
+    enqueueLocked(client, session);
 }
 
 // End of input means "no more commands": the lines already received are
@@ -102,7 +159,7 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
         if (it == sessions_.end() || closed_) return;
         Session& session = it->second;
         session.inputEnded = true;
-        feed(session, "\r", 1);
+        feed(client, session, "\r", 1);
         finished = finishedLocked(client);
     }
     if (finished) closeFinished(client);
@@ -110,7 +167,7 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
 
 bool ICDSI_SerialDevice::finishedLocked(uint32_t client) const {
     const auto it = sessions_.find(client);
-    if (it == sessions_.end() || !it->second.inputEnded || !it->second.lines.empty() ||
+    if (it == sessions_.end() || !it->second.inputEnded || !it->second.lines.Empty() ||
         it->second.held)
         return false;
     return !(handling_ && lastClient_ == client);
@@ -125,11 +182,10 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = sessions_.find(client);
     if (it == sessions_.end()) return;
-    for (std::string& line : it->second.lines)
-        Wipe(line);
+    pendingLines_ -= it->second.lines.count;
+    it->second.lines.Wipe();
     Wipe(it->second.deferred);
     Wipe(it->second.cork);
-    pendingLines_ -= static_cast<int>(it->second.lines.size());
     it->second.assembler.Reset();
     sessions_.erase(it);
 }
@@ -173,6 +229,7 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
             continue;
         }
         session.held = false;
+        enqueueLocked(client, session);
         if (!session.deferred.empty() && server_)
             server_->Send(client, session.deferred.data(),
                           static_cast<int>(session.deferred.size()));
@@ -182,26 +239,29 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
     return earliest;
 }
 
-// The first client after the last one served that has a line waiting and
-// is not held back.
-uint32_t ICDSI_SerialDevice::nextClientWithLine() const {
-    auto ready = [](const Session& s) { return !s.lines.empty() && !s.held; };
-    for (auto it = sessions_.upper_bound(lastClient_); it != sessions_.end(); ++it)
-        if (ready(it->second)) return it->first;
-    for (auto it = sessions_.begin(); it != sessions_.end() && it->first <= lastClient_; ++it)
-        if (ready(it->second)) return it->first;
+// The clients take turns, one line each; a held client leaves the order
+// until its hold ends.
+uint32_t ICDSI_SerialDevice::nextClientWithLine() {
+    while (!order_.Empty()) {
+        const uint32_t client = order_.Front();
+        const auto it = sessions_.find(client);
+        if (it != sessions_.end() && !it->second.held && !it->second.lines.Empty()) return client;
+        order_.PopFront();
+        if (it != sessions_.end()) it->second.inOrder = false;
+    }
     return 0;
 }
 
-int ICDSI_SerialDevice::store(std::string& line, char* buffer, int count) const {
+int ICDSI_SerialDevice::store(Session& session, char* buffer, int count) {
     const bool zero = (mode_ & kZeroTerminate) != 0;
     const int room = count - 1 - (zero ? 1 : 0); // the CR always fits
-    if (room < 0) return 0;
-    const int n = std::min(room, static_cast<int>(line.size()));
-    std::copy_n(line.data(), n, buffer);
+    if (room < 0) {
+        session.lines.Pop(buffer, 0); // no room even for the CR: the line is lost
+        return 0;
+    }
+    const int n = session.lines.Pop(buffer, room);
     buffer[n] = '\r';
     if (zero) buffer[n + 1] = '\0';
-    Wipe(line);
     return n + 1;
 }
 
@@ -217,7 +277,7 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         // The previous line has been answered.
         handling_ = false;
         const auto last = sessions_.find(lastClient_);
-        if (last != sessions_.end() && last->second.lines.empty())
+        if (last != sessions_.end() && last->second.lines.Empty())
             flushLocked(lastClient_, last->second);
         if (finishedLocked(lastClient_)) {
             lock.unlock();
@@ -227,12 +287,14 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         if (!waitLine(lock, deadline)) return 0;
         client = nextClientWithLine();
         Session& session = sessions_[client];
-        stored = store(session.lines.front(), buffer, count);
-        session.lines.pop_front();
+        stored = store(session, buffer, count);
         --pendingLines_;
+        order_.PopFront();
+        session.inOrder = false;
+        enqueueLocked(client, session);
         lastClient_ = client;
         handling_ = true;
-        resume = session.paused && static_cast<int>(session.lines.size()) <= kMaxPendingLines / 2;
+        resume = session.paused && session.lines.count <= kMaxPendingLines / 2;
         if (resume) session.paused = false;
     }
     if (resume && server_) server_->ResumeReceive(client);
@@ -273,7 +335,7 @@ int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) 
         }
         // A client that pipelines gets its replies in blocks.
         const size_t n = static_cast<size_t>(count);
-        if (!session.lines.empty() && session.cork.size() + n <= kCorkBytes) {
+        if (!session.lines.Empty() && session.cork.size() + n <= kCorkBytes) {
             session.cork.append(buffer, n);
             return count;
         }

@@ -13,12 +13,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace remote::ports {
 
@@ -83,9 +83,36 @@ public:
     int DroppedLines() const { return dropped_.load(); }
 
 private:
+    // A session's complete lines, each ended by a CR, in one buffer that
+    // keeps its room; taken bytes are wiped.
+    struct PendingLines {
+        std::string text;
+        size_t start = 0;
+        int count = 0;
+        bool Empty() const { return count == 0; }
+        void Push(const std::string& line);
+        // Stores the first line (without its CR) in at most `room` bytes;
+        // returns how many.
+        int Pop(char* out, int room);
+        void Wipe();
+    };
+    // Client ids in the order they are served; each at most once.
+    class ServeOrder {
+    public:
+        bool Empty() const { return size_ == 0; }
+        uint32_t Front() const { return ids_[head_]; }
+        void PopFront();
+        void PushBack(uint32_t id);
+
+    private:
+        std::vector<uint32_t> ids_ = std::vector<uint32_t>(16);
+        size_t head_ = 0;
+        size_t size_ = 0;
+    };
     struct Session {
         LineAssembler assembler{kMaxLine};
-        std::deque<std::string> lines;
+        PendingLines lines;
+        bool inOrder = false; // in the serve order
         bool paused = false;
         bool inputEnded = false; // it shut its sending side
         bool held = false;
@@ -107,13 +134,16 @@ private:
     bool finishedLocked(uint32_t client) const;
     void closeFinished(uint32_t client);
 
-    void feed(Session& session, const char* data, int count);
+    void feed(uint32_t client, Session& session, const char* data, int count);
+    // The client to serve next (0: none), dropping from the order those
+    // that have nothing to serve now.
+    uint32_t nextClientWithLine();
+    void enqueueLocked(uint32_t client, Session& session);
     bool waitLine(std::unique_lock<std::mutex>& lock, platform::InstrumentTime deadline);
-    uint32_t nextClientWithLine() const;
     // Sends what held sessions kept once their time is up; returns the
     // earliest time a session is still held until (kNever when none is).
     platform::InstrumentTime releaseHolds();
-    int store(std::string& line, char* buffer, int count) const;
+    int store(Session& session, char* buffer, int count);
     void flushLocked(uint32_t client, Session& session);
     void flushAllLocked();
 
@@ -126,6 +156,7 @@ private:
     mutable std::mutex mutex_;
     platform::WaitCondition lineArrived_;
     std::map<uint32_t, Session> sessions_;
+    ServeOrder order_;
     int pendingLines_ = 0;
     uint32_t lastClient_ = 0;
     bool handling_ = false; // the port's task is answering lastClient_'s line
