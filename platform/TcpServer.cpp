@@ -181,6 +181,11 @@ bool HostTcpServer::Listen(const std::string& address, int port, std::string* er
     if (listener_ < 0) return fail(ErrorText(errno));
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Each client's received bytes wait in a bounded kernel buffer (its
+    // connections inherit it): a client that sends more than the port's task
+    // takes is held back by its own side, whatever the host's autotuning.
+    const int receiveBuffer = static_cast<int>(kReceiveBufferBytes);
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
         ::listen(listener_, SOMAXCONN) != 0)
         return fail(ErrorText(errno));

@@ -56,6 +56,8 @@ public:
     // Past this much unsent output, writes to every client (SendAll) skip
     // that client; its replies (Send) are still queued.
     static constexpr size_t kMaxBroadcastQueuedBytes = 1u << 20;
+    // The kernel's receive buffer of each connection (the host doubles it).
+    static constexpr size_t kReceiveBufferBytes = 64u << 10;
 
     virtual ~TcpServer() = default;
 

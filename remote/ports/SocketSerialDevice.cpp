@@ -165,11 +165,15 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
     if (finished) closeFinished(client);
 }
 
-bool ICDSI_SerialDevice::finishedLocked(uint32_t client) const {
+ICDSI_SerialDevice::Session* ICDSI_SerialDevice::findLocked(uint32_t client) {
+    if (client != 0 && client == lastClient_ && current_) return current_;
     const auto it = sessions_.find(client);
-    if (it == sessions_.end() || !it->second.inputEnded || !it->second.lines.Empty() ||
-        it->second.held)
-        return false;
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+bool ICDSI_SerialDevice::finishedLocked(uint32_t client) {
+    const Session* s = findLocked(client);
+    if (!s || !s->inputEnded || !s->lines.Empty() || s->held) return false;
     return !(handling_ && lastClient_ == client);
 }
 
@@ -182,6 +186,8 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = sessions_.find(client);
     if (it == sessions_.end()) return;
+    if (client == lastClient_) current_ = nullptr;
+    if (it->second.held) --heldCount_;
     pendingLines_ -= it->second.lines.count;
     it->second.lines.Wipe();
     Wipe(it->second.deferred);
@@ -221,6 +227,7 @@ bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock,
 
 platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
     platform::InstrumentTime earliest = kNever;
+    if (heldCount_ == 0) return earliest;
     const platform::InstrumentTime now = platform::InstrumentNow();
     for (auto& [client, session] : sessions_) {
         if (!session.held) continue;
@@ -229,6 +236,7 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
             continue;
         }
         session.held = false;
+        --heldCount_;
         enqueueLocked(client, session);
         if (!session.deferred.empty() && server_)
             server_->Send(client, session.deferred.data(),
@@ -239,15 +247,21 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
     return earliest;
 }
 
-// The clients take turns, one line each; a held client leaves the order
-// until its hold ends.
-uint32_t ICDSI_SerialDevice::nextClientWithLine() {
+// The clients take turns of up to kLinesPerTurn lines; a held client
+// leaves the order until its hold ends.
+uint32_t ICDSI_SerialDevice::nextClientWithLine(Session** session) {
     while (!order_.Empty()) {
         const uint32_t client = order_.Front();
-        const auto it = sessions_.find(client);
-        if (it != sessions_.end() && !it->second.held && !it->second.lines.Empty()) return client;
+        Session* s = findLocked(client);
+        if (s && !s->held && !s->lines.Empty()) {
+            if (session) *session = s;
+            return client;
+        }
         order_.PopFront();
-        if (it != sessions_.end()) it->second.inOrder = false;
+        if (s) {
+            s->inOrder = false;
+            s->turnLines = 0;
+        }
     }
     return 0;
 }
@@ -276,23 +290,27 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         std::unique_lock<std::mutex> lock(mutex_);
         // The previous line has been answered.
         handling_ = false;
-        const auto last = sessions_.find(lastClient_);
-        if (last != sessions_.end() && last->second.lines.Empty())
-            flushLocked(lastClient_, last->second);
+        if (Session* last = findLocked(lastClient_); last && last->lines.Empty())
+            flushLocked(lastClient_, *last);
         if (finishedLocked(lastClient_)) {
             lock.unlock();
             closeFinished(lastClient_);
             lock.lock();
         }
         if (!waitLine(lock, deadline)) return 0;
-        client = nextClientWithLine();
-        Session& session = sessions_[client];
+        Session* next = nullptr;
+        client = nextClientWithLine(&next);
+        Session& session = *next;
         stored = store(session, buffer, count);
         --pendingLines_;
-        order_.PopFront();
-        session.inOrder = false;
-        enqueueLocked(client, session);
+        if (++session.turnLines >= kLinesPerTurn || session.lines.Empty()) {
+            order_.PopFront();
+            session.inOrder = false;
+            session.turnLines = 0;
+            enqueueLocked(client, session);
+        }
         lastClient_ = client;
+        current_ = &session;
         handling_ = true;
         resume = session.paused && session.lines.count <= kMaxPendingLines / 2;
         if (resume) session.paused = false;
@@ -325,9 +343,9 @@ int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) 
     if (!buffer || count <= 0 || !server_) return 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = sessions_.find(client);
-        if (it == sessions_.end()) return 0;
-        Session& session = it->second;
+        Session* found = findLocked(client);
+        if (!found) return 0;
+        Session& session = *found;
         if (session.held) {
             if (session.deferred.size() + static_cast<size_t>(count) > kMaxDeferredBytes) return 0;
             session.deferred.append(buffer, static_cast<size_t>(count));
@@ -354,6 +372,7 @@ void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
         const auto it = sessions_.find(client);
         if (it == sessions_.end()) return;
         flushLocked(client, it->second); // what it was due before the hold
+        if (!it->second.held) ++heldCount_;
         it->second.held = true;
         it->second.heldUntil = platform::InstrumentAfterMs(ms);
     }

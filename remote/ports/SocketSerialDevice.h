@@ -35,6 +35,9 @@ public:
     // Complete lines a client may have waiting; past this its socket is not
     // read until the port's task catches up.
     static constexpr int kMaxPendingLines = 64;
+    // Lines a client with lines waiting is served in a row before the next
+    // client's turn (its buffers stay at hand meanwhile).
+    static constexpr int kLinesPerTurn = 16;
 
     // Makes the device's server for its handler (tests give an in-memory
     // one); by default the host's.
@@ -113,6 +116,7 @@ private:
         LineAssembler assembler{kMaxLine};
         PendingLines lines;
         bool inOrder = false; // in the serve order
+        int turnLines = 0;    // lines served in its current turn
         bool paused = false;
         bool inputEnded = false; // it shut its sending side
         bool held = false;
@@ -131,13 +135,16 @@ private:
     void ClientDisconnected(platform::TcpServer::ClientId client) override;
     // Whether a session has had all its lines answered after its input
     // ended, so that its connection may close.
-    bool finishedLocked(uint32_t client) const;
+    bool finishedLocked(uint32_t client);
+    // The session of a client (null when gone); the one being served is at
+    // hand without a search.
+    Session* findLocked(uint32_t client);
     void closeFinished(uint32_t client);
 
     void feed(uint32_t client, Session& session, const char* data, int count);
     // The client to serve next (0: none), dropping from the order those
     // that have nothing to serve now.
-    uint32_t nextClientWithLine();
+    uint32_t nextClientWithLine(Session** session = nullptr);
     void enqueueLocked(uint32_t client, Session& session);
     bool waitLine(std::unique_lock<std::mutex>& lock, platform::InstrumentTime deadline);
     // Sends what held sessions kept once their time is up; returns the
@@ -158,7 +165,9 @@ private:
     std::map<uint32_t, Session> sessions_;
     ServeOrder order_;
     int pendingLines_ = 0;
+    int heldCount_ = 0; // sessions held back
     uint32_t lastClient_ = 0;
+    Session* current_ = nullptr; // lastClient_'s session while it is connected
     bool handling_ = false; // the port's task is answering lastClient_'s line
     bool closed_ = false;
     std::atomic<int> dropped_{0};

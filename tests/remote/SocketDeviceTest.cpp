@@ -55,17 +55,24 @@ protected:
 TEST_F(SocketDeviceTest, ClientsTakeTurnsAndEachGetsItsOwnRepliesInOrder) {
     const ClientId a = server->Connect();
     const ClientId b = server->Connect();
-    server->Receive(a, "A1\rA2\rA3\r");
+    std::string sentA, expectA, expectOrder;
+    for (int i = 1; i <= 20; ++i) {
+        sentA += "A" + std::to_string(i) + "\r";
+        expectA += "rA" + std::to_string(i) + ";";
+        expectOrder += "A" + std::to_string(i) + " ";
+        if (i == ICDSI_SerialDevice::kLinesPerTurn) expectOrder += "B1 ";
+    }
+    server->Receive(a, sentA);
     server->Receive(b, "B1\r");
     std::string order;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 21; ++i) {
         const std::string line = Read();
         order += line + " ";
         Reply("r" + line + ";");
     }
-    EXPECT_EQ(order, "A1 B1 A2 A3 ");
+    EXPECT_EQ(order, expectOrder);
     EXPECT_EQ(device.Write("ALL;", 4), 4);
-    EXPECT_EQ(server->TakeSent(a), "rA1;rA2;rA3;ALL;");
+    EXPECT_EQ(server->TakeSent(a), expectA + "ALL;");
     EXPECT_EQ(server->TakeSent(b), "rB1;ALL;");
 }
 
