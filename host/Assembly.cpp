@@ -4,7 +4,9 @@
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "actions/RememberedActions.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/ServiceTests.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
@@ -115,6 +117,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireMainScreen();
     wireDiagnostics();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -447,6 +450,17 @@ void Assembly::wireActions() {
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
 }
 
+// The front panel's remembered actions and their record, made at the end
+// of the actions' step (before the diagnostics), deleted after the run.
+void Assembly::wireMainScreen() {
+    BootPlan::Hook actionsStep = plan_.steps[static_cast<size_t>(BootStep::ActionsAndSequences)];
+    plan_.Set(BootStep::ActionsAndSequences, [actionsStep] {
+        if (actionsStep) actionsStep();
+        actions::InitRememberedActions(storage::FileSystemInstance());
+    });
+    plan_.shutdown.push_back([] { actions::ShutdownRememberedActions(); });
+}
+
 namespace {
 
 // A remote start on its way to the front panel's task: the test and the
@@ -755,7 +769,10 @@ void Assembly::wireDiagnostics() {
         if (iomap::IOMap* map = iomap::Map())
             analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
     });
-    plan_.Set(BootStep::Diagnostics, [] { InitDiagnosticTests(); });
+    plan_.Set(BootStep::Diagnostics, [] {
+        InitDiagnosticTests();
+        diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
+    });
     plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
     plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
     plan_.startPhase.push_back([] {
@@ -775,6 +792,7 @@ void Assembly::wireDiagnostics() {
             hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
             hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
         });
+        diagnostics::DetachServiceMenus();
         analog::DestroyAnalogConfig();
         ShutdownDiagnosticTests();
     });
