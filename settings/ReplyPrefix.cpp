@@ -6,8 +6,8 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace settings {

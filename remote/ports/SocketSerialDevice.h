@@ -60,9 +60,9 @@ public:
 
     // Waits for a line from any client (time-out in ms, 0 or less without
     // limit), taking the clients in turn; while no line waits, handles the
-    // server's events (new clients, their bytes, queued output) itself, and stores it with its CR (and a
-    // zero with kZeroTerminate; it always fits in `count`). A line longer
-    // than the buffer is cut. 0 on time-out and once closed.
+    // server's events (new clients, their bytes, queued output) itself, and stores it with its CR
+    // (and a zero with kZeroTerminate; it always fits in `count`). A line longer than the buffer is
+    // cut. 0 on time-out and once closed.
     int Read(char* buffer, int count, int timeoutMs) override;
     // To every client (unsolicited messages), but one that has left a
     // large amount of output unread. Returns `count` when at least one
@@ -168,7 +168,7 @@ private:
     int heldCount_ = 0; // sessions held back
     uint32_t lastClient_ = 0;
     Session* current_ = nullptr; // lastClient_'s session while it is connected
-    bool handling_ = false; // the port's task is answering lastClient_'s line
+    bool handling_ = false;      // the port's task is answering lastClient_'s line
     bool closed_ = false;
     std::atomic<int> dropped_{0};
 };

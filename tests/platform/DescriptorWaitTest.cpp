@@ -2,8 +2,8 @@
 // deadline passes when the test advances through it, its waiting thread
 // counts as blocked meanwhile, and a ready descriptor or a wake ends it at
 // once.
-#include "platform/Clock.h"
 #include "platform/DescriptorWait.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 #include <gtest/gtest.h>

@@ -120,8 +120,7 @@ bool FakeTcpServer::hasWorkLocked() const {
     for (const auto& [id, c] : clients_) {
         if (!c.announced || c.closeRequested) return true;
         if (c.closeWhenSent && c.queued.empty()) return true;
-        if (mayTakeInput(c) && (!c.input.empty() || (c.inputEnded && !c.endReported)))
-            return true;
+        if (mayTakeInput(c) && (!c.input.empty() || (c.inputEnded && !c.endReported))) return true;
     }
     return false;
 }

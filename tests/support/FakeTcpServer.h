@@ -54,11 +54,11 @@ private:
         bool announced = false; // ClientConnected was called
         bool connected = true;
         std::string input;
-        bool inputEnded = false;   // by the client
-        bool endReported = false;  // InputEnded was called
-        bool paused = false;       // by the handler
-        bool throttled = false;    // too much output unsent
-        bool reading = true;       // by the test
+        bool inputEnded = false;  // by the client
+        bool endReported = false; // InputEnded was called
+        bool paused = false;      // by the handler
+        bool throttled = false;   // too much output unsent
+        bool reading = true;      // by the test
         bool closeWhenSent = false;
         bool closeRequested = false;
         std::string sent;
