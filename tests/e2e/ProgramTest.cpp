@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -91,6 +92,25 @@ TEST(Program, HeadlessLoadsNoWindowLibraryEvenWithADisplay) {
     EXPECT_FALSE(Mapped(pid, "/libstdc++").empty()); // the maps are read at all
     EXPECT_EQ(Mapped(pid, "/libQt"), std::vector<std::string>{});
     EXPECT_EQ(Mapped(pid, "n480sim-window"), std::vector<std::string>{});
+    EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
+}
+
+// As top -H lists them: every thread but the main one carries the name of
+// its task or service (cut to the host's 15 bytes).
+TEST(Program, EveryThreadButTheMainOneCarriesItsName) {
+    e2e::BootedSim sim;
+    ASSERT_EQ(sim.Boot(), "");
+    std::multiset<std::string> names;
+    const std::string tasks = "/proc/" + std::to_string(sim.Process().Pid()) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    EXPECT_EQ(names.count("n480sim"), 1u) << testing::PrintToString(names);
+    for (const char* name : {"Main", "WatchdogStrobe", "SystemServiceMo", "AMXTimerTask", "signals"})
+        EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
     EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
 }
 
