@@ -134,7 +134,7 @@ TEST_F(Connections, FortyClientsLoggedOnInTurnAllStayLoggedOn) {
 }
 
 TEST_F(Connections, LogonGuessingIsSlowedForThatConnectionAloneAndLimitedPerPort) {
-    BOOT(sim);
+    BOOT(sim, false, {"--time-scale", "1"}); // the delays are measured in real time
     ASSERT_NO_FATAL_FAILURE(SecureTcp2());
     e2e::TcpClient guesser, other;
     Connect(guesser, sim.Ports().tcp2);

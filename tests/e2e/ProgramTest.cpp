@@ -37,12 +37,12 @@ TEST(Program, HostOptionErrorExitsTwo) {
 }
 
 TEST(Program, BootsHeadlessAndStopsOnSigterm) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--headless", "--workdir", sim.Dir(), "--com1", "none", "--com2", "none",
-                           "--tcp1-port", "0", "--tcp2-port", "0"}));
-    std::this_thread::sleep_for(1500ms);
+    e2e::BootedSim booted;
+    SimProcess& sim = booted.Process();
+    ASSERT_EQ(booted.Boot(false, {"--workdir", sim.Dir()}), "");
     ASSERT_TRUE(sim.Running()) << sim.Errors();
-    // The kernel pauses 2 s before stopping its tasks; a hang fails here.
+    // The kernel pauses 2 instrument seconds before stopping its tasks; a
+    // hang fails here.
     EXPECT_EQ(sim.Terminate(20s), 0) << sim.Errors();
 }
 
@@ -51,10 +51,9 @@ TEST(Program, BootsHeadlessAndStopsOnSigterm) {
 namespace {
 
 TEST(Program, FirstStartCreatesTheStorageFiles) {
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--headless", "--com1", "none", "--com2", "none", "--tcp1-port", "0",
-                           "--tcp2-port", "0", "--time-scale", "10"}));
-    std::this_thread::sleep_for(1500ms);
+    e2e::BootedSim booted;
+    SimProcess& sim = booted.Process();
+    ASSERT_EQ(booted.Boot(), "");
     EXPECT_EQ(sim.Terminate(20s), 0) << sim.Errors();
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::file_size(fs::path(sim.Dir()) / "config.bin"), 32768u);
