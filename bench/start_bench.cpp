@@ -35,7 +35,7 @@ int MappedLibraries(pid_t pid) {
 }
 
 void StartToPortLines(benchmark::State& state, const char* scale, bool preloadToolkit) {
-    ::setenv("N480SIM", N480SIM_PATH, 1);
+    ::setenv("N480SIM", N480SIM_PATH, 0); // an N480SIM of the caller wins
     if (preloadToolkit) ::setenv("LD_PRELOAD", "libQt6Widgets.so.6", 1);
     int libraries = 0;
     for (auto _ : state) {
