@@ -33,6 +33,15 @@ public:
     int32_t OzoneMode() const { return ozoneMode_; }
     float OzoneValue() const { return ozoneValue_; }
     void SetMeasure(bool on) { measure_ = on; }
+    void SetGas(int32_t gas) { gas_ = gas; }
+    void SetFlows(float sourceLpm, float diluentLpm) {
+        sourceLpm_ = sourceLpm;
+        diluentLpm_ = diluentLpm;
+    }
+    void SetOzone(int32_t mode, float value) {
+        ozoneMode_ = mode;
+        ozoneValue_ = value;
+    }
 
 private:
     void setFlows(ActionModule& m, int source);
@@ -90,6 +99,7 @@ public:
     BasicAction* Clone() const override { return new ExecSeqAction(*this); }
     void Execute(ActionModule& module) override;
     const EString& SequenceName() const { return name_; }
+    void SetSequenceName(const EString& name) { name_ = name; }
 
 private:
     EString name_;
@@ -106,6 +116,7 @@ public:
     BasicAction* Clone() const override { return new SelectOutputAction(*this); }
     void Execute(ActionModule& module) override;
     int32_t Output() const { return output_; }
+    void SetOutput(int32_t output) { output_ = output; }
 
 private:
     int32_t output_;

@@ -4,6 +4,7 @@
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
 #include "actions/OtherActions.h"
+#include "actions/RememberedActions.h"
 #include "diagnostics/Diagnostics.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
@@ -115,6 +116,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireMainScreen();
     wireDiagnostics();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -445,6 +447,17 @@ void Assembly::wireActions() {
     });
     plan_.startPhase.push_back([] { actions::StartActions(); });
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+}
+
+// The front panel's remembered actions and their record, made at the end
+// of the actions' step (before the diagnostics), deleted after the run.
+void Assembly::wireMainScreen() {
+    BootPlan::Hook actionsStep = plan_.steps[static_cast<size_t>(BootStep::ActionsAndSequences)];
+    plan_.Set(BootStep::ActionsAndSequences, [actionsStep] {
+        if (actionsStep) actionsStep();
+        actions::InitRememberedActions(storage::FileSystemInstance());
+    });
+    plan_.shutdown.push_back([] { actions::ShutdownRememberedActions(); });
 }
 
 namespace {
