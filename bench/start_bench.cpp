@@ -40,12 +40,14 @@ void StartToPortLines(benchmark::State& state, const char* scale, bool preloadTo
     int libraries = 0;
     for (auto _ : state) {
         SimProcess sim;
+        const std::string tcp1 = std::to_string(e2e::FreeTcpPort());
+        const std::string tcp2 = std::to_string(e2e::FreeTcpPort());
         const std::vector<std::string> args = {
-            "--headless", "--plant",       "off", "--com1",       "none",
-            "--com2",     "none",          "--tcp1-port",         std::to_string(e2e::FreeTcpPort()),
-            "--tcp2-port", std::to_string(e2e::FreeTcpPort()), "--time-scale", scale};
+            "--headless",  "--plant", "off",         "--com1", "none",         "--com2", "none",
+            "--tcp1-port", tcp1,      "--tcp2-port", tcp2,     "--time-scale", scale};
         const auto start = Clock::now();
-        if (!sim.Start(args) || !sim.WaitForOutput("TCP2 listening on ", std::chrono::seconds(30))) {
+        if (!sim.Start(args) ||
+            !sim.WaitForOutput("TCP2 listening on ", std::chrono::seconds(30))) {
             state.SkipWithError(("no port lines: " + sim.Errors()).c_str());
             break;
         }
@@ -58,14 +60,24 @@ void StartToPortLines(benchmark::State& state, const char* scale, bool preloadTo
     state.counters["libraries"] = libraries;
 }
 
-void BM_StartToPortLines_Scale1(benchmark::State& s) { StartToPortLines(s, "1", false); }
-void BM_StartToPortLines_Scale1000(benchmark::State& s) { StartToPortLines(s, "1000", false); }
+void BM_StartToPortLines_Scale1(benchmark::State& s) {
+    StartToPortLines(s, "1", false);
+}
+void BM_StartToPortLines_Scale1000(benchmark::State& s) {
+    StartToPortLines(s, "1000", false);
+}
 void BM_StartToPortLines_Scale1000_ToolkitPreloaded(benchmark::State& s) {
     StartToPortLines(s, "1000", true);
 }
 
-BENCHMARK(BM_StartToPortLines_Scale1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartToPortLines_Scale1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StartToPortLines_Scale1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_StartToPortLines_Scale1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK(BM_StartToPortLines_Scale1000_ToolkitPreloaded)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

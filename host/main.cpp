@@ -54,7 +54,8 @@ platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
     std::string why;
     const WindowModuleEntry* window = LoadWindowModule(why);
     if (window == nullptr) {
-        if (!why.empty()) std::fprintf(stderr, "n480sim: %s; running without the window\n", why.c_str());
+        if (!why.empty())
+            std::fprintf(stderr, "n480sim: %s; running without the window\n", why.c_str());
         return platform::WaitHostEvent();
     }
     platform::HostEvent event;
@@ -75,7 +76,9 @@ platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
         return n;
     };
     hooks.tasks = &KernelTaskRows;
-    hooks.setTonePlayer = [](platform::TonePlayer player) { platform::SetTonePlayer(std::move(player)); };
+    hooks.setTonePlayer = [](platform::TonePlayer player) {
+        platform::SetTonePlayer(std::move(player));
+    };
     if (window->run(argc, argv, hooks) == WindowExit::Closed) platform::RequestTerminate();
     waiter.join();
     return event;

@@ -82,8 +82,8 @@ TEST(Diagnostics, LeakCheckOnAFastClock) {
         Ask(host, "SIMRBD SET AIN 2 = 25600");
         // The reading follows the input at the next sample.
         Lines pressure;
-        for (int i = 0; i < 250 && (pressure = Say(host, "T DILPRESS")) != Lines{"DIL PRES=30.0 PSIG"};
-             ++i)
+        for (int i = 0;
+             i < 250 && (pressure = Say(host, "T DILPRESS")) != Lines{"DIL PRES=30.0 PSIG"}; ++i)
             std::this_thread::sleep_for(20ms);
         EXPECT_EQ(pressure, Lines{"DIL PRES=30.0 PSIG"});
         ASSERT_TRUE(host.Send("D ENTER LEAK\r"));

@@ -108,7 +108,8 @@ TEST(Program, EveryThreadButTheMainOneCarriesItsName) {
         names.insert(name);
     }
     EXPECT_EQ(names.count("n480sim"), 1u) << testing::PrintToString(names);
-    for (const char* name : {"Main", "WatchdogStrobe", "SystemServiceMo", "AMXTimerTask", "signals"})
+    for (const char* name :
+         {"Main", "WatchdogStrobe", "SystemServiceMo", "AMXTimerTask", "signals"})
         EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
     EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
 }
