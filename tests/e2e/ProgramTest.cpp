@@ -94,6 +94,14 @@ TEST(Program, HeadlessLoadsNoWindowLibraryEvenWithADisplay) {
     EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
 }
 
+// The threads that keep the program's name: the main one, and the background
+// thread of ThreadSanitizer in a build with it.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kUnnamedThreads = 2;
+#else
+constexpr size_t kUnnamedThreads = 1;
+#endif
+
 // As top -H lists them: every thread but the main one carries the name of
 // its task or service (cut to the host's 15 bytes).
 TEST(Program, EveryThreadButTheMainOneCarriesItsName) {
@@ -107,7 +115,7 @@ TEST(Program, EveryThreadButTheMainOneCarriesItsName) {
         std::getline(comm, name);
         names.insert(name);
     }
-    EXPECT_EQ(names.count("n480sim"), 1u) << testing::PrintToString(names);
+    EXPECT_EQ(names.count("n480sim"), kUnnamedThreads) << testing::PrintToString(names);
     for (const char* name :
          {"Main", "WatchdogStrobe", "SystemServiceMo", "AMXTimerTask", "signals"})
         EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
