@@ -54,6 +54,7 @@ private:
     void wireActions();
     void wireMainScreen();
     void wireDiagnostics();
+    void wireFrontPanelUI();
     void wireShutdown();
 
     HostOptions host_;

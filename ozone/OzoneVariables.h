@@ -60,6 +60,7 @@ constexpr uint16_t kVarPhotoZero = 62752;
 constexpr uint16_t kVarActZero = 18414;
 constexpr uint16_t kVarPhotoSpan = 43536;
 constexpr uint16_t kVarActSpan = 14326;
+constexpr uint16_t kVarBcalCode = v::kBcalCode;
 
 // The value, or `fallback` when the variable is missing.
 float FloatVar(uint16_t id, float fallback);

@@ -83,6 +83,7 @@ constexpr uint16_t kUserCode1 = 40201;
 constexpr uint16_t kUserCode2 = 40202;
 constexpr uint16_t kFactoryCode = 40203;
 constexpr uint16_t kServiceCode = 40204;
+constexpr uint16_t kBcalCode = 40205;
 constexpr uint16_t kDefCcOutput = 57125;
 constexpr uint16_t kPhotoLampPower = 57012;
 constexpr uint16_t kLampPwrEnable = 63139;

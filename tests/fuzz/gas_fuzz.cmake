@@ -34,3 +34,6 @@ endforeach()
 target_sources(analog_fuzz PRIVATE ${_repo}/tests/actions/RememberedFuzzEntry.cpp)
 target_include_directories(analog_fuzz PRIVATE ${_repo}/tests/actions)
 target_link_libraries(analog_fuzz PRIVATE n480_actions)
+# So does the factory marker, "CONFIG/N480 FctCfg-1", on a volume in memory.
+target_sources(analog_fuzz PRIVATE ${_repo}/tests/storage/MemoryStore.cpp)
+target_include_directories(analog_fuzz PRIVATE ${_repo}/tests/storage)
