@@ -58,14 +58,33 @@ bool EnterDiagnostics(e2e::LineStream& host, const char* code, bool fromMain = t
     return Press(host, 6, "SIGNAL I/O");
 }
 
+// The display row `row` once it no longer reads `before` and two reads in a
+// row agree (a screen may be drawn in more than one write), or as last read
+// after `limit`.
+std::string RowAfter(e2e::LineStream& host, int row, const std::string& before,
+                     std::chrono::milliseconds limit = 20s) {
+    std::string now, last = before;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const Lines rows = Ask(host, "/ K DISP");
+        now = rows.size() == 2 ? Text(rows[static_cast<size_t>(row)]) : "";
+        if (now != before && now == last) return now;
+        last = now;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return now;
+}
+
 // NEXT until the browse shows the test's title, then its ENTR.
 bool OpenTest(e2e::LineStream& host, const std::string& title) {
+    std::string shown = Row(host, 0, title, 0ms);
     for (int i = 0; i < 16; ++i) {
-        if (Row(host, 0, title, 500ms).find(title) != std::string::npos) {
+        if (shown.find(title) != std::string::npos) {
             Key(host, 5);
             return true;
         }
         Key(host, 1);
+        shown = RowAfter(host, 0, shown); // the next test's title
     }
     return false;
 }
