@@ -21,6 +21,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new ManualAction(*this); }
     void Execute(ActionModule& module) override;
     EString ValueText(int kind, uint32_t flags) const override;
@@ -80,6 +81,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new DelayAction(*this); }
     void Execute(ActionModule& module) override;
     float Minutes() const { return minutes_; }
@@ -96,6 +98,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new ExecSeqAction(*this); }
     void Execute(ActionModule& module) override;
     const EString& SequenceName() const { return name_; }
@@ -113,6 +116,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new SelectOutputAction(*this); }
     void Execute(ActionModule& module) override;
     int32_t Output() const { return output_; }
@@ -130,6 +134,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new CCOutputAction(*this); }
     void Execute(ActionModule& module) override;
     const CCPattern& Pattern() const { return pattern_; }

@@ -124,6 +124,7 @@ void DiagnosticTestList::addTests() {
         Append(test);
         enabled_.emplace_back(test, true);
     }
+    BuildIndex(kNameIndex); // the remote tokenizer looks tests up by name
     if (DiagnosticTest* sig = find(EString("SIG")))
         sig->setFunction([this](const Reply&, uint32_t) { runSignalBrowser(); });
     if (DiagnosticTest* leak = find(EString("LEAK")))

@@ -6,6 +6,7 @@
 #include "actions/GenAction.h"
 #include "actions/OtherActions.h"
 #include "actions/RememberedActions.h"
+#include "actions/SequenceEditors.h"
 #include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/ServiceTests.h"
@@ -31,6 +32,7 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/mirror/PanelMirror.h"
+#include "frontpanel/ports/PortMenus.h"
 #include "frontpanel/ui/FrontPanel.h"
 #include "frontpanel/ui/Supervision.h"
 #include "gas/EGasDesc.h"
@@ -122,6 +124,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireSequenceAndPortMenus();
     wireMainScreen();
     wireDiagnostics();
     wireFrontPanelUI();
@@ -297,6 +300,20 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+// The sequence menus once the sequence list exists and the communication
+// menus once the ports exist, each after what its step already does.
+void Assembly::wireSequenceAndPortMenus() {
+    auto after = [this](BootStep step, BootPlan::Hook more) {
+        BootPlan::Hook& hook = plan_.steps[static_cast<size_t>(step)];
+        hook = [before = std::move(hook), more = std::move(more)] {
+            if (before) before();
+            more();
+        };
+    };
+    after(BootStep::ActionsAndSequences, [] { actions::AttachSequenceMenus(); });
+    after(BootStep::Ports, [] { frontpanel::AttachPortMenus(); });
 }
 
 namespace {

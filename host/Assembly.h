@@ -52,6 +52,7 @@ private:
     void wireFlow();
     void wireOzone();
     void wireActions();
+    void wireSequenceAndPortMenus();
     void wireMainScreen();
     void wireDiagnostics();
     void wireFrontPanelUI();

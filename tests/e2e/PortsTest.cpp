@@ -119,9 +119,12 @@ TEST_F(ProgramPorts, EachThreadCarriesTheNameOfItsTaskOrPort) {
         std::getline(comm, name);
         names.insert(name);
     }
-    for (const char* name : {"TCP1 io", "TCP2 io", "VTRProtocolTCP1", "VTRProtocolTCP2",
-                             "VTRProtocol1", "COM1-8250 rx", "timers", "Main"})
+    for (const char* name :
+         {"VTRProtocolTCP1", "VTRProtocolTCP2", "VTRProtocol1", "timers", "Main"})
         EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
+    // The port tasks do their own I/O: no thread serves a socket or a line.
+    for (const char* name : {"TCP1 io", "TCP2 io", "COM1-8250 rx"})
+        EXPECT_EQ(names.count(name), 0u) << name << " in " << testing::PrintToString(names);
 }
 
 TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {
