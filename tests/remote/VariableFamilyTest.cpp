@@ -127,7 +127,8 @@ TEST_F(FamiliesTest, TheAccessCodesAreNeverShown) {
         const std::string set = std::string("V ") + name + "=567";
         EXPECT_EQ(One(set.c_str(), 'V'), std::string(name) + "=****** (0 to 999) ");
         for (const std::string& l : Send("V LIST & SCRIPT")) {
-            if (l.find(name) != std::string::npos) EXPECT_EQ(l, std::string("V ") + name + "=******");
+            if (l.find(name) == std::string::npos) continue;
+            EXPECT_EQ(l, std::string("V ") + name + "=******");
         }
         const std::string get = std::string("V ") + name;
         EXPECT_EQ(One(get.c_str(), 'V'), std::string(name) + "=****** (0 to 999) ");
