@@ -1,6 +1,7 @@
 # Headers of identifiers generated from the resource sources, so that the
 # code and the resource database share one definition of every keyword code,
-# operator code and text ID the code names.
+# operator code, text ID, setup variable ID, display message ID, table ID and
+# gas and unit code the code names.
 #
 # n480_resource_ids(SOURCE file HEADER name NAMESPACE ns [DERIVE])
 # writes ${N480_GENERATED_DIR}/ids/<name> with one constant per member line
@@ -61,9 +62,18 @@ function(n480_resource_ids)
   file(WRITE ${_out} "${_content}")
 endfunction()
 
-n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/keyword_tokens.txt
-  HEADER KeywordTokens.h NAMESPACE ids::kw DERIVE)
-n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/operator_tokens.txt
-  HEADER OperatorTokens.h NAMESPACE ids::op)
-n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/text_strings.txt
-  HEADER TextStrings.h NAMESPACE ids::text)
+# source, header, namespace, DERIVE or not, one header a line.
+foreach(_spec IN ITEMS
+    "keyword_tokens KeywordTokens.h ids::kw DERIVE"
+    "operator_tokens OperatorTokens.h ids::op"
+    "text_strings TextStrings.h ids::text"
+    "setup_variables SetupVariables.h ids::var DERIVE"
+    "disp_messages DispMessages.h ids::msg"
+    "tables Tables.h ids::table"
+    "gas_names GasNames.h ids::gas"
+    "gas_units GasUnits.h ids::unit")
+  separate_arguments(_args UNIX_COMMAND "${_spec}")
+  list(POP_FRONT _args _source _header _namespace)
+  n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/${_source}.txt
+    HEADER ${_header} NAMESPACE ${_namespace} ${_args})
+endforeach()

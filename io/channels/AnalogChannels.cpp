@@ -39,7 +39,7 @@ bool AnaInChannel::inSignalList() const {
 EString AnaInChannel::Describe(uint32_t flags) const {
     const float v = const_cast<AnaInChannel*>(this)->readValue(false, true);
     EString out;
-    FormatText(out, iotext::kAnalogInputFormat, flags, Name(flags), v, units_);
+    FormatText(out, ids::text::kAnalogInputFormat, flags, Name(flags), v, units_);
     return out;
 }
 
@@ -139,7 +139,7 @@ EString AnaOutChannel::Describe(uint32_t flags) const {
         v = value_[selected_];
     }
     EString out;
-    FormatText(out, iotext::kAnalogOutputFormat, flags, Name(flags), v, units_);
+    FormatText(out, ids::text::kAnalogOutputFormat, flags, Name(flags), v, units_);
     return out;
 }
 

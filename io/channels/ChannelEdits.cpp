@@ -7,11 +7,11 @@
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 
 namespace {
 
-constexpr uint16_t kGainFormat = 16960; // "%S GAIN"
 constexpr float kGainLow = 0.05f;
 constexpr float kGainHigh = 10.0f;
 constexpr int kGainDecimals = 3;
@@ -71,8 +71,8 @@ bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
     if (!p) return false;
     float g = gain();
     if (!p->EditNumber(g, kGainLow, kGainHigh,
-                       FormatString(LookupText(kGainFormat, 0).c_str(), Name(flags)), EString(),
-                       kGainDecimals))
+                       FormatString(LookupText(ids::text::kGainFormat, 0).c_str(), Name(flags)),
+                       EString(), kGainDecimals))
         return false;
     setGain(g);
     return true;

@@ -21,7 +21,7 @@ DigInChannel::DigInChannel(const EString& name, uint32_t flags, int activeLevel)
 EString DigInChannel::Describe(uint32_t flags) const {
     const bool on = const_cast<DigInChannel*>(this)->readState(false);
     EString out;
-    FormatText(out, iotext::kDigitalInputFormat, flags, Name(flags), iotext::OnOff(on), flags);
+    FormatText(out, ids::text::kDigitalInputFormat, flags, Name(flags), iotext::OnOff(on), flags);
     return out;
 }
 
@@ -68,8 +68,8 @@ EString DigOutChannel::EditLabel() const {
 
 EString DigOutChannel::Describe(uint32_t flags) const {
     EString out;
-    FormatText(out, iotext::kDigitalOutputFormat, flags, Name(flags), iotext::OnOff(currentState()),
-               flags);
+    FormatText(out, ids::text::kDigitalOutputFormat, flags, Name(flags),
+               iotext::OnOff(currentState()), flags);
     return out;
 }
 
