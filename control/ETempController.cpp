@@ -7,10 +7,12 @@
 #include "framework/KernelStatus.h"
 #include "io/channels/DigitalChannels.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "settings/VariableTypes.h"
 #include "status/StatusFlag.h"
 
 #include <cmath>
+#include <string>
 
 using control::MailRecord;
 
@@ -61,7 +63,9 @@ void ETempController::SetPointChanged() {
 
 void ETempController::PostTagged(uint16_t message, uint16_t tag) {
     const MailRecord record{message, tag};
-    mailbox_->SendBytes(&record, sizeof record);
+    if (mailbox_->SendBytes(&record, sizeof record) != amx::kOk)
+        platform::DebugOutput(std::string(setup_.name ? setup_.name : "") +
+                              ": mailbox full, message " + std::to_string(message) + " lost");
 }
 
 bool ETempController::IsCurrent(uint16_t, uint16_t) const {

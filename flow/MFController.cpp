@@ -45,7 +45,7 @@ void MFController::rebuildDefaultTableLocked() {
 }
 
 void MFController::writeDrive(float mv) const {
-    if (signals_.drive) signals_.drive->setValue(mv, 0, false, true);
+    if (signals_.drive) signals_.drive->setValue(mv, 0, Force::No, Calibrated::Yes);
 }
 
 EString MFController::Describe(uint32_t flags) const {
@@ -113,11 +113,12 @@ void MFController::Off() {
 }
 
 float MFController::FlowSignalMv() const {
-    return signals_.flowInput ? signals_.flowInput->readValue(true, true) : 0.0f;
+    return signals_.flowInput ? signals_.flowInput->readValue(Force::Yes, Calibrated::Yes) : 0.0f;
 }
 
 float MFController::MeasuredFlow(float flowFactor) const {
-    const float mv = signals_.flowInput ? signals_.flowInput->readValue(false, true) : 0.0f;
+    const float mv =
+        signals_.flowInput ? signals_.flowInput->readValue(Force::No, Calibrated::Yes) : 0.0f;
     SemaphoreLock hold(lock_);
     float f = SafeMultiply(table_.YOfX(mv - sensorOffset_), slope_) + offset_;
     if (groupFlags_ & kFlowCorrection) f = SafeMultiply(f, flowFactor);

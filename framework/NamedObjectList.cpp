@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-NamedObjectList::NamedObjectList() {
+NamedObjectList::NamedObjectList(Ownership ownership) : RootObjectList(ownership) {
     SetClassId(kClassId);
 }
 

@@ -1,4 +1,5 @@
-// NamedObjectList: an owning list of NamedObjects with optional sorted name
+// NamedObjectList: a list of NamedObjects (owning unless built with
+// Ownership::Borrows; NamedObjectRefList is the borrowing one) with optional sorted name
 // and ID indexes. A stale index (members added, removed, renamed or
 // renumbered since it was built) is never used: lookups scan instead.
 #pragma once
@@ -14,7 +15,7 @@ public:
     static constexpr int kNameIndex = 0x1;
     static constexpr int kIdIndex = 0x2;
 
-    NamedObjectList();
+    explicit NamedObjectList(Ownership ownership = Ownership::Owns);
     ~NamedObjectList() override;
 
     bool Edit(EditContext* context, uint32_t flags) override;

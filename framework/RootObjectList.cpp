@@ -10,7 +10,7 @@
 #include "framework/TextLookup.h"
 #include "ids/TextStrings.h"
 
-RootObjectList::RootObjectList() {
+RootObjectList::RootObjectList(Ownership ownership) : ownership_(ownership) {
     SetClassId(kClassId);
 }
 
@@ -20,6 +20,7 @@ RootObjectList::~RootObjectList() {
 }
 
 void RootObjectList::ClearList() {
+    if (ownership_ == Ownership::Borrows) return DoubleList::Clear();
     while (RootObject* member = static_cast<RootObject*>(PopFront()))
         delete member;
 }
@@ -148,7 +149,8 @@ bool RootObjectList::browseInsert(DoubleListIterator& it) {
 bool RootObjectList::browseDelete(DoubleListIterator& it) {
     panel::Services& p = *panel::Get();
     if (!it.Current() || p.Confirm(DeletePrompt(), false) != 100) return false;
-    delete static_cast<RootObject*>(it.RemoveCurrent());
+    RootObject* removed = static_cast<RootObject*>(it.RemoveCurrent());
+    if (ownership_ == Ownership::Owns) delete removed;
     p.ClearLabels(0, panel::kKeyCount - 1);
     p.ShowPrompt(DeletedText(), kPausePrompt);
     return true;

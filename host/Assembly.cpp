@@ -324,7 +324,7 @@ bool ReadBoxTemperature(float& degrees) {
     iomap::IOMap* map = iomap::Map();
     auto* in = map ? map->find<AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
-    degrees = in->engineeringValue(false);
+    degrees = in->engineeringValue(Force::No);
     return degrees == degrees; // not NaN
 }
 

@@ -116,7 +116,8 @@ void BenchMenu() {
 }
 
 void Visible(uint16_t item, bool (*fitted)()) {
-    keyboard::AttachUpdate(item, [fitted](EMenuItem& i) { i.setVisible(fitted()); });
+    keyboard::AttachUpdate(
+        item, [fitted](EMenuItem& i) { i.setVisibility(keyboard::ShownIf(fitted())); });
 }
 
 bool NoDefined() {

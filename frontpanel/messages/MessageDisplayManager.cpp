@@ -423,7 +423,7 @@ void MessageDisplayManager::CreateTask() {
 void MessageDisplayManager::StopTask() {
     if (!task_) return;
     stopping_ = true;
-    keys_.SendValue(msgcode::key::kWake);
+    static_cast<void>(keys_.SendValue(msgcode::key::kWake)); // full: the task is awake
     task_->Stop(1000);
     task_.reset();
 }

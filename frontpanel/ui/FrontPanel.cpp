@@ -112,7 +112,7 @@ void InitMenuHandlers() {
                            [](keyboard::EActionMenuItem&) { RunMaintenance(); });
     keyboard::AttachUpdate(kItemSecondarySetupMnt, [](keyboard::EMenuItem& item) {
         const FrontPanelHooks h = Hooks();
-        item.setVisible(h.maintenanceOption && h.maintenanceOption());
+        item.setVisibility(keyboard::ShownIf(h.maintenanceOption && h.maintenanceOption()));
     });
     keyboard::AttachAction(kItemPrimarySetupCfg, [](keyboard::EActionMenuItem&) {
         const FrontPanelHooks h = Hooks();

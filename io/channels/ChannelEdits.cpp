@@ -47,7 +47,7 @@ bool AnaOutChannel::Edit(EditContext* context, uint32_t flags) {
     if (!p->EditNumber(value, unitsLow(), highLimit(), LabelOf(context, *this, flags), units(),
                        kValueDecimals))
         return false;
-    setValue(value, bank, true, true);
+    setValue(value, bank, Force::Yes, Calibrated::Yes);
     return true;
 }
 

@@ -31,7 +31,7 @@ Bytes seedVolume() {
             File f(fs, EString("CONFIG/file ") + EString(std::to_string(i)));
             f.Open(File::kWrite | File::kCreate, i % 2 ? volume::kChecksummed : 0);
             const Bytes bytes = NamedListImage({{1, "A"}, {2, std::string(40 * i, 'x')}});
-            f.Write(bytes.data(), static_cast<int>(bytes.size()));
+            static_cast<void>(f.Write(bytes.data(), static_cast<int>(bytes.size())));
             f.Close();
         }
         device->SaveFactoryCopy();
