@@ -44,7 +44,8 @@ endforeach()
 set(_unit ${BINARY}/naming/AllHeaders.cpp)
 file(WRITE ${_unit} "${_text}")
 
-set(_flags -std=c++20 -I${ROOT} -I${BINARY}/generated -fPIC)
+# The compile definitions the test headers use.
+set(_flags -std=c++20 -I${ROOT} -I${BINARY}/generated -fPIC "-DN480_RESOURCE_IMAGE=\"n480sim.res\"")
 foreach(_dir IN LISTS SYSTEM_INCLUDES)
   # The compiler's own folders stay in their order (#include_next).
   if(_dir STREQUAL "/usr/include" OR _dir STREQUAL "/usr/local/include")
