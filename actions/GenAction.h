@@ -20,6 +20,8 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    // The target, then the total flow.
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new GenAction(*this); }
     void Execute(ActionModule& module) override;
     EString ValueText(int kind, uint32_t flags) const override;
@@ -63,6 +65,8 @@ public:
 
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
+    // The NO target, the ozone target, then the total flow.
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new GptAction(*this); }
     void Execute(ActionModule& module) override;
     EString ValueText(int kind, uint32_t flags) const override;

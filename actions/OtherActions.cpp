@@ -380,7 +380,7 @@ void DelayAction::Execute(ActionModule& m) {
 EString ExecSeqAction::Describe(uint32_t flags) const {
     if (flags & fmtflags::kRemoteForm) return "execseq \"" + ScriptSafeName(name_) + "\"";
     if (flags & fmtflags::kForcePrimary) return "EXECUTE SEQUENCE " + name_;
-    return LookupText(ids::text::kExecute, NameChoice(flags)) + " " + name_;
+    return LookupText(ids::text::kExecuteSequence, NameChoice(flags)) + " " + name_;
 }
 
 void ExecSeqAction::Serialize(Archive& archive) {
@@ -405,7 +405,7 @@ EString SelectOutputAction::Describe(uint32_t flags) const {
     if (flags & fmtflags::kRemoteForm) return FormatString("seloutput \"%c\"", letter);
     const EString name = (flags & fmtflags::kForcePrimary)
                              ? EString("SELECT OUTPUT")
-                             : LookupText(ids::text::kSelect, NameChoice(flags));
+                             : LookupText(ids::text::kSelectOutput, NameChoice(flags));
     return name + " " + letter;
 }
 
@@ -429,7 +429,7 @@ EString CCOutputAction::Describe(uint32_t flags) const {
     if (flags & fmtflags::kRemoteForm) return "setccoutput " + pattern_.Text(fmtflags::kRemoteForm);
     if (flags & fmtflags::kForcePrimary)
         return "SET CC OUTPUT " + pattern_.Text(fmtflags::kForcePrimary);
-    return LookupText(ids::text::kSetCC, NameChoice(flags)) + " " + pattern_.Text(flags);
+    return LookupText(ids::text::kSetCcOutput, NameChoice(flags)) + " " + pattern_.Text(flags);
 }
 
 void CCOutputAction::Serialize(Archive& archive) {

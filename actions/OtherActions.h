@@ -21,6 +21,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new ManualAction(*this); }
     void Execute(ActionModule& module) override;
     EString ValueText(int kind, uint32_t flags) const override;
@@ -33,6 +34,15 @@ public:
     int32_t OzoneMode() const { return ozoneMode_; }
     float OzoneValue() const { return ozoneValue_; }
     void SetMeasure(bool on) { measure_ = on; }
+    void SetGas(int32_t gas) { gas_ = gas; }
+    void SetFlows(float sourceLpm, float diluentLpm) {
+        sourceLpm_ = sourceLpm;
+        diluentLpm_ = diluentLpm;
+    }
+    void SetOzone(int32_t mode, float value) {
+        ozoneMode_ = mode;
+        ozoneValue_ = value;
+    }
 
 private:
     void setFlows(ActionModule& m, int source);
@@ -71,6 +81,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new DelayAction(*this); }
     void Execute(ActionModule& module) override;
     float Minutes() const { return minutes_; }
@@ -87,9 +98,11 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new ExecSeqAction(*this); }
     void Execute(ActionModule& module) override;
     const EString& SequenceName() const { return name_; }
+    void SetSequenceName(const EString& name) { name_ = name; }
 
 private:
     EString name_;
@@ -103,9 +116,11 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new SelectOutputAction(*this); }
     void Execute(ActionModule& module) override;
     int32_t Output() const { return output_; }
+    void SetOutput(int32_t output) { output_ = output; }
 
 private:
     int32_t output_;
@@ -119,6 +134,7 @@ public:
     EString Describe(uint32_t flags) const override;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    bool Edit(EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new CCOutputAction(*this); }
     void Execute(ActionModule& module) override;
     const CCPattern& Pattern() const { return pattern_; }

@@ -25,6 +25,20 @@ public:
     EString EmptyText() const override;    // "END OF STEPS"
     EString DeletePrompt() const override; // "DELETE STEP?"
     EString DeletedText() const override;  // "STEP DELETED"
+    // The step browser's insertion: the first call asks for the step type
+    // and edits the new step; a follow-up call after a gas step offers a
+    // one-minute DURATION step. Null when nothing is inserted.
+    RootObject* CreateItem(bool first) override;
+
+    // The type offered first (0: the first the filter admits).
+    uint16_t LastType() const { return lastType_; }
+    void SetLastType(uint16_t classId) { lastType_ = classId; }
+    bool DelayPending() const { return delayPending_; }
+    void SetDelayPending(bool on) { delayPending_ = on; }
+
+private:
+    uint16_t lastType_ = 0;
+    bool delayPending_ = false;
 };
 
 // A name as the script writes it: a double quote would end the quoted name
@@ -46,6 +60,9 @@ public:
     EString PrintText(uint32_t flags) const;
     void Serialize(Archive& archive) override;
     bool CanEdit() const override { return true; }
+    // The property list "SEQUENCE PROPERTIES" (names unique within the list
+    // being edited).
+    bool Edit(EditContext* context, uint32_t flags) override;
 
     ActionList& Steps() { return steps_; }
     const ActionList& Steps() const { return steps_; }

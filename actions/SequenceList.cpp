@@ -12,6 +12,7 @@
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
 #include "framework/KernelStatus.h"
+#include "framework/MemoryArchive.h"
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 #include "ids/TextStrings.h"
@@ -253,6 +254,34 @@ void SequenceList::LoadFrom(Archive& archive) {
     const uint16_t mode = archive.ReadU16();
     if (!archive.HasError()) SetProgressMode(mode);
     BuildIndex(kNameIndex);
+}
+
+void SequenceList::CopyTo(SequenceList& draft) {
+    MemoryArchive image;
+    {
+        SemaphoreLock hold(lock_);
+        StoreTo(image);
+    }
+    MemoryArchive in(image.bytes());
+    draft.LoadFrom(in);
+}
+
+void SequenceList::TakeFrom(SequenceList& draft) {
+    const int mode = draft.ProgressMode();
+    SemaphoreLock hold(lock_);
+    ClearList();
+    while (RootObject* s = static_cast<RootObject*>(draft.PopFront()))
+        Append(s);
+    draft.BuildIndex(0);
+    progressMode_ = mode;
+    BuildIndex(kNameIndex);
+}
+
+EString SequenceList::FreeName() const {
+    EString name("0");
+    for (int n = 1; Find(name); ++n)
+        name = FormatString("%d", n);
+    return name;
 }
 
 bool SequenceList::Store() {

@@ -48,6 +48,9 @@ public:
     EString EmptyText() const override;    // "END OF SEQUENCES"
     EString DeletePrompt() const override; // "DELETE SEQUENCE?"
     EString DeletedText() const override;  // "SEQUENCE DELETED"
+    // The browser's insertion: a sequence with one STANDBY step and a free
+    // name, its property list opened at once.
+    RootObject* CreateItem(bool first) override;
 
     bool AcquireShared(int timeoutMs);
     void ReleaseShared();
@@ -87,6 +90,17 @@ public:
     // (empty when none).
     EString MonitorReading(uint16_t contacts);
     void UpdateAutoLamp();
+
+    // The front panel edits a copy (so that the timer and the display read
+    // a list that never changes under them): CopyTo fills `draft` with
+    // copies of every sequence and the progress mode; TakeFrom replaces
+    // this list's sequences by the draft's under "SEQS". The caller holds
+    // exclusive access.
+    void CopyTo(SequenceList& draft);
+    void TakeFrom(SequenceList& draft);
+    // A name that no sequence has, "0" when free, else the lowest free
+    // number.
+    EString FreeName() const;
 
     // Applies a parsed upload under exclusive access and writes the reply.
     void ApplyUpload(UploadResult& upload, TextOutput& out);

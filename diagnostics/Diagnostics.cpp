@@ -1,5 +1,7 @@
 #include "diagnostics/Diagnostics.h"
 
+#include "diagnostics/ServiceTests.h"
+
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 #include "ids/KeywordTokens.h"
@@ -43,6 +45,7 @@ constexpr TestRow kTests[] = {
 constexpr uint32_t kFactoryBrowse = 0x0080;
 constexpr uint32_t kServiceBrowse = 0x0040;
 constexpr uint32_t kBrowseEdit = 0x0008;
+constexpr uint32_t kAccessBrowse = kFactoryBrowse | kServiceBrowse;
 
 void Send(const Reply& reply, uint16_t id) {
     if (reply) reply(LookupText(id, 0));
@@ -87,8 +90,9 @@ EString DiagnosticTest::EditLabel() const {
     return LookupText(text::kEnter, 0);
 }
 
-bool DiagnosticTest::Edit(EditContext*, uint32_t) {
-    if (owner_) owner_->runTest(*this, owner_->services().mainReply, 0);
+// The browse flags of the code entered reach the test (0x0040, 0x0080).
+bool DiagnosticTest::Edit(EditContext*, uint32_t flags) {
+    if (owner_) owner_->runTest(*this, owner_->services().mainReply, flags & kAccessBrowse);
     return false; // nothing of the list changed
 }
 
@@ -132,8 +136,9 @@ void DiagnosticTestList::addTests() {
         halt->setFunction([this](const Reply&, uint32_t) { runHalt(); });
     if (DiagnosticTest* dog = find(EString("WATCHDOG")))
         dog->setFunction([this](const Reply&, uint32_t) { runWatchdog(); });
-    // FIXME: the functions of ANAOUT, AIOCFG, FCAL, MFC, PCAL, TCHN, PCOMP,
-    // STEPSUPP, MEMCFG, FACTORYOPT and SIMIO, with their front-panel editors.
+    AttachServiceTests(*this);
+    // FIXME: the functions of FCAL, MFC, PCAL, TCHN, PCOMP and STEPSUPP, with
+    // their front-panel editors.
 }
 
 DiagnosticTest* DiagnosticTestList::find(const EString& name) const {

@@ -104,6 +104,12 @@ ConcChoices GenerationChoices(int32_t factoryOptions) {
     return {Codes(GasList(), available), Codes(UnitList(), &IsGenerationUnit)};
 }
 
+ConcChoices SourceGasChoices() {
+    GasSourceList* sources = Sources();
+    auto held = [&](int32_t g) { return g == code::kZero || (sources && sources->HasGas(g)); };
+    return {Codes(GasList(), held), {}};
+}
+
 // ---------------------------------------------------------------------------
 // ConcEntryEditor
 
@@ -155,7 +161,8 @@ EString ConcEntryEditor::digitLabel(int k) const {
 }
 
 EString ConcEntryEditor::text() const {
-    const uint32_t shown = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas;
+    const uint32_t shown = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas |
+                           (flags_ & concflags::kDuringGpt);
     return entry_.Text(shown | static_cast<uint32_t>(decimals_));
 }
 

@@ -31,6 +31,8 @@ ConcChoices PermeationChoices();
 // The generation gases (those available with these factory options) and
 // units, for the action screens.
 ConcChoices GenerationChoices(int32_t factoryOptions);
+// The source gases: ZERO and every gas some source holds (no units).
+ConcChoices SourceGasChoices();
 
 // The entry edit's model: the number held as four digits N (0..9999) with
 // d decimals (value = N / 10^d), the unit and the gas.

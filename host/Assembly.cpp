@@ -3,12 +3,18 @@
 #include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
 #include "actions/Actions.h"
+#include "actions/GenAction.h"
 #include "actions/OtherActions.h"
+#include "actions/RememberedActions.h"
+#include "actions/SequenceEditors.h"
+#include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/ServiceTests.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/Boot.h"
+#include "framework/DateTime.h"
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
@@ -26,7 +32,9 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/mirror/PanelMirror.h"
+#include "frontpanel/ports/PortMenus.h"
 #include "frontpanel/ui/FrontPanel.h"
+#include "frontpanel/ui/Supervision.h"
 #include "gas/EGasDesc.h"
 #include "gas/GasCodes.h"
 #include "gas/GasEditors.h"
@@ -76,6 +84,7 @@
 namespace {
 void LabelMessageKeys();
 void ShutdownFrontPanel();
+void SetInstrumentClock(const DateTime& when);
 bool MaintenanceActive();
 void SetSoftwareMaintenance(bool on);
 } // namespace
@@ -116,7 +125,10 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireFrontPanel();
     wireStatusHooks();
     wireActions();
+    wireSequenceAndPortMenus();
+    wireMainScreen();
     wireDiagnostics();
+    wireFrontPanelUI();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     wireShutdown();
@@ -273,6 +285,7 @@ void Assembly::wireRemote() {
         if (sim::SimulatedIOModule* m = sim::Module())
             m->setConsole(&remote::ports::ConsoleChannel());
         remote::FamilyContext families;
+        families.setClock = &SetInstrumentClock;
         families.signalBrowserRunning = [] {
             diagnostics::DiagnosticTestList* t = diagnostics::Tests();
             return t && t->signalBrowserRunning();
@@ -288,6 +301,20 @@ void Assembly::wireRemote() {
     plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
     plan_.Set(BootStep::ConfigDescription,
               [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+}
+
+// The sequence menus once the sequence list exists and the communication
+// menus once the ports exist, each after what its step already does.
+void Assembly::wireSequenceAndPortMenus() {
+    auto after = [this](BootStep step, BootPlan::Hook more) {
+        BootPlan::Hook& hook = plan_.steps[static_cast<size_t>(step)];
+        hook = [before = std::move(hook), more = std::move(more)] {
+            if (before) before();
+            more();
+        };
+    };
+    after(BootStep::ActionsAndSequences, [] { actions::AttachSequenceMenus(); });
+    after(BootStep::Ports, [] { frontpanel::AttachPortMenus(); });
 }
 
 namespace {
@@ -448,6 +475,17 @@ void Assembly::wireActions() {
     plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
 }
 
+// The front panel's remembered actions and their record, made at the end
+// of the actions' step (before the diagnostics), deleted after the run.
+void Assembly::wireMainScreen() {
+    BootPlan::Hook actionsStep = plan_.steps[static_cast<size_t>(BootStep::ActionsAndSequences)];
+    plan_.Set(BootStep::ActionsAndSequences, [actionsStep] {
+        if (actionsStep) actionsStep();
+        actions::InitRememberedActions(storage::FileSystemInstance());
+    });
+    plan_.shutdown.push_back([] { actions::ShutdownRememberedActions(); });
+}
+
 namespace {
 
 // A remote start on its way to the front panel's task: the test and the
@@ -460,46 +498,13 @@ struct QueuedStart {
 constexpr int kConfirmYes = 100;
 constexpr int kWatchdogResetMs = 2000;
 
-bool SoftwareMaintenanceOption() {
-    iomap::IOMap* map = iomap::Map();
-    return map && map->softwareMaintenance();
-}
-
-// The software maintenance flag (V MAINT, the MNT menu): the mode field,
-// FAULT_LED and ST_DIAG_MODE follow it.
-std::unique_ptr<AppStatusFlag>& SoftwareMaintenanceFlag() {
-    static std::unique_ptr<AppStatusFlag> flag;
-    return flag;
-}
-
-void OnSoftwareMaintenance(AppStatusFlag& flag) {
-    const bool on = flag.IsActive();
-    if (auto* modes = messages::ModeManager()) {
-        if (on)
-            modes->SetModeText(ids::text::kMaintMode, messages::modeid::kMaint, false);
-        else
-            modes->ClearMode(messages::modeid::kMaint);
-    }
-    iomap::IOMap* map = iomap::Map();
-    if (DigOutChannel* led = map ? map->find<DigOutChannel>("FAULT_LED") : nullptr)
-        led->setState(on, 0, false);
-    status::UpdateOutput(status::Output::DiagMode);
+// The maintenance flags live with the front panel's supervision.
+bool MaintenanceActive() {
+    return frontpanel::MaintenanceActive();
 }
 
 void SetSoftwareMaintenance(bool on) {
-    AppStatusFlag* flag = SoftwareMaintenanceFlag().get();
-    if (flag && (!on || SoftwareMaintenanceOption())) flag->SetCondition(on);
-}
-
-bool SoftwareMaintenanceOn() {
-    AppStatusFlag* flag = SoftwareMaintenanceFlag().get();
-    return flag && flag->IsActive();
-}
-
-// FIXME: the maintenance switch ("MAINT_MODE", FACTORY_OPT bit 0x1000) joins
-// this once the front panel's maintenance wiring reads it.
-bool MaintenanceActive() {
-    return SoftwareMaintenanceOn();
+    frontpanel::SetSoftwareMaintenance(on);
 }
 
 bool PostRemoteStart(diagnostics::DiagnosticTest& test, remote::VTRProtocol& protocol) {
@@ -692,8 +697,6 @@ void UnregisterMaintenanceForms() {
 }
 
 void InitDiagnosticTests() {
-    SoftwareMaintenanceFlag() = std::make_unique<AppStatusFlag>(0, true, 1, &OnSoftwareMaintenance);
-    status::SetMaintenanceFlags(SoftwareMaintenanceFlag().get(), nullptr);
     diagnostics::DiagnosticTestList& tests = diagnostics::InitDiagnostics(DiagnosticServices());
     status::WriteOutput(status::Output::DiagMode, false);
     remote::Resolvers().Register(remote::NameKind::DiagnosticTest,
@@ -718,14 +721,11 @@ void InitDiagnosticTests() {
                            });
     frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
         hooks.runQueuedTest = &RunQueuedStart;
-        // SETUP's password: a user code. FIXME: VARS by the level of the code.
+        // SETUP's password: a user code.
         hooks.userCode = [](int code) {
             const diagnostics::AccessCodes c = AccessCodesOfSettings();
             return code >= 0 && (code == c.user1 || code == c.user2);
         };
-        hooks.maintenanceOption = &SoftwareMaintenanceOption;
-        hooks.softwareMaintenance = &SoftwareMaintenanceOn;
-        hooks.setSoftwareMaintenance = &SetSoftwareMaintenance;
     });
 }
 
@@ -734,8 +734,6 @@ void ShutdownDiagnosticTests() {
     diagnostics::UnregisterDiagnosticCommands(remote::Commands());
     remote::Resolvers().Unregister(remote::NameKind::DiagnosticTest);
     diagnostics::ShutdownDiagnostics();
-    status::SetMaintenanceFlags(nullptr, nullptr);
-    SoftwareMaintenanceFlag().reset();
 }
 
 } // namespace
@@ -750,7 +748,10 @@ void Assembly::wireDiagnostics() {
         if (iomap::IOMap* map = iomap::Map())
             analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
     });
-    plan_.Set(BootStep::Diagnostics, [] { InitDiagnosticTests(); });
+    plan_.Set(BootStep::Diagnostics, [] {
+        InitDiagnosticTests();
+        diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
+    });
     plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
     plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
     plan_.startPhase.push_back([] {
@@ -770,6 +771,7 @@ void Assembly::wireDiagnostics() {
             hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
             hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
         });
+        diagnostics::DetachServiceMenus();
         analog::DestroyAnalogConfig();
         ShutdownDiagnosticTests();
     });
@@ -805,9 +807,6 @@ void Assembly::wireFrontPanel() {
         frontpanel::InitMenuHandlers();
         frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
             hooks.printConfiguration = &PrintConfiguration;
-            hooks.setClock = [](const DateTime& when) {
-                if (EPC_Device* b = board::Board()) b->SetClock(when);
-            };
             // STBY: a standby from the front panel (origin 1) while gas flows.
             hooks.standby = [] {
                 if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
@@ -873,6 +872,25 @@ void Assembly::wirePlant() {
     plan_.beforeStop.push_back([this] { plant_->detach(); });
 }
 
+namespace {
+
+// The bench calibration's ozone from the front panel: a generation at the
+// default flow; with an external source the generator stays idle.
+void SubmitBenchOzone(float targetPpb, bool generate) {
+    actions::ActionModule* m = actions::Module();
+    if (!m) return;
+    const EGasDesc* o3 = gas::FindGas(gas::code::kO3);
+    actions::GasEntry target;
+    target.fraction = o3 ? o3->FromUnit(targetPpb, gas::unit::kPPB) : targetPpb * 1e-9f;
+    target.unit = gas::unit::kPPB;
+    target.gas = gas::code::kO3;
+    auto* a = new actions::GenAction(actions::origin::kLocal, target, -1.0f);
+    a->SetOzoneOn(generate);
+    m->Submit(a, false);
+}
+
+} // namespace
+
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
 void Assembly::wireOzone() {
@@ -894,7 +912,7 @@ void Assembly::wireOzone() {
               [] { ozone::InitGenerator(storage::FileSystemInstance()); });
     plan_.Set(BootStep::Photometer, [] {
         ozone::InitPhotometer(storage::FileSystemInstance());
-        ozone::AttachOzoneMenus({});
+        ozone::AttachOzoneMenus({&SubmitBenchOzone});
     });
     plan_.startPhase.push_back([] {
         ozone::StartGenerator();
@@ -976,5 +994,69 @@ void Assembly::wireShutdown() {
         i2cBoard_.reset();
         i2c::DestroyBus();
         board::DestroyBoardDevice();
+    });
+}
+
+namespace {
+
+// The instrument clock (TIME, DATE, V CURR_TIME, V CURR_DATE): the board
+// moves the instrument's wall-clock offset, never the host's clock; the
+// sequence timer then picks its next start anew.
+void SetInstrumentClock(const DateTime& when) {
+    EPC_Device* b = board::Board();
+    if (!when.IsValid() || !b) return;
+    b->SetClock(when);
+    if (actions::ActionModule* m = actions::Module())
+        m->Sequences().ArmTimer(DateTime::Now().Seconds());
+}
+
+// VARS: the access code's browse flags.
+bool VariablesAccess(uint32_t& browseFlags) {
+    diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
+    diagnostics::Access access;
+    if (!tests || !tests->accessLevel(access)) return false;
+    browseFlags = access.browseFlags;
+    return true;
+}
+
+} // namespace
+
+// The front panel's supervision: the display language at step 11, the task
+// "FrontPanelUI" with its three flags at step 24 (the message manager sets
+// the warnings-present flag once it exists), FACTORY_OPT offering the
+// software maintenance mode, the clock setting and VARS' access code; the
+// task starts after the diagnostics, before the message display.
+void Assembly::wireFrontPanelUI() {
+    plan_.Set(BootStep::DisplayLanguage, [] { frontpanel::ApplyDisplayLanguage(); });
+    // Chained: the step also loads what other front-panel wiring adds.
+    BootPlan::Hook uiStep = plan_.steps[static_cast<size_t>(BootStep::FrontPanelUI)];
+    plan_.Set(BootStep::FrontPanelUI, [uiStep] {
+        if (uiStep) uiStep();
+        frontpanel::InitSupervision();
+        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+            hooks.setClock = &SetInstrumentClock;
+            hooks.accessLevel = &VariablesAccess;
+        });
+    });
+    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
+    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
+        if (messagesStep) messagesStep();
+        frontpanel::PanelSupervisor* s = frontpanel::Supervision();
+        if (auto* mm = messages::MessageManager(); mm && s)
+            mm->SetWarningsPresentFlag(&s->warningsPresentFlag());
+    });
+    BootPlan::Hook factoryStep = plan_.steps[static_cast<size_t>(BootStep::DisplayAndFactory)];
+    plan_.Set(BootStep::DisplayAndFactory, [factoryStep] {
+        if (factoryStep) factoryStep();
+        frontpanel::ApplyMaintenanceOption(FactoryOptions());
+        settings::SetupVariableList* vars = settings::Variables();
+        if (settings::SetupVariable* v =
+                vars ? vars->FindVariable(settings::varid::kFactoryOpt) : nullptr)
+            v->AddChangeHandler([] { frontpanel::ApplyMaintenanceOption(FactoryOptions()); });
+    });
+    plan_.startPhase.push_back([] { frontpanel::StartSupervision(); });
+    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
+        if (auto* mm = messages::MessageManager()) mm->SetWarningsPresentFlag(nullptr);
+        frontpanel::ShutdownSupervision();
     });
 }

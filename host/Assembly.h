@@ -52,7 +52,10 @@ private:
     void wireFlow();
     void wireOzone();
     void wireActions();
+    void wireSequenceAndPortMenus();
+    void wireMainScreen();
     void wireDiagnostics();
+    void wireFrontPanelUI();
     void wireShutdown();
 
     HostOptions host_;

@@ -133,7 +133,10 @@ void DarkCalibration(const CalibrationUi& ui) {
 
 bool ComputeBenchCalibration(bool span, float actualPpb) {
     Photometer* p = PhotometerInstance();
-    const float x = p ? p->RawFilteredPpb() : kNaN;
+    return ComputeBenchCalibration(span, actualPpb, p ? p->RawFilteredPpb() : kNaN);
+}
+
+bool ComputeBenchCalibration(bool span, float actualPpb, float x) {
     BenchPoint zero{FloatVar(kVarPhotoZero, 0.0f), FloatVar(kVarActZero, 0.0f)};
     BenchPoint spanPoint{FloatVar(kVarPhotoSpan, 400.0f), FloatVar(kVarActSpan, 400.0f)};
     if (span)

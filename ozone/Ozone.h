@@ -105,6 +105,9 @@ void DarkCalibration(const CalibrationUi& ui);
 // Bench zero (`span` false, actual 0) or span from the filtered raw reading;
 // false (nothing changed) when the points or the result are invalid.
 bool ComputeBenchCalibration(bool span, float actualPpb);
+// The same from a given raw reading: the other point is the stored one;
+// on success O3_SLOPE, O3_OFFSET and this point's two variables are stored.
+bool ComputeBenchCalibration(bool span, float actualPpb, float rawPpb);
 // The pressure-compensation calibration (diagnostic "PCOMP"); returns the
 // result text it showed.
 const char* PressureCompCalibration(const CalibrationUi& ui);

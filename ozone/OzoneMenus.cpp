@@ -1,6 +1,7 @@
 #include "ozone/OzoneMenus.h"
 
 #include "framework/EditContext.h"
+#include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
 #include "framework/MemoryArchive.h"
@@ -15,6 +16,8 @@
 #include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
 #include "ozone/OzoneVariables.h"
+#include "remote/VTRProtocol.h"
+#include "remote/ports/Ports.h"
 #include "settings/Settings.h"
 
 #include <mutex>
@@ -102,17 +105,75 @@ void BrowsePoints() {
 void BenchMenu() {
     KeyboardDriver* kb = Kb();
     if (!kb) return;
-    float code = 0.0f;
+    float code = 0.0f; // never pre-filled with the code
     if (!edit::editNumber(*kb, code, 0.0f, 999.0f, Text(text::kEnterPassword), EString(), 0))
         return;
-    const OzoneMenuHooks h = Hooks();
-    if (!h.benchCode || !h.benchCode(static_cast<int>(code + 0.5f))) {
+    const int32_t bench = IntVar(kVarBcalCode, -1); // a missing code opens nothing
+    if (bench < 0 || static_cast<int32_t>(code + 0.5f) != bench) {
         edit::showPromptText(*kb, text::kInvalidPassword,
                              edit::prompt::kClearKeys | edit::prompt::kPause2s);
         return;
     }
     if (keyboard::EMenu* menu = keyboard::FindMenu(menuid::kMenuPhotometerBenchCal))
         menu->run(0, 0);
+}
+
+// The choices of "BENCH CAL": the kind of point, the mode text and whether
+// the generator makes the ozone.
+struct BenchChoice {
+    uint16_t item;
+    bool span;
+    uint16_t modeText;
+    bool generate;
+};
+constexpr BenchChoice kBenchChoices[] = {
+    {menuid::kItemBenchCalZero, false, text::kBcalZero, true},
+    {menuid::kItemBenchCalSpan, true, text::kBcalSpan, true},
+    {menuid::kItemBenchCalXzro, false, text::kBcalXzro, false},
+    {menuid::kItemBenchCalXspn, true, text::kBcalXspn, false},
+};
+constexpr int kPointKey = 2;
+constexpr int kBenchWaitMs = 1000;
+
+uint16_t ItemCode(uint16_t item) {
+    const EMenuItem* i = keyboard::FindItem(item);
+    return i ? i->code() : 0;
+}
+
+// Null when cancelled.
+const BenchChoice* ChooseBench() {
+    if (!keyboard::RunWithCurrent(menuid::kMenuBenchCal, ItemCode(menuid::kItemBenchCalZero)))
+        return nullptr;
+    const uint16_t code = keyboard::CurrentCode(menuid::kMenuBenchCal);
+    for (const BenchChoice& c : kBenchChoices)
+        if (code != 0 && ItemCode(c.item) == code) return &c;
+    return nullptr;
+}
+
+void MainReply(const EString& text) {
+    if (auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol()))
+        p->Reply('C', text);
+}
+
+// ZERO or SPAN in the loop: the actual value (a span's edited from
+// O3_BCAL_SET, a zero's 0), confirmed, then the new slope and offset.
+void TakeBenchPoint(KeyboardDriver& kb, bool span) {
+    messages::SuspendDisplays();
+    float actual = 0.0f;
+    bool entered = true;
+    if (span) {
+        actual = FloatVar(kVarO3BcalSet, 400.0f);
+        float low = 0.1f, high = 10000.0f;
+        FloatRange(kVarO3BcalSet, low, high);
+        entered =
+            edit::editNumber(kb, actual, low, high, Text(text::kActualConc), Text(text::kPpb), 1);
+    }
+    if (entered && keyboard::Confirm(Text(text::kAreYouSure), false) == keyboard::answer::kYes &&
+        !ComputeBenchCalibration(span, actual))
+        edit::showPromptText(kb, text::kInvalidConcentration,
+                             edit::prompt::kBeep | edit::prompt::kClearKeys |
+                                 edit::prompt::kPause2s);
+    messages::ResumeDisplays();
 }
 
 void Visible(uint16_t item, bool (*fitted)()) {
@@ -125,6 +186,37 @@ bool NoDefined() {
 }
 
 } // namespace
+
+void BenchCalibration() {
+    KeyboardDriver* kb = Kb();
+    if (!kb) return;
+    const BenchChoice* choice = ChooseBench();
+    if (!choice) return;
+    // A cancelled target ends the calibration before anything is submitted.
+    if (choice->span && choice->generate && !EditVariable(kVarO3BcalSet, text::kTargetConc)) return;
+    const float target = choice->span ? FloatVar(kVarO3BcalSet, 400.0f) : 0.0f;
+    const OzoneMenuHooks h = Hooks();
+    if (h.benchOzone) h.benchOzone(target, choice->generate);
+    messages::ResumeDisplays();
+    if (auto* modes = messages::ModeManager())
+        modes->SetModeText(choice->modeText, messages::modeid::kBenchCal, false);
+    const char* kind = choice->span ? "SPAN" : "ZERO";
+    MainReply(FormatString("START BENCH %s CALIBRATION", kind));
+    for (;;) {
+        kb->setLabel(kPointKey, choice->span ? text::kSpan : text::kZero);
+        kb->clearLabels(3, 4);
+        kb->setLabel(kExitKey, text::kExit);
+        const int key = kb->waitKey(kBenchWaitMs);
+        if (key == kExitKey || key == KeyboardDriver::kEnded) break;
+        if (key == kPointKey) TakeBenchPoint(*kb, choice->span);
+    }
+    MainReply(
+        FormatString("FINISH BENCH %s CALIBRATION, CONC=%0.1f", kind, ReportedConcentrationPpb()));
+    const CalibrationUi ui = PanelCalibrationUi();
+    if (ui.standby) ui.standby();
+    if (auto* modes = messages::ModeManager()) modes->ClearMode(messages::modeid::kBenchCal);
+    messages::SuspendDisplays();
+}
 
 void AttachOzoneMenus(OzoneMenuHooks hooks) {
     {
@@ -145,6 +237,7 @@ void AttachOzoneMenus(OzoneMenuHooks hooks) {
     AttachAction(menuid::kItemO3GasAdj, [](EActionMenuItem&) { Adjust(); });
     AttachAction(menuid::kItemO3GenCalPnts, [](EActionMenuItem&) { BrowsePoints(); });
     AttachAction(menuid::kItemO3PhotometerBcal, [](EActionMenuItem&) { BenchMenu(); });
+    AttachAction(menuid::kItemPhotometerBenchCalCal, [](EActionMenuItem&) { BenchCalibration(); });
     AttachAction(menuid::kItemPhotometerBenchCalEdit, [](EActionMenuItem&) {
         EditVariable(kVarO3Slope, text::kSlope);
         EditVariable(kVarO3Offset, text::kOffset);

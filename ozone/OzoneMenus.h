@@ -1,8 +1,9 @@
 // The ozone generator's and the photometer's front-panel operations besides
-// the calibration runs (DARK and CAL, attached when the tasks start): the
-// items of "O3 GAS CONFIG" (MODE, ADJ), "O3 GEN CALIBRATION" (PNTS),
-// "O3 PHOTOMETER CONFIG" (BCAL) and "O3 PHOTOMETER BENCH CAL" (EDIT), and
-// the visibility of the items that need the ozone hardware.
+// DARK (attached when the photometer starts): the items of "O3 GAS CONFIG"
+// (MODE, ADJ), "O3 GEN CALIBRATION" (PNTS), "O3 PHOTOMETER CONFIG" (BCAL,
+// behind the bench-calibration code BCAL_CODE) and "O3 PHOTOMETER BENCH
+// CAL" (EDIT, and CAL: the bench calibration), and the visibility of the
+// items that need the ozone hardware.
 #pragma once
 
 #include <functional>
@@ -10,10 +11,17 @@
 namespace ozone {
 
 struct OzoneMenuHooks {
-    // Whether an entered code opens the bench calibration. Empty: no code
-    // is accepted.
-    std::function<bool(int code)> benchCode;
+    // The bench calibration's ozone: submitted without waiting, at the
+    // default flow with the target in PPB; `generate` false leaves the
+    // generator idle (the ozone comes from an external source). Empty:
+    // nothing is submitted.
+    std::function<void(float targetPpb, bool generate)> benchOzone;
 };
 void AttachOzoneMenus(OzoneMenuHooks hooks);
+
+// CAL of "O3 PHOTOMETER BENCH CAL": the "BENCH CAL" choice, the ozone, the
+// mode "BCAL ..." (104), then ZERO or SPAN takes a point until EXIT; an
+// out-of-range result shows "INVALID CONCENTRATION" and changes nothing.
+void BenchCalibration();
 
 } // namespace ozone

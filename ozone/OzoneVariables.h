@@ -59,6 +59,7 @@ constexpr uint16_t kVarPhotoZero = v::kPhotoZero;
 constexpr uint16_t kVarActZero = v::kActZero;
 constexpr uint16_t kVarPhotoSpan = v::kPhotoSpan;
 constexpr uint16_t kVarActSpan = v::kActSpan;
+constexpr uint16_t kVarBcalCode = v::kBcalCode;
 
 // The value, or `fallback` when the variable is missing.
 float FloatVar(uint16_t id, float fallback);

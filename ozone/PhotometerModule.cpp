@@ -325,8 +325,7 @@ void StartPhotometer() {
         manager->BindTest(messages::msgid::kPhotoOffset,
                           NumberFormatter([] { return FloatVar(kVarO3Offset, 0.0f); }));
     }
-    // "DARK" of "O3 PHOTOMETER CONFIG" (BCAL and EDIT: OzoneMenus). FIXME:
-    // "CAL" of "O3 PHOTOMETER BENCH CAL", the bench calibration procedure.
+    // "DARK" of "O3 PHOTOMETER CONFIG" (BCAL, EDIT and CAL: OzoneMenus).
     keyboard::AttachAction(keyboard::menuid::kItemO3PhotometerDark, [](keyboard::EActionMenuItem&) {
         DarkCalibration(PanelCalibrationUi());
     });

@@ -49,6 +49,18 @@ void SetupVariable::SetChangeHandler(ChangeHandler handler) {
     handler_ = std::move(handler);
 }
 
+void SetupVariable::AddChangeHandler(ChangeHandler handler) {
+    SemaphoreLock lock(Lock());
+    if (!handler_) {
+        handler_ = std::move(handler);
+        return;
+    }
+    handler_ = [first = std::move(handler_), then = std::move(handler)] {
+        first();
+        if (then) then();
+    };
+}
+
 bool SetupVariable::Change(const std::function<bool()>& apply) {
     ChangeHandler handler;
     {

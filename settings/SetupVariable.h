@@ -49,6 +49,8 @@ public:
     int Level() const override { return level_; }
 
     void SetChangeHandler(ChangeHandler handler);
+    // Runs `handler` after the one already set (or alone).
+    void AddChangeHandler(ChangeHandler handler);
     SetupVariableList* Owner() const { return owner_; }
 
     // The value record: header and value.

@@ -51,14 +51,23 @@ bool FactorySaveDate(FileSystem& fs, DateTime& date) {
     return date.FromSeconds(stamp);
 }
 
-int ResetMemory(FileSystem& fs, MemoryReset which) {
+int ResetStorage(FileSystem& fs, uint32_t flags) {
     int st = kOk;
-    const bool erase = which == MemoryReset::EraseDataAndConfig;
-    if (which != MemoryReset::Config) st = invalidate(fs, "DATA", erase);
-    if (which != MemoryReset::Data) {
+    const bool erase = (flags & resetflag::kErase) != 0;
+    if (flags & resetflag::kData) st = invalidate(fs, "DATA", erase);
+    if (flags & resetflag::kConfig) {
         const int cst = invalidate(fs, "CONFIG", erase);
         if (st == kOk) st = cst;
     }
+    return st;
+}
+
+int ResetMemory(FileSystem& fs, MemoryReset which) {
+    uint32_t flags = 0;
+    if (which != MemoryReset::Config) flags |= resetflag::kData;
+    if (which != MemoryReset::Data) flags |= resetflag::kConfig;
+    if (which == MemoryReset::EraseDataAndConfig) flags |= resetflag::kErase;
+    const int st = ResetStorage(fs, flags);
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(resetHook().mutex);

@@ -3,6 +3,7 @@
 // front-panel prompts around these operations belong to their callers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class DateTime;
@@ -20,6 +21,18 @@ int SaveFactoryConfiguration(FileSystem& fs);
 bool FactorySaveDate(FileSystem& fs, DateTime& date);
 
 enum class MemoryReset { Data, Config, DataAndConfig, EraseDataAndConfig };
+
+// The storages a reset clears: "DATA", "CONFIG", and erasing their host
+// files instead of invalidating them.
+namespace resetflag {
+constexpr uint32_t kData = 0x1;
+constexpr uint32_t kConfig = 0x2;
+constexpr uint32_t kErase = 0x4;
+} // namespace resetflag
+
+// Invalidates (with kErase: erases) the volumes that `flags` names; no
+// reset hook. Returns the first failure (5 for a missing volume) or 0.
+int ResetStorage(FileSystem& fs, uint32_t flags);
 
 // Invalidates the volumes of `which` (erasing their host files for
 // EraseDataAndConfig), then calls the reset hook. Returns the first failure

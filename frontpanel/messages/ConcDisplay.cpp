@@ -138,9 +138,11 @@ bool ConcDisplay::handle(const Message& m) {
     if (m.command == kStop) {
         running_ = false;
         if (m.ack) static_cast<AMXSemaphore*>(m.ack)->Release();
-    } else {
+    } else if (m.command == kStart) {
         running_ = true;
     }
+    // A restart begins a running cycle anew; a display suspended by a
+    // front-panel activity stays suspended.
     return false;
 }
 

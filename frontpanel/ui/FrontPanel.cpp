@@ -8,6 +8,7 @@
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/ui/Supervision.h"
 #include "ids/TextStrings.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
@@ -53,18 +54,17 @@ void BrowseVariables() {
     if (!vars) return;
     uint32_t flags = 0;
     const FrontPanelHooks h = Hooks();
-    if (h.accessLevel && !h.accessLevel(flags)) return;
+    if (!h.accessLevel || !h.accessLevel(flags)) return; // no code, no browse
     vars->Edit(nullptr, flags | fmtflags::kBrowseNumbers);
 }
 
+// "MAINTENANCE MODE" with the software maintenance mode's state current.
 void RunMaintenance() {
-    const FrontPanelHooks h = Hooks();
-    const bool on = h.softwareMaintenance && h.softwareMaintenance();
     const uint16_t onCode = 4775;
     const uint16_t offCode = 6020;
-    if (!keyboard::RunWithCurrent(kMenuMaintenance, on ? onCode : offCode)) return;
-    if (h.setSoftwareMaintenance)
-        h.setSoftwareMaintenance(keyboard::CurrentCode(kMenuMaintenance) == onCode);
+    if (!keyboard::RunWithCurrent(kMenuMaintenance, SoftwareMaintenanceOn() ? onCode : offCode))
+        return;
+    SetSoftwareMaintenance(keyboard::CurrentCode(kMenuMaintenance) == onCode);
 }
 
 void EditClock(bool date) {
@@ -111,8 +111,8 @@ void InitMenuHandlers() {
     keyboard::AttachAction(kItemSecondarySetupMnt,
                            [](keyboard::EActionMenuItem&) { RunMaintenance(); });
     keyboard::AttachUpdate(kItemSecondarySetupMnt, [](keyboard::EMenuItem& item) {
-        const FrontPanelHooks h = Hooks();
-        item.setVisibility(keyboard::ShownIf(h.maintenanceOption && h.maintenanceOption()));
+        const PanelSupervisor* s = Supervision();
+        item.setVisibility(keyboard::ShownIf(s && s->softwareMaintenanceOffered()));
     });
     keyboard::AttachAction(kItemPrimarySetupCfg, [](keyboard::EActionMenuItem&) {
         const FrontPanelHooks h = Hooks();

@@ -24,20 +24,15 @@ struct FrontPanelHooks {
     std::function<void()> fourthKey;
     // A remote diagnostic start (the message's context) and its abort.
     std::function<void(void* context)> runQueuedTest;
-    // The access level for VARS: false refuses; `browseFlags` gets the
-    // granted flags. Empty: the operator level without a code.
+    // The access code for VARS: false refuses; `browseFlags` gets the
+    // granted flags. Empty: VARS opens nothing.
     std::function<bool(uint32_t& browseFlags)> accessLevel;
     // Whether an entered setup password is one of the user codes. Empty:
     // no code is accepted.
     std::function<bool(int code)> userCode;
     // "CFG": prints the instrument configuration.
     std::function<void()> printConfiguration;
-    // The maintenance option (FACTORY_OPT bit 10) and the software
-    // maintenance flag.
-    std::function<bool()> maintenanceOption;
-    std::function<bool()> softwareMaintenance;
-    std::function<void(bool on)> setSoftwareMaintenance;
-    // Sets the clock (TIME, DATE).
+    // Sets the instrument clock (TIME, DATE).
     std::function<void(const DateTime& when)> setClock;
 };
 void SetFrontPanelHooks(FrontPanelHooks hooks);

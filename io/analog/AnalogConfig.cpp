@@ -56,17 +56,6 @@ float InputFullScale(AnaInChannel* input) {
     return input ? input->unitsHigh() : NAN;
 }
 
-// An output's calibration applies to its counts: the millivolt scale `mv`
-// (wanted value to commanded value) carried over through the base scale.
-void SetOutputCalibration(AnalogOutputChannel& output, const LinearScale& mv) {
-    const float low = output.unitsLow();
-    const float span = output.highLimit() - low;
-    if (!(span != 0.0f)) return;
-    const float perMv = (output.countsHigh() - output.countsLow()) / span;
-    const float base0 = output.countsLow() - low * perMv;
-    output.setCalibration(mv.Slope(), perMv * mv.Offset() + base0 * (1.0f - mv.Slope()));
-}
-
 struct InputPart {
     float gain, slope, offset;
 };
@@ -78,6 +67,15 @@ struct OutputPart {
 };
 
 } // namespace
+
+void SetOutputCalibration(AnalogOutputChannel& output, const LinearScale& mv) {
+    const float low = output.unitsLow();
+    const float span = output.highLimit() - low;
+    if (!(span != 0.0f)) return;
+    const float perMv = (output.countsHigh() - output.countsLow()) / span;
+    const float base0 = output.countsLow() - low * perMv;
+    output.setCalibration(mv.Slope(), perMv * mv.Offset() + base0 * (1.0f - mv.Slope()));
+}
 
 float MeanOfReads(const std::function<float()>& read, int count) {
     read(); // the converter settles on the first
@@ -163,6 +161,13 @@ void AnalogConfig::show(const EString& text) const {
     if (show_) show_(text);
 }
 
+void AnalogConfig::showResult(const EString& text) const {
+    if (showResult_)
+        showResult_(text);
+    else
+        show(text);
+}
+
 bool AnalogConfig::calibrateAD(bool interactive) {
     AnalogInputChannel* ground = channels_.refGround;
     AnalogInputChannel* ref = channels_.ref4096;
@@ -183,7 +188,7 @@ bool AnalogConfig::calibrateAD(bool interactive) {
         for (AnalogInputChannel* input : channels_.inputs)
             input->setCalibration(scale.Slope(), scale.Offset());
     } else if (interactive) {
-        show(LookupText(text::kADError, 0));
+        showResult(LookupText(text::kADError, 0));
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -203,14 +208,20 @@ bool AnalogConfig::autoCalibrate(AnalogOutputChannel& output, bool interactive) 
     return ok;
 }
 
-// The automatic part: the read-back input against 0 and 90 % of full scale
-// (no more than the input can read).
-// FIXME: the manual voltage and current parts (soft-key adjustment against
-// an external meter) on the front panel.
+// Automatic on "CURR" or with auto-calibration on, then on "CURR" the
+// adjustment by hand; by hand against a meter otherwise (interactive only).
 bool AnalogConfig::autoCalibrateLocked(AnalogOutputChannel& output, bool interactive) {
     const bool current = output.rangeCode() == AnalogOutputChannel::kRangeCurrent;
+    if (!current && !output.autoCalibration()) return interactive && manualVoltage(output);
+    const bool ok = automaticPart(output, interactive);
+    return current && interactive ? manualCurrent(output) : ok;
+}
+
+// The read-back input against 0 and 90 % of full scale (no more than the
+// input can read).
+bool AnalogConfig::automaticPart(AnalogOutputChannel& output, bool interactive) {
     AnaInChannel* feedback = output.feedback();
-    if (!(current || output.autoCalibration()) || !feedback) return false;
+    if (!feedback) return false;
     const float fullScale = output.fullScale();
     const float target =
         std::fmin(kSpanFraction * fullScale, InputFullScale(feedback) * kFeedbackFraction);
@@ -232,7 +243,7 @@ bool AnalogConfig::autoCalibrateLocked(AnalogOutputChannel& output, bool interac
     if (ok)
         SetOutputCalibration(output, scale);
     else if (interactive)
-        show(Formatted(text::kDACalError, output.PrimaryName()));
+        showResult(Formatted(text::kDACalError, output.PrimaryName()));
     return ok;
 }
 
@@ -243,8 +254,9 @@ bool AnalogConfig::calibrateAllDA(bool interactive) {
         if (output->autoCalibration() &&
             output->rangeCode() != AnalogOutputChannel::kRangeCurrent) {
             any = autoCalibrate(*output, interactive) || any;
+        } else if (interactive) {
+            showResult(Formatted(text::kNotAutoCal, output->PrimaryName()));
         }
-        // FIXME: "NOT AUTO CAL. %S" for the others, with its text.
     }
     recomputeAllCalibrated();
     giveCalibrationLock();

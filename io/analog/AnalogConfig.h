@@ -16,6 +16,7 @@ class AnalogInputChannel;
 class AnalogOutputChannel;
 class Archive;
 class FileSystem;
+class LinearScale;
 
 namespace analog {
 
@@ -63,6 +64,11 @@ public:
 
     // Interactive progress and error texts (front panel); empty: none shown.
     void setShowText(std::function<void(const EString& text)> show) { show_ = std::move(show); }
+    // Interactive outcomes that stay readable (two seconds on the panel);
+    // empty: shown as progress texts.
+    void setShowResult(std::function<void(const EString& text)> show) {
+        showResult_ = std::move(show);
+    }
 
     ADSettings adSettings() const;
     DASettings daSettings() const;
@@ -90,6 +96,11 @@ public:
     void recomputeAllCalibrated();
     // Every output of the list: value into `bank` (calibrated, forced), bank selected.
     void setAllOutputs(float value, int bank);
+    // The D/A test pattern on the front panel: the outputs with flag 0x0002
+    // step through 0, 20, ... 100 % of full scale every five seconds; key 0
+    // pauses and resumes, EXIT ends, and the outputs return to bank 0.
+    // False when "ACAL" stays busy or there is no front panel.
+    bool runTestPattern();
 
     // The record bodies, in field order. Loading reads the whole record
     // first and applies it only when it is complete; values out of their
@@ -115,7 +126,13 @@ private:
     bool takeCalibrationLock();
     void giveCalibrationLock();
     void show(const EString& text) const;
+    void showResult(const EString& text) const;
     bool autoCalibrateLocked(AnalogOutputChannel& output, bool interactive);
+    bool automaticPart(AnalogOutputChannel& output, bool interactive);
+    // The front-panel parts (AnalogPanel.cpp): the output adjusted with the
+    // soft keys against an external meter.
+    bool manualVoltage(AnalogOutputChannel& output);
+    bool manualCurrent(AnalogOutputChannel& output);
 
     AnalogChannels channels_;
     mutable std::recursive_mutex mutex_; // the settings ("aias", "aoas")
@@ -123,7 +140,15 @@ private:
     DASettings da_;
     FileSystem* fs_ = nullptr;
     std::function<void(const EString&)> show_;
+    std::function<void(const EString&)> showResult_;
 };
+
+// An output's calibration applies to its counts: the millivolt scale `mv`
+// (wanted value to commanded value) carried over through the base scale.
+void SetOutputCalibration(AnalogOutputChannel& output, const LinearScale& mv);
+// `fraction` of the output's full scale through its output adjustment,
+// into bank 1 (calibrated), bank 1 selected.
+void OutputFraction(AnalogOutputChannel& output, float fraction);
 
 // Mean of `count` reads after one discarded read, forced; NaN when a read is.
 float MeanOfReads(const std::function<float()>& read, int count);

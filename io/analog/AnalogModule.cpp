@@ -1,11 +1,15 @@
 #include "io/analog/AnalogModule.h"
 
+#include "framework/FrontPanel.h"
+#include "io/channels/AppAnalogChannels.h"
 #include "io/map/IOMap.h"
 
 #include <memory>
 
 namespace analog {
 namespace {
+
+constexpr uint32_t kPromptPause2s = 0x20; // the prompt's two-second pause
 
 std::unique_ptr<AnalogConfig>& Instance() {
     static std::unique_ptr<AnalogConfig> config;
@@ -33,6 +37,13 @@ AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs) {
     HookedMap() = &map;
     AnalogConfig* config = Instance().get();
     map.setADRangeHook([config] { config->applyADRange(); });
+    AnalogInputChannel::SetGainHook([config] { config->applyADRange(); });
+    config->setShowText([](const EString& text) {
+        if (panel::Services* p = panel::Get()) p->ShowLine(text);
+    });
+    config->setShowResult([](const EString& text) {
+        if (panel::Services* p = panel::Get()) p->ShowPrompt(text, kPromptPause2s);
+    });
     return *config;
 }
 
@@ -73,6 +84,7 @@ bool CalibrateOutputs() {
 }
 
 void DestroyAnalogConfig() {
+    AnalogInputChannel::SetGainHook(nullptr);
     if (HookedMap()) HookedMap()->setADRangeHook(nullptr);
     HookedMap() = nullptr;
     Instance().reset();

@@ -1,5 +1,8 @@
 #include "io/board/Board.h"
 
+#include "storage/FactoryConfig.h"
+#include "storage/StorageModule.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -33,6 +36,11 @@ void DestroyBoardDevice() {
     std::lock_guard<std::mutex> lock(gOwnerMutex);
     gBoard.store(nullptr);
     gOwner.reset();
+}
+
+void ResetStorage(uint32_t flags, int exitCode) {
+    if (FileSystem* fs = storage::FileSystemInstance()) storage::ResetStorage(*fs, flags);
+    if (EPC_Device* b = Board()) b->Reset(exitCode);
 }
 
 } // namespace board

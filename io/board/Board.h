@@ -14,4 +14,9 @@ EPC_Device* CreateBoardDevice(int cpuType, uint32_t options, float value = 100.0
 EPC_Device* Board();
 void DestroyBoardDevice();
 
+// Clears the storages named by `flags` (storage::resetflag: "DATA",
+// "CONFIG", erase instead of invalidate), then the board restarts the
+// instrument with `exitCode`. Without a board only the storage is cleared.
+void ResetStorage(uint32_t flags, int exitCode);
+
 } // namespace board

@@ -74,7 +74,7 @@ float AnalogInputChannel::readHardwareCounts() {
 }
 
 float AnalogInputChannel::engineeringValue(Force force) {
-    float v = readValue(force, Calibrated::Yes);
+    float v = readValue(Force{force}, Calibrated::Yes);
     ChannelLock hold(*this);
     const uint32_t f = flagsLocked();
     if ((f & ioflags::kSubtractOffset) != 0) v -= offset_;

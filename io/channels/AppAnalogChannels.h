@@ -7,6 +7,8 @@
 #include "io/channels/ChannelSemaphores.h"
 #include "io/channels/IODevice.h"
 
+#include <functional>
+
 class AnalogInputChannel : public AnaInChannel {
 public:
     static constexpr uint16_t kClassId = 0x7D30;
@@ -17,15 +19,19 @@ public:
                        uint32_t flags, ChannelSemaphores semaphores, int settlingIndex = 0);
     void lock() const override;
     void unlock() const override;
-    // The gain entry "%S GAIN" (0.05 to 10.0, three decimals).
+    // The gain entry "%S GAIN" (0.05 to 10.0, three decimals); an accepted
+    // gain runs the gain hook.
     bool Edit(EditContext* context, uint32_t flags) override;
+    // What follows an accepted gain entry (the analog configuration applies
+    // the A/D range again); empty: nothing.
+    static void SetGainHook(std::function<void()> hook);
 
     // Millivolts less the offset (flag 0x1000), then the conversion object
     // when one is set and flag 0x8000 (input in millivolts) or 0x4000 (input
     // in volts) asks for it. The object converts by its own kind whichever
     // of the two flags names it.
     float engineeringValue(Force force);
-    float engineeringKelvin(Force force) { return engineeringValue(force) + 273.15f; }
+    float engineeringKelvin(Force force) { return engineeringValue(Force{force}) + 273.15f; }
     // Units high, divided by the gain when flag 0x2000 is set and it is positive.
     float fullScale() const;
     float gain() const;
@@ -83,9 +89,13 @@ public:
     void lock() const override;
     void unlock() const override;
     bool inSignalList() const override; // flag 0x0001
-    // With flag 0x4000 the numeric entry, then the override bank selected.
-    // FIXME: without it, the analog output configuration editor.
+    // With flag 0x4000 the numeric entry, then the override bank selected;
+    // without it the configuration editor (false when none is installed).
     bool Edit(EditContext* context, uint32_t flags) override;
+    // The output's configuration editor (the front panel's output
+    // properties), given the edit's format flags; empty: none.
+    using ConfigurationEditor = std::function<bool(AnalogOutputChannel& output, uint32_t flags)>;
+    static void SetConfigurationEditor(ConfigurationEditor editor);
 
     int rangeCode() const;
     // Codes 500 to 504: full scale, units range -5 % to +105 %, span scale;

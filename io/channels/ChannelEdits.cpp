@@ -10,6 +10,8 @@
 #include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 
+#include <mutex>
+
 namespace {
 
 constexpr float kGainLow = 0.05f;
@@ -57,15 +59,46 @@ bool I2CAnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
     return true;
 }
 
+namespace {
+
+std::mutex gEditorMutex;
+AnalogOutputChannel::ConfigurationEditor gEditor;
+
+} // namespace
+
+void AnalogOutputChannel::SetConfigurationEditor(ConfigurationEditor editor) {
+    std::lock_guard<std::mutex> lock(gEditorMutex);
+    gEditor = std::move(editor);
+}
+
 bool AnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
-    if (!(flags & fmtflags::kRemoteForm)) return false;
+    if (!(flags & fmtflags::kRemoteForm)) {
+        ConfigurationEditor editor;
+        {
+            std::lock_guard<std::mutex> lock(gEditorMutex);
+            editor = gEditor;
+        }
+        return editor && editor(*this, flags);
+    }
     if (!AnaOutChannel::Edit(context, flags)) return false;
     selectSource(1);
     return true;
 }
 
-// FIXME: an accepted gain should apply the A/D range to every analog input
-// again, which the analog I/O configuration owns.
+namespace {
+
+std::mutex gGainHookMutex;
+std::function<void()> gGainHook;
+
+} // namespace
+
+void AnalogInputChannel::SetGainHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(gGainHookMutex);
+    gGainHook = std::move(hook);
+}
+
+// The units of every input follow the gains, so an accepted gain applies
+// the A/D range again (the gain hook).
 bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
     panel::Services* p = panel::Get();
     if (!p) return false;
@@ -75,5 +108,11 @@ bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
                        EString(), kGainDecimals))
         return false;
     setGain(g);
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(gGainHookMutex);
+        hook = gGainHook;
+    }
+    if (hook) hook();
     return true;
 }

@@ -56,8 +56,6 @@ IOMap::IOMap(const BuildOptions& options, sim::SimulatedIOModule& sim) : sim_(si
     signals().BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
     createPressureSensors(options);
     createWatchdogTask();
-    // FIXME: the handlers of the menu "ANALOG I/O PROPERTIES" belong here
-    // once the keyboard's menus exist.
 }
 
 IOMap::~IOMap() {

@@ -23,8 +23,9 @@ int ResolveSignal(const EString& word, NamedObject*& object) {
 void RegisterCommandFamilies(const FamilyContext& context, CommandTable& commands,
                              NameResolvers& resolvers) {
     resolvers.Register(NameKind::Signal, ResolveSignal);
-    commands.Register(tok::kV,
-                      [&commands](VTRProtocol& p) { families::VariableCommand(p, commands); });
+    commands.Register(tok::kV, [context, &commands](VTRProtocol& p) {
+        families::VariableCommand(p, context, commands);
+    });
     commands.Register(tok::kD, [context, &commands](VTRProtocol& p) {
         families::SignalCommand(p, context, commands);
     });

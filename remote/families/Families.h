@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+class DateTime;
+
 namespace remote {
 
 class CommandTable;
@@ -20,6 +22,9 @@ struct FamilyContext {
     // Whether the signal browser (the signal-I/O flag) runs; outputs take
     // "D name=value" only then. Empty: it never runs.
     std::function<bool()> signalBrowserRunning;
+    // Sets the instrument clock (V CURR_TIME, V CURR_DATE) and lets what
+    // depends on it follow. Empty: the board's clock alone.
+    std::function<void(const DateTime& when)> setClock;
 };
 
 // Registers the D and V families and the resolver of I/O signals (203). The modules are looked up

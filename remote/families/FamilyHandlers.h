@@ -18,7 +18,8 @@ namespace families {
 
 // V: LIST, the variables, CONFIG, CURR_TIME and CURR_DATE; any other form
 // from the table's V forms.
-void VariableCommand(VTRProtocol& protocol, const CommandTable& commands);
+void VariableCommand(VTRProtocol& protocol, const FamilyContext& context,
+                     const CommandTable& commands);
 // D: LIST and the signals; any other form from the table's D forms.
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
                    const CommandTable& commands);

@@ -120,17 +120,12 @@ bool ParseReset(VTRProtocol& protocol, ResetRequest& r) {
 void ResetForm(VTRProtocol& protocol) {
     ResetRequest r;
     if (!ParseReset(protocol, r)) return;
-    FileSystem* fs = storage::FileSystemInstance();
-    if (fs && (r.data || r.config)) {
-        using storage::MemoryReset;
-        const MemoryReset which = r.erase && r.data && r.config ? MemoryReset::EraseDataAndConfig
-                                  : r.data && r.config          ? MemoryReset::DataAndConfig
-                                  : r.data                      ? MemoryReset::Data
-                                                                : MemoryReset::Config;
-        storage::ResetMemory(*fs, which);
-    }
+    uint32_t flags = 0;
+    if (r.data) flags |= storage::resetflag::kData;
+    if (r.config) flags |= storage::resetflag::kConfig;
+    if (r.erase) flags |= storage::resetflag::kErase;
     // The maintenance refusal wraps this form where the diagnostics register.
-    if (EPC_Device* b = board::Board()) b->Reset(r.exitCode);
+    board::ResetStorage(flags, r.exitCode);
 }
 
 // "SAVE" code: every pending save is written and the volumes flushed to

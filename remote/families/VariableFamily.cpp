@@ -159,8 +159,10 @@ void Config(VTRProtocol& protocol) {
 }
 
 // The instrument's wall clock only (never the host's).
-void SetClock(const DateTime& when) {
-    if (EPC_Device* board = board::Board())
+void SetClock(const FamilyContext& context, const DateTime& when) {
+    if (context.setClock)
+        context.setClock(when);
+    else if (EPC_Device* board = board::Board())
         board->SetClock(when);
     else
         platform::SetWallSeconds(static_cast<int64_t>(when.Seconds()));
@@ -172,13 +174,13 @@ bool NextPair(VTRProtocol& protocol, int separator, int32_t& a, int32_t& b) {
            NextInteger(protocol, b);
 }
 
-void CurrentTime(VTRProtocol& protocol) {
+void CurrentTime(VTRProtocol& protocol, const FamilyContext& context) {
     int32_t hour = 0, minute = 0;
     if (protocol.Tokens().Next() == tok::kEquals && NextPair(protocol, tok::kColon, hour, minute) &&
         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59) {
         DateTime when = DateTime::Now();
         if (when.SetDateTime(when.Year(), when.Month(), when.Day(), hour, minute, 0))
-            SetClock(when);
+            SetClock(context, when);
     }
     const DateTime now = DateTime::Now();
     protocol.Reply('V', FormatString("CURR_TIME=%S (00:00 to 23:59)",
@@ -192,14 +194,14 @@ bool DateValid(int32_t year, int32_t month, int32_t day) {
     return day <= days;
 }
 
-void CurrentDate(VTRProtocol& protocol) {
+void CurrentDate(VTRProtocol& protocol, const FamilyContext& context) {
     int32_t month = 0, day = 0, year = 0;
     if (protocol.Tokens().Next() == tok::kEquals && NextPair(protocol, tok::kSlash, month, day) &&
         protocol.Tokens().Next() == tok::kSlash && NextInteger(protocol, year) &&
         DateValid(year, month, day)) {
         DateTime when = DateTime::Now();
         if (when.SetDateTime(year, month, day, when.Hour(), when.Minute(), when.Second()))
-            SetClock(when);
+            SetClock(context, when);
     }
     const DateTime now = DateTime::Now();
     const EString date = FormatString("%02d/%02d/%04d", now.Month(), now.Day(), now.Year());
@@ -209,7 +211,8 @@ void CurrentDate(VTRProtocol& protocol) {
 
 } // namespace
 
-void VariableCommand(VTRProtocol& protocol, const CommandTable& commands) {
+void VariableCommand(VTRProtocol& protocol, const FamilyContext& context,
+                     const CommandTable& commands) {
     if (!protocol.Addressed()) return;
     SetupVariableList* list = settings::Variables();
     switch (protocol.Tokens().Code()) {
@@ -220,10 +223,10 @@ void VariableCommand(VTRProtocol& protocol, const CommandTable& commands) {
         Config(protocol);
         return;
     case kw::kCurrTime:
-        CurrentTime(protocol);
+        CurrentTime(protocol, context);
         return;
     case kw::kCurrDate:
-        CurrentDate(protocol);
+        CurrentDate(protocol, context);
         return;
     case tok::kSetupVariable:
         if (auto* v = dynamic_cast<SetupVariable*>(protocol.Tokens().Object()))

@@ -171,4 +171,21 @@ TEST_F(Actions, ACalendarTimerStartsItsSequenceAtItsTime) {
     EXPECT_TRUE(ReadUntil(com1, "SEQUENCE T, CYCLE 1 OF 1", 20s));
 }
 
+// The timer armed before the clock is set (a start every 30 days) picks its
+// next start anew when the clock moves to two minutes before it.
+TEST_F(Actions, SettingTheClockRearmsTheCalendarTimer) {
+    BOOT(sim, true, {"--time-scale", "100"});
+    e2e::TcpClient host;
+    ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
+    e2e::TerminalClient com1;
+    ASSERT_TRUE(com1.Open(sim.Ports().com1));
+    ASSERT_TRUE(e2e::SkipBootWarnings(com1));
+    EXPECT_EQ(Ask(host, "SEQBEGIN NAME \"T\" TIMER ENABLED TIMERSTART 06/15/2026 10:02 "
+                        "TIMERDELTA 30:0:0 SEQEND"),
+              Lines{"New sequence configuration stored."});
+    Ask(host, "V CURR_DATE=06/15/2026");
+    Ask(host, "V CURR_TIME=10:00");
+    EXPECT_TRUE(ReadUntil(com1, "SEQUENCE T, CYCLE 1 OF 1", 20s));
+}
+
 } // namespace

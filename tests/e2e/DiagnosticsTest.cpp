@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -24,6 +25,18 @@ Lines Texts(const Lines& lines) {
 
 Lines Say(e2e::LineStream& host, const std::string& line) {
     return Texts(Ask(host, line));
+}
+
+// Asks until the reply is `want` (at most 10 s); the last reply.
+Lines SayUntil(e2e::LineStream& host, const std::string& line, const Lines& want) {
+    Lines now;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        now = Say(host, line);
+        if (now == want) break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return now;
 }
 
 // Reads lines until one holds `text` (or `limit` of silence); the line.
@@ -103,7 +116,8 @@ TEST(Diagnostics, SoftwareMaintenanceRefusesTheServiceForms) {
     EXPECT_EQ(Say(host, "V MODE"), Lines{"STANDBY"});
     Ask(host, "V FACTORY_OPT=1024");
     EXPECT_EQ(Say(host, "V MAINT ON"), Lines{});
-    EXPECT_EQ(Say(host, "V MODE"), Lines{"MAINT"});
+    // The front panel's supervision shows it at once (woken by the flag).
+    EXPECT_EQ(SayUntil(host, "V MODE", Lines{"MAINT"}), Lines{"MAINT"});
     const Lines leds = Say(host, "/ K LED");
     ASSERT_EQ(leds.size(), 1u);
     EXPECT_NE(leds[0].find("FAULT_LED=1"), std::string::npos) << leds[0];
@@ -113,7 +127,7 @@ TEST(Diagnostics, SoftwareMaintenanceRefusesTheServiceForms) {
     EXPECT_TRUE(sim.Process().Running());
     // Off again: the reset goes through the board and ends the run.
     EXPECT_EQ(Say(host, "V MAINT OFF"), Lines{});
-    EXPECT_EQ(Say(host, "V MODE"), Lines{"STANDBY"});
+    EXPECT_EQ(SayUntil(host, "V MODE", Lines{"STANDBY"}), Lines{"STANDBY"});
     ASSERT_TRUE(host.Send("D RESET 42\r"));
     EXPECT_EQ(sim.Process().Wait(30s), 42);
 }

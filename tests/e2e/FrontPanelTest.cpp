@@ -1,6 +1,7 @@
 // The front panel of the real program driven from a remote port: one key
-// per "/ K" command, the display read back with "/ K DISP", the setup menus
-// and a setup variable edited through VARS and read back with V.
+// per "/ K" command, the display read back with "/ K DISP", the setup menus,
+// a setup variable edited through VARS (behind an access code) and read
+// back with V, the maintenance mode and the bench calibration's code.
 #include "HostSession.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +82,18 @@ TEST_F(FrontPanel, SetupOpensThePrimarySetupMenu) {
     Key(7, 1, " GEN STBY"); // back on the main screen
 }
 
-// SETUP, MORE, VARS; NEXT twice to O3_CONC_RANGE (500.0 PPB, six digit
+// SETUP, MORE, VARS; a user code (set to 12 here: the tens and units
+// digits stepped), ENTR; NEXT twice to O3_CONC_RANGE (500.0 PPB, six digit
 // keys "0 0 5 0 0 .0"); the third digit to 6; ENTR; out again.
 TEST_F(FrontPanel, AVariableEditedThroughVarsReadsBackWithV) {
+    ASSERT_EQ(Ask(host, "V USER_CODE_2=12").size(), 1u);
     Key(7, 0, "PRIMARY SETUP MENU");
     Key(5, 0, "SECONDARY SETUP MENU");
-    Key(2, 0, "PHOTO_LAMP");
+    Key(2, 0, "ENTER PASSWORD");
+    Key(1, 0, "ENTER PASSWORD:10");
+    Key(2, 0, "ENTER PASSWORD:11");
+    Key(2, 0, "ENTER PASSWORD:12");
+    Key(6, 0, "PHOTO_LAMP");
     Key(1, 0, "O3_GEN_LAMP");
     Key(1, 0, "2) O3_CONC_RANGE=500.0 PPB");
     Key(5, 0, "O3_CONC_RANGE:500.0 PPB");
@@ -98,6 +105,96 @@ TEST_F(FrontPanel, AVariableEditedThroughVarsReadsBackWithV) {
     const Lines v = Ask(host, "V O3_CONC_RANGE");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(Text(v[0]), "O3_CONC_RANGE=600.0 (0.1 to 20000.0) PPB");
+}
+
+// VARS with a wrong code (the prompt's 0) opens nothing.
+TEST_F(FrontPanel, VarsRefusesAWrongCode) {
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(5, 0, "SECONDARY SETUP MENU");
+    Key(2, 0, "ENTER PASSWORD");
+    Key(6, 0, "INVALID PASSWORD");
+    Key(7, 0, "SECONDARY SETUP MENU"); // no browse: the menu again
+}
+
+// MNT is offered only with the software maintenance option; ON there sets
+// the mode MAINT (shown once SETUP is left) and lights FAULT_LED, OFF ends
+// it.
+TEST_F(FrontPanel, TheMaintenanceMenuSetsTheMaintenanceMode) {
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(5, 0, "SECONDARY SETUP MENU");
+    EXPECT_EQ(WaitFor(1, "DIAG").find("MNT"), std::string::npos);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=1024").size(), 1u);
+    auto choose = [this](const char* from, int key, const char* to) {
+        Key(5, 0, "SECONDARY SETUP MENU");
+        EXPECT_NE(WaitFor(1, "MNT").find("MNT"), std::string::npos);
+        Key(4, 0, std::string("MAINTENANCE MODE:") + from);
+        Key(key, 0, std::string("MAINTENANCE MODE:") + to);
+        Key(6, 0, "SECONDARY SETUP MENU");
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(7, 1, " GEN STBY");
+    };
+    choose("OFF", 0, "ON");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "MAINT"));
+    EXPECT_TRUE(ReplyHolds(host, "/ K LED", "FAULT_LED=1"));
+    Key(7, 0, "PRIMARY SETUP MENU");
+    choose("ON", 1, "OFF");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
+}
+
+// CLK, TIME: the hour stepped from 10 to 11 and accepted sets the
+// instrument clock, which V CURR_TIME reads (the clock was set to 10:00:00
+// just before, so the minute stays).
+TEST_F(FrontPanel, TimeSetsTheInstrumentClock) {
+    ASSERT_EQ(Ask(host, "V CURR_TIME=10:00").size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(3, 0, "TIME-OF-DAY CLOCK");
+    Key(0, 0, "TIME:10:00");
+    Key(1, 0, "TIME:11:00");
+    Key(6, 0, "TIME-OF-DAY CLOCK");
+    const Lines v = Ask(host, "V CURR_TIME");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]), "CURR_TIME=11:00 (00:00 to 23:59)");
+}
+
+// With its option (FACTORY_OPT 0x1000) the input MAINT_MODE is the
+// maintenance switch: active (low), the mode is MAINT and FAULT_LED lit.
+TEST_F(FrontPanel, TheMaintenanceSwitchHoldsTheMaintenanceMode) {
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=4096").size(), 1u);
+    Ask(host, "SIMKBD SET DIN 5 = OFF");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "MAINT"));
+    EXPECT_TRUE(ReplyHolds(host, "/ K LED", "FAULT_LED=1"));
+    Ask(host, "SIMKBD SET DIN 5 = ON");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
+}
+
+// With the photometer fitted: BCAL asks for BCAL_CODE (set to 1 here) and
+// refuses the prompt's 0; CAL, ZERO starts the bench zero (mode BCAL ZERO);
+// without a reading (no plant) the point is refused and O3_SLOPE stays.
+TEST_F(FrontPanel, TheBenchCalibrationAsksForItsCodeAndRefusesAnInvalidPoint) {
+    ASSERT_EQ(Ask(host, "V FACTORY_OPT=6").size(), 1u);
+    ASSERT_EQ(Ask(host, "V BCAL_CODE=1").size(), 1u);
+    Key(7, 0, "PRIMARY SETUP MENU");
+    Key(0, 0, "SOURCE GAS CONFIG");
+    Key(1, 0, "O3 GAS CONFIG");
+    Key(2, 0, "O3 PHOTOMETER CONFIG");
+    Key(0, 0, "ENTER PASSWORD:0");
+    Key(6, 0, "INVALID PASSWORD");
+    EXPECT_NE(WaitFor(0, "O3 PHOTOMETER CONFIG").find("CONFIG"), std::string::npos);
+    Key(0, 0, "ENTER PASSWORD:0");
+    Key(2, 0, "ENTER PASSWORD:1");
+    Key(6, 0, "O3 PHOTOMETER BENCH CAL");
+    Key(1, 0, "BENCH CAL:ZERO");
+    Key(6, 1, "ZERO");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "BCAL ZERO"));
+    Key(2, 0, "ARE YOU SURE?");
+    Key(0, 0, "INVALID CONCENTRATION");
+    const Lines v = Ask(host, "V O3_SLOPE");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(Text(v[0]).substr(0, 14), "O3_SLOPE=1.000");
+    EXPECT_NE(WaitFor(1, "ZERO").find("EXIT"), std::string::npos); // the loop's keys again
+    Key(7, 0, "O3 PHOTOMETER BENCH CAL");
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "SETUP"));
 }
 
 // SETUP, GAS, CYL, PRT1; EDIT the first entry; the gas key steps NONE,

@@ -28,3 +28,12 @@ foreach(target gases sources sensors analog)
   target_link_options(${target}_fuzz PRIVATE ${_fuzz_flags})
   target_link_libraries(${target}_fuzz PRIVATE ${_lib})
 endforeach()
+
+# The front panel's remembered actions, "CONFIG/N480 CHST-%04x", share the
+# analog configuration's target.
+target_sources(analog_fuzz PRIVATE ${_repo}/tests/actions/RememberedFuzzEntry.cpp)
+target_include_directories(analog_fuzz PRIVATE ${_repo}/tests/actions)
+target_link_libraries(analog_fuzz PRIVATE n480_actions)
+# So does the factory marker, "CONFIG/N480 FctCfg-1", on a volume in memory.
+target_sources(analog_fuzz PRIVATE ${_repo}/tests/storage/MemoryStore.cpp)
+target_include_directories(analog_fuzz PRIVATE ${_repo}/tests/storage)

@@ -180,4 +180,12 @@ TEST_F(ManualTime, DamagedRecordsKeepEveryValueInRange) {
     iotest::FuzzAnalogRecords(good.data(), good.size());
 }
 
+// The factory marker's content, whatever it is, leaves one factory line.
+TEST_F(ManualTime, FactoryMarkerIsListedWhateverItHolds) {
+    for (size_t n : {0u, 1u, 300u, 40000u}) {
+        std::vector<uint8_t> junk(n, 0x5A);
+        iotest::FuzzFactoryMarker(junk.data(), junk.size());
+    }
+}
+
 } // namespace

@@ -1,7 +1,18 @@
 #include "AnalogFuzzEntry.h"
 
+#include "MemoryStore.h"
+
+#include "framework/DateTime.h"
 #include "framework/MemoryArchive.h"
+#include "framework/NamedObjectList.h"
 #include "io/channels/IOChannel.h"
+#include "storage/ConfigDesc.h"
+#include "storage/EPC_DOSFileStorageDevice.h"
+#include "storage/FactoryConfig.h"
+#include "storage/File.h"
+#include "storage/FileSystem.h"
+#include "storage/StorageStatus.h"
+#include "storage/VolumeFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +133,52 @@ void FuzzAnalogRecords(const uint8_t* data, size_t size) {
         again.config.storeDAC(backD);
         Check(backA.bytes() == outA.bytes() && backD.bytes() == outD.bytes());
     }
+}
+
+namespace {
+
+constexpr size_t kMaxMarkerBytes = 8000; // half of one copy of the volume
+
+// The lines of the configuration list that name the factory save.
+int FactoryLines(FileSystem& fs) {
+    storage::ConfigDescHooks& hooks = storage::ConfigDescHookTable();
+    const storage::ConfigDescHooks saved = hooks;
+    hooks.factoryDate = [&fs](DateTime& date) { return storage::FactorySaveDate(fs, date); };
+    NamedObjectList list;
+    storage::BuildConfigDescList(list);
+    int n = 0;
+    for (const NamedObject* line : list.Members<NamedObject>()) {
+        line->Describe(0);
+        n += line->Id() == storage::kTextFactorySaved ? 1 : 0;
+    }
+    hooks = saved;
+    return n;
+}
+
+} // namespace
+
+void FuzzFactoryMarker(const uint8_t* data, size_t size) {
+    AMXSemaphore board("pcsm", AMXSemaphore::kResource);
+    storagetest::MemoryStore store;
+    EPC_DOSFileStorageDevice config("CONFIG", 4886, 40, "config.bin", 0x8000, board, 0,
+                                    volume::kTwoCopies, 0, 128, &store);
+    Check(config.Mount() == storage::kOk);
+    FileSystem fs;
+    fs.AddDevice(&config);
+    Check(FactoryLines(fs) == 0);
+    {
+        File marker(fs, storage::kFactoryMarkerPath);
+        Check(marker.Open(File::kWrite | File::kCreate, volume::kChecksummed) == storage::kOk);
+        static_cast<void>(marker.Write(data, static_cast<int>(std::min(size, kMaxMarkerBytes))));
+        Check(marker.Close() == storage::kOk);
+    }
+    Check(FactoryLines(fs) == 1);
+    Check(storage::SaveFactoryConfiguration(fs) == storage::kOk);
+    Check(FactoryLines(fs) == 1);
+    File empty(fs, storage::kFactoryMarkerPath);
+    Check(empty.Open(File::kRead) == storage::kOk && empty.Size() == 0);
+    empty.Close();
+    fs.RemoveDevice(&config);
 }
 
 std::vector<uint8_t> SampleAnalogRecords() {

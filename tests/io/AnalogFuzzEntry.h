@@ -64,6 +64,11 @@ private:
 // their ranges, every scale stays finite, and what was loaded stores and
 // loads again to the same bytes.
 void FuzzAnalogRecords(const uint8_t* data, size_t size);
+// The bytes as the content of the factory marker "CONFIG/N480 FctCfg-1" on
+// a configuration volume in memory: the configuration list names the save
+// once (the content is never read), and a new save, which writes the marker
+// empty, keeps it listed.
+void FuzzFactoryMarker(const uint8_t* data, size_t size);
 // A valid "ADC" record as the instrument writes it.
 std::vector<uint8_t> SampleAnalogRecords();
 

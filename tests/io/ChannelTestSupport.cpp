@@ -1,6 +1,7 @@
 #include "ChannelTestSupport.h"
 
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 
 #include <chrono>
@@ -37,6 +38,15 @@ bool lookup(void*, uint16_t id, uint32_t, EString& out) {
         {28489, "SAMPLE"},
         {29841, "PSIG"},
         {14686, "IN-HG-A"},
+        // The analog outputs' calibration on the front panel.
+        {ids::text::kVoltZero, "%S VOLT-Z: %0.0f mV"},
+        {ids::text::kVoltSpan, "%S VOLT-S: %0.0f mV"},
+        {ids::text::kCurrentZero, "%S CURR-Z: %0.0f mV"},
+        {ids::text::kCurrentSpan, "%S CURR-S: %0.0f mV"},
+        {ids::text::kNotAutoCal, "NOT AUTO CAL. %S"},
+        {ids::text::kPatternStep, "%3d%%"},
+        {ids::text::kPatternPaused, "[%2d%%]"},
+        {ids::text::kPatternPausedFull, "[%3d]"},
     };
     auto it = kTexts.find(id);
     if (it == kTexts.end()) return false;

@@ -77,6 +77,28 @@ TEST_F(CalibrationsTest, BenchCalibrationWithoutAReadingChangesNothing) {
     EXPECT_FLOAT_EQ(FloatVar(kVarPhotoSpan, 0.0f), 400.0f);
 }
 
+// A zero of 5 PPB raw against the stored span point (400, 400); a span that
+// would need O3_SLOPE 480 / 395 is refused and changes nothing; one within
+// range keeps the new zero point.
+TEST_F(CalibrationsTest, BenchPointsSetSlopeAndOffsetOrAreRefused) {
+    ASSERT_TRUE(ComputeBenchCalibration(false, 0.0f, 5.0f));
+    EXPECT_NEAR(FloatVar(kVarO3Slope, 0.0f), 400.0f / 395.0f, 1e-6f);
+    EXPECT_NEAR(FloatVar(kVarO3Offset, 0.0f), -5.0f * 400.0f / 395.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(FloatVar(kVarPhotoZero, 0.0f), 5.0f);
+    EXPECT_FLOAT_EQ(FloatVar(kVarActZero, 1.0f), 0.0f);
+
+    EXPECT_FALSE(ComputeBenchCalibration(true, 480.0f, 400.0f));
+    EXPECT_NEAR(FloatVar(kVarO3Slope, 0.0f), 400.0f / 395.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(FloatVar(kVarPhotoSpan, 0.0f), 400.0f);
+    EXPECT_FLOAT_EQ(FloatVar(kVarActSpan, 0.0f), 400.0f);
+
+    ASSERT_TRUE(ComputeBenchCalibration(true, 400.0f, 380.0f));
+    EXPECT_NEAR(FloatVar(kVarO3Slope, 0.0f), 400.0f / 375.0f, 1e-6f);
+    EXPECT_NEAR(FloatVar(kVarO3Offset, 0.0f), -5.0f * 400.0f / 375.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(FloatVar(kVarPhotoSpan, 0.0f), 380.0f);
+    EXPECT_FLOAT_EQ(FloatVar(kVarPhotoZero, 0.0f), 5.0f);
+}
+
 TEST_F(CalibrationsTest, PressureCompensationEndsAbortedOrInvalid) {
     keys = {7};
     EXPECT_STREQ(PressureCompCalibration(Ui()), "PRESSURE COMP ABORTED");

@@ -4,6 +4,7 @@
 #include "framework/AMXSemaphore.h"
 
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace settings::test {
@@ -99,6 +100,20 @@ TEST_F(Setters, HandlerRunsAfterTheChangeWithoutSVarHeld) {
     EXPECT_FALSE(heldDuringCall);
     EXPECT_TRUE(otherTaskCouldRead);
     EXPECT_EQ(List().AttachHandler(1, [] {}), nullptr);
+}
+
+// A handler added later runs after the one set first; set again, only the
+// new one runs.
+TEST_F(Setters, AddedHandlersRunInTheirOrder) {
+    auto& dwell = Var<FloatVariable>("O3_DWELL");
+    std::string calls;
+    dwell.AddChangeHandler([&] { calls += "a"; });
+    dwell.AddChangeHandler([&] { calls += "b"; });
+    EXPECT_TRUE(dwell.SetFloat(3.0f));
+    EXPECT_EQ(calls, "ab");
+    dwell.SetChangeHandler([&] { calls += "c"; });
+    EXPECT_TRUE(dwell.SetFloat(4.0f));
+    EXPECT_EQ(calls, "abc");
 }
 
 TEST_F(Setters, ChangedListHoldsEachVariableOnceInChangeOrder) {

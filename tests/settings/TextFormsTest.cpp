@@ -106,9 +106,9 @@ TEST_F(TextForms, LevelFlagsSelectWhatIsListed) {
     EXPECT_EQ(advanced.back(), "FACTORY_OPT");
 
     const std::vector<std::string> all = NamesPrinted(List(), 0x0040);
-    ASSERT_EQ(all.size(), 100u);
+    ASSERT_EQ(all.size(), 101u);
     EXPECT_EQ(all[89], "CONV_TIME");
-    EXPECT_EQ(all.back(), "SERVICE_CODE"); // the access codes last
+    EXPECT_EQ(all.back(), "BCAL_CODE"); // the access codes last
 }
 
 TEST_F(TextForms, LookupByNameIgnoresCaseAndByIdFindsTheSame) {

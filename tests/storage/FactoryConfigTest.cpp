@@ -136,12 +136,15 @@ TEST_F(StorageModuleTest, MemoryResets) {
         storage::MemoryReset which;
         bool dataInitialised, configInitialised;
         uint32_t configValue; // after the next start
+        uint32_t flags = 0;   // ResetStorage with these instead
     };
+    using namespace storage::resetflag;
     const Case cases[] = {
         {storage::MemoryReset::Data, true, false, 2},
         {storage::MemoryReset::Config, false, true, 1},
         {storage::MemoryReset::DataAndConfig, true, true, 1},
-        {storage::MemoryReset::EraseDataAndConfig, true, true, 0}, // factory copy gone too
+        {storage::MemoryReset::EraseDataAndConfig, true, true, 0},    // factory copy gone too
+        {storage::MemoryReset::Data, true, false, 2, kData | kErase}, // the data file only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.which));
@@ -152,11 +155,12 @@ TEST_F(StorageModuleTest, MemoryResets) {
         ASSERT_EQ(storage::SaveFactoryConfiguration(*storage::FileSystemInstance()), kOk);
         ASSERT_EQ(save("CONFIG/N480 Vars-2", 2), kOk);
         ASSERT_EQ(save("DATA/N480 O3Csh-4", 5), kOk);
-        EXPECT_EQ(storage::ResetMemory(*storage::FileSystemInstance(), c.which), kOk);
-        if (c.which == storage::MemoryReset::EraseDataAndConfig) {
-            EXPECT_FALSE(HostFileExists("config.bin"));
-            EXPECT_FALSE(HostFileExists("data.bin"));
-        }
+        FileSystem& fs = *storage::FileSystemInstance();
+        EXPECT_EQ(c.flags ? storage::ResetStorage(fs, c.flags) : storage::ResetMemory(fs, c.which),
+                  kOk);
+        const bool erased = c.which == storage::MemoryReset::EraseDataAndConfig;
+        EXPECT_EQ(HostFileExists("config.bin"), !erased);
+        EXPECT_EQ(HostFileExists("data.bin"), !erased && !(c.flags & kErase));
         start();
         EXPECT_EQ(storage::DataInitialised(), c.dataInitialised);
         EXPECT_EQ(storage::ConfigInitialised(), c.configInitialised);

@@ -3,6 +3,7 @@
 #include "MessageFixture.h"
 
 #include "frontpanel/messages/MessageIds.h"
+#include "platform/Clock.h"
 
 #include <atomic>
 #include <thread>
@@ -65,6 +66,23 @@ TEST_F(ConcDisplayTask, ValuesComeFromTheOwnersFormatters) {
                        TextFormatter([](uint32_t) { return EString("50.0 PPB NO"); }));
     ASSERT_TRUE(ConcentrationDisplay()->ShowEntry(0));
     EXPECT_EQ(Row(0).substr(30, 20), " no=  50.0 PPB0     ");
+}
+
+// A restart (a standby, ACT>) while a front-panel activity holds row 0
+// leaves the field alone; once resumed the cycle draws it again.
+TEST_F(ConcDisplayTask, ARestartLeavesASuspendedFieldAlone) {
+    Boot(false, false);
+    StartDisplayMessages();
+    ResumeDisplays();
+    platform::AdvanceClockMs(2000);
+    SuspendDisplays();
+    window.Write("\x1b[0;10H\x1b[0KMENU", 14);
+    ConcentrationDisplay()->Restart();
+    platform::AdvanceClockMs(10000);
+    EXPECT_EQ(Row(0).substr(30, 10), std::string(10, ' '));
+    ResumeDisplays();
+    platform::AdvanceClockMs(2000);
+    EXPECT_NE(Row(0).substr(30, 10), std::string(10, ' '));
 }
 
 // The task reads the texts while another task rebinds the formatter: the

@@ -1,0 +1,371 @@
+#include "diagnostics/AnalogMenus.h"
+
+#include "framework/Format.h"
+#include "framework/TextLookup.h"
+#include "frontpanel/edit/Editors.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "ids/TextStrings.h"
+#include "io/analog/AnalogModule.h"
+#include "io/channels/AppAnalogChannels.h"
+#include "io/channels/IOChannel.h"
+
+#include <cmath>
+
+namespace diagnostics {
+namespace {
+
+using analog::AnalogConfig;
+using keyboard::EMenu;
+using keyboard::EMenuItem;
+namespace menuid = keyboard::menuid;
+namespace text = ::ids::text;
+
+// Codes of the entries added per channel (the resource's lines have 0).
+constexpr uint16_t kOutputEntry = 1;
+constexpr uint16_t kGainEntry = 2;
+// The menu's higher access levels (browse flags of the factory and
+// service codes).
+constexpr uint32_t kHigherLevels = 0x0040 | 0x0080;
+constexpr float kLimitLow = 0.05f;
+constexpr float kLimitHigh = 20.0f;
+constexpr float kRecorderOffsetLimit = 5000.0f;
+constexpr float kShownOffset = 0.5f;
+
+EString Text(uint16_t id) {
+    return LookupText(id, 0);
+}
+
+uint16_t YesNo(bool yes) {
+    return yes ? text::kYes : text::kNo;
+}
+
+uint16_t OnOff(bool on) {
+    return on ? text::kOn : text::kOff;
+}
+
+// A property line's label for its editor: the text before the ":".
+EString LabelOf(const EString& line) {
+    const int colon = line.FindFirst(':');
+    return colon < 0 ? line : line.Left(colon);
+}
+
+// The name of the choice with `code` in a selection menu.
+EString ChoiceName(uint16_t menuId, uint16_t code) {
+    EMenu* menu = keyboard::FindMenu(menuId);
+    EMenuItem* item = menu ? menu->findCode(code) : nullptr;
+    return item ? item->Name(0) : Text(text::kInvalid);
+}
+
+// Runs a selection menu from `code`; true with the new code when ENTR
+// accepted another choice.
+bool Choose(uint16_t menuId, uint16_t& code) {
+    if (!keyboard::RunWithCurrent(menuId, code)) return false;
+    const uint16_t chosen = keyboard::CurrentCode(menuId);
+    if (chosen == code) return false;
+    code = chosen;
+    return true;
+}
+
+AnalogOutputChannel* OutputById(const AnalogConfig& config, uint16_t id) {
+    for (AnalogOutputChannel* output : config.channels().outputs)
+        if (output->Id() == id) return output;
+    return nullptr;
+}
+
+AnalogInputChannel* InputById(const AnalogConfig& config, uint16_t id) {
+    for (AnalogInputChannel* input : config.channels().inputs)
+        if (input->Id() == id) return input;
+    return nullptr;
+}
+
+bool EditLimits(keyboard::KeyboardDriver& kb, uint16_t offsetLabel, uint16_t slopeLabel,
+                float& offset, float& slope) {
+    return edit::editNumber(kb, offset, kLimitLow, kLimitHigh, Text(offsetLabel),
+                            Text(text::kPercent), 1) &&
+           edit::editNumber(kb, slope, kLimitLow, kLimitHigh, Text(slopeLabel),
+                            Text(text::kPercent), 1);
+}
+
+void SaveRecords(const AnalogConfig& config) {
+    if (FileSystem* fs = config.fileSystem()) {
+        config.saveADC(*fs);
+        config.saveDAC(*fs);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// "ANALOG OUTPUT PROPERTIES" (the second context word is the output's ID)
+
+AnalogOutputChannel* OutputOf(EMenu& menu) {
+    AnalogConfig* config = analog::Config();
+    return config ? OutputById(*config, static_cast<uint16_t>(menu.context(1))) : nullptr;
+}
+
+bool IsCurrent(const AnalogOutputChannel& output) {
+    return output.rangeCode() == AnalogOutputChannel::kRangeCurrent;
+}
+
+EString OutputPropertyText(AnalogOutputChannel& output, EMenuItem& item) {
+    const char* format = item.Name(0).c_str();
+    const EString& name = output.PrimaryName();
+    switch (item.Id()) {
+    case menuid::kItemAnalogOutputPropertiesRange:
+        return FormatString(
+            format, name,
+            ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.rangeCode())));
+    case menuid::kItemAnalogOutputPropertiesOverRange:
+        return FormatString(format, name, OnOff(output.overRange()));
+    case menuid::kItemAnalogOutputPropertiesRecorderOffset:
+        return FormatString(format, name, output.outputOffset());
+    case menuid::kItemAnalogOutputPropertiesAutoCal:
+        return FormatString(format, name, OnOff(output.autoCalibration()));
+    default:
+        return FormatString(format, name, YesNo(output.isCalibrated()));
+    }
+}
+
+bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenuItem& item) {
+    keyboard::KeyboardDriver& kb = *keyboard::Driver();
+    const EString label = LabelOf(OutputPropertyText(output, item));
+    switch (item.Id()) {
+    case menuid::kItemAnalogOutputPropertiesRange: {
+        EMenu* ranges = keyboard::FindMenu(menuid::kMenuOutputRange);
+        if (EMenuItem* curr = ranges ? ranges->findItem(menuid::kItemOutputRangeCurr) : nullptr)
+            curr->setVisibility(
+                keyboard::ShownIf((output.flags() & ioflags::kCurrentOffered) != 0));
+        uint16_t code = static_cast<uint16_t>(output.rangeCode());
+        if (!Choose(menuid::kMenuOutputRange, code) || !output.setRangeCode(code)) return false;
+        config.recomputeAllCalibrated(); // the new range is not calibrated
+        return true;
+    }
+    case menuid::kItemAnalogOutputPropertiesOverRange: {
+        bool on = output.overRange();
+        if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
+            on == output.overRange())
+            return false;
+        output.setOverRange(on);
+        return true;
+    }
+    case menuid::kItemAnalogOutputPropertiesRecorderOffset: {
+        float mv = output.outputOffset();
+        if (!edit::editNumber(kb, mv, -kRecorderOffsetLimit, kRecorderOffsetLimit, label,
+                              Text(text::kMv), 0))
+            return false;
+        output.setOutputOffset(mv);
+        return true;
+    }
+    case menuid::kItemAnalogOutputPropertiesAutoCal: {
+        bool on = output.autoCalibration();
+        if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
+            on == output.autoCalibration())
+            return false;
+        output.setAutoCalibration(on);
+        return true;
+    }
+    default:
+        config.autoCalibrate(output, true);
+        config.recomputeAllCalibrated();
+        return true;
+    }
+}
+
+void RefreshOutputProperties(EMenu& menu) {
+    AnalogOutputChannel* output = OutputOf(menu);
+    if (!output) return;
+    const uint32_t flags = output->flags();
+    const bool current = IsCurrent(*output);
+    auto show = [&menu](uint16_t id, bool on) {
+        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(on));
+    };
+    show(menuid::kItemAnalogOutputPropertiesRange, (flags & ioflags::kRangeOffered) != 0);
+    show(menuid::kItemAnalogOutputPropertiesRecorderOffset,
+         (flags & ioflags::kOffsetOffered) != 0 && !current);
+    show(menuid::kItemAnalogOutputPropertiesAutoCal, !current);
+}
+
+EString OutputPropertyLabel(EMenuItem& item) {
+    return Text(item.Id() == menuid::kItemAnalogOutputPropertiesCalibrated ? text::kCal
+                                                                           : text::kEdit);
+}
+
+// ---------------------------------------------------------------------------
+// "ANALOG I/O PROPERTIES" (the first context word holds the browse flags)
+
+// "name:range" then ",OVR", ",%0.0f MV" and ",CAL" or ",NOCAL".
+EString OutputEntryText(AnalogOutputChannel& output) {
+    EString line = output.PrimaryName() + EString(":") +
+                   ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.rangeCode()));
+    if (output.overRange()) line += EString(",") + Text(text::kOverRangeTag);
+    const float offset = output.outputOffset();
+    if ((output.flags() & ioflags::kOffsetOffered) && std::fabs(offset) > kShownOffset)
+        line += EString(",") + FormatString(Text(text::kRecorderOffsetTag).c_str(), offset);
+    line += EString(",") + Text(output.isCalibrated() ? text::kCalTag : text::kNoCal);
+    return line;
+}
+
+EString ConfigurationText(AnalogConfig& config, EMenuItem& item) {
+    const char* format = item.Name(0).c_str();
+    const analog::ADSettings ad = config.adSettings();
+    const analog::DASettings da = config.daSettings();
+    switch (item.Id()) {
+    case menuid::kItemAnalogIOPropertiesAoutsCalibrated:
+        return FormatString(format, Text(YesNo(config.allDACalibrated())));
+    case menuid::kItemAnalogIOPropertiesAoutCalLimits:
+        return FormatString(format, da.offsetLimit, da.slopeLimit);
+    case menuid::kItemAnalogIOPropertiesAinCalibrated:
+        return FormatString(format, Text(YesNo(config.adCalibrated())));
+    case menuid::kItemAnalogIOPropertiesAinRange:
+        return FormatString(format, ChoiceName(menuid::kMenuAinRange, ad.range));
+    case menuid::kItemAnalogIOPropertiesAinCalLimits:
+        return FormatString(format, ad.offsetLimit, ad.slopeLimit);
+    case menuid::kItemAnalogIOPropertiesAinFrequency:
+        return FormatString(format, ChoiceName(menuid::kMenuAinFrequency, ad.acFrequency));
+    default:
+        break;
+    }
+    if (item.code() == kOutputEntry) {
+        if (AnalogOutputChannel* output = OutputById(config, item.Id()))
+            return OutputEntryText(*output);
+    } else if (item.code() == kGainEntry) {
+        if (AnalogInputChannel* input = InputById(config, item.Id()))
+            return FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(), input->gain());
+    }
+    return item.Name(0);
+}
+
+bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
+    keyboard::KeyboardDriver& kb = *keyboard::Driver();
+    switch (item.Id()) {
+    case menuid::kItemAnalogIOPropertiesAoutsCalibrated: {
+        const bool ok = config.calibrateAllDA(true);
+        if (ok && config.fileSystem()) config.saveDAC(*config.fileSystem());
+        return ok;
+    }
+    case menuid::kItemAnalogIOPropertiesAoutCalLimits: {
+        const analog::DASettings da = config.daSettings();
+        float offset = da.offsetLimit, slope = da.slopeLimit;
+        return EditLimits(kb, text::kAoutOffsetLimit, text::kAoutSlopeLimit, offset, slope) &&
+               (offset != da.offsetLimit || slope != da.slopeLimit) &&
+               config.setDALimits(offset, slope);
+    }
+    case menuid::kItemAnalogIOPropertiesAinCalibrated:
+        return config.calibrateAD(true); // saves its record when accepted
+    case menuid::kItemAnalogIOPropertiesAinRange: {
+        uint16_t code = config.adSettings().range;
+        return Choose(menuid::kMenuAinRange, code) && config.setADRange(code);
+    }
+    case menuid::kItemAnalogIOPropertiesAinCalLimits: {
+        const analog::ADSettings ad = config.adSettings();
+        float offset = ad.offsetLimit, slope = ad.slopeLimit;
+        return EditLimits(kb, text::kAinOffsetLimit, text::kAinSlopeLimit, offset, slope) &&
+               (offset != ad.offsetLimit || slope != ad.slopeLimit) &&
+               config.setADLimits(offset, slope);
+    }
+    case menuid::kItemAnalogIOPropertiesAinFrequency: {
+        uint16_t code = config.adSettings().acFrequency;
+        return Choose(menuid::kMenuAinFrequency, code) && config.setACFrequency(code);
+    }
+    default:
+        break;
+    }
+    if (item.code() == kOutputEntry) {
+        AnalogOutputChannel* output = OutputById(config, item.Id());
+        return output && output->Edit(nullptr, menu.context(0)); // its properties
+    }
+    if (item.code() == kGainEntry) {
+        AnalogInputChannel* input = InputById(config, item.Id());
+        return input && input->Edit(nullptr, 0); // the gain hook applies the A/D range
+    }
+    return false;
+}
+
+EString ConfigurationLabel(EMenuItem& item) {
+    const bool calibrate = item.Id() == menuid::kItemAnalogIOPropertiesAoutsCalibrated ||
+                           item.Id() == menuid::kItemAnalogIOPropertiesAinCalibrated;
+    return Text(calibrate ? text::kCal : text::kEdit);
+}
+
+void RefreshConfiguration(EMenu& menu) {
+    const bool higher = (menu.context(0) & kHigherLevels) != 0;
+    for (uint16_t id :
+         {menuid::kItemAnalogIOPropertiesAoutCalLimits, menuid::kItemAnalogIOPropertiesAinRange,
+          menuid::kItemAnalogIOPropertiesAinCalLimits, menuid::kItemAnalogIOPropertiesAinFrequency})
+        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(higher));
+}
+
+// One entry per output before "AOUT CAL LIM", one per input with a gain
+// before "AIN RANGE" (in list order); entries made earlier are kept.
+void AddChannelEntries(EMenu& menu, const AnalogConfig& config) {
+    auto insertBefore = [&menu](uint16_t beforeId, uint16_t id, uint16_t code) {
+        if (EMenuItem* existing = menu.findItem(id); existing && existing->code() == code) return;
+        auto* item = new EMenuItem("", id, code);
+        item->setOwner(&menu);
+        EMenuItem* before = menu.findItem(beforeId);
+        DoubleListNode* node = before ? menu.items().FindNode(before) : nullptr;
+        node ? menu.items().InsertBefore(item, node) : menu.items().Append(item);
+    };
+    for (AnalogOutputChannel* output : config.channels().outputs)
+        insertBefore(menuid::kItemAnalogIOPropertiesAoutCalLimits, output->Id(), kOutputEntry);
+    for (AnalogInputChannel* input : config.channels().inputs)
+        if (input->flags() & ioflags::kGain)
+            insertBefore(menuid::kItemAnalogIOPropertiesAinRange, input->Id(), kGainEntry);
+}
+
+// "ANALOG OUTPUT PROPERTIES" for one output.
+bool RunOutputProperties(AnalogOutputChannel& output, uint32_t flags) {
+    EMenu* properties = keyboard::FindMenu(menuid::kMenuAnalogOutputProperties);
+    return properties && properties->run(flags, output.Id());
+}
+
+} // namespace
+
+void AttachAnalogMenus() {
+    EMenu* menu = keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
+    AnalogConfig* config = analog::Config();
+    if (!menu || !config) return;
+    AddChannelEntries(*menu, *config);
+    keyboard::AttachRefresh(menuid::kMenuAnalogIOProperties, &RefreshConfiguration);
+    keyboard::AttachPropertyHandlers(
+        menuid::kMenuAnalogIOProperties,
+        [](EMenu&, EMenuItem& item, uint32_t) {
+            AnalogConfig* c = analog::Config();
+            return c ? ConfigurationText(*c, item) : EString();
+        },
+        [](EMenu& m, EMenuItem& item, uint32_t) {
+            AnalogConfig* c = analog::Config();
+            return c && keyboard::Driver() && EditConfiguration(*c, m, item);
+        },
+        [](EMenu&, EMenuItem& item, uint32_t) { return ConfigurationLabel(item); });
+    AnalogOutputChannel::SetConfigurationEditor(&RunOutputProperties);
+    keyboard::AttachRefresh(menuid::kMenuAnalogOutputProperties, &RefreshOutputProperties);
+    keyboard::AttachPropertyHandlers(
+        menuid::kMenuAnalogOutputProperties,
+        [](EMenu& m, EMenuItem& item, uint32_t) {
+            AnalogOutputChannel* output = OutputOf(m);
+            return output ? OutputPropertyText(*output, item) : EString();
+        },
+        [](EMenu& m, EMenuItem& item, uint32_t) {
+            AnalogOutputChannel* output = OutputOf(m);
+            AnalogConfig* c = analog::Config();
+            return output && c && keyboard::Driver() && EditOutputProperty(*c, *output, item);
+        },
+        [](EMenu&, EMenuItem& item, uint32_t) { return OutputPropertyLabel(item); });
+}
+
+void DetachAnalogMenus() {
+    AnalogOutputChannel::SetConfigurationEditor(nullptr);
+}
+
+bool RunAnalogConfiguration(uint32_t browseFlags) {
+    EMenu* menu = keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
+    AnalogConfig* config = analog::Config();
+    if (!menu || !config) return false;
+    if (!menu->run(browseFlags, 0)) return false;
+    if (keyboard::KeyboardDriver* kb = keyboard::Driver())
+        edit::showPromptText(*kb, text::kStoringProperties,
+                             edit::prompt::kClearKeys | edit::prompt::kPause2s);
+    SaveRecords(*config);
+    return true;
+}
+
+} // namespace diagnostics

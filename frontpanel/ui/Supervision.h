@@ -1,0 +1,134 @@
+// The front panel's supervision task "FrontPanelUI": the display language
+// (LANGUAGE_SELECT and the input "LANG2_SELECT"), the maintenance switch
+// (the input "MAINT_MODE" with FACTORY_OPT bit 0x1000), the software
+// maintenance mode with its time-out (MAINT_TIMEOUT hours), the mode field
+// "MAINT" and the indicator "FAULT_LED". It owns the three flags behind
+// them: warnings present (set by the message manager), the maintenance
+// switch and the software maintenance mode (enabled only with FACTORY_OPT
+// bit 0x0400).
+#pragma once
+
+#include "framework/EString.h"
+#include "framework/Stopwatch.h"
+#include "io/map/IOMap.h"
+#include "status/StatusFlag.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class AMXTask;
+
+namespace frontpanel {
+
+// The FACTORY_OPT bits: kSoftwareMaintMode (0x0400), kMaintModeSwitch (0x1000).
+namespace factory = ::iomap::factory;
+
+// Indicator modes of "FAULT_LED".
+namespace indicator {
+constexpr int kOff = 0;
+constexpr int kBlinking = 1;
+constexpr int kOn = 2;
+} // namespace indicator
+
+// The name choice for a LANGUAGE_SELECT choice ("ENGL", "SECD", "EXTN")
+// and the second-language input: 0x0800 for "SECD", or "EXTN" with the
+// input active; 0x0400 otherwise.
+uint32_t NameChoiceFor(const EString& language, bool secondLanguageInput);
+
+// What the supervision reads and drives. Every member may stay empty (the
+// input then reads as off, the output is left out).
+struct SupervisionIo {
+    std::function<EString()> language; // LANGUAGE_SELECT's choice name
+    std::function<bool()> secondLanguageInput;
+    std::function<int32_t()> factoryOptions;
+    std::function<bool()> maintenanceInput;
+    std::function<float()> maintenanceTimeoutHours;
+    // After the name choice changed: the mode field redrawn, the message
+    // field refreshed.
+    std::function<void()> languageChanged;
+    std::function<void(bool on)> maintenanceMode; // mode 102 "MAINT"
+    std::function<void(int mode)> faultLed;       // indicator mode
+    std::function<void()> diagModeOutput;         // "ST_DIAG_MODE" recomputed
+};
+// The instrument's: the setup variables, the I/O map, the mode and message
+// managers and the status outputs, looked up at use.
+SupervisionIo InstrumentSupervisionIo();
+
+class PanelSupervisor {
+public:
+    static constexpr int kPeriodMs = 1000;
+    static constexpr int kPriority = 41;
+    static constexpr int kStackSize = 900;
+
+    explicit PanelSupervisor(SupervisionIo io);
+    ~PanelSupervisor();
+    PanelSupervisor(const PanelSupervisor&) = delete;
+    PanelSupervisor& operator=(const PanelSupervisor&) = delete;
+
+    // One pass of the task (the first applies everything once).
+    void pass();
+    // The language part alone (boot: the default name choice).
+    void applyLanguage();
+    // FACTORY_OPT: the software maintenance flag is enabled only with bit
+    // 0x0400 (disabling an active flag ends the mode).
+    void applyOptions(int32_t factoryOptions);
+
+    // V MAINT and the MNT menu.
+    void setSoftwareMaintenance(bool on);
+    bool softwareMaintenance() const { return software_.IsActive(); }
+    bool softwareMaintenanceOffered() const { return software_.IsEnabled(); }
+    // Either maintenance flag.
+    bool maintenance() const { return switch_.IsActive() || software_.IsActive(); }
+
+    AppStatusFlag& warningsPresentFlag() { return warnings_; }
+    AppStatusFlag& maintenanceSwitchFlag() { return switch_; }
+    AppStatusFlag& softwareMaintenanceFlag() { return software_; }
+
+    // "FrontPanelUI": created stopped; start runs a pass every period.
+    void start();
+    void stop();
+
+private:
+    void wake();
+    void languagePart(bool first);
+    void switchPart(bool first);
+    void timeoutPart();
+
+    SupervisionIo io_;
+    AppStatusFlag warnings_;
+    AppStatusFlag switch_;
+    AppStatusFlag software_;
+    std::atomic<bool> softwareStarted_{false};
+    std::mutex mutex_; // the pass state below
+    bool first_ = true;
+    EString language_; // last seen
+    bool secondInput_ = false;
+    bool switchOn_ = false;
+    bool lastSwitch_ = false, lastSoftware_ = false, lastWarnings_ = false;
+    Stopwatch maintenanceWatch_;
+    std::unique_ptr<AMXTask> task_;
+};
+
+// Boot step 11: the default name choice from LANGUAGE_SELECT and the input.
+void ApplyDisplayLanguage(const SupervisionIo& io = InstrumentSupervisionIo());
+// Boot step 24: the supervisor with its flags (the software maintenance
+// flag enabled by the present FACTORY_OPT) and its task, stopped; the
+// flags reach the status outputs. Replaces an earlier one.
+PanelSupervisor& InitSupervision(SupervisionIo io = InstrumentSupervisionIo());
+// Null before InitSupervision and after ShutdownSupervision.
+PanelSupervisor* Supervision();
+// Start phase: "FrontPanelUI".
+void StartSupervision();
+// After the kernel has stopped.
+void ShutdownSupervision();
+
+// Through the supervisor; false / nothing without it.
+bool MaintenanceActive();
+bool SoftwareMaintenanceOn();
+void SetSoftwareMaintenance(bool on);
+void ApplyMaintenanceOption(int32_t factoryOptions);
+
+} // namespace frontpanel
