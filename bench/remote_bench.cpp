@@ -18,7 +18,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,6 +360,32 @@ PipeResult Pipeline(int port, int connections, int total, const std::string& rep
 
 double g_echoRate = 0, g_rate1 = 0, g_rate32 = 0;
 long g_answered1 = -1, g_answered32 = -1;
+double g_cpuUs1 = 0, g_cpuUs32 = 0; // the port task's processor time per command
+
+// Processor time (user and system, in clock ticks) of the program's thread
+// named `name`; -1 when there is none.
+long ThreadTicks(pid_t pid, const std::string& name) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
+    for (const auto& task : std::filesystem::directory_iterator(dir)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string comm_name;
+        std::getline(comm, comm_name);
+        if (comm_name != name) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) stime = std::stol(field);
+        }
+        return utime + stime;
+    }
+    return -1;
+}
 
 void BM_EchoPipelined(benchmark::State& state) {
     if (!Ready(state)) return;
@@ -371,9 +401,16 @@ BENCHMARK(BM_EchoPipelined)->Iterations(1)->UseRealTime()->Unit(benchmark::kMill
 void BM_Pipelined(benchmark::State& state) {
     if (!Ready(state)) return;
     const int connections = static_cast<int>(state.range(0));
+    const pid_t pid = TheWorld().sim.Process().Pid();
     for (auto _ : state) {
+        const long ticks0 = ThreadTicks(pid, "VTRProtocolTCP1");
         const PipeResult r = Pipeline(TheWorld().sim.Ports().tcp1, connections, kPipelined,
                                       TheWorld().machineId, e2e::kCapsLine);
+        const long ticks1 = ThreadTicks(pid, "VTRProtocolTCP1");
+        if (ticks0 >= 0 && ticks1 >= ticks0)
+            (connections == 1 ? g_cpuUs1 : g_cpuUs32) =
+                static_cast<double>(ticks1 - ticks0) * 1e6 /
+                static_cast<double>(::sysconf(_SC_CLK_TCK)) / static_cast<double>(kPipelined);
         (connections == 1 ? g_answered1 : g_answered32) = r.answered;
         if (!r.ok) {
             state.SkipWithError("replies lost or the connection closed");
@@ -403,6 +440,9 @@ void PrintFigures() {
     std::printf("pipelined %d commands: echo %.0f lines/s; 1 connection %.0f/s (%ld answered), "
                 "32 connections %.0f/s (%ld answered)\n",
                 kPipelined, g_echoRate, g_rate1, g_answered1, g_rate32, g_answered32);
+    if (g_cpuUs1 > 0)
+        std::printf("port task processor time per command: 1 connection %.2f us, 32: %.2f us\n",
+                    g_cpuUs1, g_cpuUs32);
     if (g_echoRate > 0 && g_rate1 > 0)
         std::printf("echo line rate / commands per second: 1 connection 1/%.0f, 32: 1/%.0f\n",
                     g_echoRate / g_rate1, g_rate32 > 0 ? g_echoRate / g_rate32 : 0.0);

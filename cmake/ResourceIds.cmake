@@ -6,7 +6,7 @@
 # n480_resource_ids(SOURCE file HEADER name NAMESPACE ns [DERIVE])
 # writes ${N480_GENERATED_DIR}/ids/<name> with one constant per member line
 # of the source that carries a name: a trailing "# id: kName" comment names
-# a member; with DERIVE, a member whose text is a plain upper-case word is
+# a member (or a choice of an enumeration, on its own line); with DERIVE, a member whose text is a plain upper-case word is
 # named after it (CURR_TIME gives kCurrTime) unless a comment names it.
 # The header is written again whenever its source changes.
 
@@ -15,12 +15,33 @@ set(N480_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 function(n480_resource_ids)
   cmake_parse_arguments(ARG "DERIVE" "SOURCE;HEADER;NAMESPACE" "" ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_SOURCE})
-  file(STRINGS ${ARG_SOURCE} _lines)
+  # Read as text and split at the line ends by hand: as a CMake list, a line
+  # that ends in the continuation backslash would swallow the next, and a
+  # text with ";" or brackets would split or join wrongly.
+  file(READ ${ARG_SOURCE} _text)
+  string(ASCII 1 _bs)
+  string(ASCII 2 _semi)
+  string(ASCII 3 _open)
+  string(ASCII 4 _close)
+  string(REPLACE "\\" "${_bs}" _text "${_text}")
+  string(REPLACE ";" "${_semi}" _text "${_text}")
+  string(REPLACE "[" "${_open}" _text "${_text}")
+  string(REPLACE "]" "${_close}" _text "${_text}")
+  string(REPLACE "\n" ";" _lines "${_text}")
   get_filename_component(_source_name ${ARG_SOURCE} NAME)
   set(_body "")
   set(_names "")
   foreach(_line IN LISTS _lines)
-    if(NOT _line MATCHES "^[ \t]*[A-Za-z_]+[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*)$")
+    string(REPLACE "${_bs}" "\\" _line "${_line}")
+    string(REPLACE "${_semi}" ";" _line "${_line}")
+    string(REPLACE "${_open}" "[" _line "${_line}")
+    string(REPLACE "${_close}" "]" _line "${_line}")
+    # A member line, or a choice line of an enumeration (ID first) that a
+    # "# id: kName" comment names.
+    # (One MATCHES a test: a later one would overwrite the captures.)
+    if(_line MATCHES "^[ \t]*[A-Za-z_]+[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*)$")
+    elseif(_line MATCHES "^[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*#[ \t]*id:.*)$")
+    else()
       continue()
     endif()
     set(_value ${CMAKE_MATCH_1})

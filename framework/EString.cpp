@@ -152,6 +152,26 @@ void EString::reserveFor(int length, bool preserve) {
     if (!preserve) length_ = 0;
 }
 
+void EString::Assign(const char* text, int count) {
+    if (text == nullptr || count <= 0) {
+        Truncate(0);
+        return;
+    }
+    Truncate(0);
+    reserveFor(count, false);
+    std::memcpy(data_, text, static_cast<size_t>(count));
+    length_ = count;
+    data_[length_] = 0;
+}
+
+// The cut-off characters are zeroed: a token that held a secret leaves
+// nothing behind in the kept buffer.
+void EString::Truncate(int length) {
+    if (length < 0 || length >= length_) return;
+    std::memset(data_ + length, 0, static_cast<size_t>(length_ - length));
+    length_ = length;
+}
+
 void EString::Clear() {
     if (data_ != builtin_) delete[] data_;
     data_ = builtin_;

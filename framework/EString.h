@@ -47,6 +47,12 @@ public:
     int Capacity() const { return capacity_; }
 
     void Clear(); // frees the heap buffer, keeps the case-sensitive flag
+    // Replaces the content with `count` characters of `text` (not inside
+    // this string), keeping the buffer when they fit: for strings that are
+    // refilled again and again.
+    void Assign(const char* text, int count);
+    // Cuts the string to `length` characters, keeping its buffer.
+    void Truncate(int length);
 
     void Insert(int position, const EString& other, int count = -1);
     void InsertChars(int position, char c, int count);

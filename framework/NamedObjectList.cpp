@@ -3,6 +3,7 @@
 #include "framework/FrontPanel.h"
 
 #include <algorithm>
+#include <atomic>
 
 NamedObjectList::NamedObjectList(Ownership ownership) : RootObjectList(ownership) {
     SetClassId(kClassId);
@@ -45,11 +46,27 @@ void NamedObjectList::BuildIndex(int flags) {
     indexEpoch_ = NamedObject::NameEpoch();
 }
 
-// An index is trusted only while no member was added, removed, renamed or
-// renumbered since it was built.
+// An index is trusted only while no member was added or removed since it was
+// built and, after any object anywhere was renamed or renumbered (loading a
+// list names its new members), once it has been found still in order. That
+// check runs once per change of names, so lookups stay searches.
 bool NamedObjectList::indexUsable(int bit) const {
-    return (indexFlags_ & bit) && indexCount_ == Count() && indexGeneration_ == Generation() &&
-           indexEpoch_ == NamedObject::NameEpoch();
+    if (!(indexFlags_ & bit) || indexCount_ != Count() || indexGeneration_ != Generation())
+        return false;
+    std::atomic_ref<uint32_t> checked(indexEpoch_);
+    const uint32_t epoch = NamedObject::NameEpoch();
+    if (checked.load(std::memory_order_acquire) == epoch) return true;
+    if (!indexStillSorted()) return false;
+    checked.store(epoch, std::memory_order_release);
+    return true;
+}
+
+bool NamedObjectList::indexStillSorted() const {
+    for (size_t i = 1; i < byName_.size(); ++i)
+        if (byName_[i - 1]->PrimaryName().Compare(byName_[i]->PrimaryName()) > 0) return false;
+    for (size_t i = 1; i < byId_.size(); ++i)
+        if (byId_[i - 1]->Id() > byId_[i]->Id()) return false;
+    return true;
 }
 
 NamedObject* NamedObjectList::FindByName(const EString& name) const {

@@ -1,7 +1,8 @@
 // NamedObjectList: a list of NamedObjects (owning unless built with
-// Ownership::Borrows; NamedObjectRefList is the borrowing one) with optional sorted name
-// and ID indexes. A stale index (members added, removed, renamed or
-// renumbered since it was built) is never used: lookups scan instead.
+// Ownership::Borrows; NamedObjectRefList is the borrowing one) with optional
+// sorted name and ID indexes. A stale index (members added or removed since
+// it was built, or out of order after a rename or renumbering) is never
+// used: lookups scan instead.
 #pragma once
 
 #include "framework/NamedObject.h"
@@ -31,11 +32,12 @@ public:
 
 private:
     bool indexUsable(int bit) const;
+    bool indexStillSorted() const;
 
     int indexFlags_ = 0;
     int indexCount_ = 0;
     uint32_t indexGeneration_ = 0;
-    uint32_t indexEpoch_ = 0;
+    mutable uint32_t indexEpoch_ = 0; // the names' epoch the index was last checked at
     std::vector<NamedObject*> byName_;
     std::vector<NamedObject*> byId_;
 };

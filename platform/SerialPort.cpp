@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/Clock.h"
+#include "platform/DescriptorWait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,18 +18,38 @@
 
 namespace platform {
 
-struct SerialPort::Impl {
+namespace {
+
+struct PortState {
     std::mutex mutex;
     std::condition_variable idle;
     int fd = -1;
     int peerFd = -1;
-    int wakeFd = -1;
-    int active = 0; // reads and writes in progress
+    int wakeFd = -1; // written once at the close: wakes every waiter for good
+    int active = 0;  // reads and writes in progress
     bool closing = false;
     std::string peerPath;
+    DescriptorWait readWait; // the reader's wait, in instrument time
 };
 
-namespace {
+class HostSerialPort : public SerialPort {
+public:
+    ~HostSerialPort() override { Close(); }
+    bool Open(const std::string& path) override;
+    bool OpenPseudoTerminal() override;
+    bool IsOpen() const override;
+    std::string PeerPath() const override;
+    bool Apply(const LineSettings& settings) override;
+    bool SetDtr(bool on) override;
+    bool SetRts(bool on) override;
+    bool SetBreak(bool on) override;
+    int Write(const void* data, int count, int limitMs) override;
+    int ReadUntil(void* buffer, int count, InstrumentTime deadline) override;
+    void Close() override;
+
+private:
+    mutable PortState state_;
+};
 
 bool MakeRaw(int fd) {
     termios tio{};
@@ -125,23 +146,17 @@ void CloseFd(int& fd) {
 
 } // namespace
 
-SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
-
-SerialPort::~SerialPort() {
-    Close();
+bool HostSerialPort::IsOpen() const {
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    return state_.fd >= 0 && !state_.closing;
 }
 
-bool SerialPort::IsOpen() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->fd >= 0 && !impl_->closing;
+std::string HostSerialPort::PeerPath() const {
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    return state_.peerPath;
 }
 
-std::string SerialPort::PeerPath() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->peerPath;
-}
-
-static bool Adopt(SerialPort::Impl& impl, int fd, int peerFd, const std::string& peerPath) {
+static bool Adopt(PortState& impl, int fd, int peerFd, const std::string& peerPath) {
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         ::close(fd);
@@ -156,7 +171,7 @@ static bool Adopt(SerialPort::Impl& impl, int fd, int peerFd, const std::string&
     return true;
 }
 
-bool SerialPort::Open(const std::string& path) {
+bool HostSerialPort::Open(const std::string& path) {
     if (IsOpen() || path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
@@ -164,10 +179,10 @@ bool SerialPort::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    return Adopt(*impl_, fd, -1, path);
+    return Adopt(state_, fd, -1, path);
 }
 
-bool SerialPort::OpenPseudoTerminal() {
+bool HostSerialPort::OpenPseudoTerminal() {
     if (IsOpen()) return false;
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return false;
@@ -183,15 +198,15 @@ bool SerialPort::OpenPseudoTerminal() {
         ::close(master);
         return false;
     }
-    return Adopt(*impl_, master, peer, name);
+    return Adopt(state_, master, peer, name);
 }
 
-bool SerialPort::Apply(const LineSettings& settings) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->fd < 0) return false;
+bool HostSerialPort::Apply(const LineSettings& settings) {
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    if (state_.fd < 0) return false;
     const speed_t speed = SpeedFor(settings.baud);
     termios tio{};
-    if (speed == B0 || tcgetattr(impl_->fd, &tio) != 0) return false;
+    if (speed == B0 || tcgetattr(state_.fd, &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag = (tio.c_cflag & ~CSIZE) | SizeFlag(settings.dataBits);
@@ -204,30 +219,30 @@ bool SerialPort::Apply(const LineSettings& settings) {
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
-    return tcsetattr(impl_->fd, TCSANOW, &tio) == 0;
+    return tcsetattr(state_.fd, TCSANOW, &tio) == 0;
 }
 
-static bool ModemLine(SerialPort::Impl& impl, int line, bool on) {
+static bool ModemLine(PortState& impl, int line, bool on) {
     std::lock_guard<std::mutex> lock(impl.mutex);
     if (impl.fd < 0) return false;
     return ioctl(impl.fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
 }
 
-bool SerialPort::SetDtr(bool on) {
-    return ModemLine(*impl_, TIOCM_DTR, on);
+bool HostSerialPort::SetDtr(bool on) {
+    return ModemLine(state_, TIOCM_DTR, on);
 }
-bool SerialPort::SetRts(bool on) {
-    return ModemLine(*impl_, TIOCM_RTS, on);
+bool HostSerialPort::SetRts(bool on) {
+    return ModemLine(state_, TIOCM_RTS, on);
 }
 
-bool SerialPort::SetBreak(bool on) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->fd < 0) return false;
-    return ioctl(impl_->fd, on ? TIOCSBRK : TIOCCBRK, 0) == 0;
+bool HostSerialPort::SetBreak(bool on) {
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    if (state_.fd < 0) return false;
+    return ioctl(state_.fd, on ? TIOCSBRK : TIOCCBRK, 0) == 0;
 }
 
 // Registers a read or write; false when the port is closed or closing.
-static bool Enter(SerialPort::Impl& impl, int& fd, int& wake) {
+static bool Enter(PortState& impl, int& fd, int& wake) {
     std::lock_guard<std::mutex> lock(impl.mutex);
     if (impl.fd < 0 || impl.closing) return false;
     ++impl.active;
@@ -236,7 +251,7 @@ static bool Enter(SerialPort::Impl& impl, int& fd, int& wake) {
     return true;
 }
 
-static void Leave(SerialPort::Impl& impl) {
+static void Leave(PortState& impl) {
     std::lock_guard<std::mutex> lock(impl.mutex);
     if (--impl.active == 0) impl.idle.notify_all();
 }
@@ -254,9 +269,9 @@ static bool WaitReady(int fd, int wake, short events, int timeoutMs) {
     }
 }
 
-int SerialPort::Write(const void* data, int count, int limitMs) {
+int HostSerialPort::Write(const void* data, int count, int limitMs) {
     int fd = -1, wake = -1;
-    if (!data || count <= 0 || !Enter(*impl_, fd, wake)) return 0;
+    if (!data || count <= 0 || !Enter(state_, fd, wake)) return 0;
     const auto deadline = DeadlineAfterMs(limitMs > 0 ? static_cast<uint64_t>(limitMs) : 0);
     const auto* p = static_cast<const uint8_t*>(data);
     int done = 0;
@@ -271,15 +286,27 @@ int SerialPort::Write(const void* data, int count, int limitMs) {
         const int left = HostMsUntil(deadline);
         if (left <= 0 || !WaitReady(fd, wake, POLLOUT, left)) break;
     }
-    Leave(*impl_);
+    Leave(state_);
     return done;
 }
 
-int SerialPort::Read(void* buffer, int count) {
+// Waits first: a byte seldom waits already when a command is read, and a
+// wait that finds one ready costs no more than a read that finds none.
+int HostSerialPort::ReadUntil(void* buffer, int count, InstrumentTime deadline) {
     int fd = -1, wake = -1;
-    if (!buffer || count <= 0 || !Enter(*impl_, fd, wake)) return -1;
+    if (!buffer || count <= 0 || !Enter(state_, fd, wake)) return -1;
     int result = -1;
-    while (WaitReady(fd, wake, POLLIN, -1)) {
+    for (;;) {
+        pollfd fds[3] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}, {}};
+        const int ready = state_.readWait.Wait(fds, 2, deadline);
+        if (ready < 0 || fds[1].revents != 0) break; // failed, or closing
+        if (ready == 0) {
+            if (deadline != kNoDeadline && InstrumentNow() >= deadline) {
+                result = 0;
+                break;
+            }
+            continue; // woken early (the clock changed)
+        }
         const ssize_t n = ::read(fd, buffer, static_cast<size_t>(count));
         if (n > 0) {
             result = static_cast<int>(n);
@@ -287,7 +314,7 @@ int SerialPort::Read(void* buffer, int count) {
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
     }
-    Leave(*impl_);
+    Leave(state_);
     return result;
 }
 
@@ -324,23 +351,27 @@ void DrainPeer(int peerFd) {
 
 } // namespace
 
-void SerialPort::Close() {
+void HostSerialPort::Close() {
     {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        if (impl_->fd < 0 || impl_->closing) return;
+        std::lock_guard<std::mutex> lock(state_.mutex);
+        if (state_.fd < 0 || state_.closing) return;
     }
-    DrainPeer(impl_->peerFd);
-    std::unique_lock<std::mutex> lock(impl_->mutex);
-    if (impl_->fd < 0 || impl_->closing) return;
-    impl_->closing = true;
+    DrainPeer(state_.peerFd);
+    std::unique_lock<std::mutex> lock(state_.mutex);
+    if (state_.fd < 0 || state_.closing) return;
+    state_.closing = true;
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
-    impl_->idle.wait(lock, [&] { return impl_->active == 0; });
-    CloseFd(impl_->fd);
-    CloseFd(impl_->peerFd);
-    CloseFd(impl_->wakeFd);
-    impl_->peerPath.clear();
-    impl_->closing = false;
+    [[maybe_unused]] const ssize_t n = ::write(state_.wakeFd, &one, sizeof one);
+    state_.idle.wait(lock, [&] { return state_.active == 0; });
+    CloseFd(state_.fd);
+    CloseFd(state_.peerFd);
+    CloseFd(state_.wakeFd);
+    state_.peerPath.clear();
+    state_.closing = false;
+}
+
+std::unique_ptr<SerialPort> MakeHostSerialPort() {
+    return std::make_unique<HostSerialPort>();
 }
 
 } // namespace platform

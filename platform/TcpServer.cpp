@@ -1,19 +1,20 @@
 #include "platform/TcpServer.h"
 
-#include "platform/Thread.h"
+#include "platform/DescriptorWait.h"
 
-#include <asio.hpp>
-
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
-#include <cerrno>
-
-#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <deque>
+#include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -23,95 +24,44 @@ namespace platform {
 
 namespace {
 
-using asio::ip::tcp;
-
-constexpr size_t kReadChunk = 4096;
-constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+constexpr size_t kReadChunk = 16384;
 
 struct Connection {
-    explicit Connection(asio::io_context& io) : socket(io) {}
-    tcp::socket socket;
+    int fd = -1;
     TcpServer::ClientId id = 0;
-    std::array<char, kReadChunk> buffer{};
     // A byte received or sent (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastActive{0};
     void touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+
     // The connection's own lock: senders on any thread and the closing.
     std::mutex lock;
-    std::deque<std::string> queue; // a deque keeps the strings in place as more are added
-    size_t queued = 0;
-    bool writing = false; // a write of the queue is under way on the server's thread
+    std::string out;     // unsent output from outStart on; keeps its room
+    size_t outStart = 0; // bytes of `out` already sent
+    bool shut = false;   // closed: nothing more is sent
     bool closeWhenSent = false;
-    bool shut = false; // closed: nothing more is sent
-    // On the server's thread only.
-    std::vector<asio::const_buffer> gather; // the queue's front entries being written
-    size_t gathered = 0;                    // how many entries that is
-    bool reading = false;                   // a read is outstanding
-    bool paused = false;                    // the handler holds its input back
-    bool throttled = false;                 // too much output unsent: input not read
+    bool closeRequested = false;
+    bool resumeRequested = false;
+    size_t queued() const { return out.size() - outStart; }
+
+    // On the thread in HandleEvents only.
+    bool paused = false;    // the handler holds its input back
+    bool throttled = false; // too much output unsent: input not read
     bool inputEnded = false;
     bool closed = false;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-} // namespace
-
-struct TcpServer::Impl {
-    Impl(Handler& h, int max) : handler(h), maxClients(max > 0 ? max : 1) {}
-
-    void accept();
-    void accepted(const ConnectionPtr& c);
-    void read(const ConnectionPtr& c);
-    void readIfAllowed(const ConnectionPtr& c);
-    void writeNext(const ConnectionPtr& c);
-    void written(const ConnectionPtr& c);
-    bool send(const ConnectionPtr& c, const char* data, size_t count, bool broadcast);
-    void close(const ConnectionPtr& c);
-    void closeAll();
-    ConnectionPtr longestIdleLocked() const;
-    ConnectionPtr find(ClientId id) const;
-
-    Handler& handler;
-    int maxClients;
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
-    asio::steady_timer retry{io};
-    std::thread thread;
-    mutable std::mutex mutex;
-    std::map<ClientId, ConnectionPtr> clients;
-    ClientId nextId = 0;
-    int evictions = 0;
-    bool stopping = false;
-    int localPort = 0;
-    std::string localAddress;
-};
-
-// ---- the server's thread
-
-void TcpServer::Impl::accept() {
-    auto c = std::make_shared<Connection>(io);
-    acceptor.async_accept(c->socket, [this, c](const asio::error_code& ec) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-        if (!ec) {
-            accepted(c);
-            accept();
-            return;
-        }
-        // Out of descriptors and the like: try again shortly.
-        retry.expires_after(kAcceptRetry);
-        retry.async_wait([this](const asio::error_code& e) {
-            if (!e && acceptor.is_open()) accept();
-        });
-    });
+std::string ErrorText(int error) {
+    char buffer[128];
+    return std::string(strerror_r(error, buffer, sizeof buffer));
 }
 
 // TCP keepalive, so that a peer that vanished without a word (power cut,
 // cable pulled) is noticed and its place freed.
-void setKeepAlive(tcp::socket& socket) {
-    asio::error_code ec;
-    socket.set_option(asio::socket_base::keep_alive(true), ec);
-    const int fd = socket.native_handle();
+void SetKeepAlive(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     const int idle = TcpServer::kKeepAliveIdleS;
     const int interval = TcpServer::kKeepAliveIntervalS;
     const int probes = TcpServer::kKeepAliveProbes;
@@ -120,318 +70,466 @@ void setKeepAlive(tcp::socket& socket) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
-ConnectionPtr TcpServer::Impl::longestIdleLocked() const {
+bool WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+class HostTcpServer : public TcpServer {
+public:
+    HostTcpServer(Handler& handler, int maxClients)
+        : handler_(handler), maxClients_(maxClients > 0 ? maxClients : 1) {
+        pollSet_.reserve(16);
+        polled_.reserve(16);
+    }
+    ~HostTcpServer() override {
+        Stop();
+        if (listener_ >= 0) ::close(listener_);
+    }
+
+    bool Listen(const std::string& address, int port, std::string* error) override;
+    int LocalPort() const override { return localPort_; }
+    std::string LocalAddress() const override { return localAddress_; }
+    bool Start() override;
+    bool HandleEvents(InstrumentTime deadline) override;
+    void Wake() override { wait_.Wake(); }
+    void Stop() override;
+
+    bool Send(ClientId client, const char* data, int count) override;
+    int SendAll(const char* data, int count) override;
+    void ResumeReceive(ClientId client) override;
+    void Disconnect(ClientId client) override;
+    void CloseWhenSent(ClientId client) override;
+    int Evictions() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return evictions_;
+    }
+    int ClientCount() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(clients_.size());
+    }
+
+private:
+    void prepare();
+    void handle(const ConnectionPtr& c, short revents);
+    void acceptAll();
+    void admit(int fd);
+    void receive(const ConnectionPtr& c);
+    void flush(const ConnectionPtr& c);
+    bool canRead(const Connection& c) const {
+        return !c.closed && !c.paused && !c.throttled && !c.inputEnded;
+    }
+    void close(const ConnectionPtr& c);
+    ConnectionPtr longestIdleLocked() const;
+    ConnectionPtr find(ClientId id) const;
+    bool send(Connection& c, const char* data, size_t count, bool broadcast);
+    // A sender or a request queued something the waiting thread must see.
+    void nudge() {
+        if (polling_.load()) wait_.Wake();
+    }
+
+    Handler& handler_;
+    const int maxClients_;
+    int listener_ = -1;
+    int localPort_ = 0;
+    std::string localAddress_;
+    std::atomic<bool> accepting_{false};
+    bool acceptPaused_ = false; // out of descriptors: until a client leaves
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> polling_{false};
+    DescriptorWait wait_;
+
+    mutable std::mutex mutex_; // the client map, the driver and the counts
+    std::condition_variable driverLeft_;
+    bool driving_ = false;
+    std::thread::id driver_;
+    std::map<ClientId, ConnectionPtr> clients_;
+    ClientId nextId_ = 0;
+    int evictions_ = 0;
+
+    // On the thread in HandleEvents.
+    std::vector<pollfd> pollSet_;
+    std::vector<ConnectionPtr> polled_; // the connection of each entry past the listener
+    bool listenerPolled_ = false;
+    char chunk_[kReadChunk];
+};
+
+bool HostTcpServer::Listen(const std::string& address, int port, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+        return false;
+    };
+    if (listener_ >= 0) return fail("already listening");
+    if (port < 0 || port > 65535) return fail("invalid port " + std::to_string(port));
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v4;
+    } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v6;
+    } else {
+        return fail("invalid address " + address);
+    }
+    listener_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) return fail(ErrorText(errno));
+    const int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Each client's received bytes wait in a bounded kernel buffer (its
+    // connections inherit it): a client that sends more than the port's task
+    // takes is held back by its own side, whatever the host's autotuning.
+    const int receiveBuffer = static_cast<int>(kReceiveBufferBytes);
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+        ::listen(listener_, SOMAXCONN) != 0)
+        return fail(ErrorText(errno));
+    sockaddr_storage local{};
+    socklen_t localLength = sizeof local;
+    localPort_ = port;
+    localAddress_ = address;
+    if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (local.ss_family == AF_INET) {
+            const auto* a = reinterpret_cast<sockaddr_in*>(&local);
+            localPort_ = ntohs(a->sin_port);
+            if (::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text)) localAddress_ = text;
+        } else if (local.ss_family == AF_INET6) {
+            const auto* a = reinterpret_cast<sockaddr_in6*>(&local);
+            localPort_ = ntohs(a->sin6_port);
+            if (::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text)) localAddress_ = text;
+        }
+    }
+    return true;
+}
+
+bool HostTcpServer::Start() {
+    if (listener_ < 0 || stopping_.load() || !wait_.IsValid()) return false;
+    accepting_.store(true);
+    nudge();
+    return true;
+}
+
+// ---- the thread in HandleEvents
+
+// The descriptors to wait on: the listener while accepting, each client's
+// input while it may be read and its output while some is queued. Closes
+// first what was asked to close.
+void HostTcpServer::prepare() {
+    pollSet_.clear();
+    polled_.clear();
+    listenerPolled_ = accepting_.load() && !acceptPaused_;
+    if (listenerPolled_) pollSet_.push_back({listener_, POLLIN, 0});
+    std::vector<ConnectionPtr>& all = polled_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [id, c] : clients_)
+            all.push_back(c);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const ConnectionPtr c = all[i];
+        short events = 0;
+        bool closeNow = false;
+        {
+            std::lock_guard<std::mutex> lock(c->lock);
+            closeNow = c->closeRequested || (c->closeWhenSent && c->queued() == 0);
+            if (c->resumeRequested) {
+                c->resumeRequested = false;
+                c->paused = false;
+            }
+            if (c->queued() > 0) events |= POLLOUT;
+        }
+        if (closeNow) {
+            close(c);
+            continue;
+        }
+        if (canRead(*c)) events |= POLLIN;
+        pollSet_.push_back({c->fd, events, 0});
+        all[kept++] = c;
+    }
+    all.resize(kept);
+    pollSet_.push_back({-1, 0, 0}); // the wait's own entry
+}
+
+bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_.load() || driving_) return false;
+        driving_ = true;
+        driver_ = std::this_thread::get_id();
+    }
+    polling_.store(true);
+    prepare();
+    const int count = static_cast<int>(pollSet_.size()) - 1;
+    const int ready = stopping_.load() ? 0 : wait_.Wait(pollSet_.data(), count, deadline);
+    polling_.store(false);
+    if (ready > 0 && !stopping_.load()) {
+        size_t first = 0;
+        if (listenerPolled_) {
+            first = 1;
+            if (pollSet_[0].revents & POLLIN) acceptAll();
+        }
+        for (size_t i = first; i < static_cast<size_t>(count); ++i)
+            if (pollSet_[i].revents != 0) handle(polled_[i - first], pollSet_[i].revents);
+    }
+    polled_.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        driving_ = false;
+        driver_ = std::thread::id();
+    }
+    driverLeft_.notify_all();
+    return !stopping_.load();
+}
+
+void HostTcpServer::handle(const ConnectionPtr& c, short revents) {
+    if (c->closed) return;
+    if (revents & POLLOUT) flush(c);
+    if (c->closed) return;
+    if (revents & POLLNVAL) {
+        close(c);
+        return;
+    }
+    if ((revents & (POLLIN | POLLHUP | POLLERR)) && canRead(*c)) {
+        receive(c);
+        return;
+    }
+    // Gone while its input is held back: nothing more can be read or sent.
+    if (revents & (POLLHUP | POLLERR)) close(c);
+}
+
+void HostTcpServer::acceptAll() {
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            admit(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors and the like: no more accepting until a
+        // client leaves.
+        if (!WouldBlock(errno)) acceptPaused_ = true;
+        return;
+    }
+}
+
+ConnectionPtr HostTcpServer::longestIdleLocked() const {
     ConnectionPtr idlest;
-    for (const auto& [id, c] : clients)
+    for (const auto& [id, c] : clients_)
         if (!c->closed && (!idlest || c->lastActive.load() < idlest->lastActive.load())) idlest = c;
     return idlest;
 }
 
 // A full port closes the connection idle the longest, so that idle or
 // forgotten clients can never shut everyone else out.
-void TcpServer::Impl::accepted(const ConnectionPtr& c) {
-    asio::error_code ec;
-    c->socket.set_option(tcp::no_delay(true), ec);
-    setKeepAlive(c->socket);
+void HostTcpServer::admit(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    SetKeepAlive(fd);
     ConnectionPtr evicted;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (stopping) {
-            c->socket.close(ec);
-            return;
-        }
-        if (static_cast<int>(clients.size()) >= maxClients) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (static_cast<int>(clients_.size()) >= maxClients_) {
             evicted = longestIdleLocked();
-            ++evictions;
+            ++evictions_;
         }
     }
     if (evicted) close(evicted);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        c->id = ++nextId;
-        c->touch();
-        clients[c->id] = c;
-    }
-    handler.ClientConnected(c->id);
-    readIfAllowed(c);
-}
-
-void TcpServer::Impl::readIfAllowed(const ConnectionPtr& c) {
-    if (c->closed || c->reading || c->paused || c->throttled || c->inputEnded) return;
-    read(c);
-}
-
-void TcpServer::Impl::read(const ConnectionPtr& c) {
-    c->reading = true;
-    c->socket.async_read_some(
-        asio::buffer(c->buffer), [this, c](const asio::error_code& ec, size_t n) {
-            c->reading = false;
-            if (c->closed) return;
-            if (ec == asio::error::eof) {
-                c->inputEnded = true;
-                handler.InputEnded(c->id); // half-closed: it may still read
-                return;
-            }
-            if (ec) {
-                close(c);
-                return;
-            }
-            c->touch();
-            {
-                std::lock_guard<std::mutex> lock(c->lock);
-                c->throttled = c->queued > TcpServer::kHighWaterBytes;
-            }
-            if (!handler.DataReceived(c->id, c->buffer.data(), static_cast<int>(n)))
-                c->paused = true;
-            readIfAllowed(c);
-        });
-}
-
-// Everything queued so far goes out in one gathered write.
-void TcpServer::Impl::writeNext(const ConnectionPtr& c) {
-    bool finished = false;
-    c->gather.clear();
-    {
-        std::lock_guard<std::mutex> lock(c->lock);
-        if (c->closed) {
-            c->writing = false;
-            return;
-        }
-        if (c->queue.empty()) {
-            c->writing = false;
-            finished = c->closeWhenSent;
-        } else {
-            for (const std::string& s : c->queue)
-                c->gather.push_back(asio::buffer(s));
-        }
-    }
-    c->gathered = c->gather.size();
-    if (finished) close(c); // everything it was due has gone out
-    if (c->gathered == 0) return;
-    // Asio sends with MSG_NOSIGNAL: a vanished peer is an error code here.
-    asio::async_write(c->socket, c->gather, [this, c](const asio::error_code& ec, size_t) {
-        if (ec) {
-            close(c);
-            return;
-        }
-        written(c);
-    });
-}
-
-void TcpServer::Impl::written(const ConnectionPtr& c) {
-    bool resume = false;
-    {
-        std::lock_guard<std::mutex> lock(c->lock);
-        for (size_t i = 0; i < c->gathered; ++i) {
-            c->queued -= c->queue.front().size();
-            c->queue.pop_front();
-        }
-        resume = c->throttled && c->queued <= TcpServer::kLowWaterBytes;
-    }
-    c->gathered = 0;
+    auto c = std::make_shared<Connection>();
+    c->fd = fd;
     c->touch();
-    if (resume) {
-        c->throttled = false;
-        readIfAllowed(c);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        c->id = ++nextId_;
+        clients_[c->id] = c;
     }
-    writeNext(c);
+    handler_.ClientConnected(c->id);
 }
 
-void TcpServer::Impl::close(const ConnectionPtr& c) {
+void HostTcpServer::receive(const ConnectionPtr& c) {
+    const ssize_t n = ::recv(c->fd, chunk_, sizeof chunk_, MSG_DONTWAIT);
+    if (n < 0) {
+        if (!WouldBlock(errno)) close(c);
+        return;
+    }
+    if (n == 0) {
+        c->inputEnded = true;
+        handler_.InputEnded(c->id); // half-closed: it may still read
+        return;
+    }
+    c->touch();
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        c->throttled = c->queued() > kHighWaterBytes;
+    }
+    if (!handler_.DataReceived(c->id, chunk_, static_cast<int>(n))) c->paused = true;
+}
+
+// Everything queued goes out in one write.
+void HostTcpServer::flush(const ConnectionPtr& c) {
+    bool failed = false;
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        if (c->shut) return;
+        while (c->queued() > 0) {
+            const ssize_t n = ::send(c->fd, c->out.data() + c->outStart, c->queued(),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0) {
+                failed = !WouldBlock(errno);
+                break;
+            }
+            c->outStart += static_cast<size_t>(n);
+            c->touch();
+        }
+        if (c->queued() == 0) {
+            c->out.clear();
+            c->outStart = 0;
+        }
+        if (c->throttled && c->queued() <= kLowWaterBytes) c->throttled = false;
+        finished = c->closeWhenSent && c->queued() == 0;
+    }
+    if (failed || finished) close(c);
+}
+
+void HostTcpServer::close(const ConnectionPtr& c) {
     if (!c || c->closed) return;
     c->closed = true;
-    asio::error_code ec;
     {
         // No sender is inside the socket while it closes.
         std::lock_guard<std::mutex> lock(c->lock);
         c->shut = true;
-        c->socket.shutdown(tcp::socket::shutdown_both, ec);
-        c->socket.close(ec);
+        ::shutdown(c->fd, SHUT_RDWR);
+        ::close(c->fd);
+        c->fd = -1;
+        std::string().swap(c->out);
+        c->outStart = 0;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        clients.erase(c->id);
+        std::lock_guard<std::mutex> lock(mutex_);
+        clients_.erase(c->id);
     }
-    handler.ClientDisconnected(c->id);
+    acceptPaused_ = false;
+    handler_.ClientDisconnected(c->id);
 }
 
-void TcpServer::Impl::closeAll() {
-    asio::error_code ec;
-    acceptor.close(ec);
-    retry.cancel();
+ConnectionPtr HostTcpServer::find(ClientId id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = clients_.find(id);
+    return it == clients_.end() ? nullptr : it->second;
+}
+
+void HostTcpServer::Stop() {
+    if (stopping_.exchange(true)) return;
+    accepting_.store(false);
+    wait_.Wake();
     std::vector<ConnectionPtr> all;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto& [id, c] : clients)
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The thread in HandleEvents leaves once it sees the wake.
+        if (driver_ != std::this_thread::get_id())
+            driverLeft_.wait(lock, [&] { return !driving_; });
+        for (auto& [id, c] : clients_)
             all.push_back(c);
     }
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
     for (auto& c : all)
         close(c);
 }
 
-ConnectionPtr TcpServer::Impl::find(ClientId id) const {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto it = clients.find(id);
-    return it == clients.end() ? nullptr : it->second;
-}
-
-// ---- the interface
-
-TcpServer::TcpServer(Handler& handler, int maxClients)
-    : impl_(std::make_unique<Impl>(handler, maxClients)) {}
-
-TcpServer::~TcpServer() {
-    Stop();
-}
-
-bool TcpServer::Listen(const std::string& address, int port, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        asio::error_code ignored;
-        impl_->acceptor.close(ignored);
-        return false;
-    };
-    if (port < 0 || port > 65535) return fail("invalid port " + std::to_string(port));
-    asio::error_code ec;
-    const asio::ip::address addr = asio::ip::make_address(address, ec);
-    if (ec) return fail("invalid address " + address);
-    const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
-    tcp::acceptor& a = impl_->acceptor;
-    if (a.open(endpoint.protocol(), ec)) return fail(ec.message());
-    a.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (a.bind(endpoint, ec)) return fail(ec.message());
-    if (a.listen(asio::socket_base::max_listen_connections, ec)) return fail(ec.message());
-    const tcp::endpoint local = a.local_endpoint(ec);
-    impl_->localPort = ec ? port : local.port();
-    impl_->localAddress = ec ? address : local.address().to_string();
-    return true;
-}
-
-int TcpServer::LocalPort() const {
-    return impl_->localPort;
-}
-
-std::string TcpServer::LocalAddress() const {
-    return impl_->localAddress;
-}
-
-bool TcpServer::Start(const std::string& threadName) {
-    if (!impl_->acceptor.is_open() || impl_->thread.joinable()) return false;
-    impl_->accept();
-    impl_->thread = std::thread([this, threadName] {
-        NameCallingThread(threadName);
-        impl_->io.run();
-    });
-    return true;
-}
-
-void TcpServer::Stop() {
-    {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->stopping = true;
-    }
-    if (!impl_->thread.joinable()) {
-        asio::error_code ignored;
-        impl_->acceptor.close(ignored);
-        return;
-    }
-    // Every pending operation then ends as aborted and the thread's run
-    // returns.
-    asio::post(impl_->io, [this] { impl_->closeAll(); });
-    impl_->thread.join();
-}
+// ---- any thread
 
 // The caller's thread sends at once what the socket takes without waiting;
-// only the rest is queued for the server's thread, and once anything is
-// queued, later bytes go behind it.
-bool TcpServer::Impl::send(const ConnectionPtr& c, const char* data, size_t count, bool broadcast) {
+// only the rest is queued, and once anything is queued, later bytes go
+// behind it.
+bool HostTcpServer::send(Connection& c, const char* data, size_t count, bool broadcast) {
     {
-        std::lock_guard<std::mutex> lock(c->lock);
-        if (c->shut) return false;
-        if (broadcast && c->queued > TcpServer::kMaxBroadcastQueuedBytes) return false;
-        if (!c->writing) {
-            const ssize_t n =
-                ::send(c->socket.native_handle(), data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+        std::lock_guard<std::mutex> lock(c.lock);
+        if (c.shut || c.closeRequested) return false;
+        if (broadcast && c.queued() > kMaxBroadcastQueuedBytes) return false;
+        if (c.queued() == 0) {
+            const ssize_t n = ::send(c.fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
             const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
-            if (done > 0) c->touch();
+            if (done > 0) c.touch();
             if (done == count) return true;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return true; // the server's thread sees the error on its read and closes
+            if (n < 0 && !WouldBlock(errno))
+                return true; // the waiting thread sees the error and closes
             data += done;
             count -= done;
         }
-        c->queue.emplace_back(data, count);
-        c->queued += count;
-        if (c->writing) return true;
-        c->writing = true;
+        c.out.append(data, count);
     }
-    asio::post(io, [this, c] { writeNext(c); });
+    nudge();
     return true;
 }
 
-bool TcpServer::Send(ClientId client, const char* data, int count) {
+bool HostTcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
-    ConnectionPtr c;
-    {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        if (impl_->stopping) return false;
-        const auto it = impl_->clients.find(client);
-        if (it == impl_->clients.end()) return false;
-        c = it->second;
-    }
-    return impl_->send(c, data, static_cast<size_t>(count), false);
+    if (stopping_.load()) return false;
+    const ConnectionPtr c = find(client);
+    return c && send(*c, data, static_cast<size_t>(count), false);
 }
 
-int TcpServer::SendAll(const char* data, int count) {
-    if (!data || count <= 0) return 0;
+int HostTcpServer::SendAll(const char* data, int count) {
+    if (!data || count <= 0 || stopping_.load()) return 0;
     std::vector<ConnectionPtr> all;
     {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        if (impl_->stopping) return 0;
-        for (auto& [id, c] : impl_->clients)
+        std::lock_guard<std::mutex> lock(mutex_);
+        all.reserve(clients_.size());
+        for (auto& [id, c] : clients_)
             all.push_back(c);
     }
     int reached = 0;
     for (const ConnectionPtr& c : all)
-        if (impl_->send(c, data, static_cast<size_t>(count), true)) ++reached;
+        if (send(*c, data, static_cast<size_t>(count), true)) ++reached;
     return reached;
 }
 
-void TcpServer::ResumeReceive(ClientId client) {
-    asio::post(impl_->io, [this, client] {
-        ConnectionPtr c = impl_->find(client);
-        if (!c || c->closed || !c->paused) return;
-        c->paused = false;
-        impl_->readIfAllowed(c);
-    });
+void HostTcpServer::ResumeReceive(ClientId client) {
+    const ConnectionPtr c = find(client);
+    if (!c) return;
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        c->resumeRequested = true;
+    }
+    nudge();
 }
 
-void TcpServer::Disconnect(ClientId client) {
-    asio::post(impl_->io, [this, client] { impl_->close(impl_->find(client)); });
+// The socket is shut at once, so the peer sees the end even while the
+// waiting thread is busy; it is closed and forgotten there.
+void HostTcpServer::Disconnect(ClientId client) {
+    const ConnectionPtr c = find(client);
+    if (!c) return;
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        if (c->shut) return;
+        c->closeRequested = true;
+        ::shutdown(c->fd, SHUT_RDWR);
+    }
+    wait_.Wake();
 }
 
-void TcpServer::CloseWhenSent(ClientId client) {
-    asio::post(impl_->io, [this, client] {
-        ConnectionPtr c = impl_->find(client);
-        if (!c || c->closed) return;
-        bool idle;
-        {
-            std::lock_guard<std::mutex> lock(c->lock);
-            c->closeWhenSent = true;
-            idle = !c->writing;
-        }
-        if (idle) impl_->close(c);
-    });
+void HostTcpServer::CloseWhenSent(ClientId client) {
+    const ConnectionPtr c = find(client);
+    if (!c) return;
+    {
+        std::lock_guard<std::mutex> lock(c->lock);
+        c->closeWhenSent = true;
+    }
+    nudge();
 }
 
-int TcpServer::Evictions() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->evictions;
-}
+} // namespace
 
-int TcpServer::ClientCount() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return static_cast<int>(impl_->clients.size());
+std::unique_ptr<TcpServer> MakeHostTcpServer(TcpServer::Handler& handler, int maxClients) {
+    return std::make_unique<HostTcpServer>(handler, maxClients);
 }
 
 } // namespace platform

@@ -1,12 +1,22 @@
-// TcpServer: a listening TCP port served on a thread of its own, which hands
-// each connected client's bytes to a handler and queues writes per client.
+// TcpServer: a listening TCP port with several connected clients. It has no
+// thread of its own: the thread that owns the port (its task) handles the
+// server's events itself in HandleEvents, so that a command's bytes and its
+// reply never change threads. Any thread may send; what the socket takes at
+// once goes out from the sender's thread, only the rest is queued, and
+// senders and the closing of a connection take that connection's own lock.
 //
 // Output is never dropped for a slow reader: once a client's unsent output
 // passes a high-water mark, its input is no longer read until the output
 // drains, so TCP's own back-pressure reaches the host. A client that sends
 // and never reads thus holds only its own bounded buffers.
+//
+// MakeHostTcpServer gives the host implementation; tests use an in-memory
+// one (tests/support/FakeTcpServer.h).
 #pragma once
 
+#include "platform/Clock.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +27,8 @@ class TcpServer {
 public:
     using ClientId = uint32_t; // never 0, never reused by one server
 
-    // Called on the server's thread, one call at a time.
+    // Called on the thread in HandleEvents (and, for the last calls, in
+    // Stop), one call at a time.
     class Handler {
     public:
         virtual ~Handler() = default;
@@ -45,46 +56,53 @@ public:
     // Past this much unsent output, writes to every client (SendAll) skip
     // that client; its replies (Send) are still queued.
     static constexpr size_t kMaxBroadcastQueuedBytes = 1u << 20;
+    // The kernel's receive buffer of each connection (the host doubles it).
+    static constexpr size_t kReceiveBufferBytes = 64u << 10;
 
-    explicit TcpServer(Handler& handler, int maxClients = kDefaultMaxClients);
-    ~TcpServer(); // Stop
-    TcpServer(const TcpServer&) = delete;
-    TcpServer& operator=(const TcpServer&) = delete;
+    virtual ~TcpServer() = default;
 
     // Binds and listens on `address` (dotted or IPv6 text) and `port` (0:
     // any free port). False with the reason in `error` ("Address already in
     // use", "Permission denied", ...).
-    bool Listen(const std::string& address, int port, std::string* error);
+    virtual bool Listen(const std::string& address, int port, std::string* error) = 0;
     // The bound port and address (0 and empty before Listen).
-    int LocalPort() const;
-    std::string LocalAddress() const;
-    // Starts accepting on the server's thread. False without Listen. When
-    // all client places are taken, a new client takes the place of the one
-    // that has been idle (nothing received or sent) the longest.
-    // The thread carries `threadName`.
-    bool Start(const std::string& threadName = "tcp");
-    // Closes the listener and every connection and joins the thread; no
-    // handler call runs once it returns. Safe to call more than once.
-    void Stop();
+    virtual int LocalPort() const = 0;
+    virtual std::string LocalAddress() const = 0;
+    // Accepts clients from now on (in HandleEvents). False without Listen.
+    // When all client places are taken, a new client takes the place of
+    // the one that has been idle (nothing received or sent) the longest.
+    virtual bool Start() = 0;
+    // Waits for the server's events (a new client, received bytes, room
+    // for queued output, a request to close) until at least one was
+    // handled, the instrument clock reaches `deadline` (kNoDeadline: no
+    // limit) or Wake is called, handling them with calls to the handler on
+    // the calling thread. One thread at a time. False once stopped.
+    virtual bool HandleEvents(InstrumentTime deadline) = 0;
+    // From any thread: HandleEvents returns soon.
+    virtual void Wake() = 0;
+    // Closes the listener and every connection, after a HandleEvents under
+    // way has returned; no handler call runs once it returns. Safe to call
+    // more than once.
+    virtual void Stop() = 0;
 
-    // Queues bytes for one client (TCP_NODELAY, no SIGPIPE); everything
-    // queued goes out in one gathered write. False when the client is gone.
-    bool Send(ClientId client, const char* data, int count);
-    // Queues bytes for every client that is reading its output; returns how
+    // Sends bytes to one client (TCP_NODELAY, no SIGPIPE): what the socket
+    // refuses is queued and goes out, all queued output in one write, when
+    // there is room. False when the client is gone.
+    virtual bool Send(ClientId client, const char* data, int count) = 0;
+    // Sends bytes to every client that is reading its output; returns how
     // many it reached.
-    int SendAll(const char* data, int count);
-    void ResumeReceive(ClientId client);
-    void Disconnect(ClientId client);
+    virtual int SendAll(const char* data, int count) = 0;
+    virtual void ResumeReceive(ClientId client) = 0;
+    virtual void Disconnect(ClientId client) = 0;
     // Closes the connection once everything queued for it has been sent.
-    void CloseWhenSent(ClientId client);
+    virtual void CloseWhenSent(ClientId client) = 0;
     // Clients closed to make room for a new one, so far.
-    int Evictions() const;
-    int ClientCount() const;
-
-    struct Impl; // the host handles, defined in the source
-
-private:
-    std::unique_ptr<Impl> impl_;
+    virtual int Evictions() const = 0;
+    virtual int ClientCount() const = 0;
 };
+
+// The host's TCP server (POSIX sockets).
+std::unique_ptr<TcpServer> MakeHostTcpServer(TcpServer::Handler& handler,
+                                             int maxClients = TcpServer::kDefaultMaxClients);
 
 } // namespace platform

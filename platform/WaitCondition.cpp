@@ -2,6 +2,13 @@
 
 #include "platform/ClockInternal.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+
 namespace platform {
 
 namespace detail {
@@ -12,6 +19,10 @@ void Signal(Waiter& w) {
     if (w.counted && !w.credited) {
         w.credited = true; // running from now on, though its thread has yet to wake
         RunningUp();
+    }
+    if (w.wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(w.wakeFd, &one, sizeof one);
     }
     w.cv.notify_one();
 }
@@ -99,6 +110,64 @@ bool WaitCondition::blockHost(std::unique_lock<std::mutex>& lock, HostClock::tim
     w.cv.wait_until(lock, deadline, [&] { return w.signalled; });
     finish(w);
     return true;
+}
+
+} // namespace platform
+
+namespace platform {
+
+namespace {
+
+// Host milliseconds until a host time point, rounded up (the whole interval
+// passes), at most INT_MAX.
+int PollTimeoutMs(HostClock::time_point deadline) {
+    const auto left = deadline - HostClock::now();
+    if (left <= HostClock::duration::zero()) return 0;
+    const double ms = std::ceil(std::chrono::duration<double, std::milli>(left).count());
+    return ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+}
+
+int PollRetrying(pollfd* fds, int count, int timeoutMs) {
+    for (;;) {
+        const int r = ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+} // namespace
+
+// Like blockUntil, with poll() in place of the condition variable: the wait
+// is queued on the clock (which writes `wakeFd` at its deadline on the
+// manual clock, or when the clock changes mode or speed), and an instrument
+// thread counts as blocked while it polls.
+int WaitCondition::blockPoll(std::unique_lock<std::mutex>& lock, pollfd* fds, int count,
+                             InstrumentTime deadline, int wakeFd) {
+    const bool timed = deadline != kNoDeadline;
+    if (timed && InstrumentNow() >= deadline) {
+        lock.unlock();
+        const int r = PollRetrying(fds, count, 0);
+        lock.lock();
+        return r;
+    }
+    if (timed && !detail::ThisThreadCounted() && IsManualClock()) {
+        lock.unlock();
+        detail::DriveTowards(deadline);
+        const int r = PollRetrying(fds, count, 0);
+        lock.lock();
+        return r;
+    }
+    detail::Waiter w;
+    link(w, lock);
+    w.wakeFd = wakeFd;
+    const bool manual = timed ? detail::Enqueue(w, deadline) : true;
+    const int timeoutMs = manual ? -1 : PollTimeoutMs(detail::HostDeadline(deadline));
+    if (w.counted) detail::RunningDown();
+    lock.unlock();
+    const int r = PollRetrying(fds, count, timeoutMs);
+    lock.lock();
+    if (timed) detail::Dequeue(w);
+    finish(w);
+    return r;
 }
 
 } // namespace platform

@@ -13,8 +13,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
+
+struct pollfd;
 
 namespace platform {
 
@@ -40,10 +43,16 @@ struct Waiter {
     bool credited = false;  // its wake has already been counted as running
     uint64_t epoch = 0;     // the clock mode it was queued under
     bool queued = false;
+    int wakeFd = -1; // a descriptor wait: an eventfd written when signalled
     std::multimap<InstrumentTime, Waiter*>::iterator slot;
 };
 
 } // namespace detail
+
+class DescriptorWait;
+
+// No deadline: a wait without limit.
+constexpr InstrumentTime kNoDeadline = std::numeric_limits<InstrumentTime>::max();
 
 class WaitCondition {
 public:
@@ -85,6 +94,11 @@ public:
 
 private:
     friend void detail::Signal(detail::Waiter& w);
+    friend class DescriptorWait;
+    // poll() on `fds` as a blocked instrument wait (see DescriptorWait);
+    // `wakeFd` is written when the clock wakes the wait.
+    int blockPoll(std::unique_lock<std::mutex>& lock, ::pollfd* fds, int count,
+                  InstrumentTime deadline, int wakeFd);
     void block(std::unique_lock<std::mutex>& lock);
     bool blockUntil(std::unique_lock<std::mutex>& lock, InstrumentTime deadline);
     bool blockHost(std::unique_lock<std::mutex>& lock, HostClock::time_point deadline);

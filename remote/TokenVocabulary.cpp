@@ -74,6 +74,12 @@ int TokenVocabulary::KeywordCode(std::string_view word) const {
     return codeOf(keywords_, word);
 }
 
+int TokenVocabulary::KeywordCode(const EString& word) const {
+    if (word.IsEmpty()) return 0;
+    const NamedObject* found = keywords_.FindByName(word);
+    return found ? found->Id() : 0;
+}
+
 int TokenVocabulary::OperatorCode(std::string_view text) const {
     return codeOf(operators_, text);
 }

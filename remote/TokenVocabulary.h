@@ -35,6 +35,8 @@ public:
 
     // Token code of a keyword (any case), or 0.
     int KeywordCode(std::string_view word) const;
+    int KeywordCode(const EString& word) const;
+    int KeywordCode(const char* word) const { return KeywordCode(std::string_view(word)); }
     // Token code of an operator text, or 0.
     int OperatorCode(std::string_view text) const;
     // Length of the longest operator text (bounds the operator match).

@@ -68,12 +68,13 @@ void Tokenizer::Scrub() {
     line_.clear();
     pos_ = 0;
     text_.Fill(0, ' ', text_.Length());
+    word_.Fill(0, ' ', word_.Length());
     ClearToken();
 }
 
 void Tokenizer::ClearToken() {
     code_ = tok::kEndOfLine;
-    text_.Clear();
+    text_.Truncate(0);
     integer_ = 0;
     real_ = 0.0f;
     object_ = nullptr;
@@ -85,16 +86,14 @@ bool Tokenizer::ClassifyWord(const EString&, int&, NamedObject*&) {
 }
 
 int Tokenizer::accept(int code, int length) {
-    text_ = EString(
-        std::string_view(line_).substr(static_cast<size_t>(pos_), static_cast<size_t>(length)));
+    text_.Assign(line_.data() + pos_, length);
     pos_ += length;
     code_ = code;
     return code;
 }
 
 int Tokenizer::unrecognized(int length) {
-    text_ = EString(
-        std::string_view(line_).substr(static_cast<size_t>(pos_), static_cast<size_t>(length)));
+    text_.Assign(line_.data() + pos_, length);
     code_ = tok::kUnrecognized;
     return code_;
 }
@@ -210,7 +209,7 @@ int Tokenizer::scanString() {
     const size_t open = static_cast<size_t>(pos_);
     const size_t close = line_.find('"', open + 1);
     if (close == std::string::npos) return unrecognized(static_cast<int>(line_.size() - open));
-    text_ = EString(std::string_view(line_).substr(open + 1, close - open - 1));
+    text_.Assign(line_.data() + open + 1, static_cast<int>(close - open - 1));
     pos_ = static_cast<int>(close + 1);
     code_ = tok::kString;
     return code_;
@@ -220,13 +219,12 @@ int Tokenizer::scanWord() {
     int length = 0;
     while (IsWordChar(at(pos_ + length)))
         ++length;
-    const EString word(
-        std::string_view(line_).substr(static_cast<size_t>(pos_), static_cast<size_t>(length)));
-    const int keyword = vocabulary_ ? vocabulary_->KeywordCode(word.view()) : 0;
+    word_.Assign(line_.data() + pos_, length);
+    const int keyword = vocabulary_ ? vocabulary_->KeywordCode(word_) : 0;
     if (keyword != 0) return accept(keyword, length);
     int code = 0;
     NamedObject* object = nullptr;
-    if (ClassifyWord(word, code, object) && code != 0) {
+    if (ClassifyWord(word_, code, object) && code != 0) {
         accept(code, length);
         object_ = object;
         return code;

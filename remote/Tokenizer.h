@@ -79,7 +79,8 @@ private:
     int pos_ = 0;
 
     int code_ = tok::kEndOfLine;
-    EString text_;
+    EString text_; // refilled token by token: keeps its buffer
+    EString word_; // the word being classified
     int32_t integer_ = 0;
     float real_ = 0.0f;
     NamedObject* object_ = nullptr;

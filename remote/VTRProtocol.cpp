@@ -211,9 +211,16 @@ void VTRProtocol::writeRaw(const EString& text) {
     session_.WriteText(text);
 }
 
+// The line is built in a buffer of the calling thread that keeps its room,
+// so a reply costs no allocation once the buffer has grown.
 void VTRProtocol::Reply(char letter, const EString& text, Suppress suppress) {
     if (suppress == Suppress::WhenQuiet && IsQuiet()) return;
-    writeRaw(settings::ReplyPrefix(letter) + text + "\r\n");
+    thread_local std::string line;
+    line.clear();
+    settings::AppendReplyPrefix(letter, line);
+    line.append(text.c_str(), static_cast<size_t>(text.Length()));
+    line.append("\r\n");
+    session_.Write(line.data(), static_cast<int>(line.size()));
 }
 
 bool VTRProtocol::Addressed() {

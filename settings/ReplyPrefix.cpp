@@ -6,7 +6,9 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace settings {
 
@@ -29,6 +31,19 @@ EString BuiltInPrefix(char letter) {
 EString ReplyPrefix(char letter) {
     const ReplyPrefixFn fn = gPrefixFn.load();
     return fn ? fn(letter) : BuiltInPrefix(letter);
+}
+
+void AppendReplyPrefix(char letter, std::string& out) {
+    if (const ReplyPrefixFn fn = gPrefixFn.load()) {
+        const EString prefix = fn(letter);
+        out.append(prefix.c_str(), static_cast<size_t>(prefix.Length()));
+        return;
+    }
+    const DateTime now = DateTime::Now();
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%c  %03d:%02d:%02d  %04d  ", letter,
+                                now.DayOfYear(), now.Hour(), now.Minute(), MachineId());
+    if (n > 0) out.append(text, static_cast<size_t>(std::min<int>(n, sizeof text - 1)));
 }
 
 void SetReplyPrefixFn(ReplyPrefixFn fn) {

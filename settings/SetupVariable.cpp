@@ -8,6 +8,7 @@
 #include "settings/ReplyPrefix.h"
 #include "settings/SetupVariableList.h"
 
+#include <string>
 #include <vector>
 
 namespace settings {
@@ -77,11 +78,18 @@ const EString& SetupVariable::FormName(uint32_t flags) const {
     return (flags & fmtflags::kRemoteForm) ? PrimaryName() : Name(flags);
 }
 
+// Built in a buffer of the calling thread that keeps its room.
 void SetupVariable::Print(TextOutput& channel, uint32_t flags) const {
-    EString line = (flags & fmtflags::kRemoteForm) ? EString("V ") : ReplyPrefix('V');
-    line += Describe(flags | fmtflags::kForcePrimary);
-    line.AppendLine();
-    channel.WriteText(line);
+    thread_local std::string line;
+    line.clear();
+    if (flags & fmtflags::kRemoteForm)
+        line.append("V ");
+    else
+        AppendReplyPrefix('V', line);
+    const EString text = Describe(flags | fmtflags::kForcePrimary);
+    line.append(text.c_str(), static_cast<size_t>(text.Length()));
+    line.append("\r\n");
+    channel.Write(line.data(), static_cast<int>(line.size()));
 }
 
 void SetupVariable::Serialize(Archive& archive) {

@@ -1,7 +1,6 @@
 #include "io/serial/UartSerialDevice.h"
 
 #include "framework/Kernel.h"
-#include "framework/KernelStatus.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 namespace {
 
 constexpr int kSliceMs = 1000;
-constexpr int kReceiveChunk = 256;
 
 platform::FlowControl FlowFor(int kind) {
     if (kind >= 1 && kind <= 5) return platform::FlowControl::Hardware;
@@ -37,10 +35,12 @@ platform::Parity ParityFor(uint8_t format) {
 
 EPC_8250_SerialDevice::EPC_8250_SerialDevice(EPC_Device* board, const char* name, uint16_t id,
                                              int portValue, int baud, uint16_t modeFlags,
-                                             int transmitRing, bool lineMode)
+                                             int transmitRing, bool lineMode,
+                                             std::unique_ptr<platform::SerialPort> port)
     : SerialDevice(name, id), board_(board), portValue_(portValue), baud_(baud),
       mode_(static_cast<uint16_t>((modeFlags & 0x0FFF) | (lineMode ? kLineMode : 0))),
-      transmitRing_(std::max(200, transmitRing)) {
+      transmitRing_(std::max(200, transmitRing)),
+      port_(port ? std::move(port) : platform::MakeHostSerialPort()) {
     SetClassId(kClassId);
 }
 
@@ -49,36 +49,33 @@ EPC_8250_SerialDevice::~EPC_8250_SerialDevice() {
 }
 
 bool EPC_8250_SerialDevice::OpenPath(const std::string& path) {
-    if (!port_.Open(path)) return false;
+    if (!port_->Open(path)) return false;
     return startReceiving();
 }
 
 bool EPC_8250_SerialDevice::OpenPseudoTerminal() {
-    if (!port_.OpenPseudoTerminal()) return false;
+    if (!port_->OpenPseudoTerminal()) return false;
     return startReceiving();
 }
 
 bool EPC_8250_SerialDevice::startReceiving() {
     closed_.store(false);
     applySettings();
-    return receiver_.Start([this] { receiveLoop(); }, platform::Thread::Role::HostIo,
-                           std::string(PrimaryName().c_str()) + " rx");
+    return true;
 }
 
-void EPC_8250_SerialDevice::receiveLoop() {
-    char chunk[kReceiveChunk];
-    for (;;) {
-        const int n = port_.Read(chunk, kReceiveChunk);
-        if (n < 0) return;
-        received(chunk, n);
-    }
+// Under readMutex_.
+int EPC_8250_SerialDevice::receiveUntil(platform::InstrumentTime deadline) {
+    if (closed_.load()) return -1;
+    const int n = port_->ReadUntil(chunk_, static_cast<int>(sizeof chunk_), deadline);
+    if (n > 0) received(chunk_, n);
+    return n;
 }
 
 void EPC_8250_SerialDevice::received(const char* data, int count) {
     std::lock_guard<std::mutex> lock(ringMutex_);
     if (!LineMode()) {
         ring_.PushSome(data, count);
-        dataArrived_.NotifyAll();
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -105,7 +102,6 @@ void EPC_8250_SerialDevice::receivedByte(char byte) {
         return;
     }
     ++lineCount_;
-    lines_.Release();
 }
 
 void EPC_8250_SerialDevice::setTerminalMode(bool on) {
@@ -128,18 +124,26 @@ int EPC_8250_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
     }
 }
 
+bool EPC_8250_SerialDevice::hasLine() {
+    std::lock_guard<std::mutex> lock(ringMutex_);
+    return lineCount_ > 0;
+}
+
+// Receives until a line is complete. Under readMutex_.
 bool EPC_8250_SerialDevice::waitLine(int timeoutMs) {
     if (timeoutMs <= 0) {
-        while (!closed_.load()) {
-            if (lines_.AcquireWait(amx::kWaitForever) == amx::kOk) return !closed_.load();
-            if (!kernel::IsRunning()) return false;
+        while (!hasLine()) {
+            if (receiveUntil(platform::kNoDeadline) < 0 || !kernel::IsRunning()) return false;
         }
-        return false;
+        return !closed_.load();
     }
     for (int rest = timeoutMs;;) {
-        if (closed_.load()) return false;
-        if (lines_.AcquireWait(std::min(rest, kSliceMs)) == amx::kOk) return !closed_.load();
-        if (closed_.load() || !kernel::IsRunning()) return false;
+        const platform::InstrumentTime slice =
+            platform::InstrumentAfterMs(static_cast<uint64_t>(std::min(rest, kSliceMs)));
+        while (!hasLine() && platform::InstrumentNow() < slice) {
+            if (receiveUntil(slice) < 0 || !kernel::IsRunning()) return false;
+        }
+        if (hasLine()) return !closed_.load();
         rest -= kSliceMs;
         if (rest <= 0) {
             platform::DebugOutput("Timed out waiting for com line\r\n");
@@ -174,12 +178,15 @@ int EPC_8250_SerialDevice::moveLine(char* buffer, int room) {
 int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
     const bool zero = (ModeFlags() & kZeroTerminate) != 0;
     const int room = zero ? count - 1 : count;
-    std::unique_lock<std::mutex> lock(ringMutex_);
+    // Whatever has come without waiting, then up to the time-out for some.
+    receiveUntil(platform::InstrumentNow());
     if (timeoutMs > 0) {
-        dataArrived_.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), [&] {
-            return !ring_.Empty() || closed_.load() || !kernel::IsRunning();
-        });
+        const platform::InstrumentTime deadline =
+            platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs));
+        while (ringEmpty() && platform::InstrumentNow() < deadline && kernel::IsRunning())
+            if (receiveUntil(deadline) < 0) break;
     }
+    std::lock_guard<std::mutex> lock(ringMutex_);
     int stored = 0;
     char byte = 0;
     while (stored < room && ring_.Pop(byte))
@@ -190,10 +197,6 @@ int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
 
 void EPC_8250_SerialDevice::resetLineState() {
     std::lock_guard<std::mutex> lock(ringMutex_);
-    if (LineMode()) {
-        while (lines_.TryAcquire() == amx::kOk) {
-        }
-    }
     lineCount_ = 0;
     ring_.Clear();
     editor_.Clear();
@@ -201,18 +204,13 @@ void EPC_8250_SerialDevice::resetLineState() {
 
 int EPC_8250_SerialDevice::Write(const char* buffer, int count) {
     if (!buffer || count <= 0) return 0;
-    return port_.Write(buffer, count, kWriteLimitMs);
+    return port_->Write(buffer, count, kWriteLimitMs);
 }
 
+// The port's close wakes a reader waiting on it.
 void EPC_8250_SerialDevice::Close() {
-    port_.Close();
-    receiver_.Join();
-    {
-        std::lock_guard<std::mutex> lock(ringMutex_);
-        closed_.store(true);
-        dataArrived_.NotifyAll();
-    }
-    lines_.Release(); // wakes a reader blocked on a line
+    closed_.store(true);
+    port_->Close();
 }
 
 int EPC_8250_SerialDevice::FlowKindFor(uint16_t handshake) {
@@ -250,18 +248,18 @@ bool EPC_8250_SerialDevice::SetLineFormat(int baud, uint8_t format, uint16_t han
 
 bool EPC_8250_SerialDevice::applySettings() {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!port_.IsOpen()) return false;
+    if (!port_->IsOpen()) return false;
     platform::LineSettings settings;
     settings.baud = baud_;
     settings.dataBits = dataBits_;
     settings.parity = parity_;
     settings.stopBits = stopBits_;
     settings.flow = FlowFor(flowKind_);
-    const bool applied = port_.Apply(settings);
+    const bool applied = port_->Apply(settings);
     if (flowKind_ == 0) {
         // Modem lines are absent on a pseudo-terminal; that is no failure.
-        port_.SetDtr(false);
-        port_.SetRts(false);
+        port_->SetDtr(false);
+        port_->SetRts(false);
     }
     return applied;
 }

@@ -1,16 +1,16 @@
 // EPC_8250_SerialDevice: a UART port (a host serial device or a
 // pseudo-terminal) with an edited, line-by-line or a plain block receive path.
+// There is no receiving thread: the reading task waits on the port itself
+// and runs the receive path (line editing, the line ring) as bytes come.
 #pragma once
 
-#include "framework/AMXSemaphore.h"
 #include "io/serial/ByteRing.h"
 #include "io/serial/LineEditor.h"
 #include "io/serial/SerialDevice.h"
 #include "platform/SerialPort.h"
-#include "platform/Thread.h"
-#include "platform/WaitCondition.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -30,16 +30,18 @@ public:
 
     // Mode flags keep the low 12 bits of `modeFlags`, plus line mode unless
     // `lineMode` is false. No port is open until OpenPath or
-    // OpenPseudoTerminal.
+    // OpenPseudoTerminal. `port` is the host port to use (tests give an
+    // in-memory one); by default the host's.
     EPC_8250_SerialDevice(EPC_Device* board, const char* name, uint16_t id, int portValue, int baud,
-                          uint16_t modeFlags, int transmitRing, bool lineMode = true);
+                          uint16_t modeFlags, int transmitRing, bool lineMode = true,
+                          std::unique_ptr<platform::SerialPort> port = {});
     ~EPC_8250_SerialDevice() override;
 
     bool OpenPath(const std::string& path);
     bool OpenPseudoTerminal();
-    bool IsOpen() const { return port_.IsOpen(); }
+    bool IsOpen() const { return port_->IsOpen(); }
     // Where a user reaches the port (the other side of a pseudo-terminal).
-    std::string PortPath() const { return port_.PeerPath(); }
+    std::string PortPath() const { return port_->PeerPath(); }
 
     // Baud rate, 8250 line-control byte and handshake flags (whose low 12
     // bits replace those of the mode flags). True when the port took them.
@@ -47,8 +49,8 @@ public:
 
     bool IsVirtualLine() const override { return false; }
     bool IgnoresLineFormat() const override { return false; }
-    void SetDtr(bool on) override { port_.SetDtr(on); }
-    void SetBreak(bool on) override { port_.SetBreak(on); }
+    void SetDtr(bool on) override { port_->SetDtr(on); }
+    void SetBreak(bool on) override { port_->SetBreak(on); }
     // Line mode: waits for a complete line (time-out 0 or less without
     // limit, else in slices of at most 1000 ms) and stores it up to and
     // including its CR. Block mode: waits up to the time-out (0 or less: not
@@ -76,11 +78,18 @@ public:
 
 private:
     bool startReceiving();
-    void receiveLoop();
+    // Waits for bytes until `deadline` and runs them through the receive
+    // path; -1 once the port is closed.
+    int receiveUntil(platform::InstrumentTime deadline);
     void received(const char* data, int count);
     void receivedByte(char byte);
     void setTerminalMode(bool on);
     bool applySettings();
+    bool hasLine();
+    bool ringEmpty() {
+        std::lock_guard<std::mutex> lock(ringMutex_);
+        return ring_.Empty();
+    }
     bool waitLine(int timeoutMs);
     int readLine(char* buffer, int count, int timeoutMs);
     int readBlock(char* buffer, int count, int timeoutMs);
@@ -99,16 +108,14 @@ private:
     int transmitRing_;
 
     std::mutex ringMutex_;  // the receive ring, editor and line count
-    std::mutex readMutex_;  // one read at a time
+    std::mutex readMutex_;  // one read at a time, which also receives
     std::mutex stateMutex_; // port settings
     ByteRing ring_{kReceiveRing};
     LineEditor editor_{kMaxLine, '\r'};
-    int lineCount_ = 0;
-    AMXSemaphore lines_{"rxls", 0};
-    platform::WaitCondition dataArrived_; // block mode, with ringMutex_
+    int lineCount_ = 0; // complete lines in the ring
     std::atomic<int> dropped_{0};
     std::atomic<bool> closed_{false};
+    char chunk_[256]; // received bytes, under readMutex_
 
-    platform::SerialPort port_;
-    platform::Thread receiver_; // blocks in the host port: outside instrument time
+    std::unique_ptr<platform::SerialPort> port_;
 };

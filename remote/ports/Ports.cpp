@@ -236,8 +236,7 @@ void StartPorts() {
     if (!g || g->stopped) return;
     g->network->CheckSettings();
     for (PortId id : {PortId::Tcp1, PortId::Tcp2})
-        if (ICDSI_SerialDevice* s = g->at(id).socket)
-            s->Serve(std::string(g->at(id).label) + " io");
+        if (ICDSI_SerialDevice* s = g->at(id).socket) s->Serve();
     for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
         if (CommandProcessor* p = g->at(id).protocol.get()) p->Start();
 }

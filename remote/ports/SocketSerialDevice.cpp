@@ -3,14 +3,13 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace remote::ports {
 
 namespace {
 
-constexpr platform::InstrumentTime kNever = std::numeric_limits<platform::InstrumentTime>::max();
+constexpr platform::InstrumentTime kNever = platform::kNoDeadline;
 
 void Wipe(std::string& text) {
     std::fill(text.begin(), text.end(), '\0');
@@ -19,7 +18,8 @@ void Wipe(std::string& text) {
 
 } // namespace
 
-ICDSI_SerialDevice::ICDSI_SerialDevice(const char* name, uint16_t id) : SerialDevice(name, id) {
+ICDSI_SerialDevice::ICDSI_SerialDevice(const char* name, uint16_t id, ServerFactory factory)
+    : SerialDevice(name, id), factory_(std::move(factory)) {
     SetClassId(kClassId);
 }
 
@@ -30,8 +30,8 @@ ICDSI_SerialDevice::~ICDSI_SerialDevice() {
 
 bool ICDSI_SerialDevice::Listen(const std::string& address, int port, std::string* error) {
     platform::TcpServer::Handler& handler = *this;
-    server_ = std::make_unique<platform::TcpServer>(handler);
-    listening_ = server_->Listen(address, port, error);
+    server_ = factory_ ? factory_(handler) : platform::MakeHostTcpServer(handler);
+    listening_ = server_ && server_->Listen(address, port, error);
     if (!listening_) {
         server_.reset();
         return false;
@@ -40,12 +40,12 @@ bool ICDSI_SerialDevice::Listen(const std::string& address, int port, std::strin
     return true;
 }
 
-bool ICDSI_SerialDevice::Serve(const std::string& threadName) {
+bool ICDSI_SerialDevice::Serve() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) return false;
     }
-    return server_ && server_->Start(threadName);
+    return server_ && server_->Start();
 }
 
 int ICDSI_SerialDevice::LocalPort() const {
@@ -54,6 +54,62 @@ int ICDSI_SerialDevice::LocalPort() const {
 
 std::string ICDSI_SerialDevice::LocalAddress() const {
     return server_ ? server_->LocalAddress() : std::string();
+}
+
+// ---- pending lines and the serve order
+
+void ICDSI_SerialDevice::PendingLines::Push(const std::string& line) {
+    text.append(line);
+    text.push_back('\r');
+    ++count;
+}
+
+int ICDSI_SerialDevice::PendingLines::Pop(char* out, int room) {
+    if (count == 0) return 0;
+    const size_t end = text.find('\r', start);
+    const size_t length = end - start;
+    const int n = std::min(room, static_cast<int>(length));
+    std::copy_n(text.data() + start, n, out);
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(start),
+              text.begin() + static_cast<std::ptrdiff_t>(end + 1), '\0');
+    start = end + 1;
+    if (--count == 0) {
+        text.clear(); // keeps its room
+        start = 0;
+    } else if (start >= 4096 && start * 2 >= text.size()) {
+        text.erase(0, start);
+        start = 0;
+    }
+    return n;
+}
+
+void ICDSI_SerialDevice::PendingLines::Wipe() {
+    ::remote::ports::Wipe(text);
+    start = 0;
+    count = 0;
+}
+
+void ICDSI_SerialDevice::ServeOrder::PopFront() {
+    head_ = (head_ + 1) % ids_.size();
+    --size_;
+}
+
+void ICDSI_SerialDevice::ServeOrder::PushBack(uint32_t id) {
+    if (size_ == ids_.size()) {
+        std::vector<uint32_t> larger(ids_.size() * 2);
+        for (size_t i = 0; i < size_; ++i)
+            larger[i] = ids_[(head_ + i) % ids_.size()];
+        ids_.swap(larger);
+        head_ = 0;
+    }
+    ids_[(head_ + size_) % ids_.size()] = id;
+    ++size_;
+}
+
+void ICDSI_SerialDevice::enqueueLocked(uint32_t client, Session& session) {
+    if (session.inOrder || session.held || session.lines.Empty()) return;
+    session.inOrder = true;
+    order_.PushBack(client);
 }
 
 // ---- the server's side
@@ -69,28 +125,27 @@ bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, cons
     const auto it = sessions_.find(client);
     if (it == sessions_.end() || closed_) return false;
     Session& session = it->second;
-    const int before = pendingLines_;
-    feed(session, data, count);
-    if (pendingLines_ > before) lineArrived_.NotifyAll();
-    session.paused = static_cast<int>(session.lines.size()) >= kMaxPendingLines;
+    feed(client, session, data, count); // on the reading task's own thread: nobody to wake
+    session.paused = session.lines.count >= kMaxPendingLines;
     return !session.paused;
 }
 
 // Bytes beyond the pending-line bound are still assembled, so that a block
 // that completes many lines at once loses none; the bound holds the client
 // back at its next block.
-void ICDSI_SerialDevice::feed(Session& session, const char* data, int count) {
+void ICDSI_SerialDevice::feed(uint32_t client, Session& session, const char* data, int count) {
     for (int i = 0; i < count; ++i) {
         if (!session.assembler.Feed(data[i])) continue;
         const std::string& line = session.assembler.Line();
         if (session.assembler.WasCut()) {
             dropped_.fetch_add(1);
         } else if (!line.empty()) {
-            session.lines.push_back(line);
+            session.lines.Push(line);
             ++pendingLines_;
         }
         session.assembler.Wipe();
     }
+    enqueueLocked(client, session);
 }
 
 // End of input means "no more commands": the lines already received are
@@ -104,19 +159,21 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
         if (it == sessions_.end() || closed_) return;
         Session& session = it->second;
         session.inputEnded = true;
-        const int before = pendingLines_;
-        feed(session, "\r", 1);
-        if (pendingLines_ > before) lineArrived_.NotifyAll();
+        feed(client, session, "\r", 1);
         finished = finishedLocked(client);
     }
     if (finished) closeFinished(client);
 }
 
-bool ICDSI_SerialDevice::finishedLocked(uint32_t client) const {
+ICDSI_SerialDevice::Session* ICDSI_SerialDevice::findLocked(uint32_t client) {
+    if (client != 0 && client == lastClient_ && current_) return current_;
     const auto it = sessions_.find(client);
-    if (it == sessions_.end() || !it->second.inputEnded || !it->second.lines.empty() ||
-        it->second.held)
-        return false;
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+bool ICDSI_SerialDevice::finishedLocked(uint32_t client) {
+    const Session* s = findLocked(client);
+    if (!s || !s->inputEnded || !s->lines.Empty() || s->held) return false;
     return !(handling_ && lastClient_ == client);
 }
 
@@ -129,44 +186,48 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = sessions_.find(client);
     if (it == sessions_.end()) return;
-    for (std::string& line : it->second.lines)
-        Wipe(line);
+    if (client == lastClient_) current_ = nullptr;
+    if (it->second.held) --heldCount_;
+    pendingLines_ -= it->second.lines.count;
+    it->second.lines.Wipe();
     Wipe(it->second.deferred);
     Wipe(it->second.cork);
-    pendingLines_ -= static_cast<int>(it->second.lines.size());
     it->second.assembler.Reset();
     sessions_.erase(it);
 }
 
 // ---- the port task's side
 
-// Waits for a line of a client that is not held back, waking for the end
-// of each hold so that the held client's kept reply goes out on time.
-bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock, int timeoutMs) {
-    const platform::InstrumentTime deadline =
-        timeoutMs > 0 ? platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs)) : kNever;
-    auto ready = [&] { return closed_ || (pendingLines_ > 0 && nextClientWithLine() != 0); };
+// Waits for a line of a client that is not held back, handling the
+// server's events meanwhile, and waking for the end of each hold so that
+// the held client's kept reply goes out on time.
+bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock,
+                                  platform::InstrumentTime deadline) {
     for (;;) {
         const platform::InstrumentTime holdEnd = releaseHolds();
-        if (ready()) return !closed_;
+        if (closed_) return false;
+        if (pendingLines_ > 0 && nextClientWithLine() != 0) return true;
+        if (deadline != kNever && platform::InstrumentNow() >= deadline) return false;
         flushAllLocked(); // nothing kept back while the task waits
         const platform::InstrumentTime wake = std::min(deadline, holdEnd);
-        if (wake == kNever) {
-            // Woken by a line, a hold or the close; the loop re-checks.
-            bool woken = false;
-            lineArrived_.Wait(lock, [&] { return std::exchange(woken, true); });
-            continue;
+        bool running = false;
+        if (server_) {
+            lock.unlock();
+            running = server_->HandleEvents(wake);
+            lock.lock();
         }
-        lineArrived_.WaitUntil(lock, wake, ready);
-        if (platform::InstrumentNow() >= deadline) {
-            releaseHolds();
-            return !closed_ && pendingLines_ > 0 && nextClientWithLine() != 0;
-        }
+        if (running || closed_) continue;
+        // No server to serve: only the close or the deadline ends the wait.
+        if (wake == kNever)
+            lineArrived_.Wait(lock, [&] { return closed_; });
+        else
+            lineArrived_.WaitUntil(lock, wake, [&] { return closed_; });
     }
 }
 
 platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
     platform::InstrumentTime earliest = kNever;
+    if (heldCount_ == 0) return earliest;
     const platform::InstrumentTime now = platform::InstrumentNow();
     for (auto& [client, session] : sessions_) {
         if (!session.held) continue;
@@ -175,6 +236,8 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
             continue;
         }
         session.held = false;
+        --heldCount_;
+        enqueueLocked(client, session);
         if (!session.deferred.empty() && server_)
             server_->Send(client, session.deferred.data(),
                           static_cast<int>(session.deferred.size()));
@@ -184,31 +247,42 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
     return earliest;
 }
 
-// The first client after the last one served that has a line waiting and
-// is not held back.
-uint32_t ICDSI_SerialDevice::nextClientWithLine() const {
-    auto ready = [](const Session& s) { return !s.lines.empty() && !s.held; };
-    for (auto it = sessions_.upper_bound(lastClient_); it != sessions_.end(); ++it)
-        if (ready(it->second)) return it->first;
-    for (auto it = sessions_.begin(); it != sessions_.end() && it->first <= lastClient_; ++it)
-        if (ready(it->second)) return it->first;
+// The clients take turns of up to kLinesPerTurn lines; a held client
+// leaves the order until its hold ends.
+uint32_t ICDSI_SerialDevice::nextClientWithLine(Session** session) {
+    while (!order_.Empty()) {
+        const uint32_t client = order_.Front();
+        Session* s = findLocked(client);
+        if (s && !s->held && !s->lines.Empty()) {
+            if (session) *session = s;
+            return client;
+        }
+        order_.PopFront();
+        if (s) {
+            s->inOrder = false;
+            s->turnLines = 0;
+        }
+    }
     return 0;
 }
 
-int ICDSI_SerialDevice::store(std::string& line, char* buffer, int count) const {
+int ICDSI_SerialDevice::store(Session& session, char* buffer, int count) {
     const bool zero = (mode_ & kZeroTerminate) != 0;
     const int room = count - 1 - (zero ? 1 : 0); // the CR always fits
-    if (room < 0) return 0;
-    const int n = std::min(room, static_cast<int>(line.size()));
-    std::copy_n(line.data(), n, buffer);
+    if (room < 0) {
+        session.lines.Pop(buffer, 0); // no room even for the CR: the line is lost
+        return 0;
+    }
+    const int n = session.lines.Pop(buffer, room);
     buffer[n] = '\r';
     if (zero) buffer[n + 1] = '\0';
-    Wipe(line);
     return n + 1;
 }
 
 int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
     if (!buffer || count <= 0) return 0;
+    const platform::InstrumentTime deadline =
+        timeoutMs > 0 ? platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs)) : kNever;
     uint32_t client = 0;
     bool resume = false;
     int stored = 0;
@@ -216,23 +290,29 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         std::unique_lock<std::mutex> lock(mutex_);
         // The previous line has been answered.
         handling_ = false;
-        const auto last = sessions_.find(lastClient_);
-        if (last != sessions_.end() && last->second.lines.empty())
-            flushLocked(lastClient_, last->second);
+        if (Session* last = findLocked(lastClient_); last && last->lines.Empty())
+            flushLocked(lastClient_, *last);
         if (finishedLocked(lastClient_)) {
             lock.unlock();
             closeFinished(lastClient_);
             lock.lock();
         }
-        if (!waitLine(lock, timeoutMs)) return 0;
-        client = nextClientWithLine();
-        Session& session = sessions_[client];
-        stored = store(session.lines.front(), buffer, count);
-        session.lines.pop_front();
+        if (!waitLine(lock, deadline)) return 0;
+        Session* next = nullptr;
+        client = nextClientWithLine(&next);
+        Session& session = *next;
+        stored = store(session, buffer, count);
         --pendingLines_;
+        if (++session.turnLines >= kLinesPerTurn || session.lines.Empty()) {
+            order_.PopFront();
+            session.inOrder = false;
+            session.turnLines = 0;
+            enqueueLocked(client, session);
+        }
         lastClient_ = client;
+        current_ = &session;
         handling_ = true;
-        resume = session.paused && static_cast<int>(session.lines.size()) <= kMaxPendingLines / 2;
+        resume = session.paused && session.lines.count <= kMaxPendingLines / 2;
         if (resume) session.paused = false;
     }
     if (resume && server_) server_->ResumeReceive(client);
@@ -263,9 +343,9 @@ int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) 
     if (!buffer || count <= 0 || !server_) return 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = sessions_.find(client);
-        if (it == sessions_.end()) return 0;
-        Session& session = it->second;
+        Session* found = findLocked(client);
+        if (!found) return 0;
+        Session& session = *found;
         if (session.held) {
             if (session.deferred.size() + static_cast<size_t>(count) > kMaxDeferredBytes) return 0;
             session.deferred.append(buffer, static_cast<size_t>(count));
@@ -273,7 +353,7 @@ int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) 
         }
         // A client that pipelines gets its replies in blocks.
         const size_t n = static_cast<size_t>(count);
-        if (!session.lines.empty() && session.cork.size() + n <= kCorkBytes) {
+        if (!session.lines.Empty() && session.cork.size() + n <= kCorkBytes) {
             session.cork.append(buffer, n);
             return count;
         }
@@ -292,10 +372,11 @@ void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
         const auto it = sessions_.find(client);
         if (it == sessions_.end()) return;
         flushLocked(client, it->second); // what it was due before the hold
+        if (!it->second.held) ++heldCount_;
         it->second.held = true;
         it->second.heldUntil = platform::InstrumentAfterMs(ms);
-        lineArrived_.NotifyAll(); // a waiting read learns of the hold's end
     }
+    if (server_) server_->Wake(); // a waiting read learns of the hold's end
 }
 
 void ICDSI_SerialDevice::Close() {

@@ -40,7 +40,7 @@ protected:
             tcp2Port = tcp2 ? tcp2 : e2e::FreeTcpPort();
             ASSERT_TRUE(sim.Start({"--headless", "--plant", "off", "--com1", "pty", "--com2",
                                    "none", "--tcp1-port", std::to_string(tcp1Port), "--tcp2-port",
-                                   std::to_string(tcp2Port)}));
+                                   std::to_string(tcp2Port), "--time-scale", e2e::kFastClock}));
             const bool listed = WaitForPortLines();
             if (!sim.PortWasTaken() || tcp2) {
                 ASSERT_TRUE(listed) << sim.Output() << sim.Errors();
@@ -119,9 +119,12 @@ TEST_F(ProgramPorts, EachThreadCarriesTheNameOfItsTaskOrPort) {
         std::getline(comm, name);
         names.insert(name);
     }
-    for (const char* name : {"TCP1 io", "TCP2 io", "VTRProtocolTCP1", "VTRProtocolTCP2",
-                             "VTRProtocol1", "COM1-8250 rx", "timers", "Main"})
+    for (const char* name :
+         {"VTRProtocolTCP1", "VTRProtocolTCP2", "VTRProtocol1", "timers", "Main"})
         EXPECT_EQ(names.count(name), 1u) << name << " in " << testing::PrintToString(names);
+    // The port tasks do their own I/O: no thread serves a socket or a line.
+    for (const char* name : {"TCP1 io", "TCP2 io", "COM1-8250 rx"})
+        EXPECT_EQ(names.count(name), 0u) << name << " in " << testing::PrintToString(names);
 }
 
 TEST_F(ProgramPorts, EveryPortAnswersInstCaps) {

@@ -147,6 +147,12 @@ TEST_F(ObjectModel, IndexedLookupsAreCaseInsensitiveAndNeverStale) {
     EXPECT_EQ(list.FindByName("RENAMED"), perm);
     EXPECT_EQ(list.FindById(77), perm);
     EXPECT_EQ(list.FindById(3), nullptr);
+
+    // A rename that puts the index out of order: every member is still found.
+    list.FindByName("ADDED")->SetPrimaryName("ZZZ");
+    for (const char* name : {"ZZZ", "O3_GEN_LAMP", "OTHER", "RENAMED"})
+        EXPECT_NE(list.FindByName(name), nullptr) << name;
+    EXPECT_EQ(list.FindByName("ADDED"), nullptr);
 }
 
 TEST_F(ObjectModel, SerializedListRoundTripsAndStopsAtUnknownClass) {

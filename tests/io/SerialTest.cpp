@@ -4,7 +4,9 @@
 #include "io/serial/UartSerialDevice.h"
 
 #include "framework/TextOutput.h"
+#include "platform/Clock.h"
 #include "platform/SerialPort.h"
+#include "tests/support/FakeSerialPort.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,8 @@ protected:
     }
 
     std::unique_ptr<EPC_8250_SerialDevice> device_;
-    platform::SerialPort user_;
+    std::unique_ptr<platform::SerialPort> userPort_ = platform::MakeHostSerialPort();
+    platform::SerialPort& user_ = *userPort_;
 };
 
 constexpr uint16_t kComMode = 0xC3; // terminal mode, zero-terminated lines
@@ -182,6 +185,45 @@ TEST(UartDevice, CloseWakesAReaderOfAPortNeverOpened) {
     reader.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(device.Write("X", 1), 0);
+}
+
+// The reading task receives itself: it waits on the port in instrument time.
+class FakePortUart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::ResetClockForTests();
+        platform::UseManualClock();
+        auto owned = std::make_unique<test::FakeSerialPort>();
+        port = owned.get();
+        device = std::make_unique<EPC_8250_SerialDevice>(nullptr, "COM1-8250", 1, 1, 19200,
+                                                         kComMode, 2000, true, std::move(owned));
+        ASSERT_TRUE(device->OpenPseudoTerminal());
+    }
+    void TearDown() override {
+        device.reset();
+        platform::ResetClockForTests();
+    }
+    std::string Read(int timeoutMs) {
+        char buffer[32] = {};
+        const int n = device->Read(buffer, sizeof buffer, timeoutMs);
+        return std::string(buffer, static_cast<size_t>(std::max(n, 0)));
+    }
+    test::FakeSerialPort* port = nullptr;
+    std::unique_ptr<EPC_8250_SerialDevice> device;
+};
+
+TEST_F(FakePortUart, ATimedLineReadWaitsInSlicesOfTheInstrumentClock) {
+    const uint64_t start = platform::MonotonicMs();
+    EXPECT_EQ(Read(2500), "");
+    EXPECT_EQ(platform::MonotonicMs(), start + 2500);
+    EXPECT_EQ(port->Waits(), 3); // 1000, 1000 and 500 ms
+    // Bytes in pieces are edited into one line by the reader.
+    port->Receive("AB\bC");
+    port->Receive("D\r\nNEXT\r");
+    EXPECT_EQ(Read(0), "ACD\r"); // CR LF ends one line
+    EXPECT_EQ(Read(0), "NEXT\r");
+    EXPECT_EQ(platform::MonotonicMs(), start + 2500);
+    EXPECT_EQ(port->Applied().baud, 19200);
 }
 
 TEST(UartDevice, HandshakeFlagsChooseFlowControl) {
