@@ -1,4 +1,5 @@
-// ActionModule: the one action queue "ACTN", the task "ActionExecution"
+// ActionModule: the one action queue "ACTN" (each record one BasicAction
+// pointer, owned by the queue until the task takes it), the task "ActionExecution"
 // that executes one action at a time, the current action that the display
 // and the remote interface read, the flow-active and sequence-running
 // flags, the selected output and the action type list.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/RootObject.h"
+#include "ozone/GeneratorMessages.h"
 
 #include <cstdint>
 
@@ -53,10 +54,10 @@ constexpr uint32_t kScriptForm = 0x00010000;
 
 // Ozone generator modes (MANUAL's own, and the generate request's).
 namespace o3mode {
-constexpr int32_t kOff = 500;
-constexpr int32_t kConst = 501;
-constexpr int32_t kRef = 502;
-constexpr int32_t kBench = 503;
+constexpr int32_t kOff = static_cast<int32_t>(ozone::GenMode::Off);
+constexpr int32_t kConst = static_cast<int32_t>(ozone::GenMode::Const);
+constexpr int32_t kRef = static_cast<int32_t>(ozone::GenMode::Ref);
+constexpr int32_t kBench = static_cast<int32_t>(ozone::GenMode::Bench);
 } // namespace o3mode
 
 // Outputs of SELOUTPUT.

@@ -3,16 +3,15 @@
 #include "framework/Archive.h"
 #include "framework/FormatFlags.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 
-namespace {
-constexpr uint16_t kDisabledText = 10229;
-}
+namespace {}
 
 EString CCPattern::Text(uint32_t flags) const {
     if (!enabled_) {
         if (flags & fmtflags::kRemoteForm) return EString("disabled");
         if (flags & fmtflags::kForcePrimary) return EString("DISABLED");
-        return LookupText(kDisabledText, flags);
+        return LookupText(ids::text::kDisabled, flags);
     }
     EString digits;
     for (int i = 0; i < kContacts; ++i)

@@ -6,13 +6,12 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "settings/VariableIds.h"
 
 namespace actions {
 
 namespace {
-constexpr uint16_t kOffText = 46214;
-constexpr uint16_t kLpmText = 64834;
 constexpr int kFlowDecimals = 3;
 constexpr int32_t kPhotometerOption = 0x04;
 constexpr float kDefaultDriveMv = 800.0f;
@@ -22,7 +21,7 @@ bool ListingOrRemote(uint32_t flags) {
 }
 
 EString OffText(uint32_t flags) {
-    return LookupText(kOffText, flags & fmtflags::kNameChoiceMask);
+    return LookupText(ids::text::kOff, flags & fmtflags::kNameChoiceMask);
 }
 
 GasEntry Entry(float fraction, int32_t unit, int32_t gas) {
@@ -78,7 +77,8 @@ EString GenAction::FlowText(uint32_t flags) const {
         return NumberText(Plant(), totalLpm_, 0, kFlowDecimals | exact);
     }
     EString out;
-    FormatText(out, kLpmText, flags & fmtflags::kNameChoiceMask, kFlowDecimals, totalLpm_);
+    FormatText(out, ids::text::kLpmDecimals, flags & fmtflags::kNameChoiceMask, kFlowDecimals,
+               totalLpm_);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "framework/Stopwatch.h"
 #include "framework/TextLookup.h"
 #include "frontpanel/messages/ModeManager.h"
+#include "ids/TextStrings.h"
 #include "settings/VariableIds.h"
 
 #include <algorithm>
@@ -19,17 +20,6 @@
 namespace actions {
 
 namespace {
-constexpr uint16_t kOffText = 46214;
-constexpr uint16_t kMvText = 60345;
-constexpr uint16_t kPpbText = 51177;
-constexpr uint16_t kOzoneSetText = 12127; // "%0.1f %T %S"
-constexpr uint16_t kDriveText = 20338;    // "%0.1f MV %S"
-constexpr uint16_t kExecuteText = 43811;
-constexpr uint16_t kSelectText = 39269;
-constexpr uint16_t kSetCCText = 63703;
-constexpr uint16_t kPctText = 2321;
-constexpr uint16_t kElapsedText = 54501, kElapsedDaysText = 35942;
-constexpr uint16_t kRemainText = 32357, kRemainDaysText = 46476;
 constexpr int32_t kOzoneOptions = 0x22;
 constexpr int32_t kPhotometerOption = 0x04;
 constexpr float kDefaultDriveMv = 800.0f;
@@ -72,9 +62,11 @@ EString SpanText(float seconds, bool elapsed) {
     const long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60;
     EString out;
     if (days > 0)
-        FormatText(out, elapsed ? kElapsedDaysText : kRemainDaysText, 0, days, hours, minutes);
+        FormatText(out, elapsed ? ids::text::kElapsedDays : ids::text::kRemainDays, 0, days, hours,
+                   minutes);
     else
-        FormatText(out, elapsed ? kElapsedText : kRemainText, 0, hours, minutes, total % 60);
+        FormatText(out, elapsed ? ids::text::kElapsed : ids::text::kRemain, 0, hours, minutes,
+                   total % 60);
     return out;
 }
 } // namespace
@@ -159,16 +151,16 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
         return EntryText(plant, made.first, b);
     }
     case valuekind::kOzone: {
-        if (ozoneMode_ == o3mode::kOff) return LookupText(kOffText, NameChoice(flags));
+        if (ozoneMode_ == o3mode::kOff) return LookupText(ids::text::kOff, NameChoice(flags));
         EString out;
         if (!actual) {
-            const int unitText = ozoneMode_ == o3mode::kConst ? kMvText : kPpbText;
-            FormatText(out, kOzoneSetText, NameChoice(flags), ozoneValue_, unitText,
+            const int unitText = ozoneMode_ == o3mode::kConst ? ids::text::kMv : ids::text::kPpb;
+            FormatText(out, ids::text::kOzoneSet, NameChoice(flags), ozoneValue_, unitText,
                        static_cast<int>(NameChoice(flags)), plant.GasName(gascode::kO3));
             return out;
         }
         if (ozoneMode_ == o3mode::kConst) {
-            FormatText(out, kDriveText, NameChoice(flags), plant.DriveReading(),
+            FormatText(out, ids::text::kDrive, NameChoice(flags), plant.DriveReading(),
                        plant.GasName(gascode::kO3));
             return out;
         }
@@ -372,7 +364,7 @@ void DelayAction::Execute(ActionModule& m) {
         if (!(remaining > 0.0f)) return;
         EString text;
         if (progress == progress::kPercent)
-            FormatText(text, kPctText, 0, (offset + elapsed) * factor);
+            FormatText(text, ids::text::kPct, 0, (offset + elapsed) * factor);
         else if (progress == progress::kElapsed)
             text = SpanText((offset + elapsed) * 60.0f, true);
         else
@@ -388,7 +380,7 @@ void DelayAction::Execute(ActionModule& m) {
 EString ExecSeqAction::Describe(uint32_t flags) const {
     if (flags & fmtflags::kRemoteForm) return "execseq \"" + ScriptSafeName(name_) + "\"";
     if (flags & fmtflags::kForcePrimary) return "EXECUTE SEQUENCE " + name_;
-    return LookupText(kExecuteText, NameChoice(flags)) + " " + name_;
+    return LookupText(ids::text::kExecuteSequence, NameChoice(flags)) + " " + name_;
 }
 
 void ExecSeqAction::Serialize(Archive& archive) {
@@ -413,7 +405,7 @@ EString SelectOutputAction::Describe(uint32_t flags) const {
     if (flags & fmtflags::kRemoteForm) return FormatString("seloutput \"%c\"", letter);
     const EString name = (flags & fmtflags::kForcePrimary)
                              ? EString("SELECT OUTPUT")
-                             : LookupText(kSelectText, NameChoice(flags));
+                             : LookupText(ids::text::kSelectOutput, NameChoice(flags));
     return name + " " + letter;
 }
 
@@ -437,7 +429,7 @@ EString CCOutputAction::Describe(uint32_t flags) const {
     if (flags & fmtflags::kRemoteForm) return "setccoutput " + pattern_.Text(fmtflags::kRemoteForm);
     if (flags & fmtflags::kForcePrimary)
         return "SET CC OUTPUT " + pattern_.Text(fmtflags::kForcePrimary);
-    return LookupText(kSetCCText, NameChoice(flags)) + " " + pattern_.Text(flags);
+    return LookupText(ids::text::kSetCcOutput, NameChoice(flags)) + " " + pattern_.Text(flags);
 }
 
 void CCOutputAction::Serialize(Archive& archive) {

@@ -13,13 +13,11 @@
 #include "framework/TextOutput.h"
 #include "framework/TimeSpan.h"
 #include "frontpanel/messages/ModeManager.h"
+#include "ids/TextStrings.h"
 
 namespace actions {
 
 namespace {
-constexpr uint16_t kEndOfSteps = 25921, kDeleteStep = 25171, kStepDeleted = 63731;
-constexpr uint16_t kOneStep = 49213, kSteps = 5697, kRepeat = 1566, kRep = 43510;
-constexpr uint16_t kStepMode = 47461; // "%S-%d"
 constexpr int kCycleGapMs = 100;
 constexpr int kMaxSteps = 10000;
 
@@ -69,13 +67,13 @@ void ActionList::Serialize(Archive& archive) {
 }
 
 EString ActionList::EmptyText() const {
-    return LookupText(kEndOfSteps, 0);
+    return LookupText(ids::text::kEndOfSteps, 0);
 }
 EString ActionList::DeletePrompt() const {
-    return LookupText(kDeleteStep, 0);
+    return LookupText(ids::text::kDeleteStep, 0);
 }
 EString ActionList::DeletedText() const {
-    return LookupText(kStepDeleted, 0);
+    return LookupText(ids::text::kStepDeleted, 0);
 }
 
 EString ScriptSafeName(const EString& name) {
@@ -108,11 +106,12 @@ void Sequence::AddStep(BasicAction* step) {
 EString Sequence::Describe(uint32_t flags) const {
     EString out;
     const uint32_t names = flags & fmtflags::kNameChoiceMask;
-    FormatText(out, StepCount() == 1 ? kOneStep : kSteps, names, Name(flags), StepCount());
-    if (repeatCount_ == 0) out += ", " + LookupText(kRepeat, names);
+    FormatText(out, StepCount() == 1 ? ids::text::kOneStep : ids::text::kSteps, names, Name(flags),
+               StepCount());
+    if (repeatCount_ == 0) out += ", " + LookupText(ids::text::kRepeat, names);
     if (repeatCount_ > 1) {
         EString rep;
-        FormatText(rep, kRep, names, repeatCount_);
+        FormatText(rep, ids::text::kRep, names, repeatCount_);
         out += ", " + rep;
     }
     return out;
@@ -222,7 +221,7 @@ void Sequence::Run(ActionModule& m, SequenceList& list) {
         for (BasicAction* step : steps_.Members<BasicAction>()) {
             if (list.ProgressMode() == progress::kStep) {
                 EString text;
-                FormatText(text, kStepMode, 0, name, number);
+                FormatText(text, ids::text::kStepMode, 0, name, number);
                 m.SetMode(text, text, messages::modeid::kSequence);
             }
             ++number;

@@ -241,7 +241,7 @@ void RefreshProperties(EMenu& menu) {
     const bool timed = e.sequence && e.sequence->timerEnabled;
     for (uint16_t id :
          {menuid::kItemSequencePropertiesTimerStart, menuid::kItemSequencePropertiesTimerDelta})
-        if (EMenuItem* item = menu.findItem(id)) item->setVisible(timed);
+        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(timed));
 }
 
 void AttachPropertyMenu() {
@@ -388,7 +388,7 @@ void AttachSequenceMenus() {
     keyboard::AttachUpdate(menuid::kMenuPrimarySetup, menuid::kItemPrimarySetupSeq,
                            [](EMenuItem& item) {
                                ActionModule* m = Module();
-                               item.setVisible(m && !m->SequenceRunning());
+                               item.setVisibility(keyboard::ShownIf(m && !m->SequenceRunning()));
                            });
     AttachPropertyMenu();
 }

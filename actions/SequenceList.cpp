@@ -15,6 +15,7 @@
 #include "framework/MemoryArchive.h"
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
+#include "ids/TextStrings.h"
 #include "settings/VariableIds.h"
 #include "storage/ConfigRecord.h"
 #include "storage/RecordName.h"
@@ -25,7 +26,6 @@
 namespace actions {
 
 namespace {
-constexpr uint16_t kEndOfSequences = 22352, kDeleteSequence = 57113, kSequenceDeleted = 38544;
 constexpr int32_t kDualOutputOption = 0x80;
 constexpr int kMonitorPriority = 111, kMonitorStack = 600;
 constexpr int kTimerPriority = 113, kTimerStack = 700;
@@ -46,13 +46,13 @@ SequenceList::~SequenceList() {
 }
 
 EString SequenceList::EmptyText() const {
-    return LookupText(kEndOfSequences, 0);
+    return LookupText(ids::text::kEndOfSequences, 0);
 }
 EString SequenceList::DeletePrompt() const {
-    return LookupText(kDeleteSequence, 0);
+    return LookupText(ids::text::kDeleteSequence, 0);
 }
 EString SequenceList::DeletedText() const {
-    return LookupText(kSequenceDeleted, 0);
+    return LookupText(ids::text::kSequenceDeleted, 0);
 }
 
 // Readers and the writer poll in 100 ms steps rather than block, so a

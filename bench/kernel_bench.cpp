@@ -21,17 +21,17 @@ void BM_ExchangeRoundTrip(benchmark::State& state) {
             while (self.IsRunning()) {
                 const uint16_t v = ping.ReceiveValue(amx::kWaitForever);
                 if (v == kQuit) return;
-                pong.SendValue(v);
+                static_cast<void>(pong.SendValue(v));
             }
         },
         "ECHO", 50, 800);
     echo.Start();
     uint16_t v = 0;
     for (auto _ : state) {
-        ping.SendValue(++v & 0x7FFF);
+        static_cast<void>(ping.SendValue(++v & 0x7FFF));
         benchmark::DoNotOptimize(pong.ReceiveValue(amx::kWaitForever));
     }
-    ping.SendValue(kQuit);
+    static_cast<void>(ping.SendValue(kQuit));
     echo.Stop(1000);
     state.SetItemsProcessed(state.iterations());
 }

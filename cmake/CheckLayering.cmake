@@ -6,12 +6,24 @@
 #   cmake -DROOT=<repository> -P cmake/CheckLayering.cmake
 #
 # A new library takes its place in N480_LAYERS (and in the README's graph).
+#
+# Only platform/ and host/ meet the host: no other library includes a host
+# header (N480_HOST_HEADERS: the operating system's interfaces, and the
+# standard library's file system).
+
+cmake_policy(SET CMP0057 NEW)
 
 set(N480_LAYERS platform framework storage settings io remote status frontpanel control gas flow
     ozone actions diagnostics host)
 # The resource builder, with what it may use: the framework, and the menu
 # IDs the keyboard and the builder share (frontpanel/keyboard/MenuIds.h).
 set(N480_TOOLS_MAY_USE platform framework frontpanel)
+
+set(N480_HOST_FOLDERS platform host)
+set(N480_HOST_HEADERS "unistd\\.h|fcntl\\.h|sys/[a-z_/]+\\.h|dirent\\.h|termios\\.h|poll\\.h|pty\\.h"
+    "netinet/[a-z_]+\\.h|arpa/[a-z_]+\\.h|netdb\\.h|pthread\\.h|signal\\.h|csignal|dlfcn\\.h"
+    "windows\\.h|filesystem")
+list(JOIN N480_HOST_HEADERS "|" N480_HOST_HEADERS)
 
 if(NOT ROOT)
   message(FATAL_ERROR "CheckLayering: pass -DROOT=<repository>")
@@ -80,8 +92,23 @@ foreach(_folder IN LISTS N480_LAYERS)
 endforeach()
 _check_folder(tools -1 "${N480_TOOLS_MAY_USE}")
 
+foreach(_folder IN LISTS N480_LAYERS)
+  if(_folder IN_LIST N480_HOST_FOLDERS OR NOT EXISTS ${ROOT}/${_folder})
+    continue()
+  endif()
+  file(GLOB_RECURSE _files ${ROOT}/${_folder}/*.h ${ROOT}/${_folder}/*.cpp)
+  foreach(_file IN LISTS _files)
+    file(STRINGS ${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*<(${N480_HOST_HEADERS})>")
+    foreach(_line IN LISTS _includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*$" "\\1" _header "${_line}")
+      file(RELATIVE_PATH _rel ${ROOT} ${_file})
+      list(APPEND _faults "${_rel} includes the host header <${_header}>, which only platform/ and host/ may")
+    endforeach()
+  endforeach()
+endforeach()
+
 if(_faults)
   list(JOIN _faults "\n  " _text)
   message(FATAL_ERROR "The library graph is broken:\n  ${_text}")
 endif()
-message(STATUS "Library graph: every library uses only those below it")
+message(STATUS "Library graph: every library uses only those below it; only platform/ and host/ include host headers")

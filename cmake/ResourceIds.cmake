@@ -1,11 +1,12 @@
 # Headers of identifiers generated from the resource sources, so that the
 # code and the resource database share one definition of every keyword code,
-# operator code and text ID the code names.
+# operator code, text ID, setup variable ID, display message ID, table ID and
+# gas and unit code the code names.
 #
 # n480_resource_ids(SOURCE file HEADER name NAMESPACE ns [DERIVE])
 # writes ${N480_GENERATED_DIR}/ids/<name> with one constant per member line
 # of the source that carries a name: a trailing "# id: kName" comment names
-# a member; with DERIVE, a member whose text is a plain upper-case word is
+# a member (or a choice of an enumeration, on its own line); with DERIVE, a member whose text is a plain upper-case word is
 # named after it (CURR_TIME gives kCurrTime) unless a comment names it.
 # The header is written again whenever its source changes.
 
@@ -14,12 +15,33 @@ set(N480_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 function(n480_resource_ids)
   cmake_parse_arguments(ARG "DERIVE" "SOURCE;HEADER;NAMESPACE" "" ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_SOURCE})
-  file(STRINGS ${ARG_SOURCE} _lines)
+  # Read as text and split at the line ends by hand: as a CMake list, a line
+  # that ends in the continuation backslash would swallow the next, and a
+  # text with ";" or brackets would split or join wrongly.
+  file(READ ${ARG_SOURCE} _text)
+  string(ASCII 1 _bs)
+  string(ASCII 2 _semi)
+  string(ASCII 3 _open)
+  string(ASCII 4 _close)
+  string(REPLACE "\\" "${_bs}" _text "${_text}")
+  string(REPLACE ";" "${_semi}" _text "${_text}")
+  string(REPLACE "[" "${_open}" _text "${_text}")
+  string(REPLACE "]" "${_close}" _text "${_text}")
+  string(REPLACE "\n" ";" _lines "${_text}")
   get_filename_component(_source_name ${ARG_SOURCE} NAME)
   set(_body "")
   set(_names "")
   foreach(_line IN LISTS _lines)
-    if(NOT _line MATCHES "^[ \t]*[A-Za-z_]+[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*)$")
+    string(REPLACE "${_bs}" "\\" _line "${_line}")
+    string(REPLACE "${_semi}" ";" _line "${_line}")
+    string(REPLACE "${_open}" "[" _line "${_line}")
+    string(REPLACE "${_close}" "]" _line "${_line}")
+    # A member line, or a choice line of an enumeration (ID first) that a
+    # "# id: kName" comment names.
+    # (One MATCHES a test: a later one would overwrite the captures.)
+    if(_line MATCHES "^[ \t]*[A-Za-z_]+[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*)$")
+    elseif(_line MATCHES "^[ \t]+(0[xX][0-9A-Fa-f]+|[0-9]+)[ \t]+\"([^\"]*)\"(.*#[ \t]*id:.*)$")
+    else()
       continue()
     endif()
     set(_value ${CMAKE_MATCH_1})
@@ -61,9 +83,18 @@ function(n480_resource_ids)
   file(WRITE ${_out} "${_content}")
 endfunction()
 
-n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/keyword_tokens.txt
-  HEADER KeywordTokens.h NAMESPACE ids::kw DERIVE)
-n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/operator_tokens.txt
-  HEADER OperatorTokens.h NAMESPACE ids::op)
-n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/text_strings.txt
-  HEADER TextStrings.h NAMESPACE ids::text)
+# source, header, namespace, DERIVE or not, one header a line.
+foreach(_spec IN ITEMS
+    "keyword_tokens KeywordTokens.h ids::kw DERIVE"
+    "operator_tokens OperatorTokens.h ids::op"
+    "text_strings TextStrings.h ids::text"
+    "setup_variables SetupVariables.h ids::var DERIVE"
+    "disp_messages DispMessages.h ids::msg"
+    "tables Tables.h ids::table"
+    "gas_names GasNames.h ids::gas"
+    "gas_units GasUnits.h ids::unit")
+  separate_arguments(_args UNIX_COMMAND "${_spec}")
+  list(POP_FRONT _args _source _header _namespace)
+  n480_resource_ids(SOURCE ${PROJECT_SOURCE_DIR}/resources/${_source}.txt
+    HEADER ${_header} NAMESPACE ${_namespace} ${_args})
+endforeach()

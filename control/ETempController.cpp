@@ -1,27 +1,20 @@
 #include "control/ETempController.h"
 
+#include "control/TempControllerMessages.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 #include "framework/KernelStatus.h"
 #include "io/channels/DigitalChannels.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "settings/VariableTypes.h"
 #include "status/StatusFlag.h"
 
 #include <cmath>
+#include <string>
 
-namespace {
-
-// The mailbox record: a message and the tag of the arming that sent it.
-struct MailRecord {
-    uint16_t message = 0;
-    uint16_t tag = 0;
-};
-// Wakes the task for its end; never handled.
-constexpr uint16_t kMsgQuit = 0;
-
-} // namespace
+using control::MailRecord;
 
 ETempController::ETempController(const control::TempControllerSetup& setup)
     : NamedObject(setup.name ? setup.name : "", 0), setup_(setup), lastTemp_(NAN), faultTemp_(NAN) {
@@ -43,7 +36,7 @@ ETempController::~ETempController() {
 
 void ETempController::StopTask() {
     if (!task_ || stopping_.exchange(true)) return;
-    PostTagged(kMsgQuit, 0);
+    PostTagged(msgcode::temp::kQuit, 0);
     task_->Stop(1000);
 }
 
@@ -70,7 +63,9 @@ void ETempController::SetPointChanged() {
 
 void ETempController::PostTagged(uint16_t message, uint16_t tag) {
     const MailRecord record{message, tag};
-    mailbox_->SendBytes(&record, sizeof record);
+    if (mailbox_->SendBytes(&record, sizeof record) != amx::kOk)
+        platform::DebugOutput(std::string(setup_.name ? setup_.name : "") +
+                              ": mailbox full, message " + std::to_string(message) + " lost");
 }
 
 bool ETempController::IsCurrent(uint16_t, uint16_t) const {
@@ -131,7 +126,7 @@ void ETempController::taskBody(AMXTask& self) {
         if (!keepRunning(self)) break;
         const uint64_t now = platform::MonotonicMs();
         if (status == amx::kOk) {
-            if (record.message != kMsgQuit && IsCurrent(record.message, record.tag))
+            if (record.message != msgcode::temp::kQuit && IsCurrent(record.message, record.tag))
                 HandleMessage(record.message, now);
         } else if (deadlineMs_ != 0 && now >= deadlineMs_) {
             HandleTimeout(now);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/MessageCodes.h"
 #include "framework/NamedObject.h"
 
 #include <atomic>
@@ -61,11 +62,11 @@ public:
     static constexpr uint16_t kClassId = 30516;
     static constexpr int kMailboxDepth = 10;
 
-    // Mailbox messages.
-    static constexpr uint16_t kMsgStop = 200;
-    static constexpr uint16_t kMsgStart = 201;
-    static constexpr uint16_t kMsgSetPointChanged = 202;
-    static constexpr uint16_t kMsgCycleTick = 300;
+    // Mailbox messages (control/TempControllerMessages.h).
+    static constexpr uint16_t kMsgStop = msgcode::temp::kStop;
+    static constexpr uint16_t kMsgStart = msgcode::temp::kStart;
+    static constexpr uint16_t kMsgSetPointChanged = msgcode::temp::kSetPointChanged;
+    static constexpr uint16_t kMsgCycleTick = msgcode::temp::kCycleTick;
 
     enum class State : int { Off = 0, WarmUp = 1, Regulate = 2, Fault = 3 };
 

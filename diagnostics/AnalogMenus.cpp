@@ -131,7 +131,8 @@ bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenu
     case menuid::kItemAnalogOutputPropertiesRange: {
         EMenu* ranges = keyboard::FindMenu(menuid::kMenuOutputRange);
         if (EMenuItem* curr = ranges ? ranges->findItem(menuid::kItemOutputRangeCurr) : nullptr)
-            curr->setVisible((output.flags() & ioflags::kCurrentOffered) != 0);
+            curr->setVisibility(
+                keyboard::ShownIf((output.flags() & ioflags::kCurrentOffered) != 0));
         uint16_t code = static_cast<uint16_t>(output.rangeCode());
         if (!Choose(menuid::kMenuOutputRange, code) || !output.setRangeCode(code)) return false;
         config.recomputeAllCalibrated(); // the new range is not calibrated
@@ -174,7 +175,7 @@ void RefreshOutputProperties(EMenu& menu) {
     const uint32_t flags = output->flags();
     const bool current = IsCurrent(*output);
     auto show = [&menu](uint16_t id, bool on) {
-        if (EMenuItem* item = menu.findItem(id)) item->setVisible(on);
+        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(on));
     };
     show(menuid::kItemAnalogOutputPropertiesRange, (flags & ioflags::kRangeOffered) != 0);
     show(menuid::kItemAnalogOutputPropertiesRecorderOffset,
@@ -289,7 +290,7 @@ void RefreshConfiguration(EMenu& menu) {
     for (uint16_t id :
          {menuid::kItemAnalogIOPropertiesAoutCalLimits, menuid::kItemAnalogIOPropertiesAinRange,
           menuid::kItemAnalogIOPropertiesAinCalLimits, menuid::kItemAnalogIOPropertiesAinFrequency})
-        if (EMenuItem* item = menu.findItem(id)) item->setVisible(higher);
+        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(higher));
 }
 
 // One entry per output before "AOUT CAL LIM", one per input with a gain

@@ -168,7 +168,8 @@ void AttachServiceMenus() {
         keyboard::AttachUpdate(menuid::kMenuMemory, id, [id](keyboard::EMenuItem& item) {
             const uint32_t flags = item.owner() ? item.owner()->context(0) : 0;
             const bool needsImage = id == menuid::kItemMemorySave;
-            item.setVisible(MemoryItemVisible(id, flags, needsImage && FactoryImage()));
+            item.setVisibility(
+                keyboard::ShownIf(MemoryItemVisible(id, flags, needsImage && FactoryImage())));
         });
     }
     AttachAnalogMenus();

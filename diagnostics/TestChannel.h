@@ -5,6 +5,8 @@
 // "TESTCHAN" shows the output while a choice other than NONE is made.
 #pragma once
 
+#include "ids/SetupVariables.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,18 +18,18 @@ namespace diagnostics {
 
 // The choices of TEST_CHAN_ID, by their IDs.
 namespace testchoice {
-constexpr uint16_t kNone = 18664;
-constexpr uint16_t kPhotoMeas = 27830;
-constexpr uint16_t kPhotoRef = 27831;
-constexpr uint16_t kGenRef = 27832;
-constexpr uint16_t kRegulatorPressure = 27833;
-constexpr uint16_t kSamplePressure = 27834;
-constexpr uint16_t kSampleFlow = 27835;
-constexpr uint16_t kSampleTemp = 27836;
-constexpr uint16_t kPhotoLampTemp = 27837;
-constexpr uint16_t kO3LampTemp = 27838;
-constexpr uint16_t kChassisTemp = 27839;
-constexpr uint16_t kO3PhotoConc = 14051;
+constexpr uint16_t kNone = ids::var::kTestChanNone;
+constexpr uint16_t kPhotoMeas = ids::var::kTestChanPhotoMeas;
+constexpr uint16_t kPhotoRef = ids::var::kTestChanPhotoRef;
+constexpr uint16_t kGenRef = ids::var::kTestChanGenRef;
+constexpr uint16_t kRegulatorPressure = ids::var::kTestChanRegulatorPressure;
+constexpr uint16_t kSamplePressure = ids::var::kTestChanSamplePressure;
+constexpr uint16_t kSampleFlow = ids::var::kTestChanSampleFlow;
+constexpr uint16_t kSampleTemp = ids::var::kTestChanSampleTemp;
+constexpr uint16_t kPhotoLampTemp = ids::var::kTestChanPhotoLampTemp;
+constexpr uint16_t kO3LampTemp = ids::var::kTestChanO3LampTemp;
+constexpr uint16_t kChassisTemp = ids::var::kTestChanChassisTemp;
+constexpr uint16_t kO3PhotoConc = ids::var::kTestChanO3PhotoConc;
 } // namespace testchoice
 
 // What the channel reads and drives; an empty reading counts as missing.

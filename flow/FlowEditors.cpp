@@ -346,7 +346,8 @@ private:
 
     // The point's drive on bank 1 with the valve open while the flow is on.
     void output() const {
-        if (drive_) drive_->setValue(flowOn_ ? copy_.XAt(index_) : 0.0f, 1, false, false);
+        if (drive_)
+            drive_->setValue(flowOn_ ? copy_.XAt(index_) : 0.0f, 1, Force::No, Calibrated::No);
         if (valve_) valve_->setState(flowOn_, 1, false);
     }
 
@@ -491,7 +492,7 @@ void AttachConfigurationMenu() {
         for (uint16_t id :
              {menuid::kItemMfcConfigurationAutoCalPeriod, menuid::kItemMfcConfigurationAutoCalDwell,
               menuid::kItemMfcConfigurationAutoCalLimit})
-            if (EMenuItem* item = m.findItem(id)) item->setVisible(shown);
+            if (EMenuItem* item = m.findItem(id)) item->setVisibility(keyboard::ShownIf(shown));
     });
     keyboard::AttachPropertyHandlers(
         menuid::kMenuMfcConfiguration,
@@ -510,10 +511,11 @@ void AttachConfigurationMenu() {
 }
 
 void AttachPropertiesMenu() {
-    keyboard::AttachUpdate(menuid::kMenuMfcProperties, menuid::kItemMfcPropertiesFlowCorrection,
-                           [](EMenuItem& item) {
-                               item.setVisible((FactoryOptionsNow() & kFlowCorrectionOption) != 0);
-                           });
+    keyboard::AttachUpdate(
+        menuid::kMenuMfcProperties, menuid::kItemMfcPropertiesFlowCorrection, [](EMenuItem& item) {
+            item.setVisibility(
+                keyboard::ShownIf((FactoryOptionsNow() & kFlowCorrectionOption) != 0));
+        });
     keyboard::AttachPropertyHandlers(
         menuid::kMenuMfcProperties,
         [](EMenu& m, EMenuItem& item, uint32_t) {

@@ -6,6 +6,8 @@
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "gas/GasSources.h"
+#include "ids/Tables.h"
+#include "ids/TextStrings.h"
 #include "io/map/IOMap.h"
 #include "io/tables/Tables.h"
 #include "settings/Settings.h"
@@ -19,10 +21,6 @@
 namespace flow {
 namespace {
 
-constexpr uint16_t kDil1Text = 13512;
-constexpr uint16_t kCal1Text = 3944;
-constexpr uint16_t kDil1Table = 32068; // "MV_TO_MFC_LPM_DIL1"
-constexpr uint16_t kCal1Table = 52503; // "MV_TO_MFC_LPM_CAL1"
 constexpr uint16_t kSourceGroupFlags = MFController::kSourceGroup | MFController::kControllerGroup;
 constexpr uint16_t kDiluentGroupFlags =
     MFController::kDiluentGroup | MFController::kControllerGroup;
@@ -109,12 +107,12 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
                                   ? kSourceGroupFlags | MFController::kFlowCorrection
                                   : kSourceGroupFlags;
     list.AddController(new MFController(
-        kDil1Code, TextOr(kDil1Text, "DIL1"), kDiluentGroupFlags, 10.0f,
-        tables::AsTable(tables::FindTable(kDil1Table)),
+        kDil1Code, TextOr(ids::text::kDil1, "DIL1"), kDiluentGroupFlags, 10.0f,
+        tables::AsTable(tables::FindTable(ids::table::kDil1Table)),
         SignalsOf(o.map, "MFC_DRIVE_1", "MFC_FLOW_1", "INPUT_VALVE", dilPressure), list.Lock()));
     list.AddController(new MFController(
-        kCal1Code, TextOr(kCal1Text, "CAL1"), calFlags, 0.1f,
-        tables::AsTable(tables::FindTable(kCal1Table)),
+        kCal1Code, TextOr(ids::text::kCal1, "CAL1"), calFlags, 0.1f,
+        tables::AsTable(tables::FindTable(ids::table::kCal1Table)),
         SignalsOf(o.map, "MFC_DRIVE_2", "MFC_FLOW_2", "CYL_VALVE_1", calPressure), list.Lock()));
     list.SetStorage(o.fs);
     if (o.fs) list.Load(*o.fs);

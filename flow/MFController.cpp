@@ -4,6 +4,7 @@
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "framework/SafeDivide.h"
+#include "ids/TextStrings.h"
 #include "io/channels/AnalogChannels.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@
 namespace flow {
 namespace {
 
-constexpr uint16_t kDescribeOnText = 41503;  // "%S F=%0.*f/%0.*f,P=%0.2f"
-constexpr uint16_t kDescribeOffText = 43448; // "%S F=OFF, P=%0.2f PSIG"
-constexpr uint16_t kMenuText = 27447;        // "%S:%0.*f LPM"
 constexpr int kDefaultPoints = 21;
 
 int PrecisionFor(float fullScaleLpm) {
@@ -47,7 +45,7 @@ void MFController::rebuildDefaultTableLocked() {
 }
 
 void MFController::writeDrive(float mv) const {
-    if (signals_.drive) signals_.drive->setValue(mv, 0, false, true);
+    if (signals_.drive) signals_.drive->setValue(mv, 0, Force::No, Calibrated::Yes);
 }
 
 EString MFController::Describe(uint32_t flags) const {
@@ -62,17 +60,17 @@ EString MFController::Describe(uint32_t flags) const {
     }
     EString out;
     if (on) {
-        FormatText(out, kDescribeOnText, flags, Name(flags), precision, setPoint, precision,
-                   MeasuredFlow(flowFactor_ ? flowFactor_() : 1.0f), Pressure());
+        FormatText(out, ids::text::kMfcDescribeOn, flags, Name(flags), precision, setPoint,
+                   precision, MeasuredFlow(flowFactor_ ? flowFactor_() : 1.0f), Pressure());
     } else {
-        FormatText(out, kDescribeOffText, flags, Name(flags), Pressure());
+        FormatText(out, ids::text::kMfcDescribeOff, flags, Name(flags), Pressure());
     }
     return out;
 }
 
 EString MFController::MenuText(uint32_t flags) const {
     EString out;
-    FormatText(out, kMenuText, flags, Name(flags), Precision(), FullScaleLpm());
+    FormatText(out, ids::text::kMfcMenuItem, flags, Name(flags), Precision(), FullScaleLpm());
     return out;
 }
 
@@ -115,11 +113,12 @@ void MFController::Off() {
 }
 
 float MFController::FlowSignalMv() const {
-    return signals_.flowInput ? signals_.flowInput->readValue(true, true) : 0.0f;
+    return signals_.flowInput ? signals_.flowInput->readValue(Force::Yes, Calibrated::Yes) : 0.0f;
 }
 
 float MFController::MeasuredFlow(float flowFactor) const {
-    const float mv = signals_.flowInput ? signals_.flowInput->readValue(false, true) : 0.0f;
+    const float mv =
+        signals_.flowInput ? signals_.flowInput->readValue(Force::No, Calibrated::Yes) : 0.0f;
     SemaphoreLock hold(lock_);
     float f = SafeMultiply(table_.YOfX(mv - sensorOffset_), slope_) + offset_;
     if (groupFlags_ & kFlowCorrection) f = SafeMultiply(f, flowFactor);

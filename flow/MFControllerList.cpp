@@ -5,6 +5,7 @@
 #include "framework/Kernel.h"
 #include "framework/KernelStatus.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "io/channels/DigitalChannels.h"
 #include "status/Warnings.h"
 #include "storage/ConfigRecord.h"
@@ -18,8 +19,6 @@
 namespace flow {
 namespace {
 
-constexpr uint16_t kCalFailedText = 53416; // "%S MFC CAL FAILED: %0.0f MV"
-constexpr uint16_t kStoringText = 60781;   // "STORING MFC PROPERTIES"
 constexpr uint32_t kCancelEvent = 0x1;
 constexpr float kLeastFlow = 0.001f; // LPM a distribution leaves undistributed
 
@@ -322,7 +321,7 @@ bool MFControllerList::runZeroCalibration(ZeroCalKind kind, const DwellWait& wai
             anyPassed = true;
         } else if (kind == ZeroCalKind::Manual && env_.show) {
             EString text;
-            FormatText(text, kCalFailedText, 0, c->PrimaryName(), c->FailedZeroMv());
+            FormatText(text, ids::text::kCalFailed, 0, c->PrimaryName(), c->FailedZeroMv());
             env_.show(text, kCalFailedSeconds);
         }
     }
@@ -445,7 +444,7 @@ bool MFControllerList::Load(FileSystem& fs) {
 }
 
 bool MFControllerList::Store(FileSystem& fs, bool announce) {
-    if (announce && env_.show) env_.show(LookupText(kStoringText, 0), kStoringSeconds);
+    if (announce && env_.show) env_.show(LookupText(ids::text::kStoringMfc, 0), kStoringSeconds);
     storage::ConfigRecord record(fs, RecordName());
     return record.Save([this](SerialArchive& a) { StoreTo(a); }) == 0;
 }

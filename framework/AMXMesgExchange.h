@@ -19,10 +19,11 @@ public:
     AMXMesgExchange(const AMXMesgExchange&) = delete;
     AMXMesgExchange& operator=(const AMXMesgExchange&) = delete;
 
-    int Send(const void* data, int size);      // 1..12 bytes, else kBadMessage
-    int SendBytes(const void* data, int size); // 0..16 bytes, else kBadMessage; kTimeout when full
-    int SendValue(uint16_t value);             // kTimeout when full
-    int SendPointer(const void* pointer);      // a full pointer; kTimeout when full
+    [[nodiscard]] int Send(const void* data, int size); // 1..12 bytes, else kBadMessage
+    [[nodiscard]] int SendBytes(const void* data,
+                                int size); // 0..16 bytes, else kBadMessage; kTimeout when full
+    [[nodiscard]] int SendValue(uint16_t value);        // kTimeout when full
+    [[nodiscard]] int SendPointer(const void* pointer); // a full pointer; kTimeout when full
 
     // Copies `size` (0..16, else kBadMessage) bytes of the oldest record.
     // Time-out convention: 0 forever, -1 no wait (kTimeout when empty), > 0

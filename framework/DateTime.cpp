@@ -9,6 +9,7 @@
 
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr int kDaysOfMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31
 constexpr uint16_t kMonthTextIds[12] = {15074, 30597, 7405,  63323, 24856, 46422,
                                         59996, 53581, 45516, 10179, 52023, 55747};
 constexpr uint16_t kWeekdayTextIds[7] = {48728, 51676, 11357, 11898, 16275, 15080, 60593};
-constexpr uint16_t kInvalidMonthTextId = 35525;
-constexpr uint16_t kInvalidWeekdayTextId = 19554;
-constexpr uint16_t kAmTextId = 5489;
-constexpr uint16_t kPmTextId = 31768;
 
 constexpr uint32_t kSecondsPerDay = 86400;
 constexpr uint32_t kSecondsPerFourYears = 126230400; // 1461 days
@@ -177,13 +174,13 @@ void DateTime::SetFieldsRaw(int year, int month, int day, int hour, int minute, 
 
 EString DateTime::MonthName(uint32_t nameFlags) const {
     const uint16_t id =
-        (month_ >= 1 && month_ <= 12) ? kMonthTextIds[month_ - 1] : kInvalidMonthTextId;
+        (month_ >= 1 && month_ <= 12) ? kMonthTextIds[month_ - 1] : ids::text::kInvalidMonth;
     return LookupText(id, nameFlags);
 }
 
 EString DateTime::WeekdayName(uint32_t nameFlags) const {
-    const uint16_t id =
-        (weekday_ >= 1 && weekday_ <= 7) ? kWeekdayTextIds[weekday_ - 1] : kInvalidWeekdayTextId;
+    const uint16_t id = (weekday_ >= 1 && weekday_ <= 7) ? kWeekdayTextIds[weekday_ - 1]
+                                                         : ids::text::kInvalidWeekday;
     return LookupText(id, nameFlags);
 }
 
@@ -268,7 +265,7 @@ EString DateTime::FormatDateTime(const char* pattern, uint32_t nameFlags) const 
             out += MonthName(nameFlags);
             break;
         case 'p':
-            out += LookupText(hour_ < 12 ? kAmTextId : kPmTextId, nameFlags);
+            out += LookupText(hour_ < 12 ? ids::text::kAm : ids::text::kPm, nameFlags);
             break;
         default:
             break; // unknown letters output nothing
@@ -290,8 +287,6 @@ DateTime DateTime::operator+(const TimeSpan& span) const {
 namespace {
 
 constexpr int kEditWaitMs = 1000;
-constexpr uint16_t kEnterText = 24926;
-constexpr uint16_t kExitText = 51339;
 
 EString Digit(int v) {
     return EString(static_cast<char>('0' + v % 10));
@@ -336,9 +331,9 @@ bool DateTime::editFields(panel::Services& p, const EString& prompt, bool date,
             p.SetLabel(3, Digit(mi % 10));
             p.ClearLabels(4, 5);
         }
-        InBounds(*this, earliest, latest) ? p.SetLabelText(panel::kEnterKey, kEnterText)
+        InBounds(*this, earliest, latest) ? p.SetLabelText(panel::kEnterKey, ids::text::kEnter)
                                           : p.ClearLabels(panel::kEnterKey, panel::kEnterKey);
-        p.SetLabelText(panel::kExitKey, kExitText);
+        p.SetLabelText(panel::kExitKey, ids::text::kExit);
         p.ShowLine(prompt + ":" + (IsValid() ? DateText(date ? 2 : 4) : EString("--")));
         const int key = p.WaitKey(kEditWaitMs);
         const int fields[] = {y, mo, d, h, mi};

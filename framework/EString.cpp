@@ -69,17 +69,17 @@ int EString::roundedCapacity(int length) {
 EString::EString() : data_(builtin_) {}
 
 EString::EString(const char* text, int maxLength) : data_(builtin_) {
-    assign(text, boundedLength(text, maxLength));
+    AssignContent(text, boundedLength(text, maxLength));
 }
 
 EString::EString(const EString& other) : data_(builtin_) {
-    assign(other.data_, other.length_);
+    AssignContent(other.data_, other.length_);
 }
 
 EString::EString(const EString& other, int maxLength) : data_(builtin_) {
     int n = other.length_;
     if (maxLength >= 0 && maxLength < n) n = maxLength;
-    assign(other.data_, n);
+    AssignContent(other.data_, n);
 }
 
 EString::EString(EString&& other) noexcept : data_(builtin_) {
@@ -107,7 +107,7 @@ EString::EString(char c) : EString(c, 1) {}
 EString::EString(std::string_view text) : data_(builtin_) {
     int n = static_cast<int>(text.size());
     if (n > 0) n = boundedLength(text.data(), n);
-    assign(text.data(), n);
+    AssignContent(text.data(), n);
 }
 
 EString::~EString() {
@@ -116,7 +116,7 @@ EString::~EString() {
 
 // Replaces the content with `count` characters of `text` (which may point
 // into this string). Reallocates only when the rounded capacity changes.
-void EString::assign(const char* text, int count) {
+void EString::AssignContent(const char* text, int count) {
     if (text == nullptr || count <= 0) {
         Clear();
         return;
@@ -184,7 +184,7 @@ void EString::Clear() {
 // Assignment and appending
 
 EString& EString::operator=(const EString& other) {
-    if (this != &other) assign(other.data_, other.length_);
+    if (this != &other) AssignContent(other.data_, other.length_);
     return *this;
 }
 
@@ -206,7 +206,7 @@ EString& EString::operator=(EString&& other) noexcept {
 }
 
 EString& EString::operator=(const char* text) {
-    assign(text, boundedLength(text, -1));
+    AssignContent(text, boundedLength(text, -1));
     return *this;
 }
 
@@ -214,7 +214,7 @@ EString& EString::operator=(char c) {
     if (c == 0) {
         Clear();
     } else {
-        assign(&c, 1);
+        AssignContent(&c, 1);
     }
     return *this;
 }
@@ -495,7 +495,7 @@ void EString::Load(Archive& archive) {
     int got = archive.ReadBytes(buffer, n);
     if (got < 0) got = 0;
     if (got > n) got = n;
-    assign(buffer, boundedLength(buffer, got));
+    AssignContent(buffer, boundedLength(buffer, got));
 }
 
 // ---------------------------------------------------------------------------

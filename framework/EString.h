@@ -101,7 +101,7 @@ public:
     bool EditText(const EString& prompt, const char* charset, uint32_t options);
 
 private:
-    void assign(const char* text, int count);
+    void AssignContent(const char* text, int count);
     void reserveFor(int length, bool preserve);
     static int roundedCapacity(int length);
 

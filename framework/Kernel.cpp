@@ -3,7 +3,7 @@
 #include "framework/AMXTask.h"
 #include "framework/KernelInternal.h"
 #include "framework/KernelWaits.h"
-#include "framework/NamedObjectList.h"
+#include "framework/NamedObjectRefList.h"
 #include "platform/Clock.h"
 
 #include <atomic>
@@ -55,7 +55,7 @@ void InitKernel() {
     detail::SetRunning(true);
     {
         std::lock_guard<std::mutex> lock(k.listMutex);
-        if (!k.tasks) k.tasks = new NamedObjectList;
+        if (!k.tasks) k.tasks = new NamedObjectRefList; // the tasks belong to their modules
     }
     if (k.timerTask.load()) return;
     // Started at once (and so enabled), so it handles the first expiry.
@@ -79,7 +79,6 @@ void ShutdownKernel() {
     delete timerTask;
     std::lock_guard<std::mutex> lock(k.listMutex);
     if (!k.tasks) return;
-    k.tasks->DoubleList::Clear(); // the tasks belong to their modules
     delete k.tasks;
     k.tasks = nullptr;
 }

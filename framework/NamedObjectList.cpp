@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
-NamedObjectList::NamedObjectList() {
+NamedObjectList::NamedObjectList(Ownership ownership) : RootObjectList(ownership) {
     SetClassId(kClassId);
 }
 

@@ -1,7 +1,8 @@
-// NamedObjectList: an owning list of NamedObjects with optional sorted name
-// and ID indexes. A stale index (members added or removed since it was
-// built, or out of order after a rename or renumbering) is never used:
-// lookups scan instead.
+// NamedObjectList: a list of NamedObjects (owning unless built with
+// Ownership::Borrows; NamedObjectRefList is the borrowing one) with optional
+// sorted name and ID indexes. A stale index (members added or removed since
+// it was built, or out of order after a rename or renumbering) is never
+// used: lookups scan instead.
 #pragma once
 
 #include "framework/NamedObject.h"
@@ -15,7 +16,7 @@ public:
     static constexpr int kNameIndex = 0x1;
     static constexpr int kIdIndex = 0x2;
 
-    NamedObjectList();
+    explicit NamedObjectList(Ownership ownership = Ownership::Owns);
     ~NamedObjectList() override;
 
     bool Edit(EditContext* context, uint32_t flags) override;

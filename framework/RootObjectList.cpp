@@ -10,7 +10,7 @@
 #include "framework/TextLookup.h"
 #include "ids/TextStrings.h"
 
-RootObjectList::RootObjectList() {
+RootObjectList::RootObjectList(Ownership ownership) : ownership_(ownership) {
     SetClassId(kClassId);
 }
 
@@ -20,6 +20,7 @@ RootObjectList::~RootObjectList() {
 }
 
 void RootObjectList::ClearList() {
+    if (ownership_ == Ownership::Borrows) return DoubleList::Clear();
     while (RootObject* member = static_cast<RootObject*>(PopFront()))
         delete member;
 }
@@ -92,14 +93,6 @@ RootObject* RootObjectList::CreateItem(bool) {
 namespace {
 
 // Texts of the browser's soft keys.
-constexpr uint16_t kPrevText = 30354;
-constexpr uint16_t kNextText = 11048;
-constexpr uint16_t kJumpText = 18913;
-constexpr uint16_t kInsText = 8734;
-constexpr uint16_t kDelText = 42108;
-constexpr uint16_t kPrintText = 47195;
-constexpr uint16_t kExitText = 51339;
-constexpr uint16_t kJumpPrompt = 5670; // "JUMP TO"
 constexpr int kBrowseWaitMs = 1000;
 constexpr uint32_t kPausePrompt = 0x10; // one second
 
@@ -115,17 +108,17 @@ void LabelIf(panel::Services& p, int key, bool on, uint16_t textId) {
 void RootObjectList::labelBrowseKeys(DoubleListIterator& it, uint32_t flags) {
     panel::Services& p = *panel::Get();
     RootObject* current = static_cast<RootObject*>(it.Current());
-    LabelIf(p, 0, it.HasPrev(), kPrevText);
-    LabelIf(p, 1, it.HasNext(), kNextText);
-    LabelIf(p, 2, (flags & fmtflags::kBrowseJump) != 0, kJumpText);
-    LabelIf(p, 3, (flags & fmtflags::kBrowseInsert) != 0, kInsText);
-    LabelIf(p, 4, (flags & fmtflags::kBrowseDelete) && current, kDelText);
+    LabelIf(p, 0, it.HasPrev(), ids::text::kPrev);
+    LabelIf(p, 1, it.HasNext(), ids::text::kNext);
+    LabelIf(p, 2, (flags & fmtflags::kBrowseJump) != 0, ids::text::kJump);
+    LabelIf(p, 3, (flags & fmtflags::kBrowseInsert) != 0, ids::text::kIns);
+    LabelIf(p, 4, (flags & fmtflags::kBrowseDelete) && current, ids::text::kDel);
     if ((flags & fmtflags::kBrowseEdit) && current && current->CanEdit())
         p.SetLabel(5, current->EditLabel());
     else
         p.ClearLabels(5, 5);
-    LabelIf(p, 6, (flags & fmtflags::kBrowsePrint) != 0, kPrintText);
-    p.SetLabelText(7, kExitText);
+    LabelIf(p, 6, (flags & fmtflags::kBrowsePrint) != 0, ids::text::kPrint);
+    p.SetLabelText(7, ids::text::kExit);
     if (!current) return p.ShowLine(EmptyText());
     EString line = current->Describe(flags);
     if (flags & fmtflags::kBrowseNumbers)
@@ -137,7 +130,8 @@ bool RootObjectList::browseJump(DoubleListIterator& it) {
     float number = static_cast<float>(it.Index() + it.NumberBase());
     const float low = static_cast<float>(it.NumberBase());
     const float high = static_cast<float>(Count() - 1 + it.NumberBase());
-    if (!panel::Get()->EditNumber(number, low, high, LookupText(kJumpPrompt, 0), EString(), 0))
+    if (!panel::Get()->EditNumber(number, low, high, LookupText(ids::text::kJumpPrompt, 0),
+                                  EString(), 0))
         return false;
     it.Goto(static_cast<int>(number + 0.5f));
     return true;
@@ -155,7 +149,8 @@ bool RootObjectList::browseInsert(DoubleListIterator& it) {
 bool RootObjectList::browseDelete(DoubleListIterator& it) {
     panel::Services& p = *panel::Get();
     if (!it.Current() || p.Confirm(DeletePrompt(), false) != 100) return false;
-    delete static_cast<RootObject*>(it.RemoveCurrent());
+    RootObject* removed = static_cast<RootObject*>(it.RemoveCurrent());
+    if (ownership_ == Ownership::Owns) delete removed;
     p.ClearLabels(0, panel::kKeyCount - 1);
     p.ShowPrompt(DeletedText(), kPausePrompt);
     return true;

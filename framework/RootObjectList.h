@@ -1,4 +1,5 @@
-// RootObjectList: a list that owns its RootObject members (deletes them),
+// RootObjectList: a list of RootObject members that it owns (deletes them)
+// or, built with Ownership::Borrows, only holds;
 // serializes them with their class ids, and browses them on the front panel.
 #pragma once
 
@@ -6,11 +7,15 @@
 #include "framework/DoubleListIterator.h"
 #include "framework/RootObject.h"
 
+// Whether a list deletes its members (when it is cleared or destroyed, or the
+// browser deletes one) or only holds members that others own.
+enum class Ownership { Owns, Borrows };
+
 class RootObjectList : public RootObject, public DoubleList {
 public:
     static constexpr uint16_t kClassId = 4987;
 
-    RootObjectList();
+    explicit RootObjectList(Ownership ownership = Ownership::Owns);
     ~RootObjectList() override;
 
     void Print(TextOutput& channel, uint32_t flags) const override;
@@ -26,7 +31,9 @@ public:
     virtual void PrintItems(DoubleListIterator& iterator, TextOutput& channel,
                             uint32_t flags) const;
 
+    // Empties the list, deleting the members it owns.
     void ClearList();
+    Ownership MemberOwnership() const { return ownership_; }
     uint16_t MemberClassChecksum() const;
     uint16_t MemberIdChecksum() const;
 
@@ -66,6 +73,8 @@ public:
     template <typename T = RootObject> Range<T> Members() const { return Range<T>(*this); }
 
 private:
+    Ownership ownership_;
+
     void labelBrowseKeys(DoubleListIterator& it, uint32_t flags);
     bool browseJump(DoubleListIterator& it);
     bool browseInsert(DoubleListIterator& it);

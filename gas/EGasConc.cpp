@@ -6,14 +6,12 @@
 #include "framework/TextLookup.h"
 #include "gas/GasCodes.h"
 #include "gas/Gases.h"
+#include "ids/TextStrings.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr uint16_t kTextInvalid = 37933;
-constexpr uint16_t kTextDuringGpt = 64683;
 
 uint32_t NameFlags(uint32_t flags) {
     return (flags & concflags::kPrimaryNames) ? fmtflags::kForcePrimary : 0u;
@@ -74,14 +72,14 @@ EString GasConcEntry::Text(uint32_t flags) const {
             text = FormatString("%.*f", Decimals(flags), ValueInOwnUnit());
         if (flags & concflags::kShowUnit) {
             const EUnitDesc* u = gas::FindUnit(unit);
-            AppendWord(text, u ? u->Name(names) : LookupText(kTextInvalid, names));
+            AppendWord(text, u ? u->Name(names) : LookupText(ids::text::kInvalid, names));
         }
     }
     if (flags & concflags::kShowGas) {
         const EGasDesc* g = gas::FindGas(gas);
-        AppendWord(text, g ? g->Name(names) : LookupText(kTextInvalid, names));
+        AppendWord(text, g ? g->Name(names) : LookupText(ids::text::kInvalid, names));
     }
-    if (flags & concflags::kDuringGpt) AppendWord(text, LookupText(kTextDuringGpt, names));
+    if (flags & concflags::kDuringGpt) AppendWord(text, LookupText(ids::text::kDuringGpt, names));
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/SafeDivide.h"
 #include "framework/TextLookup.h"
 #include "gas/GasCodes.h"
+#include "ids/TextStrings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,8 +23,6 @@ AMXSemaphore& GasLock() {
 
 namespace {
 
-constexpr uint16_t kTextGasMass = 19675; // "GAS:%S MASS:%0.3f GM"
-constexpr uint16_t kTextDisabled = 10229;
 constexpr float kGasConstant = 0.082057f; // L·atm/(mol·K)
 constexpr float kKelvinOffset = 273.15f;
 constexpr int kInverseSteps = 50;
@@ -65,9 +64,9 @@ EString EGasDesc::Describe(uint32_t flags) const {
         if (!enabled_) text += " DISABLE";
         return text;
     }
-    if (!enabled_) return LookupText(kTextDisabled, flags);
+    if (!enabled_) return LookupText(ids::text::kDisabled, flags);
     EString text;
-    FormatText(text, kTextGasMass, flags, Name(flags), molarMass_);
+    FormatText(text, ids::text::kGasMass, flags, Name(flags), molarMass_);
     return text;
 }
 

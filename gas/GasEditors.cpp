@@ -428,7 +428,7 @@ void AttachGasMenus(GasMenuHooks hooks) {
     AttachPort(menuid::kItemCylinderGasPrt4, kPort4);
     AttachPort(menuid::kItemSourceGasPerm, kPermTube1);
     keyboard::AttachUpdate(menuid::kItemSourceGasPerm, [](keyboard::EMenuItem& item) {
-        item.setVisible((FactoryOptionsNow() & kPermTubeOption) != 0);
+        item.setVisibility(keyboard::ShownIf((FactoryOptionsNow() & kPermTubeOption) != 0));
     });
     keyboard::AttachAction(menuid::kItemSourceGasUser, [](keyboard::EActionMenuItem&) {
         EditGases((FactoryOptionsNow() & kFlowFactorOption) ? kGasListFlags | kFlowFactorFlag
@@ -436,7 +436,7 @@ void AttachGasMenus(GasMenuHooks hooks) {
     });
     keyboard::AttachUpdate(menuid::kItemPrimarySetupGas, [](keyboard::EMenuItem& item) {
         const GasMenuHooks h = MenuHooks();
-        item.setVisible(!(h.flowActive && h.flowActive()));
+        item.setVisibility(keyboard::ShownIf(!(h.flowActive && h.flowActive())));
     });
 }
 

@@ -39,7 +39,7 @@ AnalogInputChannel* Input(const char* name) {
 
 float PermTemperature() {
     AnalogInputChannel* input = Input("PERM_TEMP_1");
-    return input ? input->engineeringValue(false) : NAN;
+    return input ? input->engineeringValue(Force::No) : NAN;
 }
 
 AppPressureSensor* Sensor(uint16_t id) {
@@ -71,7 +71,7 @@ void Sample(const char* name, bool on) {
     AnalogInputChannel* input = Input(name);
     if (!input) return;
     input->setBackgroundSampling(on);
-    if (on) input->readValue(true, true);
+    if (on) input->readValue(Force::Yes, Calibrated::Yes);
 }
 
 // Offers (or withdraws) a test value of the message rotation.

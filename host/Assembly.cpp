@@ -43,6 +43,7 @@
 #include "gas/GasSources.h"
 #include "gas/Gases.h"
 #include "ids/KeywordTokens.h"
+#include "ids/TextStrings.h"
 #include "io/analog/AnalogModule.h"
 #include "io/board/Board.h"
 #include "io/channels/AnalogChannels.h"
@@ -355,7 +356,7 @@ bool ReadBoxTemperature(float& degrees) {
     iomap::IOMap* map = iomap::Map();
     auto* in = map ? map->find<AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
-    degrees = in->engineeringValue(false);
+    degrees = in->engineeringValue(Force::No);
     return degrees == degrees; // not NaN
 }
 
@@ -499,7 +500,6 @@ struct QueuedStart {
     remote::VTRProtocol* protocol;
 };
 
-constexpr uint16_t kRebootPrompt = 35071; // "REBOOT?"
 constexpr int kConfirmYes = 100;
 constexpr int kWatchdogResetMs = 2000;
 
@@ -576,16 +576,12 @@ void BoardReset() {
     if (EPC_Device* b = board::Board()) b->Reset(10);
 }
 
-constexpr uint16_t kEnterPassword = 65220;
-constexpr uint16_t kInvalidPassword = 4915;
-constexpr uint16_t kDiagModeText = 21670;
-
 // The prompt starts at 0: it never shows a valid code.
 bool EnterAccessCode(int& code) {
     keyboard::KeyboardDriver* kb = keyboard::Driver();
     float value = 0.0f;
-    if (!kb ||
-        !edit::editNumber(*kb, value, 0.0f, 999.0f, LookupText(kEnterPassword, 0), EString(), 0))
+    if (!kb || !edit::editNumber(*kb, value, 0.0f, 999.0f, LookupText(ids::text::kEnterPassword, 0),
+                                 EString(), 0))
         return false;
     code = static_cast<int>(value + 0.5f);
     return true;
@@ -645,7 +641,7 @@ diagnostics::DiagnosticServices DiagnosticServices() {
     s.nowMs = [] { return platform::MonotonicMs(); };
     s.confirmReboot = [] {
         panel::Services* p = panel::Get();
-        return p && p->Confirm(LookupText(kRebootPrompt, 0), false) == kConfirmYes;
+        return p && p->Confirm(LookupText(ids::text::kRebootPrompt, 0), false) == kConfirmYes;
     };
     s.restart = &BoardReset;
     // Without an armed watchdog on this board the reset it would cause is
@@ -660,13 +656,13 @@ diagnostics::DiagnosticServices DiagnosticServices() {
     s.codes = &AccessCodesOfSettings;
     s.showInvalidCode = [] {
         if (keyboard::KeyboardDriver* kb = keyboard::Driver())
-            edit::showPromptText(*kb, kInvalidPassword,
+            edit::showPromptText(*kb, ids::text::kInvalidPassword,
                                  edit::prompt::kClearKeys | edit::prompt::kPause2s);
     };
     s.diagMode = [](bool on) {
         auto* modes = messages::ModeManager();
         if (!modes) return;
-        on ? modes->SetModeText(kDiagModeText, messages::modeid::kDiag, false)
+        on ? modes->SetModeText(ids::text::kDiagMode, messages::modeid::kDiag, false)
            : modes->ClearMode(messages::modeid::kDiag);
     };
     s.mainReply = [](const EString& text) {

@@ -43,7 +43,7 @@ template <typename T> T* Channel(const char* name) {
 
 float Engineering(const char* input, bool force = false) {
     auto* in = Channel<AnalogInputChannel>(input);
-    return in ? in->engineeringValue(force) : NAN;
+    return in ? in->engineeringValue(Force{force}) : NAN;
 }
 
 float FloatSetting(uint16_t id, float fallback) {
@@ -152,7 +152,7 @@ diagnostics::TestChannelIO TestChannelIO() {
     };
     io.generatorReferenceMv = [] {
         auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
-        return in ? in->readValue(false, true) : NAN;
+        return in ? in->readValue(Force::No, Calibrated::Yes) : NAN;
     };
     io.regulatorPsig = [] {
         float psig = NAN;
@@ -174,7 +174,7 @@ diagnostics::TestChannelIO TestChannelIO() {
     io.concRangePpb = [] { return FloatSetting(varid::kO3ConcRange, 500.0f); };
     io.output = [](float fraction) {
         if (AnalogOutputChannel* out = TestOutput())
-            out->setValue(fraction * out->fullScale(), 0, false, true);
+            out->setValue(fraction * out->fullScale(), 0, Force::No, Calibrated::Yes);
     };
     io.testMessage = [](bool active) {
         auto* manager = messages::MessageManager();

@@ -117,7 +117,7 @@ void DarkCalibration(const CalibrationUi& ui) {
     for (int i = 1; i <= 6; ++i) {
         kernel::Sleep(1000);
         auto* in = Channel<AnaInChannel>("SP_MEAS_DET");
-        sum += in ? in->readValue(true, true) : kNaN;
+        sum += in ? in->readValue(Force::Yes, Calibrated::Yes) : kNaN;
         Show(ui, FormatString("DARK CAL %0.0f%% COMPLETE", static_cast<float>(i) * 100.0f / 6.0f));
     }
     const float mean = sum / 6.0f;
@@ -267,7 +267,8 @@ void GeneratorCalibrationRun(const CalibrationUi& ui) {
         }
         if (std::isnan(ppb)) continue;
         auto* ref = Channel<AnaInChannel>("O3_GEN_REF_DET");
-        const float refMv = ReferenceDetectorFitted() && ref ? ref->readValue(true, true) : 0.0f;
+        const float refMv =
+            ReferenceDetectorFitted() && ref ? ref->readValue(Force::Yes, Calibrated::Yes) : 0.0f;
         WithDriveTable([&](DriveTable& t) {
             t.Append(DriveEntry{DriveTable::KeyOf(ppb, flow), refMv, pt.driveMv});
         });
@@ -317,7 +318,8 @@ bool PumpStart(const std::function<bool(int)>& newAction) {
                 return false;
             }
             const float flow =
-                flowIn ? flowIn->engineeringValue(true) * FloatVar(kVarPhotoFlowSlope, 1.0f) : kNaN;
+                flowIn ? flowIn->engineeringValue(Force::Yes) * FloatVar(kVarPhotoFlowSlope, 1.0f)
+                       : kNaN;
             if (flow >= FloatVar(kVarO3PumpMinFlow, 0.2f)) {
                 release();
                 return true;

@@ -4,33 +4,14 @@
 // answers "not fitted" and NaN).
 #pragma once
 
+#include "ozone/GeneratorMessages.h"
+
 #include <cstdint>
 #include <functional>
 
 class StatusFlag;
 
 namespace ozone {
-
-// Generator modes of the generate command (and the manual action's modes).
-enum class GenMode : uint16_t { Off = 500, Const = 501, Ref = 502, Bench = 503 };
-
-// The commands of "o3gq".
-namespace command {
-constexpr uint16_t kLampOff = 16;
-constexpr uint16_t kIdle = 32;
-constexpr uint16_t kGenerate = 48;
-constexpr uint16_t kFixedDrive = 64;
-constexpr uint16_t kTick = 80;
-} // namespace command
-
-// One record of "o3gq" (12 bytes).
-struct GeneratorCommand {
-    uint16_t command = 0;
-    uint16_t mode = 0;   // GenMode of a generate command
-    float value1 = 0.0f; // ozone (PPB) or the fixed drive (mV)
-    float value2 = 0.0f; // total flow (LPM)
-};
-static_assert(sizeof(GeneratorCommand) == 12);
 
 // FACTORY_OPT bits of the ozone hardware.
 namespace fitted {

@@ -177,7 +177,8 @@ void TakeBenchPoint(KeyboardDriver& kb, bool span) {
 }
 
 void Visible(uint16_t item, bool (*fitted)()) {
-    keyboard::AttachUpdate(item, [fitted](EMenuItem& i) { i.setVisible(fitted()); });
+    keyboard::AttachUpdate(
+        item, [fitted](EMenuItem& i) { i.setVisibility(keyboard::ShownIf(fitted())); });
 }
 
 bool NoDefined() {

@@ -6,6 +6,7 @@
 #include "framework/AMXTimer.h"
 #include "framework/Format.h"
 #include "framework/Kernel.h"
+#include "framework/KernelStatus.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageIds.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -15,6 +16,7 @@
 #include "ozone/GeneratorControl.h"
 #include "ozone/OzoneVariables.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "remote/CommandTable.h"
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace ozone {
 
@@ -78,7 +81,11 @@ void StoreTable(FileSystem* fs, const char* volume, const DriveTable& table) {
     storage::ConfigRecord record(*fs, storage::VersionedRecordName(volume, "O3Csh", 4));
     uint8_t image[DriveTable::kRecordBytes];
     table.ToBytes(image);
-    record.Save([&](SerialArchive& ar) { ar.WriteBytes(image, static_cast<int>(sizeof image)); });
+    const int st = record.Save(
+        [&](SerialArchive& ar) { ar.WriteBytes(image, static_cast<int>(sizeof image)); });
+    // The table stays in use in memory; the lost save shows on the debug output.
+    if (st != 0)
+        platform::DebugOutput("ozone: drive table not saved, storage status " + std::to_string(st));
 }
 
 // --- Generator -------------------------------------------------------------
@@ -154,7 +161,8 @@ GeneratorSettings TaskGeneratorIO::Settings() {
 }
 
 void TaskGeneratorIO::SetDriveMv(float mv) {
-    if (auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE")) out->setValue(mv, 0, false, true);
+    if (auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE"))
+        out->setValue(mv, 0, Force::No, Calibrated::Yes);
 }
 
 float TaskGeneratorIO::DriveFullScaleMv() {
@@ -168,12 +176,13 @@ void TaskGeneratorIO::SetLampStatus(bool lit) {
 
 float TaskGeneratorIO::ReferenceMv() {
     auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
-    return in ? in->readValue(false, true) : kNaN;
+    return in ? in->readValue(Force::No, Calibrated::Yes) : kNaN;
 }
 
 void TaskGeneratorIO::PhotoLamp(bool on) {
     if (auto* out = Channel<AnaOutChannel>("PHOTO_LAMP_DRIVE"))
-        out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, false, true);
+        out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, Force::No,
+                      Calibrated::Yes);
 }
 
 void TaskGeneratorIO::SetAdjusting(bool on) {
@@ -230,13 +239,14 @@ void Post(uint16_t cmd, uint16_t mode, float v1, float v2) {
     GeneratorModule* g = Gen().get();
     if (!g) return;
     const GeneratorCommand c{cmd, mode, v1, v2};
-    g->queue.Send(&c, sizeof c);
+    if (g->queue.Send(&c, sizeof c) != amx::kOk)
+        platform::DebugOutput("o3gq full: command " + std::to_string(cmd) + " lost");
 }
 
 void CreateLampController(GeneratorModule& g) {
     control::TempControllerSetup setup = control::ZoneSetup(control::Zone::O3Lamp, [] {
         auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
-        return in ? in->engineeringValue(false) : kNaN;
+        return in ? in->engineeringValue(Force::No) : kNaN;
     });
     setup.onStart = [] { ActivateTest(messages::msgid::kO3GenTemp, true); };
     setup.onStop = [] {
@@ -334,7 +344,7 @@ void InitGenerator(FileSystem* fs) {
         "o3tm",
         [raw](AMXTimer&, void*) {
             const GeneratorCommand tick{command::kTick, 0, 0.0f, 0.0f};
-            raw->queue.Send(&tick, sizeof tick);
+            static_cast<void>(raw->queue.Send(&tick, sizeof tick)); // the next tick follows
         },
         true, 1000, nullptr);
     g->adjusting =
@@ -355,7 +365,7 @@ void StartGenerator() {
         using messages::NumberFormatter;
         manager->BindTest(messages::msgid::kO3GenRef, NumberFormatter([] {
                               auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
-                              return in ? in->readValue(false, true) : kNaN;
+                              return in ? in->readValue(Force::No, Calibrated::Yes) : kNaN;
                           }));
         manager->BindTest(messages::msgid::kO3GenFlow, NumberFormatter(&OzoneFlowLpm));
         manager->BindTest(messages::msgid::kO3GenDrive, NumberFormatter([] {
@@ -364,7 +374,7 @@ void StartGenerator() {
                           }));
         manager->BindTest(messages::msgid::kO3GenTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
-                              return in ? in->engineeringValue(false) : kNaN;
+                              return in ? in->engineeringValue(Force::No) : kNaN;
                           }));
     }
     // "CAL" of "O3 GEN CALIBRATION" (its other items: OzoneMenus).

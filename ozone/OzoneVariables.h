@@ -47,19 +47,18 @@ constexpr uint16_t kVarO3PumpMinFlow = v::kO3PumpMinFlow;
 constexpr uint16_t kVarO3PumpTimeout = v::kO3PumpTimeout;
 constexpr uint16_t kVarO3PumpPulse = v::kO3PumpPulse;
 constexpr uint16_t kVarPhotoFlowSlope = v::kPhotoFlowSlope;
-// Not among the shared IDs.
-constexpr uint16_t kVarPhotoLampPower = 57012;
-constexpr uint16_t kVarLampPwrEnable = 63139;
-constexpr uint16_t kVarLampPwrPeriod = 43998;
-constexpr uint16_t kVarLampOffDelay = 63555;
-constexpr uint16_t kVarDetValidDelay = 62716;
-constexpr uint16_t kVarRefSdevLimit = 12460;
-constexpr uint16_t kVarPathLength = 62421;
-constexpr uint16_t kVarConvTime = 12958;
-constexpr uint16_t kVarPhotoZero = 62752;
-constexpr uint16_t kVarActZero = 18414;
-constexpr uint16_t kVarPhotoSpan = 43536;
-constexpr uint16_t kVarActSpan = 14326;
+constexpr uint16_t kVarPhotoLampPower = v::kPhotoLampPower;
+constexpr uint16_t kVarLampPwrEnable = v::kLampPwrEnable;
+constexpr uint16_t kVarLampPwrPeriod = v::kLampPwrPeriod;
+constexpr uint16_t kVarLampOffDelay = v::kLampOffDelay;
+constexpr uint16_t kVarDetValidDelay = v::kDetValidDelay;
+constexpr uint16_t kVarRefSdevLimit = v::kRefSdevLimit;
+constexpr uint16_t kVarPathLength = v::kPathLength;
+constexpr uint16_t kVarConvTime = v::kConvTime;
+constexpr uint16_t kVarPhotoZero = v::kPhotoZero;
+constexpr uint16_t kVarActZero = v::kActZero;
+constexpr uint16_t kVarPhotoSpan = v::kPhotoSpan;
+constexpr uint16_t kVarActSpan = v::kActSpan;
 constexpr uint16_t kVarBcalCode = v::kBcalCode;
 
 // The value, or `fallback` when the variable is missing.

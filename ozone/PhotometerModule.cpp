@@ -74,7 +74,7 @@ bool Fitted() {
 
 float PhotoFlowLpm() {
     auto* in = Channel<AnalogInputChannel>("PHOTO_FLOW");
-    return in ? in->engineeringValue(false) * FloatVar(kVarPhotoFlowSlope, 1.0f) : kNaN;
+    return in ? in->engineeringValue(Force::No) * FloatVar(kVarPhotoFlowSlope, 1.0f) : kNaN;
 }
 
 PhotometerSettings ReadSettings() {
@@ -114,12 +114,12 @@ public:
     }
     float Detector(bool reference) override {
         auto* in = Channel<AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
-        return in ? in->readValue(true, true) : kNaN;
+        return in ? in->readValue(Force::Yes, Calibrated::Yes) : kNaN;
     }
     float SamplePressureInHg() override { return SamplePressure(); }
     float CellTempK() override {
         auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
-        return in ? in->engineeringKelvin(false) : kNaN;
+        return in ? in->engineeringKelvin(Force::No) : kNaN;
     }
     bool Holding() override;
     bool Measuring() override;
@@ -136,7 +136,8 @@ public:
     }
     void PhotoLamp(bool on) override {
         if (auto* out = Channel<AnaOutChannel>("PHOTO_LAMP_DRIVE"))
-            out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, false, true);
+            out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, Force::No,
+                          Calibrated::Yes);
     }
     bool InStandby() override { return detail::InStandby(); }
     void SetTestMessages(bool active) override {
@@ -233,7 +234,7 @@ void PhotostatCommand(remote::VTRProtocol& protocol) {
 void CreateLampController(PhotometerModule& p) {
     control::TempControllerSetup setup = control::ZoneSetup(control::Zone::PhotoLamp, [] {
         auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
-        return in ? in->engineeringValue(false) : kNaN;
+        return in ? in->engineeringValue(Force::No) : kNaN;
     });
     setup.onStart = [] { ActivateTest(messages::msgid::kPhotoLTemp, true); };
     setup.onStop = [] {
@@ -312,12 +313,12 @@ void StartPhotometer() {
         manager->BindTest(messages::msgid::kPhotoFlow, NumberFormatter(&PhotoFlowLpm));
         manager->BindTest(messages::msgid::kPhotoLTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
-                              return in ? in->engineeringValue(false) : kNaN;
+                              return in ? in->engineeringValue(Force::No) : kNaN;
                           }));
         manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter(&SamplePressure));
         manager->BindTest(messages::msgid::kPhotoSTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
-                              return in ? in->engineeringValue(false) : kNaN;
+                              return in ? in->engineeringValue(Force::No) : kNaN;
                           }));
         manager->BindTest(messages::msgid::kPhotoSlope,
                           NumberFormatter([] { return FloatVar(kVarO3Slope, 1.0f); }));

@@ -174,7 +174,7 @@ void AttachStepSuppressionMenu() {
         const bool enabled = Read(s) && s.config.enabled;
         for (EMenuItem* item : m.items().Members<EMenuItem>())
             if (item->Id() != menuid::kItemStepSuppressionPropertiesStepSuppression)
-                item->setVisible(enabled);
+                item->setVisibility(keyboard::ShownIf(enabled));
     });
     keyboard::AttachPropertyHandlers(
         menuid::kMenuStepSuppressionProperties,

@@ -2,6 +2,7 @@
 
 #include "framework/Format.h"
 #include "framework/KernelStatus.h"
+#include "ids/TextStrings.h"
 #include "io/serial/SerialChannel.h"
 #include "io/serial/UartSerialDevice.h"
 #include "platform/Clock.h"
@@ -18,13 +19,7 @@
 
 namespace remote {
 
-namespace {
-
-constexpr uint16_t kInitializingModemText = 41636;
-constexpr uint16_t kModemInitializedText = 31987;
-constexpr uint16_t kModemNotInitializedText = 28230;
-
-} // namespace
+namespace {} // namespace
 
 VTRProtocol::Services VTRProtocol::InstrumentServices() {
     return {Vocabulary(), &Resolvers(), &Commands()};
@@ -302,9 +297,10 @@ bool VTRProtocol::SendModemText(const EString& text, bool wait, int timeoutMs) {
 
 bool VTRProtocol::InitializeModem() {
     if (!ModemEnabled()) return false;
-    if (showMessage_) showMessage_(kInitializingModemText);
+    if (showMessage_) showMessage_(ids::text::kInitializingModem);
     const bool answered = SendModemText(currentSettings().modemInit, true, kModemWaitMs);
-    if (showMessage_) showMessage_(answered ? kModemInitializedText : kModemNotInitializedText);
+    if (showMessage_)
+        showMessage_(answered ? ids::text::kModemInitialized : ids::text::kModemNotInitialized);
     return answered;
 }
 

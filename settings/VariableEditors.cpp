@@ -5,6 +5,7 @@
 #include "framework/EditContext.h"
 #include "framework/FrontPanel.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 
 #include <cmath>
 
@@ -12,12 +13,6 @@ namespace settings {
 namespace {
 
 constexpr int kWaitMs = 1000;
-constexpr uint16_t kEnterText = 24926;
-constexpr uint16_t kExitText = 51339;
-constexpr uint16_t kPrevText = 30354;
-constexpr uint16_t kNextText = 11048;
-constexpr uint16_t kLowSuffix = 41535;  // "(LO)"
-constexpr uint16_t kHighSuffix = 46391; // "(HI)"
 constexpr int kChoiceKeys = 6;
 constexpr int kChoiceLabelWidth = 5;
 
@@ -26,8 +21,8 @@ EString PromptOf(const EditContext* context, const NamedObject& v, uint32_t flag
 }
 
 void EnterExit(panel::Services& p) {
-    p.SetLabelText(panel::kEnterKey, kEnterText);
-    p.SetLabelText(panel::kExitKey, kExitText);
+    p.SetLabelText(panel::kEnterKey, ids::text::kEnter);
+    p.SetLabelText(panel::kExitKey, ids::text::kExit);
 }
 
 int32_t RoundHalfAway(float v) {
@@ -87,10 +82,11 @@ bool FloatWarnVariable::Edit(EditContext* context, uint32_t flags) {
     const EString prompt = PromptOf(context, *this, flags);
     bool any = FloatVariable::Edit(context, flags);
     float low = WarnLow();
-    if (p->EditNumber(low, Low(), High(), prompt + LookupText(kLowSuffix, 0), Units(), Precision()))
+    if (p->EditNumber(low, Low(), High(), prompt + LookupText(ids::text::kLowSuffix, 0), Units(),
+                      Precision()))
         any = SetWarnLow(low) || any;
     float high = WarnHigh();
-    if (p->EditNumber(high, Low(), High(), prompt + LookupText(kHighSuffix, 0), Units(),
+    if (p->EditNumber(high, Low(), High(), prompt + LookupText(ids::text::kHighSuffix, 0), Units(),
                       Precision()))
         any = SetWarnHigh(high) || any;
     return any;
@@ -117,8 +113,8 @@ bool EnumVariable::Edit(EditContext* context, uint32_t flags) {
                 k < n ? p->SetLabel(k, choices[static_cast<size_t>(k)]->Name(flags))
                       : p->ClearLabels(k, k);
         } else {
-            shown > 0 ? p->SetLabelText(0, kPrevText) : p->ClearLabels(0, 0);
-            shown < n - 1 ? p->SetLabelText(1, kNextText) : p->ClearLabels(1, 1);
+            shown > 0 ? p->SetLabelText(0, ids::text::kPrev) : p->ClearLabels(0, 0);
+            shown < n - 1 ? p->SetLabelText(1, ids::text::kNext) : p->ClearLabels(1, 1);
             p->ClearLabels(2, 5);
         }
         EnterExit(*p);

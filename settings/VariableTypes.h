@@ -2,6 +2,8 @@
 // with a warning band, enumeration and string.
 #pragma once
 
+#include "ids/TextStrings.h"
+
 #include "framework/NamedObjectList.h"
 #include "settings/SetupVariable.h"
 
@@ -165,7 +167,7 @@ private:
 class StringVariable : public SetupVariable {
 public:
     static constexpr uint16_t kClassId = classid::kString;
-    static constexpr uint16_t kDefaultCharsetText = 34392;
+    static constexpr uint16_t kDefaultCharsetText = ids::text::kDefaultCharset;
     static constexpr int kDefaultMaxLength = 100;
     StringVariable();
 

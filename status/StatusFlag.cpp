@@ -1,7 +1,7 @@
 #include "status/StatusFlag.h"
 
 #include "framework/AMXSemaphore.h"
-#include "framework/NamedObjectList.h"
+#include "framework/NamedObjectRefList.h"
 
 #include <memory>
 
@@ -20,7 +20,7 @@ AMXSemaphore& StatusLock() {
 void InitStatusFlagList() {
     ShutdownStatusFlagList();
     SemaphoreLock lock(StatusLock());
-    gList = std::make_unique<NamedObjectList>();
+    gList = std::make_unique<NamedObjectRefList>(); // the owners delete the flags
 }
 
 NamedObjectList* StatusFlagList() {
@@ -30,7 +30,6 @@ NamedObjectList* StatusFlagList() {
 void ShutdownStatusFlagList() {
     SemaphoreLock lock(StatusLock());
     if (!gList) return;
-    gList->DoubleList::Clear(); // nodes only: the owners delete the flags
     gList.reset();
 }
 

@@ -1,4 +1,5 @@
 #include "status/Warnings.h"
+#include "ids/DispMessages.h"
 
 #include "framework/AMXSemaphore.h"
 #include "settings/Settings.h"
@@ -32,7 +33,7 @@ struct FlagSpec {
 };
 
 // Message IDs are 0x5700 + the warning's bit number.
-constexpr uint16_t kBase = 0x5700;
+constexpr uint16_t kBase = ids::msg::kFirstWarning;
 
 struct Row {
     WarningInfo info;

@@ -36,7 +36,7 @@ public:
     // A keyed record that finds no room first removes stale records of its
     // own name with other keys and tries once more. Returns the status;
     // on failure the previous record stays as it was.
-    int Save(const Body& body, int archiveMode = kStore);
+    [[nodiscard]] int Save(const Body& body, int archiveMode = kStore);
     // Opens the record for reading; when it exists and its data checksum
     // matches, lets `body` read it. Returns 0 when the body ran and read
     // no further than the record, else the status (7 missing, 8 damaged).

@@ -3,7 +3,7 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/AMXTimer.h"
 #include "platform/DebugOutput.h"
-#include "storage/HostStore.h"
+#include "platform/HostStore.h"
 #include "storage/StorageNotices.h"
 #include "storage/StorageStatus.h"
 
@@ -36,11 +36,11 @@ EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(const EString& name, uint16_t
                                                    const EString& hostFile, uint32_t sizeBytes,
                                                    AMXSemaphore& boardSemaphore, int deviceFlags,
                                                    uint16_t volumeOptions, uint32_t flushDelayMs,
-                                                   int blockSize, HostStore* store)
+                                                   int blockSize, platform::HostStore* store)
     : StorageDevice(name, id, minEntries, volumeOptions), path_(hostFile.str()),
       sizeBytes_(isDataFileName(hostFile) ? kDataFileBytes : sizeBytes), board_(boardSemaphore),
       flags_(deviceFlags), requestedOptions_(volumeOptions), flushDelayMs_(flushDelayMs),
-      newBlockSize_(blockSize), store_(store ? *store : HostFiles()) {
+      newBlockSize_(blockSize), store_(store ? *store : platform::HostFiles()) {
     SetClassId(kClassId);
     SetReadOnlyDevice((flags_ & kReadOnly) != 0);
     if ((flags_ & kFlushAfterDelay) && flushDelayMs_ > 0) {
@@ -73,9 +73,9 @@ int EPC_DOSFileStorageDevice::OpenDevice(int& blockSize, int& blockCount) {
 // A temporary file of a replacement that never completed (a crash in the
 // middle of a flush) is left over; the host file itself is whole.
 void EPC_DOSFileStorageDevice::removeLeftoverTemp() {
-    const std::string temp = TempPath(path_);
+    const std::string temp = platform::TempPath(path_);
     uint64_t size = 0;
-    if (store_.Probe(temp, size) != HostStore::Kind::Regular) return;
+    if (store_.Probe(temp, size) != platform::HostStore::Kind::Regular) return;
     if (store_.Remove(temp))
         Notice(std::string(Name(0).c_str()) + ": removed the unfinished " + temp);
 }
@@ -84,13 +84,14 @@ int EPC_DOSFileStorageDevice::openLocked(int& blockSize, int& blockCount) {
     if (!loaded_) {
         if (!(flags_ & (kSearchImage | kReadOnly))) removeLeftoverTemp();
         uint64_t size = 0;
-        const HostStore::Kind kind = store_.Probe(path_, size);
+        const platform::HostStore::Kind kind = store_.Probe(path_, size);
         int st;
-        if (kind == HostStore::Kind::NotRegular)
+        if (kind == platform::HostStore::Kind::NotRegular)
             st = kAccessRefused;
         else if (flags_ & kSearchImage)
-            st = kind == HostStore::Kind::Regular && size > 0 ? searchImage(size) : kNoDevice;
-        else if (kind == HostStore::Kind::Missing || size == 0)
+            st = kind == platform::HostStore::Kind::Regular && size > 0 ? searchImage(size)
+                                                                        : kNoDevice;
+        else if (kind == platform::HostStore::Kind::Missing || size == 0)
             st = createVolume(nullptr);
         else
             st = takeHostFile(size);

@@ -13,7 +13,7 @@
 class AMXSemaphore;
 class AMXTimer;
 
-namespace storage {
+namespace platform {
 class HostStore;
 }
 
@@ -37,7 +37,7 @@ public:
                              const EString& hostFile, uint32_t sizeBytes,
                              AMXSemaphore& boardSemaphore, int deviceFlags, uint16_t volumeOptions,
                              uint32_t flushDelayMs, int blockSize,
-                             storage::HostStore* store = nullptr);
+                             platform::HostStore* store = nullptr);
     ~EPC_DOSFileStorageDevice() override;
 
     int OpenDevice(int& blockSize, int& blockCount) override;
@@ -84,7 +84,7 @@ private:
     uint16_t requestedOptions_;
     uint32_t flushDelayMs_;
     int newBlockSize_;
-    storage::HostStore& store_;
+    platform::HostStore& store_;
     std::unique_ptr<AMXTimer> timer_;
 
     std::vector<uint8_t> image_;

@@ -457,20 +457,22 @@ int File::Remove() {
 
 // ---- typed values -----------------------------------------------------------
 
+// The typed writes leave a failure in Status(), which their callers check
+// once after the whole record.
 void File::WriteU8(uint8_t v) {
-    Write(&v, 1);
+    static_cast<void>(Write(&v, 1));
 }
 
 void File::WriteU16(uint16_t v) {
     uint8_t raw[2];
     PutU16(raw, v);
-    Write(raw, 2);
+    static_cast<void>(Write(raw, 2));
 }
 
 void File::WriteU32(uint32_t v) {
     uint8_t raw[4];
     PutU32(raw, v);
-    Write(raw, 4);
+    static_cast<void>(Write(raw, 4));
 }
 
 void File::WriteBool(bool v) {
@@ -485,7 +487,7 @@ void File::WriteString(const EString& s) {
     } else {
         WriteU8(static_cast<uint8_t>(n));
     }
-    if (n > 0) Write(s.c_str(), n);
+    if (n > 0) static_cast<void>(Write(s.c_str(), n));
 }
 
 uint8_t File::ReadU8() {

@@ -49,7 +49,8 @@ public:
     int Open(int mode, int attributes = 0);
     int Close();
     int Read(void* buffer, int length);
-    int Write(const void* buffer, int length);
+    // A dropped status of Write hides lost data.
+    [[nodiscard]] int Write(const void* buffer, int length);
     int Seek(int32_t offset, int origin);
     // Deletes the file named by the path (not while it is open anywhere).
     int Remove();

@@ -23,7 +23,7 @@ public:
     int DeviceCount();
     // Under "fssm": makes every device's changes durable on the host.
     // Returns the first failure or 0.
-    int FlushAll();
+    [[nodiscard]] int FlushAll();
 
     void Lock() { semaphore_.Acquire(); }
     void Unlock() { semaphore_.Release(); }

@@ -22,11 +22,11 @@ public:
     // never past the end of the volume.
     virtual int OpenDevice(int& blockSize, int& blockCount) = 0;
     virtual int ReadBlock(void* buffer, int block, int offset, int length) = 0;
-    virtual int WriteBlock(const void* buffer, int block, int offset, int length) = 0;
+    [[nodiscard]] virtual int WriteBlock(const void* buffer, int block, int offset, int length) = 0;
     virtual int EraseDevice() = 0;
     // Makes the changes so far durable on the host; a device without a
     // host behind it has nothing to do.
-    virtual int FlushDevice() { return 0; }
+    [[nodiscard]] virtual int FlushDevice() { return 0; }
     // Keeps a copy of the volume as it stands now beside it, before damaged
     // contents are replaced (`why` says what was found), and reports it;
     // 0 when kept or when there is nothing to keep. A device without a host

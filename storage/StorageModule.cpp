@@ -1,9 +1,9 @@
 #include "storage/StorageModule.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/HostStore.h"
 #include "storage/EPC_DOSFileStorageDevice.h"
 #include "storage/FileSystem.h"
-#include "storage/HostStore.h"
 #include "storage/StorageNotices.h"
 #include "storage/StorageStatus.h"
 
@@ -88,7 +88,7 @@ int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore) {
                     boardSemaphore, *m.fs, initialised);
     m.dataInitialised = initialised;
     // Two devices on one host file would overwrite each other's volume.
-    if (HostFiles().SameFile("data.bin", options.configFileName.str())) {
+    if (platform::HostFiles().SameFile("data.bin", options.configFileName.str())) {
         platform::DebugOutput("CONFIG: the configuration file is the data file; left out\n");
         m.configInitialised = false;
     } else {

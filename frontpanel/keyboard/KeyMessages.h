@@ -1,16 +1,19 @@
-// The messages of the front panel's key exchanges: a key press, and the
-// remote diagnostic start and abort that travel the same way.
+// The front panel's key exchanges: "STDQ" carries PanelMessage records (a
+// key press, or the remote diagnostic start and abort that travel the same
+// way); a key's receiver exchange, and "msgq", carry the bare 2-byte code.
 #pragma once
+
+#include "framework/MessageCodes.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace keyboard {
 
-constexpr uint16_t kKeyMessage = 0x1000; // | key index
-constexpr uint16_t kKindMask = 0xF000;
-constexpr uint16_t kDiagnosticStart = 0x4110; // a remote test to run
-constexpr uint16_t kDiagnosticAbort = 0x4120; // abort the running remote test
+constexpr uint16_t kKeyMessage = msgcode::key::kPress; // | key index
+constexpr uint16_t kKindMask = msgcode::key::kKindMask;
+constexpr uint16_t kDiagnosticStart = msgcode::key::kDiagnosticStart;
+constexpr uint16_t kDiagnosticAbort = msgcode::key::kDiagnosticAbort;
 
 inline bool IsKeyMessage(uint16_t code) {
     return (code & kKindMask) == kKeyMessage;

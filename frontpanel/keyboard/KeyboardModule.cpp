@@ -180,7 +180,8 @@ int Confirm(const EString& prompt, bool allowCancel) {
     if (!menu) return answer::kNo;
     SemaphoreLock lock(M().confirmLock);
     menu->SetPrimaryName(prompt);
-    if (EMenuItem* cancel = menu->findCode(answer::kCancel)) cancel->setVisible(allowCancel);
+    if (EMenuItem* cancel = menu->findCode(answer::kCancel))
+        cancel->setVisibility(ShownIf(allowCancel));
     menu->setCurrent(menu->findCode(answer::kYes));
     if (!menu->run(0, 0) || !menu->current()) return unanswered;
     return menu->current()->code();

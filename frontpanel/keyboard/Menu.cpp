@@ -5,6 +5,7 @@
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 #include "frontpanel/keyboard/KeyboardDriver.h"
+#include "ids/TextStrings.h"
 
 #include <array>
 #include <vector>
@@ -12,14 +13,6 @@
 namespace keyboard {
 namespace {
 
-constexpr uint16_t kEditText = 10108;
-constexpr uint16_t kInvalidText = 37933;
-constexpr uint16_t kPrevText = 30354;
-constexpr uint16_t kNextText = 11048;
-constexpr uint16_t kEnterText = 24926;
-constexpr uint16_t kExitText = 51339;
-constexpr uint16_t kPrevSetText = 14522; // "<SET"
-constexpr uint16_t kNextSetText = 42359; // "SET>"
 constexpr int kPropertyWaitMs = 1000;
 
 // Key map entries: an item, or a command.
@@ -104,7 +97,7 @@ bool EKeyboardMenu::editItem(EMenuItem& item, uint32_t context) {
 }
 
 EString EKeyboardMenu::editLabel(EMenuItem& item, uint32_t context) {
-    return editLabel_ ? editLabel_(*this, item, context) : LookupText(kEditText, 0);
+    return editLabel_ ? editLabel_(*this, item, context) : LookupText(ids::text::kEdit, 0);
 }
 
 bool EKeyboardMenu::run(uint32_t context1, uint32_t context2) {
@@ -136,20 +129,20 @@ bool EKeyboardMenu::softKeyLoop() {
         int last = keys_ - 1;
         if (flags_ & menuflag::kExit) {
             map[static_cast<size_t>(last)] = kMapExit;
-            kb.setLabel(last--, kExitText);
+            kb.setLabel(last--, ids::text::kExit);
         }
         if (flags_ & menuflag::kEnter) {
             map[static_cast<size_t>(last)] = kMapEnter;
-            kb.setLabel(last--, kEnterText);
+            kb.setLabel(last--, ids::text::kEnter);
         }
         int key = 0;
         if (before >= 1) {
             map[0] = kMapPrev;
-            kb.setLabel(key++, kPrevText);
+            kb.setLabel(key++, ids::text::kPrev);
         }
         if (after > last - key + 1) {
             map[static_cast<size_t>(key)] = kMapNext;
-            kb.setLabel(key++, kNextText);
+            kb.setLabel(key++, ids::text::kNext);
         }
         for (int i = start; key <= last; ++key, ++i) {
             if (i < static_cast<int>(visible.size())) {
@@ -164,7 +157,7 @@ bool EKeyboardMenu::softKeyLoop() {
         EString title = Name(0);
         if ((flags_ & (menuflag::kLeaveOnSelect | menuflag::kTitleShowsChoice)) ==
             (menuflag::kLeaveOnSelect | menuflag::kTitleShowsChoice))
-            title += ":" + (current_ ? current_->Name(0) : LookupText(kInvalidText, 0));
+            title += ":" + (current_ ? current_->Name(0) : LookupText(ids::text::kInvalid, 0));
         showTitle(title);
 
         const int pressed = kb.waitKey(0);
@@ -203,14 +196,14 @@ bool EKeyboardMenu::propertyLoop() {
         auto* item = static_cast<EMenuItem*>(static_cast<RootObject*>(it.Current()));
         if (item && !item->visible())
             item = static_cast<EMenuItem*>(static_cast<RootObject*>(it.First()));
-        kb.setLabelIf(0, kPrevSetText, it.HasPrev());
-        kb.setLabelIf(1, kNextSetText, it.HasNext());
+        kb.setLabelIf(0, ids::text::kPrevSet, it.HasPrev());
+        kb.setLabelIf(1, ids::text::kNextSet, it.HasNext());
         if (item)
             kb.setLabel(2, editLabel(*item, context2_));
         else
             kb.clearLabel(2);
         kb.clearLabels(3, 6);
-        kb.setLabel(7, kExitText);
+        kb.setLabel(7, ids::text::kExit);
         showTitle(item ? itemText(*item, context2_) : EString());
         const int key = kb.waitKey(kPropertyWaitMs);
         if (key == 0) {

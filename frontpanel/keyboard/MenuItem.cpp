@@ -19,12 +19,12 @@ void EMenuItem::Serialize(Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(ownerId_);
         archive.WriteU16(code_);
-        archive.WriteU16(visible_ ? 1 : 0);
+        archive.WriteU16(visible() ? 1 : 0);
         return;
     }
     ownerId_ = archive.ReadU16();
     code_ = archive.ReadU16();
-    visible_ = archive.ReadU16() != 0;
+    visibility_ = ShownIf(archive.ReadU16() != 0);
 }
 
 void EMenuItem::select() {

@@ -12,6 +12,12 @@ namespace keyboard {
 class EMenu;
 class EMenuList;
 
+// Whether a menu item is offered; ShownIf(condition) for a computed one.
+enum class Visibility : bool { Hidden = false, Shown = true };
+constexpr Visibility ShownIf(bool condition) {
+    return condition ? Visibility::Shown : Visibility::Hidden;
+}
+
 class EMenuItem : public NamedObject {
 public:
     static constexpr uint16_t kClassId = 26498;
@@ -33,8 +39,9 @@ public:
     void setOwner(EMenu* menu);
     uint16_t ownerId() const { return ownerId_; }
     uint16_t code() const { return code_; }
-    bool visible() const { return visible_; }
-    void setVisible(bool on) { visible_ = on; }
+    bool visible() const { return visibility_ == Visibility::Shown; }
+    Visibility visibility() const { return visibility_; }
+    void setVisibility(Visibility visibility) { visibility_ = visibility; }
     void setUpdateHook(UpdateHook hook) { update_ = std::move(hook); }
 
 private:
@@ -42,7 +49,7 @@ private:
     uint16_t ownerId_ = 0;
     uint16_t code_ = 0;
     UpdateHook update_;
-    bool visible_ = true;
+    Visibility visibility_ = Visibility::Shown;
 };
 
 class ESubMenuItem : public EMenuItem {

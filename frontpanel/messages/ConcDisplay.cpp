@@ -8,6 +8,7 @@
 #include "framework/TextOutput.h"
 #include "frontpanel/messages/MessageDisplayManager.h"
 #include "frontpanel/messages/MessageIds.h"
+#include "platform/DebugOutput.h"
 
 namespace messages {
 namespace {
@@ -114,7 +115,8 @@ void ConcDisplay::StopTask() {
 
 void ConcDisplay::post(uint16_t command, void* ack) {
     const Message m{command, ack};
-    queue_.SendBytes(&m, sizeof m);
+    if (queue_.SendBytes(&m, sizeof m) != amx::kOk)
+        platform::DebugOutput("cupq full: command " + std::to_string(command) + " lost");
 }
 
 void ConcDisplay::Start() {

@@ -5,6 +5,7 @@
 
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXTask.h"
+#include "frontpanel/messages/ConcDisplayMessages.h"
 
 #include <atomic>
 #include <functional>
@@ -30,7 +31,11 @@ EString ConcFieldText(const ConcEntryText& entry, int pair, bool blink);
 class ConcDisplay {
 public:
     static constexpr int kEntries = 8;
-    enum Command : uint16_t { kRestart = 0, kStart = 1, kStop = 2 };
+    enum Command : uint16_t {
+        kRestart = msgcode::conc::kRestart,
+        kStart = msgcode::conc::kStart,
+        kStop = msgcode::conc::kStop
+    };
 
     ConcDisplay(MessageDisplayManager& manager, TextOutput* console);
     ~ConcDisplay();
@@ -51,10 +56,7 @@ public:
     bool ShowEntry(int index);
 
 private:
-    struct Message {
-        uint16_t command;
-        void* ack;
-    };
+    using Message = ConcDisplayMessage;
     void body();
     void post(uint16_t command, void* ack);
     // Waits up to `ms` for a command; false when the cycle must start over

@@ -6,6 +6,7 @@
 #include "framework/Kernel.h"
 #include "framework/KernelStatus.h"
 #include "framework/TextOutput.h"
+#include "ids/TextStrings.h"
 #include "settings/ReplyPrefix.h"
 #include "status/StatusFlag.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr uint32_t kCompactFlags = fmtflags::kRemoteForm | fmtflags::kForcePrimary;
 
 // Texts of the key labels.
-constexpr uint16_t kTextTest = 61025;     // "TEST"
-constexpr uint16_t kTextPrevTest = 46622; // "<TST"
-constexpr uint16_t kTextNextTest = 39297; // "TST>"
-constexpr uint16_t kTextMsg = 15026;      // "MSG"
-constexpr uint16_t kTextClr = 28412;      // "CLR"
 
 } // namespace
 
@@ -228,19 +224,19 @@ void MessageDisplayManager::RedrawLocked() {
     }
     ShowMessage(*shown_);
     if (shown_->warning_) {
-        currentTest_ ? LabelKey(0, kTextTest) : ClearKey(0);
+        currentTest_ ? LabelKey(0, ids::text::kTest) : ClearKey(0);
         ClearKey(1);
-        warningCount_ >= 2 ? LabelKey(5, kTextMsg) : ClearKey(5);
-        LabelKey(6, kTextClr);
+        warningCount_ >= 2 ? LabelKey(5, ids::text::kMsg) : ClearKey(5);
+        LabelKey(6, ids::text::kClr);
     } else {
         if (testCount_ >= 2) {
-            LabelKey(0, kTextPrevTest);
-            LabelKey(1, kTextNextTest);
+            LabelKey(0, ids::text::kPrevTest);
+            LabelKey(1, ids::text::kNextTest);
         } else {
             ClearKey(0);
             ClearKey(1);
         }
-        currentWarning_ ? LabelKey(5, kTextMsg) : ClearKey(5);
+        currentWarning_ ? LabelKey(5, ids::text::kMsg) : ClearKey(5);
         ClearKey(6);
     }
 }
@@ -427,7 +423,7 @@ void MessageDisplayManager::CreateTask() {
 void MessageDisplayManager::StopTask() {
     if (!task_) return;
     stopping_ = true;
-    keys_.SendValue(0); // wakes the receive
+    static_cast<void>(keys_.SendValue(msgcode::key::kWake)); // full: the task is awake
     task_->Stop(1000);
     task_.reset();
 }

@@ -94,7 +94,7 @@ void RefreshPortMenu(EMenu& menu) {
     const bool baudVar = p && p->BaudVariable() != 0;
     const bool modem = modeVar && modemVar && ModemEnabled(*p);
     auto show = [&menu](uint16_t item, bool on) {
-        if (EMenuItem* i = menu.findItem(item)) i->setVisible(on);
+        if (EMenuItem* i = menu.findItem(item)) i->setVisibility(keyboard::ShownIf(on));
     };
     show(menuid::kItemCommPortPropertiesMode, modeVar && p->ShowsMode());
     show(menuid::kItemCommPortPropertiesBaudRate, baudVar && p->ShowsBaud());
@@ -187,7 +187,7 @@ void RefreshNetworkMenu(EMenu& menu) {
     // stay hidden.
     for (uint16_t id :
          {menuid::kItemInternetPropertiesHostname, menuid::kItemInternetPropertiesInitialize})
-        if (EMenuItem* item = menu.findItem(id)) item->setVisible(false);
+        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::Visibility::Hidden);
 }
 
 EString NetworkText(const NetworkSettings& s, EMenuItem& item) {
@@ -322,8 +322,9 @@ void AttachPortMenus() {
     keyboard::AttachAction(menuid::kItemCommunicationsInet,
                            [](EActionMenuItem&) { RunMenu([] { EditNetworkSettings(); }); });
     keyboard::AttachUpdate(
-        menuid::kMenuCommunications, menuid::kItemCommunicationsInet,
-        [](EMenuItem& item) { item.setVisible(remote::ports::NetworkDevice() != nullptr); });
+        menuid::kMenuCommunications, menuid::kItemCommunicationsInet, [](EMenuItem& item) {
+            item.setVisibility(keyboard::ShownIf(remote::ports::NetworkDevice() != nullptr));
+        });
     keyboard::AttachAction(menuid::kItemCommunicationsCom1, [](EActionMenuItem&) {
         RunMenu([] { EditPortProperties(PortId::Com1); });
     });

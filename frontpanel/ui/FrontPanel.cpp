@@ -112,7 +112,7 @@ void InitMenuHandlers() {
                            [](keyboard::EActionMenuItem&) { RunMaintenance(); });
     keyboard::AttachUpdate(kItemSecondarySetupMnt, [](keyboard::EMenuItem& item) {
         const PanelSupervisor* s = Supervision();
-        item.setVisible(s && s->softwareMaintenanceOffered());
+        item.setVisibility(keyboard::ShownIf(s && s->softwareMaintenanceOffered()));
     });
     keyboard::AttachAction(kItemPrimarySetupCfg, [](keyboard::EActionMenuItem&) {
         const FrontPanelHooks h = Hooks();

@@ -174,9 +174,11 @@ bool AnalogConfig::calibrateAD(bool interactive) {
     if (!ground || !ref || !takeCalibrationLock()) return false;
     const float fullScale = ground->fullScale();
     if (interactive) show(LookupText(text::kADZero, 0));
-    const float zero = MeanOfReads([ground] { return ground->readValue(true, false); }, kReads);
+    const float zero =
+        MeanOfReads([ground] { return ground->readValue(Force::Yes, Calibrated::No); }, kReads);
     if (interactive) show(LookupText(text::kADSpan, 0));
-    const float span = MeanOfReads([ref] { return ref->readValue(true, false); }, kReads);
+    const float span =
+        MeanOfReads([ref] { return ref->readValue(Force::Yes, Calibrated::No); }, kReads);
     const ADSettings s = adSettings();
     const bool accepted = fullScale > 0.0f && Deviation(0.0f, zero, fullScale) <= s.offsetLimit &&
                           Deviation(kReference, span, fullScale) <= s.slopeLimit;
@@ -225,10 +227,11 @@ bool AnalogConfig::automaticPart(AnalogOutputChannel& output, bool interactive) 
         std::fmin(kSpanFraction * fullScale, InputFullScale(feedback) * kFeedbackFraction);
     if (interactive) show(Formatted(text::kAutoCalibrating, output.PrimaryName()));
     auto readAt = [&](float value) {
-        output.setValue(value, 1, true, false);
+        output.setValue(value, 1, Force::Yes, Calibrated::No);
         output.selectSource(1);
         kernel::Sleep(kOutputSettleMs);
-        return MeanOfReads([feedback] { return feedback->readValue(true, true); }, kReads);
+        return MeanOfReads([feedback] { return feedback->readValue(Force::Yes, Calibrated::Yes); },
+                           kReads);
     };
     const float zero = readAt(0.0f);
     const float span = readAt(target);
@@ -280,7 +283,7 @@ void AnalogConfig::recomputeAllCalibrated() {
 
 void AnalogConfig::setAllOutputs(float value, int bank) {
     for (AnalogOutputChannel* output : channels_.outputs) {
-        output->setValue(value, bank, false, true);
+        output->setValue(value, bank, Force::No, Calibrated::Yes);
         output->selectSource(bank);
     }
 }

@@ -79,7 +79,7 @@ bool AdjustPoint(panel::Services& p, const AnalogOutputChannel& output, float& v
 
 void OutputFraction(AnalogOutputChannel& output, float fraction) {
     const LinearScale adjust = output.outputAdjustment();
-    output.setValue(adjust.Apply(fraction * output.fullScale()), 1, true, true);
+    output.setValue(adjust.Apply(fraction * output.fullScale()), 1, Force::Yes, Calibrated::Yes);
     output.selectSource(1);
 }
 
@@ -107,7 +107,7 @@ bool AnalogConfig::manualVoltage(AnalogOutputChannel& output) {
             *p, output, values[i],
             [&](float) { return FormatString(format.c_str(), output.PrimaryName(), target); },
             [&](float v) {
-                output.setValue(v, 1, true, false);
+                output.setValue(v, 1, Force::Yes, Calibrated::No);
                 output.selectSource(1);
             },
             [&](float) { return within(); });
@@ -141,7 +141,7 @@ bool AnalogConfig::manualCurrent(AnalogOutputChannel& output) {
             *p, output, values[i],
             [&](float v) { return FormatString(format.c_str(), output.PrimaryName(), v); },
             [&](float v) {
-                output.setValue(v, 1, true, true);
+                output.setValue(v, 1, Force::Yes, Calibrated::Yes);
                 output.selectSource(1);
             },
             [&](float) {

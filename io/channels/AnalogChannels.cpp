@@ -37,18 +37,18 @@ bool AnaInChannel::inSignalList() const {
 }
 
 EString AnaInChannel::Describe(uint32_t flags) const {
-    const float v = const_cast<AnaInChannel*>(this)->readValue(false, true);
+    const float v = const_cast<AnaInChannel*>(this)->readValue(Force::No, Calibrated::Yes);
     EString out;
-    FormatText(out, iotext::kAnalogInputFormat, flags, Name(flags), v, units_);
+    FormatText(out, ids::text::kAnalogInputFormat, flags, Name(flags), v, units_);
     return out;
 }
 
-float AnaInChannel::readValue(bool force, bool calibrated) {
+float AnaInChannel::readValue(Force force, Calibrated calibrated) {
     {
         ChannelLock hold(*this);
-        if (!force && hold_ != 0) return lastValue_;
+        if (force == Force::No && hold_ != 0) return lastValue_;
     }
-    return convert(calibrated, false);
+    return convert(calibrated == Calibrated::Yes, false);
 }
 
 float AnaInChannel::sampleValue() {
@@ -139,16 +139,17 @@ EString AnaOutChannel::Describe(uint32_t flags) const {
         v = value_[selected_];
     }
     EString out;
-    FormatText(out, iotext::kAnalogOutputFormat, flags, Name(flags), v, units_);
+    FormatText(out, ids::text::kAnalogOutputFormat, flags, Name(flags), v, units_);
     return out;
 }
 
-void AnaOutChannel::setValue(float value, int bank, bool force, bool calibrated) {
+void AnaOutChannel::setValue(float value, int bank, Force force, Calibrated calibrated) {
     if (!validBank(bank) || std::isnan(value)) return;
     ChannelLock hold(*this);
-    if (calibrated) value = std::clamp(value, unitsLow_, unitsHigh_);
-    const uint8_t cal = calibrated ? 1 : 0;
-    if (!force && written_ != 0 && sameBits(value, value_[bank]) && cal == calibrated_[bank])
+    if (calibrated == Calibrated::Yes) value = std::clamp(value, unitsLow_, unitsHigh_);
+    const uint8_t cal = calibrated == Calibrated::Yes ? 1 : 0;
+    if (force == Force::No && written_ != 0 && sameBits(value, value_[bank]) &&
+        cal == calibrated_[bank])
         return;
     value_[bank] = value;
     calibrated_[bank] = cal;

@@ -16,7 +16,7 @@ public:
 
     // Units of the channel (millivolts). With hold set and force false the
     // last value is returned without touching the hardware.
-    float readValue(bool force, bool calibrated);
+    float readValue(Force force, Calibrated calibrated);
     // A background sample: a conversion that gives way to foreground reads.
     float sampleValue();
     void selectSource(int hold) override;
@@ -71,7 +71,7 @@ public:
 
     // A bank other than 0 or 1 and a NaN value are ignored. Calibrated values
     // are clamped into the units range; the counts always into their range.
-    void setValue(float value, int bank, bool force, bool calibrated);
+    void setValue(float value, int bank, Force force, Calibrated calibrated);
     void selectSource(int bank) override;
     float valueOfBank(int bank) const; // 0.0 for a bank that does not exist
     bool calibratedOfBank(int bank) const;

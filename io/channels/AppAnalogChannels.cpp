@@ -73,8 +73,8 @@ float AnalogInputChannel::readHardwareCounts() {
     return static_cast<float>(device_->ReadAnalogInput(adChannel_));
 }
 
-float AnalogInputChannel::engineeringValue(bool force) {
-    float v = readValue(force, true);
+float AnalogInputChannel::engineeringValue(Force force) {
+    float v = readValue(Force{force}, Calibrated::Yes);
     ChannelLock hold(*this);
     const uint32_t f = flagsLocked();
     if ((f & ioflags::kSubtractOffset) != 0) v -= offset_;
@@ -143,7 +143,7 @@ AnalogOutputChannel::AnalogOutputChannel(const EString& name, uint16_t id, IODev
     SetClassId(kClassId);
     ChannelLock hold(*this);
     setRangeCode(kRangeFiveVolt);
-    setValue(0.0f, 0, false, true);
+    setValue(0.0f, 0, Force::No, Calibrated::Yes);
 }
 
 void AnalogOutputChannel::lock() const {
@@ -288,7 +288,7 @@ I2CAnalogOutputChannel::I2CAnalogOutputChannel(const EString& name, IODevice* de
     : AnaOutChannel(name, 0, 0, "MV", countsLow, countsHigh, 0.0f, 5000.0f), device_(device),
       daChannel_(daChannel), semaphores_(semaphores) {
     SetClassId(kClassId);
-    setValue(0.0f, 0, false, true);
+    setValue(0.0f, 0, Force::No, Calibrated::Yes);
 }
 
 void I2CAnalogOutputChannel::lock() const {

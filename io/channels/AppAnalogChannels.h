@@ -30,8 +30,8 @@ public:
     // when one is set and flag 0x8000 (input in millivolts) or 0x4000 (input
     // in volts) asks for it. The object converts by its own kind whichever
     // of the two flags names it.
-    float engineeringValue(bool force);
-    float engineeringKelvin(bool force) { return engineeringValue(force) + 273.15f; }
+    float engineeringValue(Force force);
+    float engineeringKelvin(Force force) { return engineeringValue(Force{force}) + 273.15f; }
     // Units high, divided by the gain when flag 0x2000 is set and it is positive.
     float fullScale() const;
     float gain() const;

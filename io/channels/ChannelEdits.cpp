@@ -7,13 +7,13 @@
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 
 #include <mutex>
 
 namespace {
 
-constexpr uint16_t kGainFormat = 16960; // "%S GAIN"
 constexpr float kGainLow = 0.05f;
 constexpr float kGainHigh = 10.0f;
 constexpr int kGainDecimals = 3;
@@ -49,7 +49,7 @@ bool AnaOutChannel::Edit(EditContext* context, uint32_t flags) {
     if (!p->EditNumber(value, unitsLow(), highLimit(), LabelOf(context, *this, flags), units(),
                        kValueDecimals))
         return false;
-    setValue(value, bank, true, true);
+    setValue(value, bank, Force::Yes, Calibrated::Yes);
     return true;
 }
 
@@ -104,8 +104,8 @@ bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
     if (!p) return false;
     float g = gain();
     if (!p->EditNumber(g, kGainLow, kGainHigh,
-                       FormatString(LookupText(kGainFormat, 0).c_str(), Name(flags)), EString(),
-                       kGainDecimals))
+                       FormatString(LookupText(ids::text::kGainFormat, 0).c_str(), Name(flags)),
+                       EString(), kGainDecimals))
         return false;
     setGain(g);
     std::function<void()> hook;

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint8_t level(int activeLevel) {
+uint8_t LevelBit(int activeLevel) {
     return activeLevel != 0 ? 1 : 0;
 }
 bool validBank(int bank) {
@@ -16,12 +16,12 @@ bool validBank(int bank) {
 } // namespace
 
 DigInChannel::DigInChannel(const EString& name, uint32_t flags, int activeLevel)
-    : IOChannel(name, 0, flags), activeLevel_(level(activeLevel)) {}
+    : IOChannel(name, 0, flags), activeLevel_(LevelBit(activeLevel)) {}
 
 EString DigInChannel::Describe(uint32_t flags) const {
     const bool on = const_cast<DigInChannel*>(this)->readState(false);
     EString out;
-    FormatText(out, iotext::kDigitalInputFormat, flags, Name(flags), iotext::OnOff(on), flags);
+    FormatText(out, ids::text::kDigitalInputFormat, flags, Name(flags), iotext::OnOff(on), flags);
     return out;
 }
 
@@ -60,7 +60,7 @@ int DigInChannel::activeLevel() const {
 }
 
 DigOutChannel::DigOutChannel(const EString& name, uint32_t flags, int activeLevel)
-    : IOChannel(name, 0, flags), activeLevel_(level(activeLevel)) {}
+    : IOChannel(name, 0, flags), activeLevel_(LevelBit(activeLevel)) {}
 
 EString DigOutChannel::EditLabel() const {
     return LookupText(iotext::OnOff(currentState()), 0);
@@ -68,8 +68,8 @@ EString DigOutChannel::EditLabel() const {
 
 EString DigOutChannel::Describe(uint32_t flags) const {
     EString out;
-    FormatText(out, iotext::kDigitalOutputFormat, flags, Name(flags), iotext::OnOff(currentState()),
-               flags);
+    FormatText(out, ids::text::kDigitalOutputFormat, flags, Name(flags),
+               iotext::OnOff(currentState()), flags);
     return out;
 }
 

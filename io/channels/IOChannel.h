@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// Whether an analog read or write reaches the hardware even when the value
+// is held or unchanged.
+enum class Force : bool { No = false, Yes = true };
+// Whether an analog value is in calibrated units or uncalibrated.
+enum class Calibrated : bool { No = false, Yes = true };
+
 // Option bits of the flags word; their meaning depends on the kind.
 namespace ioflags {
 constexpr uint32_t kBlink = 0x0100;           // digital outputs: the signal blinker drives bank 0

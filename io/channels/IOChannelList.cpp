@@ -5,14 +5,11 @@
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/IOChannel.h"
 
-IOChannelList::IOChannelList() {
+IOChannelList::IOChannelList() : NamedObjectList(Ownership::Borrows) {
     SetClassId(kClassId);
 }
 
-// The set owns the members; the list lets them go without deleting them.
-IOChannelList::~IOChannelList() {
-    DoubleList::Clear();
-}
+IOChannelList::~IOChannelList() = default;
 
 void IOChannelList::PrintItems(DoubleListIterator& iterator, TextOutput& channel,
                                uint32_t flags) const {
@@ -35,7 +32,6 @@ void IOChannelList::releaseOverrides() {
 IOChannelSet::IOChannelSet() = default;
 
 IOChannelSet::~IOChannelSet() {
-    signals_.DoubleList::Clear();
     analogInputs_.clear();
     analogOutputs_.clear();
     controlOutputs_.clear();

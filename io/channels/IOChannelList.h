@@ -13,6 +13,7 @@ class AnalogInputChannel;
 class AnalogOutputChannel;
 class DigOutChannel;
 
+// Borrows its members: the IOChannelSet owns them.
 class IOChannelList : public NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 0x2017;

@@ -25,7 +25,7 @@ void OffInBank1(DigOutChannel* output) {
 
 void ZeroInBank1(AnaOutChannel* output) {
     if (output == nullptr) return;
-    output->setValue(0.0f, 1, false, true);
+    output->setValue(0.0f, 1, Force::No, Calibrated::Yes);
     output->selectSource(1);
 }
 

@@ -1,4 +1,5 @@
 #include "io/map/MapTables.h"
+#include "ids/Tables.h"
 
 namespace iomap {
 namespace {
@@ -99,16 +100,16 @@ constexpr AnalogInputSpec kAnalogInputs[] = {
     {"CAL_PRESS", 0xC093, 3, 0x0C00, 0},
     {"O3_PERM_PRESS", 0x869B, 5, 0x0C00, 0},
     {"REF_4096_MV", 0xA424, 9, 0x0800, 0},
-    {"PHOTO_FLOW", 0xB65B, 10, 0x8C00, kPhotoFlowTable},
+    {"PHOTO_FLOW", 0xB65B, 10, 0x8C00, ids::table::kMvToLpm},
     {"PHOTO_SAMP_PRES", 0x57F0, 11, 0x0C00, 0},
     {"MFC_FLOW_1", 0xE4C4, 12, 0x0C00, 0},
     {"MFC_FLOW_2", 0xDD37, 13, 0x0C00, 0},
     {"REF_GND", 0x3CA6, 15, 0x0800, 0},
-    {"BOX_TEMP", 0xD7D5, 16, 0x4C00, kTemperatureTable},
-    {"PHOTO_SAMP_TEMP", 0x38D2, 17, 0x4C00, kTemperatureTable},
-    {"PHOTO_LAMP_TEMP", 0xE6AC, 18, 0x4C00, kTemperatureTable},
-    {"O3_GEN_TEMP", 0x5447, 19, 0x4C00, kTemperatureTable},
-    {"PERM_TEMP_1", 0x7D92, 20, 0x4C00, kTemperatureTable},
+    {"BOX_TEMP", 0xD7D5, 16, 0x4C00, ids::table::kVoltsToDegC},
+    {"PHOTO_SAMP_TEMP", 0x38D2, 17, 0x4C00, ids::table::kVoltsToDegC},
+    {"PHOTO_LAMP_TEMP", 0xE6AC, 18, 0x4C00, ids::table::kVoltsToDegC},
+    {"O3_GEN_TEMP", 0x5447, 19, 0x4C00, ids::table::kVoltsToDegC},
+    {"PERM_TEMP_1", 0x7D92, 20, 0x4C00, ids::table::kVoltsToDegC},
     {"DAC_CHAN_1", 0xD741, 24, 0x2800, 0},
     {"DAC_CHAN_2", 0x407F, 25, 0x2800, 0},
     {"DAC_CHAN_3", 0xE8C1, 26, 0x2800, 0},

@@ -86,8 +86,4 @@ std::span<const DigitalSpec> DigitalSignals();
 std::span<const AnalogInputSpec> AnalogInputs();
 std::span<const AnalogOutputSpec> AnalogOutputs();
 
-// Table IDs the map refers to.
-constexpr uint16_t kTemperatureTable = 0x25DA; // "VOLTS_TO_DEGC"
-constexpr uint16_t kPhotoFlowTable = 0x4A02;   // "MV_TO_LPM"
-
 } // namespace iomap

@@ -1,6 +1,6 @@
 #include "io/plant/PlantFile.h"
 
-#include "storage/HostStore.h"
+#include "platform/HostStore.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -80,15 +80,15 @@ uint32_t ParsePlantFile(std::string_view text, Parameters& params) {
 
 bool SavePlantFile(const std::string& path, const Parameters& params, uint32_t pins) {
     const std::string text = FormatPlantFile(params, pins);
-    return storage::HostFiles().ReplaceAtomically(path, text.data(), text.size());
+    return platform::HostFiles().ReplaceAtomically(path, text.data(), text.size());
 }
 
 bool LoadPlantFile(const std::string& path, Parameters& params, uint32_t& pins) {
     params.resetAll();
     pins = 0;
     uint64_t size = 0;
-    storage::HostStore& files = storage::HostFiles();
-    if (files.Probe(path, size) != storage::HostStore::Kind::Regular || size > kMaxFileBytes)
+    platform::HostStore& files = platform::HostFiles();
+    if (files.Probe(path, size) != platform::HostStore::Kind::Regular || size > kMaxFileBytes)
         return false;
     std::vector<char> bytes(static_cast<size_t>(size));
     const long got = files.ReadAt(path, 0, bytes.data(), bytes.size());

@@ -70,7 +70,7 @@ void LinearPressureSensor::Serialize(Archive& archive) {
 }
 
 float LinearPressureSensor::ReadMillivolts(bool force) const {
-    return input_ ? input_->readValue(force, true) : NAN;
+    return input_ ? input_->readValue(Force{force}, Calibrated::Yes) : NAN;
 }
 
 bool LinearPressureSensor::SetSpan(float pressure) {

@@ -2,6 +2,7 @@
 
 #include "framework/FormatFlags.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "storage/ConfigRecord.h"
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
@@ -16,12 +17,6 @@ constexpr float kSpanPsig = 105.55556f;
 constexpr float kSpanInHgA = 31.666666f;
 
 // Text IDs of the sensor names and units.
-constexpr uint16_t kTextDiluent = 17204;
-constexpr uint16_t kTextCalGas = 44352;
-constexpr uint16_t kTextO3Perm = 5364;
-constexpr uint16_t kTextSample = 28489;
-constexpr uint16_t kTextPsig = 29841;
-constexpr uint16_t kTextInHgA = 14686;
 
 struct SensorSpec {
     uint16_t id;
@@ -33,10 +28,10 @@ struct SensorSpec {
 };
 
 constexpr SensorSpec kSensors[] = {
-    {kDiluent, kTextDiluent, "DIL_PRESS", kTextPsig, kSpanPsig, 10.0f, 40.0f},
-    {kCalGas, kTextCalGas, "CAL_PRESS", kTextPsig, kSpanPsig, 10.0f, 40.0f},
-    {kO3Perm, kTextO3Perm, "O3_PERM_PRESS", kTextPsig, kSpanPsig, 7.0f, 40.0f},
-    {kSample, kTextSample, "PHOTO_SAMP_PRES", kTextInHgA, kSpanInHgA, 10.0f, 40.0f},
+    {kDiluent, ids::text::kDiluent, "DIL_PRESS", ids::text::kPsig, kSpanPsig, 10.0f, 40.0f},
+    {kCalGas, ids::text::kCalGas, "CAL_PRESS", ids::text::kPsig, kSpanPsig, 10.0f, 40.0f},
+    {kO3Perm, ids::text::kO3Perm, "O3_PERM_PRESS", ids::text::kPsig, kSpanPsig, 7.0f, 40.0f},
+    {kSample, ids::text::kSample, "PHOTO_SAMP_PRES", ids::text::kInHgA, kSpanInHgA, 10.0f, 40.0f},
 };
 
 constexpr float kHighPressureDiluentMax = 100.0f;

@@ -1,8 +1,10 @@
 // The front-panel display/keyboard device: writes go to the attached display
-// window, reads take key codes from the exchange "IKBQ".
+// window, reads take key codes from the exchange "IKBQ": one 2-byte code
+// per record, kKeyBase + byte for a byte, a smaller code to end a read.
 #pragma once
 
 #include "framework/AMXMesgExchange.h"
+#include "framework/MessageCodes.h"
 #include "io/serial/SerialDevice.h"
 
 #include <atomic>
@@ -14,7 +16,7 @@ class EPC_DispKeybSerialDevice : public SerialDevice {
 public:
     static constexpr uint16_t kClassId = 0x5A48;
     static constexpr int kQueueDepth = 20;
-    static constexpr uint16_t kKeyBase = 1000;
+    static constexpr uint16_t kKeyBase = msgcode::devicekey::kByteBase;
 
     EPC_DispKeybSerialDevice(EPC_Device* board, const char* name = "EPC_DispKeyb",
                              uint16_t id = 6356);

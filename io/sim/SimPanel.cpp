@@ -2,15 +2,15 @@
 
 #include "framework/Format.h"
 #include "framework/TextLookup.h"
+#include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 
 namespace {
-constexpr uint16_t kNoChannelsText = 60650;
 constexpr int32_t kMaxAnalogEdit = 1000000;
 } // namespace
 
 EString SimPanel::line() const {
-    if (device_.count(kind_) == 0) return LookupText(kNoChannelsText, 0);
+    if (device_.count(kind_) == 0) return LookupText(ids::text::kNoChannels, 0);
     const EString label(kindLabel());
     switch (kind_) {
     case SimKind::AnalogIn:

@@ -4,6 +4,7 @@
 #include "framework/FrontPanel.h"
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
+#include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 #include "io/sim/SimAuditQueue.h"
 #include "io/sim/SimPanel.h"
@@ -56,7 +57,6 @@ void ESimulatedIODriver::Print(TextOutput& channel, uint32_t) const {
 // and EXIT; the line is redrawn every second while no key comes.
 bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
     constexpr int kWaitMs = 1000;
-    constexpr uint16_t kJumpPrompt = 5670; // "JUMP TO"
     SimPanel model(*this);
     for (;;) {
         panel::Services* p = panel::Get();
@@ -77,8 +77,8 @@ bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
             model.next();
         } else if (key == 2 && count(model.kind()) > 0) {
             int32_t channel = model.channel();
-            if (p->EditInteger(channel, 0, count(model.kind()) - 1, LookupText(kJumpPrompt, 0),
-                               EString()))
+            if (p->EditInteger(channel, 0, count(model.kind()) - 1,
+                               LookupText(ids::text::kJumpPrompt, 0), EString()))
                 model.jump(channel);
         } else if (key == 3) {
             model.nextKind();

@@ -3,6 +3,7 @@
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "framework/ObjectFramework.h"
+#include "ids/TextStrings.h"
 #include "storage/ConfigRecord.h"
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
@@ -10,10 +11,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr uint16_t kDescribeText = 12836; // "%4.0f MV, %4.1f MIN, %3T"
-constexpr uint16_t kOnText = 25666;
-constexpr uint16_t kOffText = 46214;
 
 constexpr float kDefaultDrivesMv[] = {500,  600,  700,  800,  900,  1000,
                                       1250, 1500, 2000, 3000, 4000, 5000};
@@ -32,7 +29,8 @@ CalPoint::CalPoint(float driveMv, float minutes, bool enabled)
 
 EString CalPoint::Describe(uint32_t flags) const {
     EString out;
-    FormatText(out, kDescribeText, flags, driveMv_, minutes_, enabled_ ? kOnText : kOffText, flags);
+    FormatText(out, ids::text::kCalPointDescribe, flags, driveMv_, minutes_,
+               enabled_ ? ids::text::kOn : ids::text::kOff, flags);
     return out;
 }
 

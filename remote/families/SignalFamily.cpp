@@ -64,7 +64,7 @@ bool SetDigital(VTRProtocol& protocol, DigOutChannel& output) {
 bool SetAnalog(VTRProtocol& protocol, AnaOutChannel& output) {
     float value = 0.0f;
     if (!NextReal(protocol, value)) return false;
-    output.setValue(value, 1, false, true);
+    output.setValue(value, 1, Force::No, Calibrated::Yes);
     output.selectSource(1);
     return true;
 }

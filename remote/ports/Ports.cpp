@@ -3,20 +3,19 @@
 #include "io/serial/SerialChannel.h"
 #include "io/serial/SerialDevice.h"
 #include "io/serial/UartSerialDevice.h"
+#include "platform/HostLinks.h"
 #include "remote/Remote.h"
 #include "remote/VTRProtocol.h"
 #include "remote/ports/CommPortProperties.h"
 #include "remote/ports/NetworkDevice.h"
 #include "settings/VariableIds.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace remote::ports {
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace vid = settings::varid;
 
 constexpr int kStopGraceMs = 1000;
@@ -29,7 +28,7 @@ struct Port {
     std::unique_ptr<ConsoleSerialDevice> null;
     std::unique_ptr<SerialChannel> channel;
     std::unique_ptr<CommandProcessor> protocol;
-    fs::path link;
+    std::string link;
     std::string where;
 };
 
@@ -77,21 +76,13 @@ std::unique_ptr<CommandProcessor> MakeProtocol(Port& port, const char* name, int
 
 void LinkPseudoTerminal(Port& port) {
     if (g->options.linkDir.empty()) return;
-    const fs::path link = fs::path(g->options.linkDir) / port.label;
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(link, ec);
-    if (fs::exists(st) && !fs::is_symlink(st)) {
-        g->errors.push_back(std::string(port.label) + ": no link " + link.string() +
-                            ": a file of that name exists");
-        return;
-    }
-    fs::remove(link, ec);
-    fs::create_symlink(port.uart->PortPath(), link, ec);
-    if (ec)
-        g->errors.push_back(std::string(port.label) + ": no link " + link.string() + ": " +
-                            ec.message());
-    else
+    const std::string& dir = g->options.linkDir;
+    const std::string link = dir + (dir.back() == '/' ? "" : "/") + port.label;
+    std::string error;
+    if (platform::ReplaceSymlink(port.uart->PortPath(), link, error))
         port.link = link;
+    else
+        g->errors.push_back(std::string(port.label) + ": no link " + link + ": " + error);
 }
 
 // The UART of a COM port on a terminal path or a new pseudo-terminal.
@@ -219,10 +210,7 @@ void ReleasePort(Port& port, const char* nullName) {
     }
     port.protocol.reset(); // joins its task
     port.uart.reset();
-    if (!port.link.empty()) {
-        std::error_code ec;
-        fs::remove(port.link, ec);
-    }
+    if (!port.link.empty()) platform::RemoveLink(port.link);
 }
 
 } // namespace

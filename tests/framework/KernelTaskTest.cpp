@@ -320,7 +320,7 @@ TEST_F(Tasks, TwoRequestResponseCyclesEachBlockUntilTheirWake) {
         [&](AMXTask&, const TaskMessage&) {
             for (int n = 0; n < 2; ++n) {
                 Request r{AMXTask::CurrentTask(), n + 1, 0};
-                requests.SendPointer(&r);
+                ASSERT_EQ(requests.SendPointer(&r), amx::kOk);
                 if (AMXTask::CurrentTask()->TaskWait(0) != amx::kOk) return;
                 results[n] = r.result;
                 cycles.Add();

@@ -195,7 +195,7 @@ TEST_F(Exchanges, ReceiveWaitsForASender) {
     AMXMesgExchange x("STDQ", 10);
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        x.SendValue(0x1003);
+        EXPECT_EQ(x.SendValue(0x1003), amx::kOk);
     });
     EXPECT_EQ(x.ReceiveValue(amx::kWaitForever), 0x1003);
     sender.join();

@@ -297,7 +297,7 @@ TEST_F(ManualClockKernel, TimersSleepsAndReceivesFollowTheAdvances) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (std::pair<int, uint64_t>{amx::kTimeout, 1000}));
     platform::AdvanceClockMs(300);
-    queue.SendValue(7);
+    ASSERT_EQ(queue.SendValue(7), amx::kOk);
     platform::AdvanceClockMs(0); // the reader takes it at once
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], (std::pair<int, uint64_t>{amx::kOk, 1300}));

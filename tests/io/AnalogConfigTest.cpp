@@ -47,7 +47,7 @@ TEST_F(ManualTime, ADRangeFollowsFrequencyRangeAndGain) {
         EXPECT_FLOAT_EQ(bench.ground->unitsHigh(), k.high);
         EXPECT_FLOAT_EQ(bench.readBack->unitsHigh(), k.high * 1.01f); // the gain input
         bench.device.setCounts(9, static_cast<int32_t>(k.counts / 2));
-        EXPECT_NEAR(bench.ref->readValue(true, false), (k.low + k.high) / 2, 0.01f);
+        EXPECT_NEAR(bench.ref->readValue(Force::Yes, Calibrated::No), (k.low + k.high) / 2, 0.01f);
     }
     EXPECT_FALSE(c.setADRange(0x40));
     EXPECT_FALSE(c.setACFrequency(0x81));
@@ -72,8 +72,8 @@ TEST_F(ManualTime, ADCalibrationAcceptsWithinTheLimits) {
         EXPECT_EQ(bench.config.calibrateAD(false), k.accepted) << k.groundMv << " " << k.refMv;
         EXPECT_EQ(bench.config.adCalibrated(), k.accepted);
         if (!k.accepted) continue;
-        EXPECT_NEAR(bench.ground->readValue(true, true), 0.0f, 0.1f);
-        EXPECT_NEAR(bench.ref->readValue(true, true), 4096.0f, 0.1f);
+        EXPECT_NEAR(bench.ground->readValue(Force::Yes, Calibrated::Yes), 0.0f, 0.1f);
+        EXPECT_NEAR(bench.ref->readValue(Force::Yes, Calibrated::Yes), 4096.0f, 0.1f);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(ManualTime, DACalibrationAgainstTheReadBack) {
         EXPECT_EQ(bench.config.allDACalibrated(), k.accepted);
         EXPECT_EQ(out.selectedBank(), 0);
         if (!k.accepted) continue;
-        out.setValue(2000.0f, 0, true, true);
+        out.setValue(2000.0f, 0, Force::Yes, Calibrated::Yes);
         EXPECT_NEAR(bench.device.outputMillivolts(0), 2000.0f, 2.0f);
     }
 }
@@ -121,7 +121,7 @@ TEST_F(ManualTime, DASpanTargetIsLimitedByTheReadBack) {
     bench.device.fullScaleMv = 10000.0f;
     EXPECT_TRUE(bench.config.autoCalibrate(out, false));
     EXPECT_NEAR(bench.device.highestMillivolts, 4500.0f, 3.0f);
-    out.setValue(3000.0f, 0, true, true);
+    out.setValue(3000.0f, 0, Force::Yes, Calibrated::Yes);
     EXPECT_NEAR(bench.device.outputMillivolts(0), 3000.0f, 3.0f);
     // A new range reads NOCAL until calibrated again.
     ASSERT_TRUE(out.setRangeCode(AnalogOutputChannel::kRangeFiveVolt));
@@ -161,7 +161,7 @@ TEST_F(ManualTime, RecordsRoundTripAndApplyAtOnce) {
     EXPECT_TRUE(fresh.config.adCalibrated());
     EXPECT_TRUE(fresh.config.allDACalibrated());
     EXPECT_FLOAT_EQ(fresh.config.adSettings().offsetLimit, 1.5f);
-    EXPECT_NEAR(fresh.ground->readValue(true, true), 0.0f, 0.1f);
+    EXPECT_NEAR(fresh.ground->readValue(Force::Yes, Calibrated::Yes), 0.0f, 0.1f);
     // Short records change nothing.
     iotest::AnalogBench other;
     adc.resize(adc.size() - 1);

@@ -169,7 +169,7 @@ void FuzzFactoryMarker(const uint8_t* data, size_t size) {
     {
         File marker(fs, storage::kFactoryMarkerPath);
         Check(marker.Open(File::kWrite | File::kCreate, volume::kChecksummed) == storage::kOk);
-        marker.Write(data, static_cast<int>(std::min(size, kMaxMarkerBytes)));
+        static_cast<void>(marker.Write(data, static_cast<int>(std::min(size, kMaxMarkerBytes))));
         Check(marker.Close() == storage::kOk);
     }
     Check(FactoryLines(fs) == 1);

@@ -125,7 +125,7 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         EXPECT_EQ(panel.lines.back(), "MFC_DRIVE_1 VOLT-S: 4500 mV");
         if (!done) continue;
         for (float mv : {1000.0f, 4000.0f}) {
-            out.setValue(mv, 0, true, true);
+            out.setValue(mv, 0, Force::Yes, Calibrated::Yes);
             EXPECT_NEAR(bench.device.outputMillivolts(0), mv, 2.0f) << mv;
         }
     }

@@ -84,7 +84,7 @@ TEST(DigitalOutput, EditTogglesIntoBank1AndReleaseBringsBank0Back) {
     EXPECT_EQ(out->selectedBank(), 1);
     EXPECT_FALSE(out->currentState());
     EXPECT_EQ(map.rbd->digitalOutput(3), 1);
-    map.mfcDrive1->setValue(1000.0f, 1, false, true);
+    map.mfcDrive1->setValue(1000.0f, 1, Force::No, Calibrated::Yes);
     map.mfcDrive1->selectSource(1);
     map.channels.signals().releaseOverrides();
     EXPECT_EQ(out->selectedBank(), 0);
@@ -122,13 +122,13 @@ TEST(AnalogOutput, ClampsValuesAndCounts) {
     for (const Case& c : {Case{6000.0f, true, 5250.0f, 4095}, Case{6000.0f, false, 6000.0f, 4095},
                           Case{-900.0f, true, -250.0f, 0}, Case{-900.0f, false, -900.0f, 0},
                           Case{2500.0f, true, 2500.0f, 2048}}) {
-        out.setValue(c.value, 0, false, c.calibrated);
+        out.setValue(c.value, 0, Force::No, Calibrated{c.calibrated});
         EXPECT_FLOAT_EQ(out.valueOfBank(0), c.stored) << c.value;
         EXPECT_EQ(dev.analogWrites.back().second, c.counts) << c.value;
     }
     const size_t writes = dev.analogWrites.size();
-    out.setValue(NAN, 0, true, false); // a missing value changes nothing
-    out.setValue(1.0f, 2, true, true);
+    out.setValue(NAN, 0, Force::Yes, Calibrated::No); // a missing value changes nothing
+    out.setValue(1.0f, 2, Force::Yes, Calibrated::Yes);
     EXPECT_EQ(dev.analogWrites.size(), writes);
     EXPECT_FLOAT_EQ(out.valueOfBank(5), 0.0f);
     EXPECT_EQ(OutputCounts(INFINITY, 0, 4095), 4095);
@@ -146,10 +146,10 @@ TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
     AnalogInputChannel in("REF_4096_MV", 0xA424, &dev, 9, ioflags::kSignalListInput,
                           sems.analogInputs());
     dev.counts = 65536; // 16 counts per millivolt
-    EXPECT_FLOAT_EQ(in.readValue(false, true), 4096.0f);
+    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 4096.0f);
     in.setCalibration(2.0f, -10.0f);
-    EXPECT_FLOAT_EQ(in.readValue(false, true), 8182.0f);
-    EXPECT_FLOAT_EQ(in.readValue(false, false), 4096.0f);
+    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 8182.0f);
+    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::No), 4096.0f);
     in.setCalibration(0.0f, 5.0f); // a zero gain leaves the calibration
     float g, o;
     in.getCalibration(g, o);
@@ -157,7 +157,7 @@ TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
     EXPECT_EQ(in.Describe(0).str(), "REF_4096_MV=8182.0 MV");
     in.setBackgroundSampling(true);
     dev.counts = 0;
-    EXPECT_FLOAT_EQ(in.readValue(false, true), 8182.0f);
+    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 8182.0f);
     const std::vector<AnalogInputChannel*> none; // the task keeps a reference
     AnalogInputTask task(none);
     EXPECT_EQ(task.pass(), 0);
@@ -192,7 +192,7 @@ TEST(AnalogInput, ConversionFollowsTheObjectNotTheFlag) {
         in.setConversion(c.conversion);
         in.setOffset(500.0f);
         dev.counts = 32000;
-        EXPECT_NEAR(in.engineeringValue(true), c.expected, 1e-3f) << std::hex << c.flags;
+        EXPECT_NEAR(in.engineeringValue(Force::Yes), c.expected, 1e-3f) << std::hex << c.flags;
     }
     EXPECT_TRUE(std::isnan(PolynomialConversion({1e30f, 1e30f}).Convert(1e30f)));
     EXPECT_FALSE(TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).valid());

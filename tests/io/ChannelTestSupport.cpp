@@ -13,12 +13,12 @@ namespace {
 
 bool lookup(void*, uint16_t id, uint32_t, EString& out) {
     static const std::map<uint16_t, const char*> kTexts = {
-        {iotext::kOn, "ON"},
-        {iotext::kOff, "OFF"},
-        {iotext::kDigitalInputFormat, "%S=%T"},
-        {iotext::kDigitalOutputFormat, "%S=%T"},
-        {iotext::kAnalogInputFormat, "%S=%0.1f %S"},
-        {iotext::kAnalogOutputFormat, "%S=%0.1f %S"},
+        {ids::text::kOn, "ON"},
+        {ids::text::kOff, "OFF"},
+        {ids::text::kDigitalInputFormat, "%S=%T"},
+        {ids::text::kDigitalOutputFormat, "%S=%T"},
+        {ids::text::kAnalogInputFormat, "%S=%0.1f %S"},
+        {ids::text::kAnalogOutputFormat, "%S=%0.1f %S"},
         {15074, "JAN"},
         {30597, "FEB"},
         {7405, "MAR"},

@@ -229,17 +229,18 @@ TEST_F(IOMapTest, ExaminedInputsGiveTheirEngineeringValues) {
         SCOPED_TRACE(c.name);
         auto* input = map_->find<AnalogInputChannel>(c.name);
         ASSERT_NE(input, nullptr);
-        EXPECT_NEAR(input->engineeringValue(true), c.value, c.tolerance);
+        EXPECT_NEAR(input->engineeringValue(Force::Yes), c.value, c.tolerance);
         EXPECT_EQ(input->units().str(), "MV");
     }
     auto* box = map_->find<AnalogInputChannel>("BOX_TEMP");
     EXPECT_EQ(box->Describe(0).str(), "BOX_TEMP=1250.0 MV");
-    EXPECT_NEAR(box->engineeringKelvin(true), 298.18f, 0.02f);
+    EXPECT_NEAR(box->engineeringKelvin(Force::Yes), 298.18f, 0.02f);
     // The simulator's input reaches the conversion: 1.5 V.
     Command("SIMRBD SET AIN 16 = 24000");
-    EXPECT_NEAR(box->engineeringValue(true), 31.17f, 0.01f);
+    EXPECT_NEAR(box->engineeringValue(Force::Yes), 31.17f, 0.01f);
     Command("SIMRBD SET AIN 10 = 80000");
-    EXPECT_NEAR(map_->find<AnalogInputChannel>("PHOTO_FLOW")->engineeringValue(true), 1.0f, 1e-6f);
+    EXPECT_NEAR(map_->find<AnalogInputChannel>("PHOTO_FLOW")->engineeringValue(Force::Yes), 1.0f,
+                1e-6f);
 }
 
 TEST_F(IOMapTest, FactoryOptionsEnableTheOptionalSignals) {
@@ -309,8 +310,8 @@ TEST_F(IOMapTest, BoardResetDrivesTheSafeStateFirst) {
     vent->setState(true, 0, false);
     heater->setState(true, 0, false);
     systemOk->setState(true, 0, false);
-    drive->setValue(2500.0f, 0, false, true);
-    lamp->setValue(3000.0f, 0, false, true);
+    drive->setValue(2500.0f, 0, Force::No, Calibrated::Yes);
+    lamp->setValue(3000.0f, 0, Force::No, Calibrated::Yes);
     map_->watchdogBeat(true);
     ASSERT_EQ(RelayBit(14), 0); // active low: ON drives 0
 

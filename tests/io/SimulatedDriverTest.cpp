@@ -189,7 +189,7 @@ TEST_F(SimDriverTest, AuditLinesGoToTheConsoleWithOptionalTimeStamps) {
     map.controlOut4->setState(true, 0, true);  // the same state, written again
     map.controlOut4->setState(true, 0, false); // unchanged: not written, no line
     run("SIMRBD AUDIT AOUT 0 = ON");
-    map.mfcDrive1->setValue(2500.0f, 0, false, true);
+    map.mfcDrive1->setValue(2500.0f, 0, Force::No, Calibrated::Yes);
     run("SIMRBD TIMESTAMP ON");
     map.controlOut4->setState(false, 0, false);
     // The lines show the board value: ON at active level 0 is bit 0.

@@ -1,6 +1,7 @@
 // The values record: the 2 s save, its layout, and loading sound and
 // damaged records.
 #include "SettingsFixture.h"
+#include "ids/SetupVariables.h"
 
 #include "framework/MemoryArchive.h"
 #include "platform/Clock.h"
@@ -78,8 +79,8 @@ std::vector<uint8_t> Header(uint16_t count) {
     return b;
 }
 
-constexpr uint16_t kDwell = 57332;     // O3_DWELL, 0.1 to 30, default 2.5
-constexpr uint16_t kConcRange = 12475; // O3_CONC_RANGE, default 500
+constexpr uint16_t kDwell = ids::var::kO3Dwell;         // 0.1 to 30, default 2.5
+constexpr uint16_t kConcRange = ids::var::kO3ConcRange; // default 500
 
 TEST_F(Persistence, TwoChangesWithinTheDelayAreSavedOnceAfterTheSecond) {
     SaveCounter saves(List());

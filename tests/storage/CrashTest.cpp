@@ -49,7 +49,7 @@ void writeRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
             ar.WriteU8(payloadByte(value, i));
     };
     if (!replace) {
-        storage::ConfigRecord(fs, recordPath(r)).Save(body);
+        static_cast<void>(storage::ConfigRecord(fs, recordPath(r)).Save(body)); // may be cut short
         return;
     }
     SerialArchive ar(fs, recordPath(r));

@@ -28,7 +28,8 @@ protected:
         File f(fs, path);
         int st = f.Open(mode, kChecksummed);
         if (st != kOk) return st;
-        f.Write(bytes.data(), static_cast<int>(bytes.size()));
+        static_cast<void>(
+            f.Write(bytes.data(), static_cast<int>(bytes.size()))); // Close reports it
         return f.Close();
     }
 
@@ -238,7 +239,7 @@ TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
     ASSERT_EQ(f.Open(File::kRead | File::kWrite | File::kStampOnClose), kOk);
     EXPECT_TRUE(f.ChecksumMismatch());
     EXPECT_EQ(f.Size(), 0u);
-    f.Write("new!", 4);
+    EXPECT_EQ(f.Write("new!", 4), 4);
     ASSERT_EQ(f.Close(), kOk);
     EXPECT_EQ(load("CONFIG/rec", &st), (Bytes{'n', 'e', 'w', '!'}));
     EXPECT_EQ(st, kOk);

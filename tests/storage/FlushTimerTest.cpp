@@ -51,7 +51,7 @@ protected:
 TEST_F(FlushTimerTest, ChangesReachTheHostAfterTheDelayOnlyOnceTheFileIsClosed) {
     File f(fs, "CONFIG/N480 Vars-2");
     ASSERT_EQ(f.Open(File::kWrite | File::kCreate, volume::kChecksummed), kOk);
-    f.Write("abc", 3);
+    ASSERT_EQ(f.Write("abc", 3), 3);
     // Open for writing: several delays pass without a flush.
     EXPECT_FALSE(store.WaitForReplacements(flushes + 1, 5 * kDelayMs));
     EXPECT_TRUE(device->Dirty());

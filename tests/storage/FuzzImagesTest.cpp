@@ -31,7 +31,7 @@ Bytes seedVolume() {
             File f(fs, EString("CONFIG/file ") + EString(std::to_string(i)));
             f.Open(File::kWrite | File::kCreate, i % 2 ? volume::kChecksummed : 0);
             const Bytes bytes = NamedListImage({{1, "A"}, {2, std::string(40 * i, 'x')}});
-            f.Write(bytes.data(), static_cast<int>(bytes.size()));
+            static_cast<void>(f.Write(bytes.data(), static_cast<int>(bytes.size())));
             f.Close();
         }
         device->SaveFactoryCopy();
@@ -40,7 +40,7 @@ Bytes seedVolume() {
     return store.files["image"];
 }
 
-int run(uint8_t control, const Bytes& image) {
+int MountImage(uint8_t control, const Bytes& image) {
     Bytes input(image.size() + 1);
     input[0] = control;
     std::copy(image.begin(), image.end(), input.begin() + 1);
@@ -52,8 +52,8 @@ int run(uint8_t control, const Bytes& image) {
 TEST(FuzzImages, SeedVolumeMountsInEveryMode) {
     const Bytes seed = seedVolume();
     for (uint8_t control : {0x00, 0x02, 0x06, 0x08, 0x0E})
-        EXPECT_EQ(run(control, seed), storage::kOk);
-    EXPECT_EQ(run(0x01, BuildReadOnlyImage({{"S", Bytes(300, 1)}}, 4886)), storage::kOk);
+        EXPECT_EQ(MountImage(control, seed), storage::kOk);
+    EXPECT_EQ(MountImage(0x01, BuildReadOnlyImage({{"S", Bytes(300, 1)}}, 4886)), storage::kOk);
 }
 
 TEST(FuzzImages, MutatedAndRandomImagesNeverCrashOrHang) {
@@ -74,7 +74,7 @@ TEST(FuzzImages, MutatedAndRandomImagesNeverCrashOrHang) {
             image[rng() % limit] = static_cast<uint8_t>(rng());
         }
         const uint8_t control = static_cast<uint8_t>((searching ? 1 : 0) | (rng() % 8) << 1);
-        if (run(control, image) == storage::kOk) ++mounted;
+        if (MountImage(control, image) == storage::kOk) ++mounted;
     }
     EXPECT_GT(mounted, 100); // most rounds reach the directory and files
 }

@@ -6,7 +6,7 @@
 
 namespace storagetest {
 
-storage::HostStore::Kind MemoryStore::Probe(const std::string& path, uint64_t& size) {
+platform::HostStore::Kind MemoryStore::Probe(const std::string& path, uint64_t& size) {
     auto it = files.find(path);
     size = it == files.end() ? 0 : it->second.size();
     return it == files.end() ? Kind::Missing : Kind::Regular;

@@ -2,8 +2,8 @@
 // a switch that makes replacements fail.
 #pragma once
 
+#include "platform/HostStore.h"
 #include "platform/WaitCondition.h"
-#include "storage/HostStore.h"
 
 #include <cstdint>
 #include <map>
@@ -15,7 +15,7 @@ namespace storagetest {
 
 using Bytes = std::vector<uint8_t>;
 
-class MemoryStore : public storage::HostStore {
+class MemoryStore : public platform::HostStore {
 public:
     Kind Probe(const std::string& path, uint64_t& size) override;
     bool CanWrite(const std::string& path) override;

@@ -74,7 +74,7 @@ void writeSome(FileSystem& fs, StorageDevice& device) {
     const std::vector<uint8_t> bytes(3000, 0xA5);
     SerialArchive fresh(fs, "CONFIG/fuzz new");
     if (fresh.Open(File::kWrite | File::kCreate, volume::kChecksummed) == storage::kOk) {
-        fresh.Write(bytes.data(), static_cast<int>(bytes.size()));
+        static_cast<void>(fresh.Write(bytes.data(), static_cast<int>(bytes.size())));
         fresh.Close();
     }
     int updated = 0;
@@ -87,7 +87,7 @@ void writeSome(FileSystem& fs, StorageDevice& device) {
                              File::kWrite | File::kCreate};
         File f(fs, path);
         if (f.Open(modes[updated], volume::kChecksummed) == storage::kOk) {
-            f.Write(bytes.data(), 200 + 700 * updated);
+            static_cast<void>(f.Write(bytes.data(), 200 + 700 * updated));
             f.Close();
         }
         ++updated;

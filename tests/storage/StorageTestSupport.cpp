@@ -69,7 +69,7 @@ std::vector<std::string> DirectoryNames(const std::string& path) {
 
 std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceParams& params,
                                                      const std::string& file, AMXSemaphore& board,
-                                                     storage::HostStore* store, int flags,
+                                                     platform::HostStore* store, int flags,
                                                      uint32_t flushDelayMs) {
     return std::make_unique<EPC_DOSFileStorageDevice>(
         params.name, params.id, params.minEntries, file.c_str(), params.size, board, flags,

@@ -51,7 +51,7 @@ extern const DeviceParams kDataVolume;
 // A device on `file` with those parameters, no flush timer.
 std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceParams& params,
                                                      const std::string& file, AMXSemaphore& board,
-                                                     storage::HostStore* store = nullptr,
+                                                     platform::HostStore* store = nullptr,
                                                      int flags = 0, uint32_t flushDelayMs = 0);
 
 // Recomputes the system-area checksum of one copy of an image.

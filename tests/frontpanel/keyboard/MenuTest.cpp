@@ -60,7 +60,7 @@ TEST_F(MenuTest, TenItemsWithExitPageByFour) {
 TEST_F(MenuTest, AHiddenItemCannotBeSelected) {
     MakeMenu(menuflag::kExit | menuflag::kLeaveOnSelect, 3);
     std::atomic<bool> hide{false};
-    Item(2)->setUpdateHook([&hide](EMenuItem& item) { item.setVisible(!hide.load()); });
+    Item(2)->setUpdateHook([&hide](EMenuItem& item) { item.setVisibility(ShownIf(!hide.load())); });
     Run([this] { return menu->run(0, 0) ? 1 : 0; });
     EXPECT_EQ(WaitRow(1, " I1   I2   I3                      EXIT "),
               " I1   I2   I3                      EXIT ");

@@ -85,7 +85,7 @@ protected:
     float Read(const char* name) {
         auto* input = map_->find<AnalogInputChannel>(name);
         EXPECT_NE(input, nullptr) << name;
-        return input ? input->engineeringValue(true) : NAN;
+        return input ? input->engineeringValue(Force::Yes) : NAN;
     }
 
     fs::path dir_, previous_;
@@ -132,8 +132,8 @@ TEST_F(PlantOnMapTest, OutputsLoopBackToTheirFeedbackInputsAndThePumpToItsFlowSe
     auto* test = map_->find<AnalogOutputChannel>("TEST_OUTPUT");
     ASSERT_NE(drive, nullptr);
     ASSERT_NE(test, nullptr);
-    drive->setValue(2480.0f, 0, true, false);
-    test->setValue(0.0f, 0, true, false);
+    drive->setValue(2480.0f, 0, Force::Yes, Calibrated::No);
+    test->setValue(0.0f, 0, Force::Yes, Calibrated::No);
     map_->find<DigOutChannel>("O3_PUMP_ON")->setNormal(true);
     Advance(20.0);
     EXPECT_NEAR(Read("DAC_CHAN_1"), 2480.0f, 1.5f);

@@ -1,13 +1,13 @@
-// The host-file store over POSIX calls. All of the storage module's host
-// file access is in this file.
-#include "storage/HostStore.h"
+// The host-file store over POSIX calls: all host file access of the
+// modules above the platform is in this file.
+#include "platform/HostStore.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace storage {
+namespace platform {
 namespace {
 
 constexpr int kMaxAsideNumber = 10000;
@@ -181,4 +181,4 @@ HostStore& HostFiles() {
     return store;
 }
 
-} // namespace storage
+} // namespace platform

@@ -1,5 +1,5 @@
-// HostStore: the host-file operations a file-backed storage device needs,
-// so that the device never touches the host directly and tests can put an
+// HostStore: the host-file operations a file-backed storage device (and the
+// plant's parameter file) needs, so that no module touches host files directly and tests can put an
 // in-memory store (or a failing one) in its place.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace storage {
+namespace platform {
 
 class HostStore {
 public:
@@ -48,4 +48,4 @@ inline std::string TempPath(const std::string& path) {
 // The store over the host's files.
 HostStore& HostFiles();
 
-} // namespace storage
+} // namespace platform
