@@ -65,26 +65,13 @@ struct Connection {
 using ConnectionPtr = std::shared_ptr<Connection>;
 
 // An integer option of the TCP level that Asio has no name for.
-template <int Name>
-class TcpIntOption {
+template <int Name> class TcpIntOption {
 public:
     explicit TcpIntOption(int value) : value_(value) {}
-    template <class Protocol>
-    int level(const Protocol&) const {
-        return IPPROTO_TCP;
-    }
-    template <class Protocol>
-    int name(const Protocol&) const {
-        return Name;
-    }
-    template <class Protocol>
-    const int* data(const Protocol&) const {
-        return &value_;
-    }
-    template <class Protocol>
-    size_t size(const Protocol&) const {
-        return sizeof value_;
-    }
+    template <class Protocol> int level(const Protocol&) const { return IPPROTO_TCP; }
+    template <class Protocol> int name(const Protocol&) const { return Name; }
+    template <class Protocol> const int* data(const Protocol&) const { return &value_; }
+    template <class Protocol> size_t size(const Protocol&) const { return sizeof value_; }
 
 private:
     int value_;
