@@ -129,17 +129,13 @@ void DiagnosticTestList::addTests() {
         sig->setFunction([this](const Reply&, uint32_t) { runSignalBrowser(); });
     if (DiagnosticTest* leak = find(EString("LEAK")))
         leak->setFunction([this](const Reply& r, uint32_t f) { runLeakCheck(r, f); });
-    if (DiagnosticTest* o3 = find(EString("O3GEN")))
-        o3->setFunction([this](const Reply&, uint32_t) {
-            if (services_.o3GenCalibration) services_.o3GenCalibration();
-        });
     if (DiagnosticTest* halt = find(EString("HALT")))
         halt->setFunction([this](const Reply&, uint32_t) { runHalt(); });
     if (DiagnosticTest* dog = find(EString("WATCHDOG")))
         dog->setFunction([this](const Reply&, uint32_t) { runWatchdog(); });
     AttachServiceTests(*this);
-    // FIXME: the functions of FCAL, MFC, PCAL, TCHN, PCOMP and STEPSUPP, with
-    // their front-panel editors.
+    // The tests that run other modules' procedures get their functions from
+    // WireModuleTests.
 }
 
 DiagnosticTest* DiagnosticTestList::find(const EString& name) const {
@@ -199,12 +195,20 @@ void DiagnosticTestList::enterFromPanel() {
     if (services_.diagMode) services_.diagMode(true);
     diagnosticActive_->SetCondition(true);
     Send(services_.mainReply, text::kEnterDiagnosticMode);
-    // FIXME: FCAL disabled while no photometer is fitted.
-    NamedObjectIterator it(this, EString(), access.level, 0);
+    DiagnosticTestListIterator it(*this, access.level);
     Browse(it, access.browseFlags | kBrowseEdit);
     Send(services_.mainReply, text::kExitDiagnosticMode);
     diagnosticActive_->SetCondition(false);
     if (services_.diagMode) services_.diagMode(false);
+}
+
+DiagnosticTestListIterator::DiagnosticTestListIterator(DiagnosticTestList& list, int level)
+    : NamedObjectIterator(&list, EString(), level, 0), list_(list) {}
+
+bool DiagnosticTestListIterator::Accept(void* item) const {
+    if (!NamedObjectIterator::Accept(item)) return false;
+    auto* test = dynamic_cast<DiagnosticTest*>(static_cast<RootObject*>(item));
+    return test && list_.enabled(*test);
 }
 
 bool DiagnosticTestList::signalBrowserRunning() const {

@@ -61,7 +61,6 @@ struct DiagnosticServices {
     std::function<void()> releaseOverrides;
     LeakCheck::Plant leakPlant;
     std::function<uint64_t()> nowMs; // the instrument clock
-    std::function<void()> o3GenCalibration;
     // HALT: "REBOOT?" answered YES; the board reset. WATCHDOG: strobing off.
     std::function<bool()> confirmReboot;
     std::function<void()> restart;
@@ -157,6 +156,16 @@ private:
     std::vector<std::pair<const DiagnosticTest*, bool>> enabled_;
     std::unique_ptr<AppStatusFlag> diagnosticActive_;
     std::unique_ptr<AppStatusFlag> signalIO_;
+};
+
+// The tests an access level may see: enabled ones up to the level.
+class DiagnosticTestListIterator : public NamedObjectIterator {
+public:
+    DiagnosticTestListIterator(DiagnosticTestList& list, int level);
+    bool Accept(void* item) const override;
+
+private:
+    DiagnosticTestList& list_;
 };
 
 // The remote forms on a command table: LIST NAMES (through `names`), ENTER

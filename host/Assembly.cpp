@@ -9,6 +9,7 @@
 #include "actions/SequenceEditors.h"
 #include "actions/SequenceList.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/ModuleTests.h"
 #include "diagnostics/ServiceTests.h"
 #include "flow/FlowEditors.h"
 #include "flow/FlowModule.h"
@@ -127,6 +128,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireSequenceAndPortMenus();
     wireMainScreen();
     wireDiagnostics();
+    wireModuleTests();
     wireFrontPanelUI();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
@@ -330,6 +332,8 @@ void ApplyFactoryOptions() {
     iomap::ApplyIOConfiguration();
     gas::ApplyFactoryOptions(FactoryOptions());
     ozone::ApplyOptions();
+    if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
+        diagnostics::ApplyPhotometerOption(*tests, FactoryOptions());
 }
 
 // The status outputs are bank 0 of their digital outputs; the states
@@ -651,7 +655,6 @@ diagnostics::DiagnosticServices DiagnosticServices() {
         BoardReset();
     };
     s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
-    // FIXME: O3GEN, the generator calibration of the ozone module.
     s.enterCode = &EnterAccessCode;
     s.codes = &AccessCodesOfSettings;
     s.showInvalidCode = [] {

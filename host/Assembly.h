@@ -55,6 +55,7 @@ private:
     void wireSequenceAndPortMenus();
     void wireMainScreen();
     void wireDiagnostics();
+    void wireModuleTests(); // host/ModuleTestWiring.cpp
     void wireFrontPanelUI();
     void wireShutdown();
 

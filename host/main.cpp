@@ -1,20 +1,20 @@
 // n480sim: the calibrator's instrument software on a Linux host.
 
 #include "framework/Boot.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
 #include "host/Assembly.h"
 #include "host/HostOptions.h"
+#include "host/WindowLoader.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/HostProcess.h"
+#include "platform/Thread.h"
+#include "platform/Tone.h"
 
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifdef N480_WITH_WINDOW
-#include "host/window/FrontPanelWindow.h"
-#endif
 
 namespace {
 
@@ -48,13 +48,21 @@ int ParseCommandLine(const std::vector<std::string>& args, HostOptions& host,
 }
 
 // Runs the front-panel window on this thread until it closes or the run ends
-// (signal, reset); returns the event that ended the run.
+// (signal, reset); returns the event that ended the run. Without a loadable
+// window module the run goes on headless.
 platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
-#ifdef N480_WITH_WINDOW
+    std::string why;
+    const WindowModuleEntry* window = LoadWindowModule(why);
+    if (window == nullptr) {
+        if (!why.empty())
+            std::fprintf(stderr, "n480sim: %s; running without the window\n", why.c_str());
+        return platform::WaitHostEvent();
+    }
     platform::HostEvent event;
-    std::thread waiter([&event] {
+    std::thread waiter([&event, window] {
+        platform::NameCallingThread("host events");
         event = platform::WaitHostEvent();
-        CloseFrontPanelWindow();
+        window->close();
     });
     WindowHooks hooks;
     hooks.display = assembly.Display();
@@ -67,24 +75,17 @@ platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
             records[i] = LampRecord{names[i], states[i]};
         return n;
     };
-    if (RunFrontPanelWindow(argc, argv, hooks) == WindowExit::Closed) platform::RequestTerminate();
+    hooks.tasks = &KernelTaskRows;
+    hooks.setTonePlayer = [](platform::TonePlayer player) {
+        platform::SetTonePlayer(std::move(player));
+    };
+    if (window->run(argc, argv, hooks) == WindowExit::Closed) platform::RequestTerminate();
     waiter.join();
     return event;
-#else
-    (void)assembly;
-    (void)argc;
-    (void)argv;
-    return platform::WaitHostEvent();
-#endif
 }
 
 bool WindowWanted(const HostOptions& host) {
-#ifdef N480_WITH_WINDOW
     return !host.headless && platform::DisplayAvailable();
-#else
-    (void)host;
-    return false;
-#endif
 }
 
 int RunOnce(const HostOptions& host, const std::vector<std::string>& args, int& argc, char** argv) {

@@ -171,10 +171,10 @@ const char* PressureCompCalibration(const CalibrationUi& ui) {
     const float duration = FloatVar(kVarPdeltaCalDur, 5.0f);
     bool aborted = false;
     for (;;) {
-        if (ui.labelKey) ui.labelKey(kExitKey, "EXIT");
         const float raw = p ? p->RawFilteredPpb() : kNaN;
         Show(ui, FormatString("PRESSURE COMP O3=%0.1f %0.0f%%", raw,
                               watch.Minutes() * 100.0f / duration));
+        if (ui.labelKey) ui.labelKey(kExitKey, "EXIT"); // the line clears the keys
         if (watch.Minutes() >= duration) {
             float c = kNaN, dp = kNaN;
             if (p) {
@@ -216,8 +216,10 @@ const char* PressureCompCalibration(const CalibrationUi& ui) {
         if (ui.clearKeys) ui.clearKeys();
         kernel::Sleep(2000);
     } else {
-        while (kernel::IsRunning() && WaitKey(ui, 1000) != kExitKey && ui.waitKey) {
-        }
+        if (ui.labelKey) ui.labelKey(kExitKey, "EXIT");
+        for (int key = 0;
+             kernel::IsRunning() && ui.waitKey && key != kExitKey && key != kRemoteAbort;)
+            key = WaitKey(ui, 1000);
     }
     return result.c_str();
 }
@@ -245,9 +247,12 @@ void GeneratorCalibrationRun(const CalibrationUi& ui) {
         if (ui.submitManual) ui.submitManual(diluent, pt.driveMv, photometer);
         for (float left = pt.minutes; left > 0.0f && !cancelled;) {
             Show(ui, FormatString("O3 GEN CAL %0.1f%% COMPLETE", elapsed * factor));
+            if (ui.labelKey) ui.labelKey(kExitKey, "EXIT"); // the line clears the keys
             const int key = WaitKey(ui, 1000);
-            if (key == kExitKey || !kernel::IsRunning()) cancelled = true;
-            if (key < 0) {
+            // A host's abort cancels like EXIT: a wait it ends at once must
+            // not count as a second of the point.
+            if (key == kExitKey || key == kRemoteAbort || !kernel::IsRunning()) cancelled = true;
+            if (key == -1) {
                 left -= 1.0f / 60.0f;
                 elapsed += 1.0f / 60.0f;
             }

@@ -231,6 +231,7 @@ void AttachOzoneMenus(OzoneMenuHooks hooks) {
     Visible(menuid::kItemGenerateGpt, [] { return NoDefined() && GeneratorFitted(); });
     Visible(menuid::kItemGenerateGptz, [] { return NoDefined() && GeneratorFitted(); });
     Visible(menuid::kItemGenerateGptps, [] { return NoDefined() && PhotometerFitted(); });
+    AttachStepSuppressionMenu();
     AttachAction(menuid::kItemO3GasMode,
                  [](EActionMenuItem&) { EditVariable(kVarO3GenMode, text::kGenMode); });
     AttachAction(menuid::kItemO3GasAdj, [](EActionMenuItem&) { Adjust(); });

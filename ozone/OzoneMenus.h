@@ -19,6 +19,12 @@ struct OzoneMenuHooks {
 };
 void AttachOzoneMenus(OzoneMenuHooks hooks);
 
+// "STEP SUPPRESSION PROPERTIES" (attached with the menus above), run by the
+// diagnostic test STEPSUPP; a change is applied and stored at once in
+// "CONFIG/N480 STEP-4". True when a setting changed.
+void AttachStepSuppressionMenu();
+bool RunStepSuppressionMenu();
+
 // CAL of "O3 PHOTOMETER BENCH CAL": the "BENCH CAL" choice, the ozone, the
 // mode "BCAL ..." (104), then ZERO or SPAN takes a point until EXIT; an
 // out-of-range result shows "INVALID CONCENTRATION" and changes nothing.

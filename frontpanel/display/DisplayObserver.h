@@ -18,3 +18,15 @@ public:
     // (post it) and return; never call back into the window.
     virtual void ScreenChanged(const ScreenSnapshot& snapshot) = 0;
 };
+
+// What a window observes: the screen as it stands and its changes. A window
+// loaded into the program at run time reaches the display only through this.
+class ObservedScreen {
+public:
+    // Null detaches; once it returns the old observer is never called again.
+    virtual void SetObserver(DisplayObserver* observer) = 0;
+    virtual ScreenSnapshot Snapshot() const = 0;
+
+protected:
+    ~ObservedScreen() = default;
+};

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-class EANSIDisplayWindow : public RootObject, public TextOutput {
+class EANSIDisplayWindow : public RootObject, public TextOutput, public ObservedScreen {
 public:
     static constexpr uint16_t kClassId = 11145;
 
@@ -63,8 +63,8 @@ public:
     int Write(const char* data, int length) override;
 
     // Null detaches; once it returns the old observer is never called again.
-    void SetObserver(DisplayObserver* observer);
-    ScreenSnapshot Snapshot() const;
+    void SetObserver(DisplayObserver* observer) override;
+    ScreenSnapshot Snapshot() const override;
 
     int Rows() const { return rows_; }
     int VisibleColumns() const { return visible_; }

@@ -1,8 +1,5 @@
 #include "host/panel/TaskListModel.h"
 
-#include "framework/AMXTask.h"
-#include "framework/Kernel.h"
-
 #include <algorithm>
 
 namespace {
@@ -26,27 +23,6 @@ uint64_t Number(const TaskRow& row, TaskColumn column) {
         break;
     }
     return 0;
-}
-
-void AddRow(AMXTask& task, void* context) {
-    auto& rows = *static_cast<std::vector<TaskRow>*>(context);
-    TaskRow row;
-    row.id = static_cast<uint32_t>(rows.size() + 1);
-    row.name = task.PrimaryName().str();
-    row.priority = TaskListModel::kHostTaskPriority;
-    row.currentPriority = task.HostPriority();
-    row.task = &task;
-    rows.push_back(row);
-}
-
-void UpdateRow(AMXTask& task, void* context) {
-    auto& rows = *static_cast<std::vector<TaskRow>*>(context);
-    for (TaskRow& row : rows) {
-        if (row.task != &task) continue;
-        row.currentPriority = task.HostPriority();
-        row.count = 0; // the host keeps no per-task counter
-        row.user = task.UserTimeField();
-    }
 }
 
 } // namespace
@@ -74,12 +50,23 @@ std::string TaskListModel::CellText(const TaskRow& row, TaskColumn column) {
 }
 
 void TaskListModel::Load() {
-    rows_.clear();
-    kernel::ForEachTask(&AddRow, &rows_);
+    rows_ = source_ ? source_() : std::vector<TaskRow>();
+    for (TaskRow& row : rows_)
+        row.user = 0;
 }
 
 void TaskListModel::Refresh() {
-    kernel::ForEachTask(&UpdateRow, &rows_);
+    if (!source_) return;
+    const std::vector<TaskRow> now = source_();
+    for (TaskRow& row : rows_) {
+        for (const TaskRow& current : now) {
+            if (current.task != row.task) continue;
+            row.currentPriority = current.currentPriority;
+            row.count = current.count;
+            row.user = current.user;
+            break;
+        }
+    }
 }
 
 void TaskListModel::SortBy(TaskColumn column) {

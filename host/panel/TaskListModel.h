@@ -1,8 +1,10 @@
 // TaskListModel: the rows of the "System Threads" list, one per kernel task,
-// with their refresh and sorting by a column heading. No toolkit inside.
+// with their refresh and sorting by a column heading. No toolkit inside, and
+// nothing of the kernel but through its source.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,19 +22,28 @@ struct TaskRow {
 
 enum class TaskColumn { Id, Name, Priority, CurrentPriority, Count, User };
 
+// The tasks as they stand, one row each in list order, with their current
+// values; the list reads its rows from one.
+using TaskSource = std::function<std::vector<TaskRow>()>;
+
+// The kernel's task list as rows (in the program, not in a loaded window).
+std::vector<TaskRow> KernelTaskRows();
+
 class TaskListModel {
 public:
     static constexpr int kColumns = 6;
     // What every task shows as its priority on the host.
     static constexpr int kHostTaskPriority = 251;
 
+    explicit TaskListModel(TaskSource source = {}) : source_(std::move(source)) {}
+
     static const char* Heading(int column);
     static std::string CellText(const TaskRow& row, TaskColumn column);
 
-    // One row per task of the kernel's list, in list order; User starts at 0.
+    // One row per task of the source, in its order; User starts at 0.
     void Load();
-    // Re-reads Current Priority, Count and User of every row whose task is
-    // still in the kernel's list.
+    // Re-reads Current Priority, Count and User of every row whose task the
+    // source still lists.
     void Refresh();
     // Numbers descending, names ascending; equal rows keep their order.
     void SortBy(TaskColumn column);
@@ -41,5 +52,6 @@ public:
     void SetRowsForTests(std::vector<TaskRow> rows) { rows_ = std::move(rows); }
 
 private:
+    TaskSource source_;
     std::vector<TaskRow> rows_;
 };

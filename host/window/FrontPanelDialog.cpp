@@ -1,6 +1,5 @@
 #include "host/window/FrontPanelDialog.h"
 
-#include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/keyboard/KeyMessages.h"
 #include "host/window/TaskListDialog.h"
 
@@ -150,6 +149,6 @@ void FrontPanelDialog::forEachText(const std::function<void(PanelText*)>& fn) {
 }
 
 void FrontPanelDialog::openTaskList() {
-    TaskListDialog dialog(this);
+    TaskListDialog dialog(hooks_.tasks, this);
     dialog.exec();
 }

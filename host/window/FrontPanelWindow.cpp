@@ -1,7 +1,6 @@
 #include "host/window/FrontPanelWindow.h"
 
 #include "host/window/FrontPanelDialog.h"
-#include "platform/Tone.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,8 +29,9 @@ struct ToneTarget {
     QApplication* app = nullptr;
 };
 
-void InstallTonePlayer(const std::shared_ptr<ToneTarget>& target) {
-    platform::SetTonePlayer([target](const platform::ToneRequest& request) {
+void InstallTonePlayer(WindowHooks& hooks, const std::shared_ptr<ToneTarget>& target) {
+    if (!hooks.setTonePlayer) return;
+    hooks.setTonePlayer([target](const platform::ToneRequest& request) {
         std::lock_guard<std::mutex> lock(target->mutex);
         if (target->app == nullptr) return;
         QMetaObject::invokeMethod(
@@ -55,7 +55,7 @@ WindowExit RunFrontPanelWindow(int& argc, char** argv, WindowHooks& hooks) {
     }
     auto tones = std::make_shared<ToneTarget>();
     tones->app = &app;
-    InstallTonePlayer(tones);
+    InstallTonePlayer(hooks, tones);
 
     WindowExit exit = WindowExit::Closed;
     {
@@ -68,7 +68,7 @@ WindowExit RunFrontPanelWindow(int& argc, char** argv, WindowHooks& hooks) {
         Close().requested = false;
         Close().app = nullptr;
     }
-    platform::SetTonePlayer({});
+    if (hooks.setTonePlayer) hooks.setTonePlayer({});
     {
         std::lock_guard<std::mutex> lock(tones->mutex);
         tones->app = nullptr;

@@ -5,7 +5,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TaskListDialog::TaskListDialog(QWidget* parent) : QDialog(parent) {
+TaskListDialog::TaskListDialog(TaskSource source, QWidget* parent)
+    : QDialog(parent), model_(std::move(source)) {
     setWindowTitle("System Threads");
     resize(620, 418);
     list_ = new QTreeWidget(this);

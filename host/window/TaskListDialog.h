@@ -13,7 +13,7 @@ class TaskListDialog : public QDialog {
 public:
     static constexpr int kRefreshMs = 1000;
 
-    explicit TaskListDialog(QWidget* parent = nullptr);
+    explicit TaskListDialog(TaskSource source, QWidget* parent = nullptr);
     QTreeWidget* List() const { return list_; }
     void SortBy(int column);
     void RefreshValues();

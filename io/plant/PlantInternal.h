@@ -22,7 +22,7 @@ struct Model::Config {
     std::vector<double> valveStuck, valveLeak; // by ValveNames()
     double o3Flow, pcal, dcal, dsat, qk, refcal, refdark, strike, warmup, o3Output;
     bool o3Fail;
-    double alpha, path, stray, i0, dark, phOutput, scrub, flush, drop, dp, pumpFlow, pumpTau;
+    double alpha, path, stray, i0, dark, phOutput, scrub, flush, drop, dp, dpart, pumpFlow, pumpTau;
     bool phFail;
     double boxRise, boxTau, cellRise;
     struct Zone {

@@ -106,6 +106,7 @@ void Model::configure(const Parameters& p) {
     c.flush = p["PHOTO.FLUSH"];
     c.drop = p["PHOTO.DROP"];
     c.dp = p["PHOTO.DP"];
+    c.dpart = p["PHOTO.DPART"];
     c.pumpFlow = p["PUMP.FLOW"];
     c.pumpTau = p["PUMP.TAU"];
     c.boxRise = p["BOX.RISE"];

@@ -109,6 +109,7 @@ void AddPhotometer(std::vector<ParamInfo>& t) {
     t.push_back(Num("PHOTO.FLUSH", 0.3, 0.01, 100, "S"));
     t.push_back(Num("PHOTO.DROP", 0.40, 0, 10, "IN-HG", 2));
     t.push_back(Num("PHOTO.DP", 0.02, 0, 10, "IN-HG", 2));
+    t.push_back(Num("PHOTO.DPART", 0, -1000, 1000, "PPB/IN-HG", 1));
     t.push_back(Num("PUMP.FLOW", 0.80, 0, 5, "SLPM", 3));
     t.push_back(Num("PUMP.TAU", 1.5, 0.01, 100, "S"));
 }

@@ -217,8 +217,12 @@ void Model::photometer(const Valves& v) {
     if (pumpQ_ > 1e-4) cellO3_ = Approach(cellO3_, inlet, c.flush * 0.8 / pumpQ_, kStepS);
     const double q = pumpQ_ / 0.8;
     pCell_ = c.baro + pMan_ * 2.036 - c.drop * q * q - (measure ? 0.0 : c.dp * q * q);
-    const double absorbance =
-        c.alpha * c.path * cellO3_ * 1e-9 * (pCell_ / 29.92) * (273.15 / (tCell_ + 273.15));
+    const double density = (pCell_ / 29.92) * (273.15 / (tCell_ + 273.15));
+    // An apparent absorbance of DPART ppb per in-Hg of the phases' pressure
+    // difference, on the instrument's own scale (308), in the measure phase:
+    // what the backpressure compensation learns.
+    const double apparent = measure ? c.dpart * c.dp * q * q : 0.0;
+    const double absorbance = (c.alpha * cellO3_ + 308.0 * apparent) * c.path * 1e-9 * density;
     detMv_ = c.dark + lampMv_ * (c.stray + (1.0 - c.stray) * std::exp(-absorbance));
     if (!measure) holdMv_ = detMv_;
 }

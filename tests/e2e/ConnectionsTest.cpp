@@ -134,7 +134,7 @@ TEST_F(Connections, FortyClientsLoggedOnInTurnAllStayLoggedOn) {
 }
 
 TEST_F(Connections, LogonGuessingIsSlowedForThatConnectionAloneAndLimitedPerPort) {
-    BOOT(sim);
+    BOOT(sim, false, {"--time-scale", "1"}); // the delays are measured in real time
     ASSERT_NO_FATAL_FAILURE(SecureTcp2());
     e2e::TcpClient guesser, other;
     Connect(guesser, sim.Ports().tcp2);
@@ -208,19 +208,29 @@ TEST_F(Connections, AChangeJustBeforeTheEndOutlivesTheRun) {
         e2e::BootedSim run;
         BOOT(run);
         std::atomic<bool> stop{false};
+        std::atomic<int> served{0}; // load clients answered at least once
         std::vector<std::thread> load;
-        for (int i = 0; signal == SIGTERM && i < 32; ++i)
+        const int clients = signal == SIGTERM ? 32 : 0;
+        for (int i = 0; i < clients; ++i)
             load.emplace_back([&] {
                 e2e::TcpClient c;
                 if (!run.Connect(c, run.Ports().tcp1)) return;
                 std::string line;
+                bool first = true;
                 while (!stop && c.SendLine("V MACHINE_ID") && c.ReadLine(line, 5s)) {
+                    if (first) ++served;
+                    first = false;
                 }
             });
+        // The load is on before the change, so that the change is still
+        // waiting for its save when the signal comes right after its answer.
+        const auto loaded = std::chrono::steady_clock::now() + 20s;
+        while (served < clients && std::chrono::steady_clock::now() < loaded)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(served, clients);
         e2e::TcpClient host;
         ASSERT_TRUE(run.Connect(host, run.Ports().tcp1));
         EXPECT_EQ(Bodies(Ask(host, "V O3_SAMPLE=7")), Lines{"O3_SAMPLE=7 (1 to 30) Samples"});
-        std::this_thread::sleep_for(300ms);
         EXPECT_EQ(run.Process().Signal(signal, 20s), 0) << signal;
         stop = true;
         for (std::thread& t : load)

@@ -93,8 +93,12 @@ TEST(Diagnostics, LeakCheckOnAFastClock) {
         e2e::TcpClient host;
         ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
         Ask(host, "SIMRBD SET AIN 2 = 25600");
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(Say(host, "T DILPRESS"), Lines{"DIL PRES=30.0 PSIG"});
+        // The reading follows the input at the next sample.
+        Lines pressure;
+        for (int i = 0;
+             i < 250 && (pressure = Say(host, "T DILPRESS")) != Lines{"DIL PRES=30.0 PSIG"}; ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(pressure, Lines{"DIL PRES=30.0 PSIG"});
         ASSERT_TRUE(host.Send("D ENTER LEAK\r"));
         EXPECT_EQ(AwaitLine(host, "BEGINNING LEAK CHECK"), "BEGINNING LEAK CHECK");
         // Two instrument minutes (3 s): held at 30.0 since the first.

@@ -14,6 +14,11 @@
 
 namespace e2e {
 
+// The clock of a booted program unless a test gives its own --time-scale:
+// the boot's pauses and the kernel's pause at the stop take a tenth of their
+// real time. A test that depends on real time passes "--time-scale", "1".
+inline const std::string kFastClock = "10";
+
 // The answer to INSTCAPS: the end marker of every exchange.
 inline const std::string kCapsLine = "\"acACkxpsuB\",0xc5";
 // Put in place of the marker when an exchange did not end.
@@ -35,6 +40,7 @@ public:
     // `extra`, and waits until it has said where each of those ports is.
     // Without a "--plant" in `extra` the plant is off: the open-loop inputs
     // of the simulated boards, which the readings of most tests rely on.
+    // Without a "--time-scale" the clock is kFastClock.
     // A port that another test took between its choice and the program's
     // bind is chosen anew. Returns "" or what went wrong.
     std::string Boot(bool com1 = false, const std::vector<std::string>& extra = {}) {
@@ -71,6 +77,8 @@ private:
                                          std::to_string(tcp2_)};
         if (std::find(extra.begin(), extra.end(), "--plant") == extra.end())
             args.insert(args.end(), {"--plant", "off"});
+        if (std::find(extra.begin(), extra.end(), "--time-scale") == extra.end())
+            args.insert(args.end(), {"--time-scale", kFastClock});
         args.insert(args.end(), extra.begin(), extra.end());
         if (!sim_.Start(args)) return "cannot start " + SimProcess::ProgramPath();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

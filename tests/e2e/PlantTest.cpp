@@ -502,3 +502,112 @@ TEST_F(PlantPanel, TheDarkCalibrationStoresThePlantsDarkSignal) {
         std::this_thread::sleep_for(100ms);
     EXPECT_NEAR(ValueAfter({offset}, "DARK_OFFSET="), 37.5, 0.2) << offset << " after " << before;
 }
+
+namespace {
+
+// The front panel's DIAG entry with an access code and the browse to a test.
+class PlantDiagnostics : public PlantPanel {
+protected:
+    // SETUP, MORE, DIAG and the code, digit by digit (the prompt starts at 0).
+    void EnterDiagnostics(const std::string& code) {
+        Key(7, 0, "PRIMARY SETUP MENU");
+        Key(5, 0, "SECONDARY SETUP MENU");
+        Key(3, 0, "ENTER PASSWORD:0");
+        std::string shown = "000";
+        for (int digit = 0; digit < 3; ++digit) {
+            for (int i = 0; i < code[static_cast<size_t>(digit)] - '0'; ++i) {
+                ++shown[static_cast<size_t>(digit)];
+                const size_t first = shown.find_first_not_of('0');
+                Key(digit, 0,
+                    "ENTER PASSWORD:" + shown.substr(first == std::string::npos ? 2 : first));
+            }
+        }
+        Key(6, 0, "SIGNAL I/O");
+    }
+    // NEXT through the titles until `title`.
+    void BrowseTo(const std::vector<std::string>& titles) {
+        for (const std::string& t : titles)
+            Key(1, 0, t);
+    }
+};
+
+} // namespace
+
+// BACKPRESSURE COMPENSATION from the front panel (the factory code) with the
+// photometer fitted: zero air at 5 LPM, the phases' pressure difference the
+// plant makes (PHOTO.DP, in-Hg) and the reading that difference moves
+// (PHOTO.DPART, PPB per in-Hg). The calibration passes and stores the gain
+// that cancels it, -DPART.
+TEST_F(PlantDiagnostics, TheBackpressureCompensationLearnsThePlantsGain) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.DP\" = 0.5"), Lines{});
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"PHOTO.DPART\" = 50"), Lines{});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EnterDiagnostics("474");
+    BrowseTo({"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "PHOTO FLOW SENSOR CAL",
+              "MFC CONFIGURATION", "O3 GEN CALIBRATION", "PRESSURE CALIBRATION", "AUTO LEAK CHECK",
+              "TEST CHAN OUTPUT", "BACKPRESSURE COMPENSATION"});
+    Key(5, 0, "PRESSURE COMP O3=");
+    EXPECT_EQ(Texts(Ask(host, "V MODE")), Lines{"DIAG PCOMP"});
+    // Five instrument minutes: three seconds here.
+    WaitFor(0, "PRESSURE COMP PASSED: ");
+    const std::string row = Row(0);
+    const double shown = ValueAfter({row}, "PRESSURE COMP PASSED: ");
+    const double stored = ValueAfter(Texts(Ask(host, "V PDELTA_GAIN")), "PDELTA_GAIN=");
+    EXPECT_NEAR(shown, -50.0, 2.5) << row;
+    EXPECT_NEAR(stored, shown, 0.05) << row;
+    // The result stays until EXIT; the list comes back.
+    Key(7, 0, "BACKPRESSURE COMPENSATION");
+    EXPECT_EQ(Texts(Ask(host, "V MODE")), Lines{"DIAG"});
+}
+
+// PHOTO FLOW SENSOR CAL from the front panel with the photometer fitted: the
+// pump starts, the operator enters 1.000 LPM for the plant's 0.80 SLPM, and
+// PHOTO_FLOW_SLOPE becomes their ratio; the pump is off again at the end.
+TEST_F(PlantDiagnostics, ThePhotometerFlowCalibrationSetsTheSlope) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    EnterDiagnostics("929");
+    BrowseTo({"ANALOG OUTPUT", "ANALOG I/O CONFIGURATION", "PHOTO FLOW SENSOR CAL"});
+    Key(5, 0, "ACTUAL PHOTO FLOW:");
+    EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=ON"});
+    // The digit editor's keys hold "00.xyz" (the flow measured): each
+    // steps to its digit of 01.000.
+    const std::string keys = Row(1);
+    const char target[] = {'0', '1', '0', '0', '0'};
+    for (int key = 0; key < 5; ++key) {
+        std::string label = keys.substr(static_cast<size_t>(key) * 5, 5);
+        const size_t digit = label.find_last_of("0123456789");
+        ASSERT_NE(digit, std::string::npos) << keys;
+        for (int i = 0; i < (target[key] - label[digit] + 10) % 10; ++i)
+            Ask(host, "/ K " + std::to_string(key) + " NODISP");
+    }
+    WaitFor(0, "ACTUAL PHOTO FLOW:1.000 LPM");
+    // The operator reads the meter once the pump's flow has settled.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(ValueAfter(Ask(host, "T PHOTOFLOW"), "PH FLW=") >= 0.79) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    Key(6, 0, "PHOTO FLOW SENSOR CAL");
+    const double slope = ValueAfter(Texts(Ask(host, "V PHOTO_FLOW_SLOPE")), "PHOTO_FLOW_SLOPE=");
+    EXPECT_NEAR(slope, 1.0 / 0.80, 0.02);
+    EXPECT_EQ(Texts(Ask(host, "D O3_PUMP_ON")), Lines{"O3_PUMP_ON=OFF"});
+}
+
+// A host's O3GEN with the plant: the generator calibration (an hour of
+// instrument time, 36 s here) learns the drive table from the photometer, so
+// a lamp aged to 90 % of its output, which the default table leaves about
+// 10 % low, then generates the 400 PPB asked for in CNST.
+TEST_F(Plant, AHostsGeneratorCalibrationLearnsTheAgedLamp) {
+    Boot({"--plant", "on", "--time-scale", "100"});
+    EXPECT_EQ(Ask(host, "SIMPLANT SET \"O3GEN.OUTPUT\" = 90"), Lines{});
+    ASSERT_EQ(Texts(Ask(host, "V FACTORY_OPT=38")).size(), 1u);
+    ASSERT_TRUE(host.Send("D ENTER O3GEN\r"));
+    EXPECT_EQ(AwaitText(host, "ENTER DIAGNOSTIC MODE"), "ENTER DIAGNOSTIC MODE");
+    EXPECT_EQ(AwaitText(host, "EXIT DIAGNOSTIC MODE", 90s), "EXIT DIAGNOSTIC MODE");
+    Ask(host, "V O3_PHOTO_BENCH_ONLY=OFF"); // the photometer measures CNST generations too
+    EXPECT_EQ(Ask(host, "C GENERATE 400 PPB O3 5.0"), Lines{});
+    const double start = PlantValue(host, "TIME");
+    const double ozone = ValueAfter(AskAtPlantTime(host, "T ACTO3", start, 360.0), "A-O3=");
+    EXPECT_NEAR(ozone, 400.0, 4.0);
+}

@@ -40,7 +40,7 @@ protected:
             tcp2Port = tcp2 ? tcp2 : e2e::FreeTcpPort();
             ASSERT_TRUE(sim.Start({"--headless", "--plant", "off", "--com1", "pty", "--com2",
                                    "none", "--tcp1-port", std::to_string(tcp1Port), "--tcp2-port",
-                                   std::to_string(tcp2Port)}));
+                                   std::to_string(tcp2Port), "--time-scale", e2e::kFastClock}));
             const bool listed = WaitForPortLines();
             if (!sim.PortWasTaken() || tcp2) {
                 ASSERT_TRUE(listed) << sim.Output() << sim.Errors();

@@ -1,3 +1,4 @@
+#include "HostSession.h"
 #include "SimProcess.h"
 #include "TestClient.h"
 
@@ -51,7 +52,7 @@ std::vector<std::string> Args(int port, bool restart) {
                                      "--tcp1-port",
                                      std::to_string(port),
                                      "--time-scale",
-                                     "4"};
+                                     e2e::kFastClock};
     if (!restart) args.push_back("--no-restart");
     return args;
 }
@@ -75,14 +76,15 @@ TEST(RemoteReset, ClearsTheConfigurationAndRestartsTheInstrument) {
     const int port = StartOnAFreePort(sim, true);
     ASSERT_NE(port, 0) << sim.Errors();
     EXPECT_NE(Ask(port, "V O3_SAMPLE=7").find("O3_SAMPLE=7 "), std::string::npos);
-    std::this_thread::sleep_for(1500ms); // the setting is saved 2 instrument seconds later
+    // Stored at once; the answer to INSTCAPS comes once the save is done.
+    EXPECT_EQ(Ask(port, "D SAVE 4800\rINSTCAPS"), e2e::kCapsLine);
 
     e2e::TcpClient client;
     ASSERT_TRUE(client.Connect("127.0.0.1", port));
     ASSERT_TRUE(client.SendLine("D RESET CONFIG 42"));
     // The same process boots again: its port lines come a second time.
-    for (int i = 0; i < 200 && Count(sim.Output(), "TCP1 listening on ") < 2; ++i)
-        std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 1000 && Count(sim.Output(), "TCP1 listening on ") < 2; ++i)
+        std::this_thread::sleep_for(20ms);
     ASSERT_EQ(Count(sim.Output(), "TCP1 listening on "), 2u) << sim.Errors();
     EXPECT_TRUE(sim.Running());
     // A configuration never saved as factory copy is formatted anew.

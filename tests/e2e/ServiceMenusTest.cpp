@@ -58,14 +58,33 @@ bool EnterDiagnostics(e2e::LineStream& host, const char* code, bool fromMain = t
     return Press(host, 6, "SIGNAL I/O");
 }
 
+// The display row `row` once it no longer reads `before` and two reads in a
+// row agree (a screen may be drawn in more than one write), or as last read
+// after `limit`.
+std::string RowAfter(e2e::LineStream& host, int row, const std::string& before,
+                     std::chrono::milliseconds limit = 20s) {
+    std::string now, last = before;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const Lines rows = Ask(host, "/ K DISP");
+        now = rows.size() == 2 ? Text(rows[static_cast<size_t>(row)]) : "";
+        if (now != before && now == last) return now;
+        last = now;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return now;
+}
+
 // NEXT until the browse shows the test's title, then its ENTR.
 bool OpenTest(e2e::LineStream& host, const std::string& title) {
+    std::string shown = Row(host, 0, title, 0ms);
     for (int i = 0; i < 16; ++i) {
-        if (Row(host, 0, title, 500ms).find(title) != std::string::npos) {
+        if (shown.find(title) != std::string::npos) {
             Key(host, 5);
             return true;
         }
         Key(host, 1);
+        shown = RowAfter(host, 0, shown); // the next test's title
     }
     return false;
 }
@@ -113,11 +132,11 @@ size_t Count(const std::string& text, const std::string& needle) {
 // settings of the factory copy and lists the save in its configuration.
 TEST(ServiceMenus, MemoryResetRestartsFromTheSavedFactoryConfiguration) {
     e2e::BootedSim sim;
-    ASSERT_EQ(sim.Boot(false, {"--time-scale", "4"}), "");
+    ASSERT_EQ(sim.Boot(), "");
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     ASSERT_EQ(Values(host, "V O3_SAMPLE=7").size(), 1u);
-    std::this_thread::sleep_for(1500ms); // saved two instrument seconds later
+    EXPECT_EQ(Ask(host, "D SAVE 4800"), Lines{}); // stored at once
     ASSERT_TRUE(EnterDiagnostics(host, "353"));
     ASSERT_TRUE(OpenTest(host, "MEMORY CONFIGURATION"));
     const std::string keys = Row(host, 1, "SAVE");
@@ -128,11 +147,14 @@ TEST(ServiceMenus, MemoryResetRestartsFromTheSavedFactoryConfiguration) {
     ASSERT_TRUE(Press(host, 0, "FACTORY CONFIG. SAVED"));
     // A change after the save is lost by the reset.
     ASSERT_EQ(Values(host, "V O3_SAMPLE=9").size(), 1u);
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Ask(host, "D SAVE 4800"), Lines{});
+    // The test's screen again once the message has been shown.
+    const std::string back = Row(host, 0, "MEMORY CONFIGURATION");
+    ASSERT_NE(back.find("MEMORY CONFIGURATION"), std::string::npos) << back;
     ASSERT_TRUE(Press(host, 2, "RESET DATA & CONFIG. MEMORY?"));
     Key(host, 0);
-    for (int i = 0; i < 300 && Count(sim.Process().Output(), "TCP1 listening on ") < 2; ++i)
-        std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 1500 && Count(sim.Process().Output(), "TCP1 listening on ") < 2; ++i)
+        std::this_thread::sleep_for(20ms);
     ASSERT_EQ(Count(sim.Process().Output(), "TCP1 listening on "), 2u) << sim.Process().Errors();
     e2e::TcpClient again;
     ASSERT_TRUE(sim.Connect(again, sim.Ports().tcp1));

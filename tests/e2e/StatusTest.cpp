@@ -67,7 +67,7 @@ TEST(StatusOnTheBoard, WarningsAreEchoedOnCom1UnlessQuietAndTestsShowLiveValues)
     } cases[] = {
         {"T BOXTEMP", "BOX TMP=25.0 C"},
         {"T PHOTOMEAS", "PH MEAS=XXXX MV"},
-        {"T TESTCHAN", "TEST=XXXX XXXX"},
+        {"T TESTCHAN", "TEST=0.0 MV"}, // TEST_OUTPUT, at 0 while NONE is chosen
     };
     for (const auto& c : cases)
         EXPECT_EQ(One(host, c.test), c.shown) << c.test;

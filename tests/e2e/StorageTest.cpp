@@ -185,8 +185,11 @@ TEST_F(StorageFiles, AConfigurationThatMayNotBeWrittenIsUsedReadOnlyAndReported)
 // D SAVE with its confirmation code writes the change at once: it outlives
 // a run that is killed right after; a wrong code writes nothing.
 TEST(StorageSave, DSaveWritesPendingChangesAtOnce) {
+    // On the real clock: nothing but D SAVE may write the change before the
+    // kill, so the change must stay pending (2 instrument seconds) meanwhile.
+    const std::vector<std::string> realClock = {"--time-scale", "1"};
     e2e::BootedSim run;
-    BOOT(run);
+    BOOT(run, false, realClock);
     const struct {
         const char* save;
         const char* expected;
@@ -210,7 +213,7 @@ TEST(StorageSave, DSaveWritesPendingChangesAtOnce) {
         ASSERT_TRUE(again.Connect(next, again.Ports().tcp1));
         EXPECT_EQ(One(next, "V O3_SAMPLE"), c.expected);
         ASSERT_EQ(again.Stop(), 0);
-        ASSERT_EQ(run.Boot(), "");
+        ASSERT_EQ(run.Boot(false, realClock), "");
         value = 7;
     }
 }

@@ -5,8 +5,11 @@
 #include "tests/framework/KernelTestSupport.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -70,6 +73,37 @@ TEST_F(Tasks, EachStartRunsTheEntryOnceOnTheTasksThread) {
     EXPECT_EQ(rec.Seen(), (std::vector<uint32_t>{kStartMark, kStartMark}));
     EXPECT_TRUE(rec.OnOwnTask());
     EXPECT_TRUE(rec.RunningInside());
+}
+
+// The names of the process's threads, as top -H lists them.
+std::multiset<std::string> ThreadNames() {
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(Tasks, EachTasksThreadCarriesItsNameCutToTheHostsLimit) {
+    Gate hold;
+    Counter running;
+    auto entry = [&](AMXTask&, const TaskMessage&) {
+        running.Add();
+        hold.Pass();
+    };
+    AMXTask shortName(entry, "WORK", 50, 800);
+    AMXTask longName(entry, "SystemServiceMonitor", 50, 800);
+    ASSERT_EQ(shortName.Start(), amx::kOk);
+    ASSERT_EQ(longName.Start(), amx::kOk);
+    ASSERT_TRUE(running.WaitAtLeast(2));
+    const std::multiset<std::string> names = ThreadNames();
+    hold.Open();
+    EXPECT_EQ(names.count("WORK"), 1u) << testing::PrintToString(names);
+    EXPECT_EQ(names.count("SystemServiceMo"), 1u) << testing::PrintToString(names);
+    EXPECT_EQ(names.count("AMXTimerTask"), 1u) << testing::PrintToString(names);
 }
 
 TEST_F(Tasks, MessagesArriveOnceEachInPostingOrder) {

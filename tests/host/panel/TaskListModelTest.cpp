@@ -33,7 +33,7 @@ TEST(TaskList, ListsTheKernelsTasksAndRefreshesThem) {
     kernel::InitKernel();
     {
         AMXTask task([](AMXTask&, const TaskMessage&) {}, "PanelProbe", 40, 900);
-        TaskListModel model;
+        TaskListModel model(KernelTaskRows);
         model.Load();
         ASSERT_EQ(static_cast<int>(model.Rows().size()), kernel::TaskCount());
         const auto names = Names(model);

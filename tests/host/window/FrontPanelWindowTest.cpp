@@ -124,7 +124,7 @@ TEST(TaskListWindow, ListsTasksAndSortsByHeading) {
     kernel::InitKernel();
     {
         AMXTask probe([](AMXTask&, const TaskMessage&) {}, "PanelProbe", 40, 900);
-        TaskListDialog dialog;
+        TaskListDialog dialog(KernelTaskRows);
         QTreeWidget* list = dialog.List();
         ASSERT_EQ(list->topLevelItemCount(), kernel::TaskCount());
         EXPECT_EQ(list->headerItem()->text(3).toStdString(), "Current Priority");

@@ -1,6 +1,7 @@
 #include "host/window/FrontPanelDialog.h"
 
 #include "BootedAssembly.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
 
 #include <gtest/gtest.h>
 

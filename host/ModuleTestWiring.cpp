@@ -1,0 +1,247 @@
+// The diagnostic tests that run other modules' procedures (FCAL, MFC, PCAL,
+// TCHN, PCOMP, STEPSUPP, O3GEN) and the test channel, wired to the modules.
+#include "host/Assembly.h"
+
+#include "diagnostics/Diagnostics.h"
+#include "diagnostics/ModuleTests.h"
+#include "diagnostics/TestChannel.h"
+#include "flow/FlowEditors.h"
+#include "framework/Boot.h"
+#include "framework/EditContext.h"
+#include "framework/Format.h"
+#include "framework/FrontPanel.h"
+#include "framework/Kernel.h"
+#include "frontpanel/edit/Editors.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "frontpanel/messages/DisplayMessage.h"
+#include "frontpanel/messages/MessageIds.h"
+#include "frontpanel/messages/MessageModule.h"
+#include "gas/GasSources.h"
+#include "io/channels/AppAnalogChannels.h"
+#include "io/channels/DigitalChannels.h"
+#include "io/map/IOMap.h"
+#include "io/pressure/PressureCalibration.h"
+#include "ozone/Ozone.h"
+#include "ozone/OzoneMenus.h"
+#include "ozone/OzoneModule.h"
+#include "settings/Settings.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
+#include "storage/StorageModule.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+namespace varid = settings::varid;
+
+template <typename T> T* Channel(const char* name) {
+    iomap::IOMap* map = iomap::Map();
+    return map ? map->find<T>(name) : nullptr;
+}
+
+float Engineering(const char* input, bool force = false) {
+    auto* in = Channel<AnalogInputChannel>(input);
+    return in ? in->engineeringValue(force) : NAN;
+}
+
+float FloatSetting(uint16_t id, float fallback) {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::FloatVariable>(id) : nullptr;
+    return v ? v->Value() : fallback;
+}
+
+bool SetFloatSetting(uint16_t id, float value) {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::FloatVariable>(id) : nullptr;
+    return v && v->SetFloat(value);
+}
+
+bool EditNumber(float& value, float low, float high, const EString& label, const EString& unit,
+                int decimals) {
+    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    return kb && edit::editNumber(*kb, value, low, high, label, unit, decimals);
+}
+
+// A host's run of the generator calibration: the abort of the test (D
+// EXIT) ends the run like the EXIT key.
+void RemoteGeneratorCalibration() {
+    ozone::CalibrationUi ui = ozone::PanelCalibrationUi();
+    ui.remote = true;
+    ui.waitKey = [](int ms) {
+        panel::Services* p = panel::Get();
+        if (!p) return kernel::Sleep(static_cast<uint32_t>(ms)) ? -1 : -2;
+        const int key = p->WaitKey(ms);
+        return key == panel::kEnded ? -2 : (key >= 0 && key < panel::kKeyCount ? key : -1);
+    };
+    ozone::GeneratorCalibrationRun(ui);
+}
+
+diagnostics::ModuleTestServices ModuleTestServices() {
+    diagnostics::ModuleTestServices s;
+    s.notice = [](uint16_t textId) {
+        if (keyboard::KeyboardDriver* kb = keyboard::Driver())
+            edit::showPromptText(*kb, textId, edit::prompt::kClearKeys | edit::prompt::kPause2s);
+    };
+    s.pumpStart = [] { return ozone::PumpStart(); };
+    s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
+    s.photoFlowUncorrected = [] { return Engineering("PHOTO_FLOW", true); };
+    s.photoFlowSlope = [] { return FloatSetting(varid::kPhotoFlowSlope, 1.0f); };
+    s.setPhotoFlowSlope = [](float slope) {
+        return SetFloatSetting(varid::kPhotoFlowSlope, slope);
+    };
+    s.editNumber = &EditNumber;
+    s.pumpOff = [] {
+        if (auto* pump = Channel<DigOutChannel>("O3_PUMP_ON")) pump->setNormal(false);
+    };
+    s.mfcConfiguration = [](uint32_t options) { flow::RunMfcConfiguration(options); };
+    s.pressureCalibration = [](const pressure::CalibrationSteps& steps) {
+        if (iomap::IOMap* map = iomap::Map())
+            pressure::CalibratePressures(map->pressureSensors(),
+                                         Channel<DigOutChannel>("CYL_VALVE_1"), steps,
+                                         storage::FileSystemInstance());
+    };
+    s.errorBeep = [] {
+        if (panel::Services* p = panel::Get()) p->Beep();
+    };
+    s.editTestChannel = [](const EString& label) {
+        settings::SetupVariableList* vars = settings::Variables();
+        if (settings::SetupVariable* v = vars ? vars->FindVariable(varid::kTestChanId) : nullptr) {
+            EditContext context(label);
+            v->Edit(&context, 0);
+        }
+    };
+    s.pressureCompensation = [] { ozone::PressureCompCalibration(ozone::PanelCalibrationUi()); };
+    s.stepSuppression = [] { ozone::RunStepSuppressionMenu(); };
+    s.generatorMenu = [] {
+        if (keyboard::EMenu* menu = keyboard::FindMenu(keyboard::menuid::kMenuO3GenCal))
+            menu->run(0, 0);
+    };
+    s.generatorCalibration = &RemoteGeneratorCalibration;
+    return s;
+}
+
+// --- The test channel ----------------------------------------------------
+
+std::unique_ptr<diagnostics::TestChannel>& TheTestChannel() {
+    static std::unique_ptr<diagnostics::TestChannel> channel;
+    return channel;
+}
+
+AnalogOutputChannel* TestOutput() {
+    return Channel<AnalogOutputChannel>("TEST_OUTPUT");
+}
+
+uint16_t TestChoice() {
+    settings::SetupVariableList* vars = settings::Variables();
+    auto* v = vars ? vars->Find<settings::EnumVariable>(varid::kTestChanId) : nullptr;
+    return v ? v->SelectedId() : diagnostics::testchoice::kNone;
+}
+
+diagnostics::TestChannelIO TestChannelIO() {
+    diagnostics::TestChannelIO io;
+    io.choice = &TestChoice;
+    io.photoMeasureMv = [] {
+        ozone::Photometer* p = ozone::PhotometerInstance();
+        return p ? p->LatestMeasureMv() : NAN;
+    };
+    io.photoReferenceMv = [] {
+        ozone::Photometer* p = ozone::PhotometerInstance();
+        return p ? p->LatestReferenceMv() : NAN;
+    };
+    io.generatorReferenceMv = [] {
+        auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
+        return in ? in->readValue(false, true) : NAN;
+    };
+    io.regulatorPsig = [] {
+        float psig = NAN;
+        return gas::RegulatorPressure(psig) ? psig : NAN;
+    };
+    io.samplePressureInHg = [] {
+        iomap::IOMap* map = iomap::Map();
+        AppPressureSensor* s = map ? map->pressureSensors().Find(pressure::kSample) : nullptr;
+        return s && s->Enabled() ? s->Read(false) : NAN;
+    };
+    io.photoFlowLpm = [] {
+        return Engineering("PHOTO_FLOW") * FloatSetting(varid::kPhotoFlowSlope, 1.0f);
+    };
+    io.cellTempC = [] { return Engineering("PHOTO_SAMP_TEMP"); };
+    io.photoLampTempC = [] { return Engineering("PHOTO_LAMP_TEMP"); };
+    io.o3LampTempC = [] { return Engineering("O3_GEN_TEMP"); };
+    io.boxTempC = [] { return Engineering("BOX_TEMP"); };
+    io.ozonePpb = [] { return ozone::ReportedConcentrationPpb(); };
+    io.concRangePpb = [] { return FloatSetting(varid::kO3ConcRange, 500.0f); };
+    io.output = [](float fraction) {
+        if (AnalogOutputChannel* out = TestOutput())
+            out->setValue(fraction * out->fullScale(), 0, false, true);
+    };
+    io.testMessage = [](bool active) {
+        auto* manager = messages::MessageManager();
+        messages::DisplayMessage* m =
+            manager ? manager->FindMessage(messages::msgid::kTestChan) : nullptr;
+        if (!m) return;
+        active ? manager->Activate(m) : manager->Clear(m);
+    };
+    return io;
+}
+
+// "TESTCHAN": the output's present value and its unit; the bare value in
+// the remote form.
+void TestChannelText(EString& out, const messages::DisplayMessage& m, uint32_t flags) {
+    AnalogOutputChannel* o = TestOutput();
+    const float v = o ? o->valueOfBank(o->selectedBank()) : NAN;
+    if (flags & 0x4000)
+        Format(out, "%0.1f", v);
+    else
+        Format(out, m.FormatText(flags).c_str(), v, o ? o->units() : EString());
+}
+
+// The output's concentration range follows O3_CONC_RANGE (PPB of ozone).
+void ApplyConcentrationRange() {
+    if (AnalogOutputChannel* out = TestOutput())
+        out->setSpan({FloatSetting(varid::kO3ConcRange, 500.0f), 200, 101});
+}
+
+void StartTestChannel() {
+    if (auto* manager = messages::MessageManager())
+        manager->BindTest(messages::msgid::kTestChan, &TestChannelText);
+    ApplyConcentrationRange();
+    if (settings::SetupVariableList* vars = settings::Variables()) {
+        vars->AttachHandler(varid::kO3ConcRange, &ApplyConcentrationRange);
+        vars->AttachHandler(varid::kTestChanId, [] {
+            if (TheTestChannel()) TheTestChannel()->choiceChanged();
+        });
+    }
+    if (TheTestChannel()) TheTestChannel()->start();
+}
+
+void StopTestChannel() {
+    if (settings::SetupVariableList* vars = settings::Variables()) {
+        vars->AttachHandler(varid::kO3ConcRange, nullptr);
+        vars->AttachHandler(varid::kTestChanId, nullptr);
+    }
+    TheTestChannel().reset();
+}
+
+} // namespace
+
+// The module tests get their functions once the list exists (and FCAL its
+// state from the options at step 31); the test channel is made at its boot
+// step and runs from the start phase until the kernel stops.
+void Assembly::wireModuleTests() {
+    BootPlan::Hook diagnosticsStep = plan_.steps[static_cast<size_t>(BootStep::Diagnostics)];
+    plan_.Set(BootStep::Diagnostics, [diagnosticsStep] {
+        if (diagnosticsStep) diagnosticsStep();
+        if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
+            diagnostics::WireModuleTests(*tests, ModuleTestServices());
+    });
+    plan_.Set(BootStep::TestChannel, [] {
+        TheTestChannel() = std::make_unique<diagnostics::TestChannel>(TestChannelIO());
+    });
+    plan_.startPhase.push_back(&StartTestChannel);
+    plan_.beforeStop.push_back([] {
+        if (TheTestChannel()) TheTestChannel()->stop();
+    });
+    plan_.shutdown.insert(plan_.shutdown.begin(), &StopTestChannel);
+}

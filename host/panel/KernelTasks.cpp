@@ -1,0 +1,27 @@
+#include "host/panel/TaskListModel.h"
+
+#include "framework/AMXTask.h"
+#include "framework/Kernel.h"
+
+namespace {
+
+void AddRow(AMXTask& task, void* context) {
+    auto& rows = *static_cast<std::vector<TaskRow>*>(context);
+    TaskRow row;
+    row.id = static_cast<uint32_t>(rows.size() + 1);
+    row.name = task.PrimaryName().str();
+    row.priority = TaskListModel::kHostTaskPriority;
+    row.currentPriority = task.HostPriority();
+    row.count = 0; // the host keeps no per-task counter
+    row.user = task.UserTimeField();
+    row.task = &task;
+    rows.push_back(row);
+}
+
+} // namespace
+
+std::vector<TaskRow> KernelTaskRows() {
+    std::vector<TaskRow> rows;
+    kernel::ForEachTask(&AddRow, &rows);
+    return rows;
+}

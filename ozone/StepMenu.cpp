@@ -1,0 +1,191 @@
+// "STEP SUPPRESSION PROPERTIES": the step-suppression settings and
+// statistics of the photometer. The settings are edited on a copy, so
+// "sgsm" is never held while the operator edits; a change is applied under
+// it and stored at once in "CONFIG/N480 STEP-4".
+#include "framework/Format.h"
+#include "framework/Kernel.h"
+#include "framework/TextLookup.h"
+#include "frontpanel/edit/Editors.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "ids/TextStrings.h"
+#include "ozone/OzoneMenus.h"
+#include "ozone/OzoneModule.h"
+
+namespace ozone {
+namespace {
+
+using keyboard::EMenu;
+using keyboard::EMenuItem;
+using keyboard::KeyboardDriver;
+namespace menuid = keyboard::menuid;
+namespace text = ::ids::text;
+
+constexpr int kNoticeMs = 2000;
+
+EString Text(uint16_t id) {
+    return LookupText(id, 0);
+}
+
+// The text before the ":" of a property line, as the editor's label.
+EString LabelOf(const EString& line) {
+    const int colon = line.FindFirst(':');
+    return colon < 0 ? line : line.Left(colon);
+}
+
+struct Snapshot {
+    StepConfig config;
+    int count = 0, steps = 0;
+    float percent = 0.0f;
+};
+
+bool Read(Snapshot& s) {
+    Photometer* p = PhotometerInstance();
+    if (!p) return false;
+    SemaphoreLock lock(p->Lock());
+    s.config = p->Steps().Config();
+    s.count = p->Steps().Count();
+    s.steps = p->Steps().Steps();
+    s.percent = p->Steps().StepPercent();
+    return true;
+}
+
+void WithSteps(const std::function<void(Photometer&)>& fn) {
+    Photometer* p = PhotometerInstance();
+    if (!p) return;
+    SemaphoreLock lock(p->Lock());
+    fn(*p);
+}
+
+EString ItemText(EMenuItem& item) {
+    Snapshot s;
+    if (!Read(s)) return EString();
+    const char* format = item.Name(0).c_str();
+    const StepConfig& c = s.config;
+    switch (item.Id()) {
+    case menuid::kItemStepSuppressionPropertiesStepSuppression:
+        return FormatString(format, static_cast<uint16_t>(c.enabled ? text::kOn : text::kOff));
+    case menuid::kItemStepSuppressionPropertiesStepThreshold:
+        return FormatString(format, c.thresholdPct);
+    case menuid::kItemStepSuppressionPropertiesWarningPercent:
+        return FormatString(format, c.warningPct);
+    case menuid::kItemStepSuppressionPropertiesWarningSamples:
+        return FormatString(format, static_cast<int>(c.warningSamples));
+    case menuid::kItemStepSuppressionPropertiesPowerOffPercent:
+        return FormatString(format, c.powerOffPct);
+    case menuid::kItemStepSuppressionPropertiesReferenceReadings:
+        return FormatString(format, s.count);
+    case menuid::kItemStepSuppressionPropertiesStepChanges:
+        return FormatString(format, s.steps, s.percent);
+    default:
+        return item.Name(0);
+    }
+}
+
+EString EditLabel(EMenuItem& item) {
+    switch (item.Id()) {
+    case menuid::kItemStepSuppressionPropertiesReferenceReadings:
+    case menuid::kItemStepSuppressionPropertiesStepChanges:
+        return EString(); // shown only
+    case menuid::kItemStepSuppressionPropertiesResetStatistics:
+        return Text(text::kRst);
+    case menuid::kItemStepSuppressionPropertiesPowerCycleLamp:
+        return Text(text::kCyc);
+    default:
+        return Text(text::kEdit);
+    }
+}
+
+bool EditPercent(KeyboardDriver& kb, float& value, float low, float high, const EString& label,
+                 int decimals) {
+    float v = value;
+    if (!edit::editNumber(kb, v, low, high, label, Text(text::kPercent), decimals) || v == value)
+        return false;
+    value = v;
+    return true;
+}
+
+// The edited settings applied; switching step suppression over also
+// clears the statistics (and, switched off, ends a hold).
+void Apply(const StepConfig& c, bool switched) {
+    WithSteps([&](Photometer& p) {
+        p.Steps().SetConfig(c);
+        if (switched) p.Steps().ClearStatistics();
+    });
+}
+
+void Store(KeyboardDriver& kb) {
+    edit::showPromptText(kb, text::kStoringProperties, edit::prompt::kClearKeys);
+    SaveStepConfig();
+    kernel::Sleep(kNoticeMs);
+}
+
+bool EditItem(EMenuItem& item) {
+    KeyboardDriver* kb = keyboard::Driver();
+    Snapshot s;
+    if (!kb || !Read(s)) return false;
+    StepConfig c = s.config;
+    const EString label = LabelOf(ItemText(item));
+    bool changed = false;
+    switch (item.Id()) {
+    case menuid::kItemStepSuppressionPropertiesStepSuppression: {
+        bool on = c.enabled;
+        changed =
+            edit::editOnOff(*kb, on, label, Text(text::kOff), Text(text::kOn)) && on != c.enabled;
+        c.enabled = on;
+        break;
+    }
+    case menuid::kItemStepSuppressionPropertiesStepThreshold:
+        changed = EditPercent(*kb, c.thresholdPct, 0.001f, 100.0f, label, 3);
+        break;
+    case menuid::kItemStepSuppressionPropertiesWarningPercent:
+        changed = EditPercent(*kb, c.warningPct, 1.0f, 100.0f, label, 0);
+        break;
+    case menuid::kItemStepSuppressionPropertiesPowerOffPercent:
+        changed = EditPercent(*kb, c.powerOffPct, 1.0f, 100.0f, label, 0);
+        break;
+    case menuid::kItemStepSuppressionPropertiesWarningSamples: {
+        int32_t n = c.warningSamples;
+        changed =
+            edit::editIntegerDigits(*kb, n, 1, StepConfig::kMaxWarningSamples, label, EString()) &&
+            n != c.warningSamples;
+        c.warningSamples = static_cast<uint16_t>(n);
+        break;
+    }
+    case menuid::kItemStepSuppressionPropertiesResetStatistics:
+        WithSteps([](Photometer& p) { p.Steps().ClearStatistics(); });
+        return false;
+    case menuid::kItemStepSuppressionPropertiesPowerCycleLamp:
+        if (Photometer* p = PhotometerInstance()) p->RequestPowerCycle();
+        return false;
+    default:
+        return false;
+    }
+    if (!changed) return false;
+    Apply(c, item.Id() == menuid::kItemStepSuppressionPropertiesStepSuppression);
+    Store(*kb);
+    return true;
+}
+
+} // namespace
+
+void AttachStepSuppressionMenu() {
+    keyboard::AttachRefresh(menuid::kMenuStepSuppressionProperties, [](EMenu& m) {
+        Snapshot s;
+        const bool enabled = Read(s) && s.config.enabled;
+        for (EMenuItem* item : m.items().Members<EMenuItem>())
+            if (item->Id() != menuid::kItemStepSuppressionPropertiesStepSuppression)
+                item->setVisible(enabled);
+    });
+    keyboard::AttachPropertyHandlers(
+        menuid::kMenuStepSuppressionProperties,
+        [](EMenu&, EMenuItem& item, uint32_t) { return ItemText(item); },
+        [](EMenu&, EMenuItem& item, uint32_t) { return EditItem(item); },
+        [](EMenu&, EMenuItem& item, uint32_t) { return EditLabel(item); });
+}
+
+bool RunStepSuppressionMenu() {
+    EMenu* menu = keyboard::FindMenu(menuid::kMenuStepSuppressionProperties);
+    return menu && PhotometerInstance() && keyboard::Driver() && menu->run(0, 0);
+}
+
+} // namespace ozone

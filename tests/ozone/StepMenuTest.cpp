@@ -1,0 +1,90 @@
+// "STEP SUPPRESSION PROPERTIES" on the keyboard: a change is applied and
+// stored at once in "CONFIG/N480 STEP-4", so the photometer made anew loads
+// it; with step suppression off only its switch is offered.
+#include "framework/Kernel.h"
+#include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "ozone/OzoneMenus.h"
+#include "ozone/OzoneModule.h"
+#include "status/StatusModule.h"
+#include "storage/StorageModule.h"
+#include "tests/support/InstrumentBase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace ozone {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StepMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::BaseOptions o;
+        o.tag = "stepmenu";
+        o.resourceImage = N480_RESOURCE_IMAGE;
+        o.timeScale = 100.0; // the storing message's two seconds
+        o.texts = true;
+        ASSERT_TRUE(base_.Start(o));
+        status::InitStatusFlags();
+        status::CreateStatusFlags();
+        kb_ = &keyboard::InitKeyboardDriver(&window_);
+        ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
+        InitPhotometer(storage::FileSystemInstance());
+        AttachStepSuppressionMenu();
+    }
+    void TearDown() override {
+        kernel::StopKernel(0);
+        if (result_.valid()) result_.wait();
+        ShutdownOzone();
+        keyboard::ShutdownKeyboard();
+        status::ShutdownStatus();
+        base_.Stop();
+    }
+    std::string Row(int row) const {
+        const std::string screen = window_.ScreenText(EANSIDisplayWindow::kCharacters).str();
+        return row == 0 ? screen.substr(12, 28) : screen.substr(40, 40);
+    }
+    // Waits until row 0 starts with `text` and row 1 holds `label`, then
+    // presses `key`.
+    void Press(const std::string& text, const std::string& label, int key) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((Row(0).rfind(text, 0) != 0 || Row(1).find(label) == std::string::npos) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(Row(0).substr(0, text.size()), text);
+        ASSERT_NE(Row(1).find(label), std::string::npos) << Row(1);
+        ASSERT_TRUE(kb_->keyPressed(key)) << key;
+    }
+
+    testsupport::InstrumentBase base_;
+    EANSIDisplayWindow window_{2, 40, 10};
+    keyboard::KeyboardDriver* kb_ = nullptr;
+    std::future<bool> result_;
+};
+
+TEST_F(StepMenuTest, SwitchingStepSuppressionOffIsStoredAndHidesTheOtherLines) {
+    result_ = std::async(std::launch::async, [] { return RunStepSuppressionMenu(); });
+    Press("STEP SUPPRESSION:ON", "SET>", 1);
+    Press("STEP THRESHOLD:0.020%", "EDIT", 0);
+    Press("STEP SUPPRESSION:ON", "EDIT", 2);
+    Press("STEP SUPPRESSION:ON", "ENTR", 0); // the on/off editor
+    Press("STEP SUPPRESSION:OFF", "ENTR", 6);
+    Press("STEP SUPPRESSION:OFF", "EXIT", 7); // no SET>: the rest is hidden
+    ASSERT_EQ(result_.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(result_.get());
+    EXPECT_FALSE(PhotometerInstance()->Steps().Config().enabled);
+    EXPECT_EQ(Row(1).find("SET>"), std::string::npos);
+
+    ShutdownOzone(); // made anew, it loads the stored settings
+    InitPhotometer(storage::FileSystemInstance());
+    EXPECT_FALSE(PhotometerInstance()->Steps().Config().enabled);
+    EXPECT_FLOAT_EQ(PhotometerInstance()->Steps().Config().thresholdPct, 0.02f);
+}
+
+} // namespace
+} // namespace ozone
