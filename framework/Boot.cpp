@@ -7,6 +7,7 @@
 #include "ids/TextStrings.h"
 #include "platform/WaitCondition.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -75,17 +76,27 @@ bool Continuing() {
     return kernel::IsRunning() && !State().stopRequested.load();
 }
 
-void RunSteps(BootPlan& plan) {
+using Order = std::vector<const boot::ModuleLifecycle*>;
+
+// Runs the create hooks of step n's records; false when there are none.
+bool CreateStep(const Order& order, int n) {
+    bool any = false;
+    for (const boot::ModuleLifecycle* m : order) {
+        if (static_cast<int>(m->step) != n || !m->create) continue;
+        any = true;
+        m->create();
+        if (!Continuing()) break;
+    }
+    return any;
+}
+
+void RunSteps(const Order& order) {
     EString progress;
     for (int n = 1; n <= kBootStepCount && Continuing(); ++n) {
         State().stepCounter = n;
         // Formed as the panel's boot progress but, as on the instrument, not drawn.
         Format(progress, "\x1b[0;0H:Loading %d", n);
-        const BootPlan::Hook& hook = plan.steps[static_cast<size_t>(n)];
-        if (hook)
-            hook();
-        else
-            DefaultStep(static_cast<BootStep>(n));
+        if (!CreateStep(order, n)) DefaultStep(static_cast<BootStep>(n));
     }
 }
 
@@ -121,10 +132,11 @@ void MainBody(AMXTask&, const TaskMessage& message) {
     s.watchdog = std::make_unique<AMXTask>(&WatchdogStrobeBody, "WatchdogStrobe", 10, 500, 20);
     s.watchdog->Start();
     Console(EString("\x1b[40;36m\x1b[5J\x1b[2J"));
-    RunSteps(plan);
-    for (const BootPlan::Hook& hook : plan.startPhase) {
+    const Order order = plan.CreationOrder();
+    RunSteps(order);
+    for (const boot::ModuleLifecycle* m : order) {
         if (!Continuing()) break;
-        Run(hook);
+        Run(m->start);
     }
     if (Continuing()) {
         Run(plan.raiseStartupMessages);
@@ -137,6 +149,18 @@ void MainBody(AMXTask&, const TaskMessage& message) {
 }
 
 } // namespace
+
+std::vector<const boot::ModuleLifecycle*> BootPlan::CreationOrder() const {
+    Order order;
+    order.reserve(modules.size());
+    for (const boot::ModuleLifecycle& m : modules)
+        order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const boot::ModuleLifecycle* a, const boot::ModuleLifecycle* b) {
+                         return static_cast<int>(a->step) < static_cast<int>(b->step);
+                     });
+    return order;
+}
 
 namespace boot {
 
@@ -186,13 +210,13 @@ void ShutdownEntry() {
         std::unique_lock<std::mutex> lock(s.mutex);
         s.cv.WaitForHostMs(lock, 30000, [&] { return s.walkOver; });
     }
-    if (s.plan)
-        for (const BootPlan::Hook& hook : s.plan->beforeStop)
-            Run(hook);
+    const Order order = s.plan ? s.plan->CreationOrder() : Order();
+    for (auto m = order.rbegin(); m != order.rend(); ++m)
+        Run((*m)->beforeStop);
     kernel::StopKernel();
-    if (s.plan)
-        for (const BootPlan::Hook& hook : s.plan->shutdown)
-            Run(hook);
+    for (auto m = order.rbegin(); m != order.rend(); ++m)
+        Run((*m)->shutdown);
+    if (s.plan) Run(s.plan->destroyDevices);
     s.watchdog.reset();
     s.main.reset();
     kernel::ShutdownKernel();

@@ -3,14 +3,13 @@
 // The boot runs on the task "Main": the board and console devices, the
 // watchdog strobe, then the module initialisation steps in their fixed
 // order, the start phase, the start-up messages and finally the front
-// panel's key loop. The modules are wired in by the program's assembly
-// through BootPlan, so this layer depends on none of them.
+// panel's key loop. The modules are wired in by the program's assembly as
+// lifecycle records of a BootPlan, so this layer depends on none of them.
 #pragma once
 
 #include "framework/EString.h"
 #include "framework/StartupOptions.h"
 
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -53,6 +52,27 @@ enum class BootStep : int {
 };
 constexpr int kBootStepCount = 34;
 
+namespace boot {
+
+// One module's part in the boot: created at its step, started in the start
+// phase, asked to let go of blocked tasks before the kernel stops, shut
+// down after it has stopped. Any hook may be empty.
+struct ModuleLifecycle {
+    using Hook = std::function<void()>;
+    const char* name = "";
+    BootStep step = BootStep::Storage;
+    Hook create = {};
+    Hook start = {};
+    Hook beforeStop = {};
+    Hook shutdown = {};
+};
+
+} // namespace boot
+
+// What the boot walks. The records are created in step order (records of
+// one step in the order they were added) and started in that order; their
+// before-stop and shutdown hooks run in the exact reverse order, so a
+// module goes before the modules made before it, which it may use.
 struct BootPlan {
     using Hook = std::function<void()>;
 
@@ -62,22 +82,20 @@ struct BootPlan {
     std::function<void(const EString&)> console;
     // Strobes the board watchdog and toggles its heartbeat.
     Hook strobeWatchdog;
-    // Step hooks by BootStep number (index 1 .. 34); empty ones are skipped.
-    std::array<Hook, kBootStepCount + 1> steps;
-    // Start phase, in order.
-    std::vector<Hook> startPhase;
+    // The modules, in the order they were added.
+    std::vector<boot::ModuleLifecycle> modules;
     // Start-up messages (initialised volumes, system reset).
     Hook raiseStartupMessages;
     // Shows the first message and the mode (after a 250 ms pause).
     Hook showFirstMessage;
     // The front panel's top-level key loop; returns only when the kernel stops.
     Hook frontPanelLoop;
-    // Before the kernel stops: whatever must unblock tasks first (ports).
-    std::vector<Hook> beforeStop;
-    // Shutdown after the kernel has stopped: storage, ports, board.
-    std::vector<Hook> shutdown;
+    // After every module's shutdown: what createDevices made.
+    Hook destroyDevices;
 
-    void Set(BootStep step, Hook hook) { steps[static_cast<size_t>(step)] = std::move(hook); }
+    void Add(boot::ModuleLifecycle module) { modules.push_back(std::move(module)); }
+    // The records in creation order.
+    std::vector<const boot::ModuleLifecycle*> CreationOrder() const;
 };
 
 namespace boot {

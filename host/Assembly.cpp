@@ -84,7 +84,6 @@
 
 namespace {
 void LabelMessageKeys();
-void ShutdownFrontPanel();
 void SetInstrumentClock(const DateTime& when);
 bool MaintenanceActive();
 void SetSoftwareMaintenance(bool on);
@@ -107,7 +106,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     } else {
         window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
     }
-    plan_.createDevices = [this] { createDevices(); };
+    wireDevices();
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
     };
@@ -132,9 +131,6 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     wireModuleTests();
     wireFrontPanelUI();
     wireDisplayIntensity();
-    // The message display starts last of all.
-    plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
-    wireShutdown();
 }
 
 Assembly::~Assembly() = default;
@@ -178,16 +174,22 @@ void Assembly::wireStorage() {
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
     });
-    plan_.Set(BootStep::Storage, [] {
-        tables::RegisterTableClasses();
-        const StartupOptions& o = boot::Options();
-        storage::StorageOptions so;
-        so.configFileName = o.configFile;
-        so.resourceFileName = o.resourceFile;
-        so.dataSize = o.dataSize;
-        storage::InitStorage(so, board::Board()->Lock());
-    });
-    plan_.Set(BootStep::RemoveResources, [] { storage::RemoveResourceDevice(); });
+    plan_.Add({.name = "storage",
+               .step = BootStep::Storage,
+               .create =
+                   [] {
+                       tables::RegisterTableClasses();
+                       const StartupOptions& o = boot::Options();
+                       storage::StorageOptions so;
+                       so.configFileName = o.configFile;
+                       so.resourceFileName = o.resourceFile;
+                       so.dataSize = o.dataSize;
+                       storage::InitStorage(so, board::Board()->Lock());
+                   },
+               .shutdown = [] { storage::ShutdownStorage(); }});
+    plan_.Add({.name = "resources", .step = BootStep::RemoveResources, .create = [] {
+                   storage::RemoveResourceDevice();
+               }});
 }
 
 namespace {
@@ -204,18 +206,27 @@ void ApplyClockAdjust() {
 } // namespace
 
 void Assembly::wireSettings() {
-    plan_.Set(BootStep::SetupVariables,
-              [] { settings::InitSetupVariables(storage::FileSystemInstance()); });
+    // Settings still waiting for their delayed save are written before the
+    // volumes close.
+    plan_.Add({.name = "settings",
+               .step = BootStep::SetupVariables,
+               .create = [] { settings::InitSetupVariables(storage::FileSystemInstance()); },
+               .shutdown =
+                   [] {
+                       if (settings::SetupVariableList* vars = settings::Variables())
+                           if (vars->SavePending()) vars->SaveValues();
+                       settings::ShutdownSetupVariables();
+                   }});
     // D SAVE writes the settings still waiting for their delayed save.
     storage::SetPendingSaveHook([] {
         if (settings::SetupVariableList* vars = settings::Variables())
             if (vars->SavePending()) vars->SaveValues();
     });
-    plan_.Set(BootStep::ClockAdjust, [] {
-        ApplyClockAdjust();
-        if (settings::SetupVariableList* vars = settings::Variables())
-            vars->AttachHandler(settings::varid::kClockAdj, &ApplyClockAdjust);
-    });
+    plan_.Add({.name = "clock adjustment", .step = BootStep::ClockAdjust, .create = [] {
+                   ApplyClockAdjust();
+                   if (settings::SetupVariableList* vars = settings::Variables())
+                       vars->AttachHandler(settings::varid::kClockAdj, &ApplyClockAdjust);
+               }});
 }
 
 namespace {
@@ -236,16 +247,33 @@ void ReportPorts() {
 // Text strings, status flags, monitors and the message display, with the
 // start-up messages and the first message once the boot is through.
 void Assembly::wireStatusAndMessages() {
-    plan_.Set(BootStep::TextStrings,
-              [] { messages::InitTextStrings(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::StatusFlagList, [] { status::InitStatusFlags(); });
-    plan_.Set(BootStep::StatusFlags, [] { status::CreateStatusFlags(); });
-    plan_.Set(BootStep::Monitors, [] { status::InitMonitors(); });
-    plan_.Set(BootStep::DisplayMessages, [this] {
-        messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
-        LabelMessageKeys();
-    });
-    plan_.startPhase.push_back([] { status::StartStatus(); });
+    plan_.Add({.name = "text strings", .step = BootStep::TextStrings, .create = [] {
+                   messages::InitTextStrings(storage::FileSystemInstance());
+               }});
+    plan_.Add({.name = "status flag list", .step = BootStep::StatusFlagList, .create = [] {
+                   status::InitStatusFlags();
+               }});
+    plan_.Add({.name = "status flags", .step = BootStep::StatusFlags, .create = [] {
+                   status::CreateStatusFlags();
+               }});
+    // The flags and the monitors go together, before the ports and the I/O
+    // whose state the monitors read.
+    plan_.Add({.name = "status monitors",
+               .step = BootStep::Monitors,
+               .create = [] { status::InitMonitors(); },
+               .start = [] { status::StartStatus(); },
+               .shutdown = [] { status::ShutdownStatus(); }});
+    // The message display starts last of all (its step is the last with a
+    // start) and goes first, before the modules whose values it shows.
+    plan_.Add({.name = "display messages",
+               .step = BootStep::DisplayMessages,
+               .create =
+                   [this] {
+                       messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
+                       LabelMessageKeys();
+                   },
+               .start = [] { messages::StartDisplayMessages(); },
+               .shutdown = [] { messages::ShutdownDisplayMessages(); }});
     plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
     // The port lines come last, so a client that waits for them finds the
     // instrument booted, its start-up messages raised.
@@ -256,14 +284,18 @@ void Assembly::wireStatusAndMessages() {
 }
 
 void Assembly::wireIO() {
-    plan_.Set(BootStep::IOMap, [] {
-        iomap::BuildOptions options;
-        options.fs = storage::FileSystemInstance();
-        options.board = board::Board();
-        iomap::BuildIO(options);
-    });
+    plan_.Add({.name = "I/O map",
+               .step = BootStep::IOMap,
+               .create =
+                   [] {
+                       iomap::BuildOptions options;
+                       options.fs = storage::FileSystemInstance();
+                       options.board = board::Board();
+                       iomap::BuildIO(options);
+                   },
+               .shutdown = [] { iomap::ShutdownIO(); }});
     // Step 31, the factory options, is wired with the gas sources (wireGas).
-    plan_.Set(BootStep::StartIO, [] { iomap::StartIO(); });
+    plan_.Add({.name = "I/O start", .step = BootStep::StartIO, .create = [] { iomap::StartIO(); }});
 }
 
 // The remote command interface: its vocabulary and command families come
@@ -271,53 +303,59 @@ void Assembly::wireIO() {
 // once every module it describes exists.
 
 void Assembly::wireRemote() {
-    plan_.Set(BootStep::Ports, [this] {
-        remote::ports::PortOptions o;
-        o.bindAddress = host_.bindAddress;
-        o.tcp1Port = host_.tcp1Port;
-        o.tcp2Port = host_.tcp2Port;
-        o.com1 = host_.com1;
-        o.com2 = host_.com2;
-        o.linkDir = ".";
-        o.board = board::Board();
-        o.fs = storage::FileSystemInstance();
-        o.refreshMessages = [] {
-            if (auto* m = messages::MessageManager()) m->Refresh();
-        };
-        remote::ports::SetupPorts(o); // loads the vocabulary as well
-        if (sim::SimulatedIOModule* m = sim::Module())
-            m->setConsole(&remote::ports::ConsoleChannel());
-        remote::FamilyContext families;
-        families.setClock = &SetInstrumentClock;
-        families.signalBrowserRunning = [] {
-            diagnostics::DiagnosticTestList* t = diagnostics::Tests();
-            return t && t->signalBrowserRunning();
-        };
-        remote::RegisterCommandFamilies(families);
-        messages::RegisterMessageCommands();
-        frontpanel::PanelMirrorContext mirror;
-        mirror.display = window_.get();
-        frontpanel::RegisterPanelMirror(mirror);
-    });
-    plan_.Set(BootStep::StartPorts, [] { remote::ports::StartPorts(); });
-    // The port tasks block in reads: their devices close before the kernel stops.
-    plan_.beforeStop.push_back([] { remote::ports::StopPorts(); });
-    plan_.Set(BootStep::ConfigDescription,
-              [] { remote::InitConfigDescription(storage::FileSystemInstance()); });
+    plan_.Add({.name = "ports",
+               .step = BootStep::Ports,
+               .create =
+                   [this] {
+                       remote::ports::PortOptions o;
+                       o.bindAddress = host_.bindAddress;
+                       o.tcp1Port = host_.tcp1Port;
+                       o.tcp2Port = host_.tcp2Port;
+                       o.com1 = host_.com1;
+                       o.com2 = host_.com2;
+                       o.linkDir = ".";
+                       o.board = board::Board();
+                       o.fs = storage::FileSystemInstance();
+                       o.refreshMessages = [] {
+                           if (auto* m = messages::MessageManager()) m->Refresh();
+                       };
+                       remote::ports::SetupPorts(o); // loads the vocabulary as well
+                       if (sim::SimulatedIOModule* m = sim::Module())
+                           m->setConsole(&remote::ports::ConsoleChannel());
+                       remote::FamilyContext families;
+                       families.setClock = &SetInstrumentClock;
+                       families.signalBrowserRunning = [] {
+                           diagnostics::DiagnosticTestList* t = diagnostics::Tests();
+                           return t && t->signalBrowserRunning();
+                       };
+                       remote::RegisterCommandFamilies(families);
+                       messages::RegisterMessageCommands();
+                       frontpanel::PanelMirrorContext mirror;
+                       mirror.display = window_.get();
+                       frontpanel::RegisterPanelMirror(mirror);
+                   },
+               .shutdown = [] { remote::ports::ShutdownPorts(); }});
+    // The port tasks block in reads: their devices close before the kernel
+    // stops, first of all.
+    plan_.Add({.name = "port start",
+               .step = BootStep::StartPorts,
+               .create = [] { remote::ports::StartPorts(); },
+               .beforeStop = [] { remote::ports::StopPorts(); }});
+    plan_.Add({.name = "configuration description",
+               .step = BootStep::ConfigDescription,
+               .create = [] { remote::InitConfigDescription(storage::FileSystemInstance()); },
+               .shutdown = [] { remote::ShutdownConfigDescription(); }});
 }
 
 // The sequence menus once the sequence list exists and the communication
 // menus once the ports exist, each after what its step already does.
 void Assembly::wireSequenceAndPortMenus() {
-    auto after = [this](BootStep step, BootPlan::Hook more) {
-        BootPlan::Hook& hook = plan_.steps[static_cast<size_t>(step)];
-        hook = [before = std::move(hook), more = std::move(more)] {
-            if (before) before();
-            more();
-        };
-    };
-    after(BootStep::ActionsAndSequences, [] { actions::AttachSequenceMenus(); });
-    after(BootStep::Ports, [] { frontpanel::AttachPortMenus(); });
+    plan_.Add({.name = "sequence menus", .step = BootStep::ActionsAndSequences, .create = [] {
+                   actions::AttachSequenceMenus();
+               }});
+    plan_.Add({.name = "port menus", .step = BootStep::Ports, .create = [] {
+                   frontpanel::AttachPortMenus();
+               }});
 }
 
 namespace {
@@ -414,12 +452,15 @@ void PrintConfiguration() {
     }
 }
 
-void ShutdownFrontPanel() {
-    panel::Install(nullptr);
+void ShutdownBeeper() {
     edit::InstallBeeper(nullptr);
     TheBeeper().reset();
+}
+
+// After the message manager, which labels keys.
+void ShutdownKeyboard() {
+    panel::Install(nullptr);
     Services().reset();
-    frontpanel::SetFrontPanelHooks({});
     keyboard::ShutdownKeyboard();
 }
 
@@ -431,64 +472,73 @@ void ShutdownFrontPanel() {
 // of FACTORY_OPT, the oven's task in the start phase, and the regulator
 // pressure for the status monitor.
 void Assembly::wireGas() {
-    plan_.Set(BootStep::Gases, [] {
-        gas::InitGases(storage::FileSystemInstance());
-        gas::RegisterGasCommands();
-    });
-    plan_.Set(BootStep::GasSources, [] {
-        gas::SourceOptions o;
-        o.fs = storage::FileSystemInstance();
-        o.map = iomap::Map();
-        gas::InitGasSources(o);
-        gas::AttachGasMenus({[] {
-                                 actions::ActionModule* m = actions::Module();
-                                 return m && m->FlowActive();
-                             },
-                             &FactoryOptions});
-        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
-            hooks.regulatorPressure = [](float& psig) { return gas::RegulatorPressure(psig); };
-        });
-    });
-    plan_.Set(BootStep::DisplayAndFactory, [] {
-        gas::AttachMessages();
-        ApplyFactoryOptions();
-        if (settings::SetupVariableList* vars = settings::Variables())
-            vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
-    });
-    plan_.startPhase.push_back([] { gas::StartGasSources(); });
-    plan_.shutdown.push_back([] {
-        status::UpdateMonitorHooks(
-            [](status::MonitorHooks& hooks) { hooks.regulatorPressure = nullptr; });
-        gas::ShutdownGasSources();
-        gas::UnregisterGasCommands();
-        gas::ShutdownGases();
-    });
+    plan_.Add({.name = "gases", .step = BootStep::Gases, .create = [] {
+                   gas::InitGases(storage::FileSystemInstance());
+                   gas::RegisterGasCommands();
+               }});
+    // The gas list goes with its sources: its commands leave the command
+    // table before the ports release it.
+    plan_.Add({.name = "gas sources",
+               .step = BootStep::GasSources,
+               .create =
+                   [] {
+                       gas::SourceOptions o;
+                       o.fs = storage::FileSystemInstance();
+                       o.map = iomap::Map();
+                       gas::InitGasSources(o);
+                       gas::AttachGasMenus({[] {
+                                                actions::ActionModule* m = actions::Module();
+                                                return m && m->FlowActive();
+                                            },
+                                            &FactoryOptions});
+                       status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+                           hooks.regulatorPressure = [](float& psig) {
+                               return gas::RegulatorPressure(psig);
+                           };
+                       });
+                   },
+               .start = [] { gas::StartGasSources(); },
+               .shutdown =
+                   [] {
+                       status::UpdateMonitorHooks(
+                           [](status::MonitorHooks& hooks) { hooks.regulatorPressure = nullptr; });
+                       gas::ShutdownGasSources();
+                       gas::UnregisterGasCommands();
+                       gas::ShutdownGases();
+                   }});
+    plan_.Add({.name = "factory options", .step = BootStep::DisplayAndFactory, .create = [] {
+                   gas::AttachMessages();
+                   ApplyFactoryOptions();
+                   if (settings::SetupVariableList* vars = settings::Variables())
+                       vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
+               }});
 }
 
 // The action model and the sequences, started after the modules whose
 // tasks they drive; shut down before the modules they reach.
 void Assembly::wireActions() {
     warningHooks_.standbyIfFlowing = [] { actions::StandbyIfFlowing(); };
-    plan_.Set(BootStep::ActionsAndSequences, [] {
-        actions::ActionsOptions o;
-        o.fs = storage::FileSystemInstance();
-        o.instrumentPlant = true;
-        actions::InitActions(o);
-        actions::AttachGenerateKey();
-    });
-    plan_.startPhase.push_back([] { actions::StartActions(); });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] { actions::ShutdownActions(); });
+    plan_.Add({.name = "actions",
+               .step = BootStep::ActionsAndSequences,
+               .create =
+                   [] {
+                       actions::ActionsOptions o;
+                       o.fs = storage::FileSystemInstance();
+                       o.instrumentPlant = true;
+                       actions::InitActions(o);
+                       actions::AttachGenerateKey();
+                   },
+               .start = [] { actions::StartActions(); },
+               .shutdown = [] { actions::ShutdownActions(); }});
 }
 
 // The front panel's remembered actions and their record, made at the end
 // of the actions' step (before the diagnostics), deleted after the run.
 void Assembly::wireMainScreen() {
-    BootPlan::Hook actionsStep = plan_.steps[static_cast<size_t>(BootStep::ActionsAndSequences)];
-    plan_.Set(BootStep::ActionsAndSequences, [actionsStep] {
-        if (actionsStep) actionsStep();
-        actions::InitRememberedActions(storage::FileSystemInstance());
-    });
-    plan_.shutdown.push_back([] { actions::ShutdownRememberedActions(); });
+    plan_.Add({.name = "remembered actions",
+               .step = BootStep::ActionsAndSequences,
+               .create = [] { actions::InitRememberedActions(storage::FileSystemInstance()); },
+               .shutdown = [] { actions::ShutdownRememberedActions(); }});
 }
 
 namespace {
@@ -746,80 +796,110 @@ void ShutdownDiagnosticTests() {
 // and 30, the A/D range with the I/O configuration), the status monitor's
 // calibration checks, the output calibration waiting while gas flows.
 void Assembly::wireDiagnostics() {
-    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
-    plan_.Set(BootStep::IOMap, [build] {
-        if (build) build();
-        if (iomap::IOMap* map = iomap::Map())
-            analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
-    });
-    plan_.Set(BootStep::Diagnostics, [] {
-        InitDiagnosticTests();
-        diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
-    });
-    plan_.Set(BootStep::AnalogOutputs, [] { analog::LoadOutputConfiguration(); });
-    plan_.Set(BootStep::AnalogInputs, [] { analog::LoadInputConfiguration(); });
-    plan_.startPhase.push_back([] {
-        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
-            hooks.inputsCalibrated = &analog::InputsCalibrated;
-            hooks.outputsCalibrated = &analog::OutputsCalibrated;
-            hooks.calibrateInputs = &analog::CalibrateInputs;
-            hooks.calibrateOutputs = &analog::CalibrateOutputs;
-            hooks.outputsBusy = [] {
-                actions::ActionModule* m = actions::Module();
-                return m && m->FlowActive();
-            };
-        });
-    });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
-        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
-            hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
-            hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy = nullptr;
-        });
-        diagnostics::DetachServiceMenus();
-        analog::DestroyAnalogConfig();
-        ShutdownDiagnosticTests();
-    });
+    // The configuration goes just before the map whose channels it holds.
+    plan_.Add({.name = "analog configuration",
+               .step = BootStep::IOMap,
+               .create =
+                   [] {
+                       if (iomap::IOMap* map = iomap::Map())
+                           analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
+                   },
+               .shutdown = [] { analog::DestroyAnalogConfig(); }});
+    plan_.Add({.name = "analog outputs", .step = BootStep::AnalogOutputs, .create = [] {
+                   analog::LoadOutputConfiguration();
+               }});
+    plan_.Add({.name = "analog inputs", .step = BootStep::AnalogInputs, .create = [] {
+                   analog::LoadInputConfiguration();
+               }});
+    plan_.Add({.name = "diagnostics",
+               .step = BootStep::Diagnostics,
+               .create =
+                   [] {
+                       InitDiagnosticTests();
+                       diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
+                   },
+               .start =
+                   [] {
+                       status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+                           hooks.inputsCalibrated = &analog::InputsCalibrated;
+                           hooks.outputsCalibrated = &analog::OutputsCalibrated;
+                           hooks.calibrateInputs = &analog::CalibrateInputs;
+                           hooks.calibrateOutputs = &analog::CalibrateOutputs;
+                           hooks.outputsBusy = [] {
+                               actions::ActionModule* m = actions::Module();
+                               return m && m->FlowActive();
+                           };
+                       });
+                   },
+               .shutdown =
+                   [] {
+                       status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+                           hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
+                           hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy =
+                               nullptr;
+                       });
+                       diagnostics::DetachServiceMenus();
+                       ShutdownDiagnosticTests();
+                   }});
 }
 
 // The hooks through which status and messages reach the I/O and the ports,
-// installed first in the start phase, once every module exists.
+// installed first in the start phase (no record before the status flags
+// starts anything), once every module exists.
 void Assembly::wireStatusHooks() {
-    plan_.startPhase.insert(plan_.startPhase.begin(), [] {
-        InstallOutputWriter();
-        status::UpdateMonitorHooks(
-            [](status::MonitorHooks& hooks) { hooks.boxTemperature = &ReadBoxTemperature; });
-        messages::SetBoxTemperatureReader([] {
-            float degrees = NAN;
-            return ReadBoxTemperature(degrees) ? degrees : NAN;
-        });
-        InstallWarningEcho();
-    });
+    plan_.Add({.name = "status hooks", .step = BootStep::StatusFlagList, .start = [] {
+                   InstallOutputWriter();
+                   status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+                       hooks.boxTemperature = &ReadBoxTemperature;
+                   });
+                   messages::SetBoxTemperatureReader([] {
+                       float degrees = NAN;
+                       return ReadBoxTemperature(degrees) ? degrees : NAN;
+                   });
+                   InstallWarningEcho();
+               }});
 }
 
 // The keyboard driver and menus, the beeper, the setup actions and the
 // main screen's key loop that "Main" runs after the boot.
 void Assembly::wireFrontPanel() {
-    plan_.Set(BootStep::KeyboardDriver, [this] {
-        keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
-        Services() = std::make_unique<edit::PanelServices>(kb, &remote::ports::ConsoleChannel());
-        panel::Install(Services().get());
-    });
-    plan_.Set(BootStep::KeyboardMenus,
-              [] { keyboard::InitKeyboardMenus(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Beeper, [] { CreateBeeper(); });
-    plan_.Set(BootStep::MenuHandlers, [] {
-        frontpanel::InitMenuHandlers();
-        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
-            hooks.printConfiguration = &PrintConfiguration;
-            // STBY: a standby from the front panel (origin 1) while gas flows.
-            hooks.standby = [] {
-                if (actions::ActionModule* m = actions::Module()) m->StandbyIfFlowing(1);
-            };
-        });
-    });
-    plan_.startPhase.push_back([] {
-        if (TheBeeper()) TheBeeper()->Start();
-    });
+    plan_.Add({.name = "keyboard",
+               .step = BootStep::KeyboardDriver,
+               .create =
+                   [this] {
+                       keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
+                       Services() = std::make_unique<edit::PanelServices>(
+                           kb, &remote::ports::ConsoleChannel());
+                       panel::Install(Services().get());
+                   },
+               .shutdown = &ShutdownKeyboard});
+    plan_.Add({.name = "keyboard menus", .step = BootStep::KeyboardMenus, .create = [] {
+                   keyboard::InitKeyboardMenus(storage::FileSystemInstance());
+               }});
+    // The beeper goes before the I/O map, whose output it drives.
+    plan_.Add({.name = "beeper",
+               .step = BootStep::Beeper,
+               .create = &CreateBeeper,
+               .start =
+                   [] {
+                       if (TheBeeper()) TheBeeper()->Start();
+                   },
+               .shutdown = &ShutdownBeeper});
+    plan_.Add({.name = "menu handlers",
+               .step = BootStep::MenuHandlers,
+               .create =
+                   [] {
+                       frontpanel::InitMenuHandlers();
+                       frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+                           hooks.printConfiguration = &PrintConfiguration;
+                           // STBY: a standby from the front panel (origin 1) while gas flows.
+                           hooks.standby = [] {
+                               if (actions::ActionModule* m = actions::Module())
+                                   m->StandbyIfFlowing(1);
+                           };
+                       });
+                   },
+               .shutdown = [] { frontpanel::SetFrontPanelHooks({}); }});
     plan_.frontPanelLoop = [] { frontpanel::FrontPanelLoop(); };
 }
 
@@ -863,17 +943,13 @@ std::optional<plant::Declared> DeclaredSource(int source) {
 void Assembly::wirePlant() {
     if (!host_.plant) return;
     plant_ = std::make_unique<plant::Plant>(host_.plantFile, &DeclaredSource);
-    BootPlan::Hook build = plan_.steps[static_cast<size_t>(BootStep::IOMap)];
-    plan_.Set(BootStep::IOMap, [this, build] {
-        if (build) build();
-        if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
-    });
-    BootPlan::Hook startIO = plan_.steps[static_cast<size_t>(BootStep::StartIO)];
-    plan_.Set(BootStep::StartIO, [this, startIO] {
-        if (startIO) startIO();
-        plant_->start();
-    });
-    plan_.beforeStop.push_back([this] { plant_->detach(); });
+    plan_.Add({.name = "plant", .step = BootStep::IOMap, .create = [this] {
+                   if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+               }});
+    plan_.Add({.name = "plant start",
+               .step = BootStep::StartIO,
+               .create = [this] { plant_->start(); },
+               .beforeStop = [this] { plant_->detach(); }});
 }
 
 namespace {
@@ -912,20 +988,27 @@ void Assembly::wireOzone() {
     };
     calibration.standby = [] { actions::StandbyIfFlowing(); };
     ozone::SetCalibrationActions(std::move(calibration));
-    plan_.Set(BootStep::OzoneGenerator,
-              [] { ozone::InitGenerator(storage::FileSystemInstance()); });
-    plan_.Set(BootStep::Photometer, [] {
-        ozone::InitPhotometer(storage::FileSystemInstance());
-        ozone::AttachOzoneMenus({&SubmitBenchOzone});
-    });
-    plan_.startPhase.push_back([] {
-        ozone::StartGenerator();
-        ozone::StartPhotometer();
-    });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
-        ozone::ShutdownOzone();
-        ozone::SetCalibrationActions({});
-    });
+    plan_.Add({.name = "ozone generator", .step = BootStep::OzoneGenerator, .create = [] {
+                   ozone::InitGenerator(storage::FileSystemInstance());
+               }});
+    // Generator and photometer start and go together.
+    plan_.Add({.name = "photometer",
+               .step = BootStep::Photometer,
+               .create =
+                   [] {
+                       ozone::InitPhotometer(storage::FileSystemInstance());
+                       ozone::AttachOzoneMenus({&SubmitBenchOzone});
+                   },
+               .start =
+                   [] {
+                       ozone::StartGenerator();
+                       ozone::StartPhotometer();
+                   },
+               .shutdown =
+                   [] {
+                       ozone::ShutdownOzone();
+                       ozone::SetCalibrationActions({});
+                   }});
 }
 
 // The mass flow controllers (step 19): their pressure supervision runs in
@@ -935,29 +1018,34 @@ void Assembly::wireFlow() {
     warningHooks_.clearControllerWarnings = [](status::Warning w) {
         flow::ClearControllerWarning(w);
     };
-    plan_.Set(BootStep::FlowControllers, [this] {
-        flow::FlowOptions o;
-        o.fs = storage::FileSystemInstance();
-        o.map = iomap::Map();
-        o.factoryOptions = FactoryOptions();
-        flow::InitFlowControllers(o);
-        flow::AttachFlowMenus({&FactoryOptions});
-        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
-            hooks.refreshControllerPressure = [] { flow::CheckControllerPressures(); };
-        });
-        status::SetWarningHooks(warningHooks_);
-    });
-    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
-    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
-        if (messagesStep) messagesStep();
-        flow::BindFlowMessages();
-    });
     // Before the I/O map goes: the controllers keep its channels.
-    plan_.shutdown.push_back([] {
-        status::UpdateMonitorHooks(
-            [](status::MonitorHooks& hooks) { hooks.refreshControllerPressure = nullptr; });
-        flow::ShutdownFlowControllers();
-    });
+    plan_.Add({.name = "flow controllers",
+               .step = BootStep::FlowControllers,
+               .create =
+                   [this] {
+                       flow::FlowOptions o;
+                       o.fs = storage::FileSystemInstance();
+                       o.map = iomap::Map();
+                       o.factoryOptions = FactoryOptions();
+                       flow::InitFlowControllers(o);
+                       flow::AttachFlowMenus({&FactoryOptions});
+                       status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+                           hooks.refreshControllerPressure = [] {
+                               flow::CheckControllerPressures();
+                           };
+                       });
+                       status::SetWarningHooks(warningHooks_);
+                   },
+               .shutdown =
+                   [] {
+                       status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
+                           hooks.refreshControllerPressure = nullptr;
+                       });
+                       flow::ShutdownFlowControllers();
+                   }});
+    plan_.Add({.name = "flow messages", .step = BootStep::DisplayMessages, .create = [] {
+                   flow::BindFlowMessages();
+               }});
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
@@ -972,25 +1060,10 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
     return n;
 }
 
-// After the kernel has stopped: settings still waiting for their delayed
-// save are written, then the volumes are flushed and closed, and the
-// console and the board go last.
-void Assembly::wireShutdown() {
-    plan_.shutdown.push_back([] {
-        remote::ports::ShutdownPorts();
-        remote::ShutdownConfigDescription();
-        messages::ShutdownDisplayMessages();
-        ShutdownFrontPanel(); // after the message manager, which labels keys
-        status::ShutdownStatus();
-        iomap::ShutdownIO();
-    });
-    plan_.shutdown.push_back([] {
-        if (settings::SetupVariableList* vars = settings::Variables())
-            if (vars->SavePending()) vars->SaveValues();
-        settings::ShutdownSetupVariables();
-    });
-    plan_.shutdown.push_back([] { storage::ShutdownStorage(); });
-    plan_.shutdown.push_back([this] {
+// The console and the board go last, after every module.
+void Assembly::wireDevices() {
+    plan_.createDevices = [this] { createDevices(); };
+    plan_.destroyDevices = [this] {
         console_.reset();
         display_.reset();
         i2cSerial_.reset();
@@ -998,7 +1071,7 @@ void Assembly::wireShutdown() {
         i2cBoard_.reset();
         i2c::DestroyBus();
         board::DestroyBoardDevice();
-    });
+    };
 }
 
 namespace {
@@ -1031,56 +1104,59 @@ bool VariablesAccess(uint32_t& browseFlags) {
 // software maintenance mode, the clock setting and VARS' access code; the
 // task starts after the diagnostics, before the message display.
 void Assembly::wireFrontPanelUI() {
-    plan_.Set(BootStep::DisplayLanguage, [] { frontpanel::ApplyDisplayLanguage(); });
-    // Chained: the step also loads what other front-panel wiring adds.
-    BootPlan::Hook uiStep = plan_.steps[static_cast<size_t>(BootStep::FrontPanelUI)];
-    plan_.Set(BootStep::FrontPanelUI, [uiStep] {
-        if (uiStep) uiStep();
-        frontpanel::InitSupervision();
-        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
-            hooks.setClock = &SetInstrumentClock;
-            hooks.accessLevel = &VariablesAccess;
-        });
-    });
-    BootPlan::Hook messagesStep = plan_.steps[static_cast<size_t>(BootStep::DisplayMessages)];
-    plan_.Set(BootStep::DisplayMessages, [messagesStep] {
-        if (messagesStep) messagesStep();
-        frontpanel::PanelSupervisor* s = frontpanel::Supervision();
-        if (auto* mm = messages::MessageManager(); mm && s)
-            mm->SetWarningsPresentFlag(&s->warningsPresentFlag());
-    });
-    BootPlan::Hook factoryStep = plan_.steps[static_cast<size_t>(BootStep::DisplayAndFactory)];
-    plan_.Set(BootStep::DisplayAndFactory, [factoryStep] {
-        if (factoryStep) factoryStep();
-        frontpanel::ApplyMaintenanceOption(FactoryOptions());
-        settings::SetupVariableList* vars = settings::Variables();
-        if (settings::SetupVariable* v =
-                vars ? vars->FindVariable(settings::varid::kFactoryOpt) : nullptr)
-            v->AddChangeHandler([] { frontpanel::ApplyMaintenanceOption(FactoryOptions()); });
-    });
-    plan_.startPhase.push_back([] { frontpanel::StartSupervision(); });
-    plan_.shutdown.insert(plan_.shutdown.begin(), [] {
-        if (auto* mm = messages::MessageManager()) mm->SetWarningsPresentFlag(nullptr);
-        frontpanel::ShutdownSupervision();
-    });
+    plan_.Add({.name = "display language", .step = BootStep::DisplayLanguage, .create = [] {
+                   frontpanel::ApplyDisplayLanguage();
+               }});
+    plan_.Add({.name = "supervision",
+               .step = BootStep::FrontPanelUI,
+               .create =
+                   [] {
+                       frontpanel::InitSupervision();
+                       frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
+                           hooks.setClock = &SetInstrumentClock;
+                           hooks.accessLevel = &VariablesAccess;
+                       });
+                   },
+               .start = [] { frontpanel::StartSupervision(); },
+               .shutdown = [] { frontpanel::ShutdownSupervision(); }});
+    plan_.Add({.name = "warnings present flag",
+               .step = BootStep::DisplayMessages,
+               .create =
+                   [] {
+                       frontpanel::PanelSupervisor* s = frontpanel::Supervision();
+                       if (auto* mm = messages::MessageManager(); mm && s)
+                           mm->SetWarningsPresentFlag(&s->warningsPresentFlag());
+                   },
+               .shutdown =
+                   [] {
+                       if (auto* mm = messages::MessageManager())
+                           mm->SetWarningsPresentFlag(nullptr);
+                   }});
+    plan_.Add({.name = "maintenance option", .step = BootStep::DisplayAndFactory, .create = [] {
+                   frontpanel::ApplyMaintenanceOption(FactoryOptions());
+                   settings::SetupVariableList* vars = settings::Variables();
+                   if (settings::SetupVariable* v =
+                           vars ? vars->FindVariable(settings::varid::kFactoryOpt) : nullptr)
+                       v->AddChangeHandler(
+                           [] { frontpanel::ApplyMaintenanceOption(FactoryOptions()); });
+               }});
 }
 
 // The I2C display's brightness follows DISP_INTENSITY from the boot on; the
 // host's window has no brightness of its own.
 void Assembly::wireDisplayIntensity() {
-    BootPlan::Hook factoryStep = plan_.steps[static_cast<size_t>(BootStep::DisplayAndFactory)];
-    plan_.Set(BootStep::DisplayAndFactory, [this, factoryStep] {
-        if (factoryStep) factoryStep();
-        settings::SetupVariableList* vars = settings::Variables();
-        auto* v = vars ? vars->Find<settings::EnumVariable>(settings::varid::kDispIntensity)
-                       : nullptr;
-        if (!i2cBoard_ || !v) return;
-        auto apply = [this, v] {
-            if (i2cBoard_)
-                i2cBoard_->SetIntensity(EI2C_HW_DispKeybDevice::IntensityPercent(
-                v->SelectedName(fmtflags::kForcePrimary)));
-        };
-        apply();
-        v->AddChangeHandler(apply);
-    });
+    plan_.Add({.name = "display intensity", .step = BootStep::DisplayAndFactory, .create = [this] {
+                   settings::SetupVariableList* vars = settings::Variables();
+                   auto* v =
+                       vars ? vars->Find<settings::EnumVariable>(settings::varid::kDispIntensity)
+                            : nullptr;
+                   if (!i2cBoard_ || !v) return;
+                   auto apply = [this, v] {
+                       if (i2cBoard_)
+                           i2cBoard_->SetIntensity(EI2C_HW_DispKeybDevice::IntensityPercent(
+                               v->SelectedName(fmtflags::kForcePrimary)));
+                   };
+                   apply();
+                   v->AddChangeHandler(apply);
+               }});
 }

@@ -1,5 +1,5 @@
-// The program's assembly: wires every module's initialisation, start and
-// shutdown into the boot plan, in boot order.
+// The program's assembly: adds a lifecycle record (creation, start, stop,
+// shutdown) of every module to the boot plan, which derives the order.
 #pragma once
 
 #include "framework/Boot.h"
@@ -42,6 +42,7 @@ public:
 
 private:
     void createDevices();
+    void wireDevices();
     void wireStorage();
     void wireSettings();
     void wireStatusAndMessages();
@@ -60,7 +61,6 @@ private:
     void wireModuleTests(); // host/ModuleTestWiring.cpp
     void wireFrontPanelUI();
     void wireDisplayIntensity();
-    void wireShutdown();
 
     HostOptions host_;
     BootPlan plan_;

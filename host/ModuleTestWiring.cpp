@@ -230,18 +230,19 @@ void StopTestChannel() {
 // state from the options at step 31); the test channel is made at its boot
 // step and runs from the start phase until the kernel stops.
 void Assembly::wireModuleTests() {
-    BootPlan::Hook diagnosticsStep = plan_.steps[static_cast<size_t>(BootStep::Diagnostics)];
-    plan_.Set(BootStep::Diagnostics, [diagnosticsStep] {
-        if (diagnosticsStep) diagnosticsStep();
-        if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
-            diagnostics::WireModuleTests(*tests, ModuleTestServices());
-    });
-    plan_.Set(BootStep::TestChannel, [] {
-        TheTestChannel() = std::make_unique<diagnostics::TestChannel>(TestChannelIO());
-    });
-    plan_.startPhase.push_back(&StartTestChannel);
-    plan_.beforeStop.push_back([] {
-        if (TheTestChannel()) TheTestChannel()->stop();
-    });
-    plan_.shutdown.insert(plan_.shutdown.begin(), &StopTestChannel);
+    plan_.Add({.name = "module tests", .step = BootStep::Diagnostics, .create = [] {
+                   if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
+                       diagnostics::WireModuleTests(*tests, ModuleTestServices());
+               }});
+    plan_.Add(
+        {.name = "test channel",
+         .step = BootStep::TestChannel,
+         .create =
+             [] { TheTestChannel() = std::make_unique<diagnostics::TestChannel>(TestChannelIO()); },
+         .start = &StartTestChannel,
+         .beforeStop =
+             [] {
+                 if (TheTestChannel()) TheTestChannel()->stop();
+             },
+         .shutdown = &StopTestChannel});
 }
