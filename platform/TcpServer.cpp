@@ -31,7 +31,7 @@ struct Connection {
     TcpServer::ClientId id = 0;
     // A byte received or sent (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastActive{0};
-    void touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    void Touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
 
     // The connection's own lock: senders on any thread and the closing.
     std::mutex lock;
@@ -41,7 +41,7 @@ struct Connection {
     bool closeWhenSent = false;
     bool closeRequested = false;
     bool resumeRequested = false;
-    size_t queued() const { return out.size() - outStart; }
+    size_t Queued() const { return out.size() - outStart; }
 
     // On the thread in HandleEvents only.
     bool paused = false;    // the handler holds its input back
@@ -109,21 +109,21 @@ public:
     }
 
 private:
-    void prepare();
-    void handle(const ConnectionPtr& c, short revents);
-    void acceptAll();
-    void admit(int fd);
-    void receive(const ConnectionPtr& c);
-    void flush(const ConnectionPtr& c);
-    bool canRead(const Connection& c) const {
+    void Prepare();
+    void Handle(const ConnectionPtr& c, short revents);
+    void AcceptAll();
+    void Admit(int fd);
+    void Receive(const ConnectionPtr& c);
+    void Flush(const ConnectionPtr& c);
+    bool CanRead(const Connection& c) const {
         return !c.closed && !c.paused && !c.throttled && !c.inputEnded;
     }
-    void close(const ConnectionPtr& c);
-    ConnectionPtr longestIdleLocked() const;
-    ConnectionPtr find(ClientId id) const;
-    bool send(Connection& c, const char* data, size_t count, bool broadcast);
+    void Close(const ConnectionPtr& c);
+    ConnectionPtr LongestIdleLocked() const;
+    ConnectionPtr Find(ClientId id) const;
+    bool Send(Connection& c, const char* data, size_t count, bool broadcast);
     // A sender or a request queued something the waiting thread must see.
-    void nudge() {
+    void Nudge() {
         if (polling_.load()) wait_.Wake();
     }
 
@@ -211,7 +211,7 @@ bool HostTcpServer::Listen(const std::string& address, int port, std::string* er
 bool HostTcpServer::Start() {
     if (listener_ < 0 || stopping_.load() || !wait_.IsValid()) return false;
     accepting_.store(true);
-    nudge();
+    Nudge();
     return true;
 }
 
@@ -220,7 +220,7 @@ bool HostTcpServer::Start() {
 // The descriptors to wait on: the listener while accepting, each client's
 // input while it may be read and its output while some is queued. Closes
 // first what was asked to close.
-void HostTcpServer::prepare() {
+void HostTcpServer::Prepare() {
     pollSet_.clear();
     polled_.clear();
     listenerPolled_ = accepting_.load() && !acceptPaused_;
@@ -238,18 +238,18 @@ void HostTcpServer::prepare() {
         bool closeNow = false;
         {
             std::lock_guard<std::mutex> lock(c->lock);
-            closeNow = c->closeRequested || (c->closeWhenSent && c->queued() == 0);
+            closeNow = c->closeRequested || (c->closeWhenSent && c->Queued() == 0);
             if (c->resumeRequested) {
                 c->resumeRequested = false;
                 c->paused = false;
             }
-            if (c->queued() > 0) events |= POLLOUT;
+            if (c->Queued() > 0) events |= POLLOUT;
         }
         if (closeNow) {
-            close(c);
+            Close(c);
             continue;
         }
-        if (canRead(*c)) events |= POLLIN;
+        if (CanRead(*c)) events |= POLLIN;
         pollSet_.push_back({c->fd, events, 0});
         all[kept++] = c;
     }
@@ -265,7 +265,7 @@ bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
         driver_ = std::this_thread::get_id();
     }
     polling_.store(true);
-    prepare();
+    Prepare();
     const int count = static_cast<int>(pollSet_.size()) - 1;
     const int ready = stopping_.load() ? 0 : wait_.Wait(pollSet_.data(), count, deadline);
     polling_.store(false);
@@ -273,10 +273,10 @@ bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
         size_t first = 0;
         if (listenerPolled_) {
             first = 1;
-            if (pollSet_[0].revents & POLLIN) acceptAll();
+            if (pollSet_[0].revents & POLLIN) AcceptAll();
         }
         for (size_t i = first; i < static_cast<size_t>(count); ++i)
-            if (pollSet_[i].revents != 0) handle(polled_[i - first], pollSet_[i].revents);
+            if (pollSet_[i].revents != 0) Handle(polled_[i - first], pollSet_[i].revents);
     }
     polled_.clear();
     {
@@ -288,27 +288,27 @@ bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
     return !stopping_.load();
 }
 
-void HostTcpServer::handle(const ConnectionPtr& c, short revents) {
+void HostTcpServer::Handle(const ConnectionPtr& c, short revents) {
     if (c->closed) return;
-    if (revents & POLLOUT) flush(c);
+    if (revents & POLLOUT) Flush(c);
     if (c->closed) return;
     if (revents & POLLNVAL) {
-        close(c);
+        Close(c);
         return;
     }
-    if ((revents & (POLLIN | POLLHUP | POLLERR)) && canRead(*c)) {
-        receive(c);
+    if ((revents & (POLLIN | POLLHUP | POLLERR)) && CanRead(*c)) {
+        Receive(c);
         return;
     }
     // Gone while its input is held back: nothing more can be read or sent.
-    if (revents & (POLLHUP | POLLERR)) close(c);
+    if (revents & (POLLHUP | POLLERR)) Close(c);
 }
 
-void HostTcpServer::acceptAll() {
+void HostTcpServer::AcceptAll() {
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
-            admit(fd);
+            Admit(fd);
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -319,7 +319,7 @@ void HostTcpServer::acceptAll() {
     }
 }
 
-ConnectionPtr HostTcpServer::longestIdleLocked() const {
+ConnectionPtr HostTcpServer::LongestIdleLocked() const {
     ConnectionPtr idlest;
     for (const auto& [id, c] : clients_)
         if (!c->closed && (!idlest || c->lastActive.load() < idlest->lastActive.load())) idlest = c;
@@ -328,7 +328,7 @@ ConnectionPtr HostTcpServer::longestIdleLocked() const {
 
 // A full port closes the connection idle the longest, so that idle or
 // forgotten clients can never shut everyone else out.
-void HostTcpServer::admit(int fd) {
+void HostTcpServer::Admit(int fd) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     SetKeepAlive(fd);
@@ -336,14 +336,14 @@ void HostTcpServer::admit(int fd) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (static_cast<int>(clients_.size()) >= maxClients_) {
-            evicted = longestIdleLocked();
+            evicted = LongestIdleLocked();
             ++evictions_;
         }
     }
-    if (evicted) close(evicted);
+    if (evicted) Close(evicted);
     auto c = std::make_shared<Connection>();
     c->fd = fd;
-    c->touch();
+    c->Touch();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         c->id = ++nextId_;
@@ -352,10 +352,10 @@ void HostTcpServer::admit(int fd) {
     handler_.ClientConnected(c->id);
 }
 
-void HostTcpServer::receive(const ConnectionPtr& c) {
+void HostTcpServer::Receive(const ConnectionPtr& c) {
     const ssize_t n = ::recv(c->fd, chunk_, sizeof chunk_, MSG_DONTWAIT);
     if (n < 0) {
-        if (!WouldBlock(errno)) close(c);
+        if (!WouldBlock(errno)) Close(c);
         return;
     }
     if (n == 0) {
@@ -363,42 +363,42 @@ void HostTcpServer::receive(const ConnectionPtr& c) {
         handler_.InputEnded(c->id); // half-closed: it may still read
         return;
     }
-    c->touch();
+    c->Touch();
     {
         std::lock_guard<std::mutex> lock(c->lock);
-        c->throttled = c->queued() > kHighWaterBytes;
+        c->throttled = c->Queued() > kHighWaterBytes;
     }
     if (!handler_.DataReceived(c->id, chunk_, static_cast<int>(n))) c->paused = true;
 }
 
 // Everything queued goes out in one write.
-void HostTcpServer::flush(const ConnectionPtr& c) {
+void HostTcpServer::Flush(const ConnectionPtr& c) {
     bool failed = false;
     bool finished = false;
     {
         std::lock_guard<std::mutex> lock(c->lock);
         if (c->shut) return;
-        while (c->queued() > 0) {
-            const ssize_t n = ::send(c->fd, c->out.data() + c->outStart, c->queued(),
+        while (c->Queued() > 0) {
+            const ssize_t n = ::send(c->fd, c->out.data() + c->outStart, c->Queued(),
                                      MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n < 0) {
                 failed = !WouldBlock(errno);
                 break;
             }
             c->outStart += static_cast<size_t>(n);
-            c->touch();
+            c->Touch();
         }
-        if (c->queued() == 0) {
+        if (c->Queued() == 0) {
             c->out.clear();
             c->outStart = 0;
         }
-        if (c->throttled && c->queued() <= kLowWaterBytes) c->throttled = false;
-        finished = c->closeWhenSent && c->queued() == 0;
+        if (c->throttled && c->Queued() <= kLowWaterBytes) c->throttled = false;
+        finished = c->closeWhenSent && c->Queued() == 0;
     }
-    if (failed || finished) close(c);
+    if (failed || finished) Close(c);
 }
 
-void HostTcpServer::close(const ConnectionPtr& c) {
+void HostTcpServer::Close(const ConnectionPtr& c) {
     if (!c || c->closed) return;
     c->closed = true;
     {
@@ -419,7 +419,7 @@ void HostTcpServer::close(const ConnectionPtr& c) {
     handler_.ClientDisconnected(c->id);
 }
 
-ConnectionPtr HostTcpServer::find(ClientId id) const {
+ConnectionPtr HostTcpServer::Find(ClientId id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = clients_.find(id);
     return it == clients_.end() ? nullptr : it->second;
@@ -441,7 +441,7 @@ void HostTcpServer::Stop() {
     if (listener_ >= 0) ::close(listener_);
     listener_ = -1;
     for (auto& c : all)
-        close(c);
+        Close(c);
 }
 
 // ---- any thread
@@ -449,15 +449,15 @@ void HostTcpServer::Stop() {
 // The caller's thread sends at once what the socket takes without waiting;
 // only the rest is queued, and once anything is queued, later bytes go
 // behind it.
-bool HostTcpServer::send(Connection& c, const char* data, size_t count, bool broadcast) {
+bool HostTcpServer::Send(Connection& c, const char* data, size_t count, bool broadcast) {
     {
         std::lock_guard<std::mutex> lock(c.lock);
         if (c.shut || c.closeRequested) return false;
-        if (broadcast && c.queued() > kMaxBroadcastQueuedBytes) return false;
-        if (c.queued() == 0) {
+        if (broadcast && c.Queued() > kMaxBroadcastQueuedBytes) return false;
+        if (c.Queued() == 0) {
             const ssize_t n = ::send(c.fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
             const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
-            if (done > 0) c.touch();
+            if (done > 0) c.Touch();
             if (done == count) return true;
             if (n < 0 && !WouldBlock(errno))
                 return true; // the waiting thread sees the error and closes
@@ -466,15 +466,15 @@ bool HostTcpServer::send(Connection& c, const char* data, size_t count, bool bro
         }
         c.out.append(data, count);
     }
-    nudge();
+    Nudge();
     return true;
 }
 
 bool HostTcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
     if (stopping_.load()) return false;
-    const ConnectionPtr c = find(client);
-    return c && send(*c, data, static_cast<size_t>(count), false);
+    const ConnectionPtr c = Find(client);
+    return c && Send(*c, data, static_cast<size_t>(count), false);
 }
 
 int HostTcpServer::SendAll(const char* data, int count) {
@@ -488,24 +488,24 @@ int HostTcpServer::SendAll(const char* data, int count) {
     }
     int reached = 0;
     for (const ConnectionPtr& c : all)
-        if (send(*c, data, static_cast<size_t>(count), true)) ++reached;
+        if (Send(*c, data, static_cast<size_t>(count), true)) ++reached;
     return reached;
 }
 
 void HostTcpServer::ResumeReceive(ClientId client) {
-    const ConnectionPtr c = find(client);
+    const ConnectionPtr c = Find(client);
     if (!c) return;
     {
         std::lock_guard<std::mutex> lock(c->lock);
         c->resumeRequested = true;
     }
-    nudge();
+    Nudge();
 }
 
 // The socket is shut at once, so the peer sees the end even while the
 // waiting thread is busy; it is closed and forgotten there.
 void HostTcpServer::Disconnect(ClientId client) {
-    const ConnectionPtr c = find(client);
+    const ConnectionPtr c = Find(client);
     if (!c) return;
     {
         std::lock_guard<std::mutex> lock(c->lock);
@@ -517,13 +517,13 @@ void HostTcpServer::Disconnect(ClientId client) {
 }
 
 void HostTcpServer::CloseWhenSent(ClientId client) {
-    const ConnectionPtr c = find(client);
+    const ConnectionPtr c = Find(client);
     if (!c) return;
     {
         std::lock_guard<std::mutex> lock(c->lock);
         c->closeWhenSent = true;
     }
-    nudge();
+    Nudge();
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
         base_.Stop();
     }
     std::string Row(int row) const {
-        const std::string screen = window_.ScreenText(EANSIDisplayWindow::kCharacters).str();
+        const std::string screen = window_.ScreenText(EANSIDisplayWindow::kCharacters).Str();
         return row == 0 ? screen.substr(12, 28) : screen.substr(40, 40);
     }
     // Waits until row 0 starts with `text` and row 1 holds `label`, then
