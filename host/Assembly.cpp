@@ -131,6 +131,7 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     WireDiagnostics();
     WireModuleTests();
     WireFrontPanelUI();
+    WireDisplayIntensity();
     // The message display starts last of all.
     plan_.startPhase.push_back([] { messages::StartDisplayMessages(); });
     WireShutdown();
@@ -1061,5 +1062,25 @@ void Assembly::WireFrontPanelUI() {
     plan_.shutdown.insert(plan_.shutdown.begin(), [] {
         if (auto* mm = messages::MessageManager()) mm->SetWarningsPresentFlag(nullptr);
         frontpanel::ShutdownSupervision();
+    });
+}
+
+// The I2C display's brightness follows DISP_INTENSITY from the boot on; the
+// host's window has no brightness of its own.
+void Assembly::WireDisplayIntensity() {
+    BootPlan::Hook factoryStep = plan_.steps[static_cast<size_t>(BootStep::DisplayAndFactory)];
+    plan_.Set(BootStep::DisplayAndFactory, [this, factoryStep] {
+        if (factoryStep) factoryStep();
+        settings::SetupVariableList* vars = settings::Variables();
+        auto* v = vars ? vars->Find<settings::EnumVariable>(settings::varid::kDispIntensity)
+                       : nullptr;
+        if (!i2cBoard_ || !v) return;
+        auto apply = [this, v] {
+            if (i2cBoard_)
+                i2cBoard_->SetIntensity(EI2C_HW_DispKeybDevice::IntensityPercent(
+                v->SelectedName(fmtflags::kForcePrimary)));
+        };
+        apply();
+        v->AddChangeHandler(apply);
     });
 }

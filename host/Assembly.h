@@ -32,6 +32,8 @@ public:
     SerialChannel* Console() const { return console_.get(); }
     // The front panel's 2 x 50 display behind "CONSOLE" (headless too).
     EANSIDisplayWindow* Display() const { return window_.get(); }
+    // The I2C display board (display types 3 and 5), else null.
+    EI2C_HW_DispKeybDevice* DisplayBoard() const { return i2cBoard_.get(); }
     // A soft-key press (0x1000 | key) through the keyboard driver, to the
     // exchange of the activity that labelled the key.
     void PostKey(uint16_t code);
@@ -57,6 +59,7 @@ private:
     void WireDiagnostics();
     void WireModuleTests(); // host/ModuleTestWiring.cpp
     void WireFrontPanelUI();
+    void WireDisplayIntensity();
     void WireShutdown();
 
     HostOptions host_;

@@ -1,22 +1,23 @@
 #include "platform/TcpServer.h"
 
 #include "platform/DescriptorWait.h"
+#include "platform/OutputQueue.h"
 
-#include <arpa/inet.h>
+#include <asio.hpp>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,10 +25,22 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kReadChunk = 16384;
+using asio::ip::tcp;
 
+constexpr size_t kReadChunk = 16384;
+// Queue blocks written by one gathered write at most.
+constexpr size_t kMaxGather = 16;
+
+// The sockets are Asio's, used synchronously in non-blocking mode: the
+// thread in HandleEvents waits on their descriptors itself (DescriptorWait),
+// so that the wait keeps instrument time, and the io_context is never run.
+// Asio lets synchronous receives, sends and shutdowns of one socket run at
+// once; a socket is set up before another thread can see it, and closed
+// under the connection's lock on the thread in HandleEvents (or in Stop,
+// once that thread has left).
 struct Connection {
-    int fd = -1;
+    explicit Connection(tcp::socket s) : socket(std::move(s)) {}
+    tcp::socket socket;
     TcpServer::ClientId id = 0;
     // A byte received or sent (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastActive{0};
@@ -35,13 +48,12 @@ struct Connection {
 
     // The connection's own lock: senders on any thread and the closing.
     std::mutex lock;
-    std::string out;     // unsent output from outStart on; keeps its room
-    size_t outStart = 0; // bytes of `out` already sent
-    bool shut = false;   // closed: nothing more is sent
+    OutputQueue out;   // unsent output
+    bool shut = false; // closed: nothing more is sent
     bool closeWhenSent = false;
     bool closeRequested = false;
     bool resumeRequested = false;
-    size_t Queued() const { return out.size() - outStart; }
+    size_t Queued() const { return out.Size(); }
 
     // On the thread in HandleEvents only.
     bool paused = false;    // the handler holds its input back
@@ -52,26 +64,48 @@ struct Connection {
 
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-std::string ErrorText(int error) {
-    char buffer[128];
-    return std::string(strerror_r(error, buffer, sizeof buffer));
-}
+// An integer option of the TCP level that Asio has no name for.
+template <int Name> class TcpIntOption {
+public:
+    explicit TcpIntOption(int value) : value_(value) {}
+    template <class Protocol> int level(const Protocol&) const { return IPPROTO_TCP; }
+    template <class Protocol> int name(const Protocol&) const { return Name; }
+    template <class Protocol> const int* data(const Protocol&) const { return &value_; }
+    template <class Protocol> size_t size(const Protocol&) const { return sizeof value_; }
+
+private:
+    int value_;
+};
 
 // TCP keepalive, so that a peer that vanished without a word (power cut,
 // cable pulled) is noticed and its place freed.
-void SetKeepAlive(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    const int idle = TcpServer::kKeepAliveIdleS;
-    const int interval = TcpServer::kKeepAliveIntervalS;
-    const int probes = TcpServer::kKeepAliveProbes;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+void SetKeepAlive(tcp::socket& socket) {
+    asio::error_code ec;
+    socket.set_option(asio::socket_base::keep_alive(true), ec);
+    socket.set_option(TcpIntOption<TCP_KEEPIDLE>(TcpServer::kKeepAliveIdleS), ec);
+    socket.set_option(TcpIntOption<TCP_KEEPINTVL>(TcpServer::kKeepAliveIntervalS), ec);
+    socket.set_option(TcpIntOption<TCP_KEEPCNT>(TcpServer::kKeepAliveProbes), ec);
 }
 
-bool WouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+// Asio opens descriptors without close-on-exec; a restart that re-executes
+// the program must not hand its listener or its clients to the new image.
+void CloseOnExec(int fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// The text of an address (as given when the host cannot write it).
+std::string AddressText(const asio::ip::address& address, const std::string& given) {
+    try {
+        return address.to_string();
+    } catch (const std::exception&) {
+        return given;
+    }
+}
+
+bool WouldBlock(const asio::error_code& ec) {
+    return ec == asio::error::would_block || ec == asio::error::try_again ||
+           ec == asio::error::interrupted;
 }
 
 class HostTcpServer : public TcpServer {
@@ -80,11 +114,9 @@ public:
         : handler_(handler), maxClients_(maxClients > 0 ? maxClients : 1) {
         pollSet_.reserve(16);
         polled_.reserve(16);
+        gather_.reserve(kMaxGather);
     }
-    ~HostTcpServer() override {
-        Stop();
-        if (listener_ >= 0) ::close(listener_);
-    }
+    ~HostTcpServer() override { Stop(); }
 
     bool Listen(const std::string& address, int port, std::string* error) override;
     int LocalPort() const override { return localPort_; }
@@ -112,7 +144,7 @@ private:
     void Prepare();
     void Handle(const ConnectionPtr& c, short revents);
     void AcceptAll();
-    void Admit(int fd);
+    void Admit(tcp::socket socket);
     void Receive(const ConnectionPtr& c);
     void Flush(const ConnectionPtr& c);
     bool CanRead(const Connection& c) const {
@@ -129,7 +161,9 @@ private:
 
     Handler& handler_;
     const int maxClients_;
-    int listener_ = -1;
+    // First in, last out: every socket goes before the context.
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_};
     int localPort_ = 0;
     std::string localAddress_;
     std::atomic<bool> accepting_{false};
@@ -151,65 +185,49 @@ private:
     std::vector<ConnectionPtr> polled_; // the connection of each entry past the listener
     bool listenerPolled_ = false;
     char chunk_[kReadChunk];
+    std::vector<asio::const_buffer> gather_;
 };
 
 bool HostTcpServer::Listen(const std::string& address, int port, std::string* error) {
+    asio::error_code ec;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
-        if (listener_ >= 0) ::close(listener_);
-        listener_ = -1;
+        if (acceptor_.is_open()) acceptor_.close(ec);
         return false;
     };
-    if (listener_ >= 0) return fail("already listening");
+    if (acceptor_.is_open()) return fail("already listening");
     if (port < 0 || port > 65535) return fail("invalid port " + std::to_string(port));
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(static_cast<uint16_t>(port));
-        length = sizeof *v4;
-    } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(static_cast<uint16_t>(port));
-        length = sizeof *v6;
-    } else {
-        return fail("invalid address " + address);
-    }
-    listener_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return fail(ErrorText(errno));
-    const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const asio::ip::address ip = asio::ip::make_address(address, ec);
+    if (ec) return fail("invalid address " + address);
+    const tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    acceptor_.open(endpoint.protocol(), ec);
+    if (ec) return fail(ec.message());
+    CloseOnExec(acceptor_.native_handle());
+    acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
     // Each client's received bytes wait in a bounded kernel buffer (its
     // connections inherit it): a client that sends more than the port's task
     // takes is held back by its own side, whatever the host's autotuning.
-    const int receiveBuffer = static_cast<int>(kReceiveBufferBytes);
-    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
-        ::listen(listener_, SOMAXCONN) != 0)
-        return fail(ErrorText(errno));
-    sockaddr_storage local{};
-    socklen_t localLength = sizeof local;
+    acceptor_.set_option(
+        asio::socket_base::receive_buffer_size(static_cast<int>(kReceiveBufferBytes)), ec);
+    // A connection aborted before it was accepted is reported, not waited
+    // through (a non-blocking accept would otherwise block until the next).
+    acceptor_.set_option(asio::socket_base::enable_connection_aborted(true), ec);
+    acceptor_.non_blocking(true, ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail(ec.message());
     localPort_ = port;
     localAddress_ = address;
-    if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
-        char text[INET6_ADDRSTRLEN] = {};
-        if (local.ss_family == AF_INET) {
-            const auto* a = reinterpret_cast<sockaddr_in*>(&local);
-            localPort_ = ntohs(a->sin_port);
-            if (::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text)) localAddress_ = text;
-        } else if (local.ss_family == AF_INET6) {
-            const auto* a = reinterpret_cast<sockaddr_in6*>(&local);
-            localPort_ = ntohs(a->sin6_port);
-            if (::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text)) localAddress_ = text;
-        }
+    const tcp::endpoint local = acceptor_.local_endpoint(ec);
+    if (!ec) {
+        localPort_ = local.port();
+        localAddress_ = AddressText(local.address(), address);
     }
     return true;
 }
 
 bool HostTcpServer::Start() {
-    if (listener_ < 0 || stopping_.load() || !wait_.IsValid()) return false;
+    if (!acceptor_.is_open() || stopping_.load() || !wait_.IsValid()) return false;
     accepting_.store(true);
     Nudge();
     return true;
@@ -224,7 +242,7 @@ void HostTcpServer::Prepare() {
     pollSet_.clear();
     polled_.clear();
     listenerPolled_ = accepting_.load() && !acceptPaused_;
-    if (listenerPolled_) pollSet_.push_back({listener_, POLLIN, 0});
+    if (listenerPolled_) pollSet_.push_back({acceptor_.native_handle(), POLLIN, 0});
     std::vector<ConnectionPtr>& all = polled_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -250,7 +268,7 @@ void HostTcpServer::Prepare() {
             continue;
         }
         if (CanRead(*c)) events |= POLLIN;
-        pollSet_.push_back({c->fd, events, 0});
+        pollSet_.push_back({c->socket.native_handle(), events, 0});
         all[kept++] = c;
     }
     all.resize(kept);
@@ -306,15 +324,19 @@ void HostTcpServer::Handle(const ConnectionPtr& c, short revents) {
 
 void HostTcpServer::AcceptAll() {
     for (;;) {
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0) {
-            Admit(fd);
+        asio::error_code ec;
+        tcp::socket socket = acceptor_.accept(ec);
+        if (!ec) {
+            Admit(std::move(socket));
             continue;
         }
-        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // A connection the peer gave up while it waited.
+        if (ec == asio::error::connection_aborted || ec.value() == EPROTO ||
+            ec == asio::error::interrupted)
+            continue;
         // Out of descriptors and the like: no more accepting until a
         // client leaves.
-        if (!WouldBlock(errno)) acceptPaused_ = true;
+        if (!WouldBlock(ec)) acceptPaused_ = true;
         return;
     }
 }
@@ -328,10 +350,13 @@ ConnectionPtr HostTcpServer::LongestIdleLocked() const {
 
 // A full port closes the connection idle the longest, so that idle or
 // forgotten clients can never shut everyone else out.
-void HostTcpServer::Admit(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    SetKeepAlive(fd);
+void HostTcpServer::Admit(tcp::socket socket) {
+    CloseOnExec(socket.native_handle());
+    asio::error_code ec;
+    socket.non_blocking(true, ec);
+    if (ec) return; // a socket that would block the port's task is not taken
+    socket.set_option(tcp::no_delay(true), ec);
+    SetKeepAlive(socket);
     ConnectionPtr evicted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -341,8 +366,7 @@ void HostTcpServer::Admit(int fd) {
         }
     }
     if (evicted) Close(evicted);
-    auto c = std::make_shared<Connection>();
-    c->fd = fd;
+    auto c = std::make_shared<Connection>(std::move(socket));
     c->Touch();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -353,14 +377,15 @@ void HostTcpServer::Admit(int fd) {
 }
 
 void HostTcpServer::Receive(const ConnectionPtr& c) {
-    const ssize_t n = ::recv(c->fd, chunk_, sizeof chunk_, MSG_DONTWAIT);
-    if (n < 0) {
-        if (!WouldBlock(errno)) Close(c);
-        return;
-    }
-    if (n == 0) {
+    asio::error_code ec;
+    const size_t n = c->socket.read_some(asio::buffer(chunk_), ec);
+    if (ec == asio::error::eof) {
         c->inputEnded = true;
         handler_.InputEnded(c->id); // half-closed: it may still read
+        return;
+    }
+    if (ec) {
+        if (!WouldBlock(ec)) Close(c);
         return;
     }
     c->Touch();
@@ -371,7 +396,8 @@ void HostTcpServer::Receive(const ConnectionPtr& c) {
     if (!handler_.DataReceived(c->id, chunk_, static_cast<int>(n))) c->paused = true;
 }
 
-// Everything queued goes out in one write.
+// Everything queued goes out in one gathered write (Asio sends with
+// MSG_NOSIGNAL: a vanished peer is an error code, never a signal).
 void HostTcpServer::Flush(const ConnectionPtr& c) {
     bool failed = false;
     bool finished = false;
@@ -379,18 +405,19 @@ void HostTcpServer::Flush(const ConnectionPtr& c) {
         std::lock_guard<std::mutex> lock(c->lock);
         if (c->shut) return;
         while (c->Queued() > 0) {
-            const ssize_t n = ::send(c->fd, c->out.data() + c->outStart, c->Queued(),
-                                     MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n < 0) {
-                failed = !WouldBlock(errno);
+            std::array<std::string_view, kMaxGather> pieces;
+            const size_t count = c->out.Gather(pieces.data(), pieces.size());
+            gather_.clear();
+            for (size_t i = 0; i < count; ++i)
+                gather_.push_back(asio::buffer(pieces[i].data(), pieces[i].size()));
+            asio::error_code ec;
+            const size_t n = c->socket.write_some(gather_, ec);
+            if (ec || n == 0) {
+                failed = ec && !WouldBlock(ec);
                 break;
             }
-            c->outStart += static_cast<size_t>(n);
+            c->out.Consume(n);
             c->Touch();
-        }
-        if (c->Queued() == 0) {
-            c->out.clear();
-            c->outStart = 0;
         }
         if (c->throttled && c->Queued() <= kLowWaterBytes) c->throttled = false;
         finished = c->closeWhenSent && c->Queued() == 0;
@@ -405,11 +432,10 @@ void HostTcpServer::Close(const ConnectionPtr& c) {
         // No sender is inside the socket while it closes.
         std::lock_guard<std::mutex> lock(c->lock);
         c->shut = true;
-        ::shutdown(c->fd, SHUT_RDWR);
-        ::close(c->fd);
-        c->fd = -1;
-        std::string().swap(c->out);
-        c->outStart = 0;
+        asio::error_code ec;
+        c->socket.shutdown(tcp::socket::shutdown_both, ec);
+        c->socket.close(ec);
+        c->out.Clear();
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -438,8 +464,8 @@ void HostTcpServer::Stop() {
         for (auto& [id, c] : clients_)
             all.push_back(c);
     }
-    if (listener_ >= 0) ::close(listener_);
-    listener_ = -1;
+    asio::error_code ec;
+    acceptor_.close(ec);
     for (auto& c : all)
         Close(c);
 }
@@ -455,16 +481,15 @@ bool HostTcpServer::Send(Connection& c, const char* data, size_t count, bool bro
         if (c.shut || c.closeRequested) return false;
         if (broadcast && c.Queued() > kMaxBroadcastQueuedBytes) return false;
         if (c.Queued() == 0) {
-            const ssize_t n = ::send(c.fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
-            const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+            asio::error_code ec;
+            const size_t done = c.socket.write_some(asio::buffer(data, count), ec);
             if (done > 0) c.Touch();
             if (done == count) return true;
-            if (n < 0 && !WouldBlock(errno))
-                return true; // the waiting thread sees the error and closes
+            if (ec && !WouldBlock(ec)) return true; // the waiting thread sees the error and closes
             data += done;
             count -= done;
         }
-        c.out.append(data, count);
+        c.out.Append(data, count);
     }
     Nudge();
     return true;
@@ -511,7 +536,8 @@ void HostTcpServer::Disconnect(ClientId client) {
         std::lock_guard<std::mutex> lock(c->lock);
         if (c->shut) return;
         c->closeRequested = true;
-        ::shutdown(c->fd, SHUT_RDWR);
+        asio::error_code ec;
+        c->socket.shutdown(tcp::socket::shutdown_both, ec);
     }
     wait_.Wake();
 }
@@ -529,7 +555,11 @@ void HostTcpServer::CloseWhenSent(ClientId client) {
 } // namespace
 
 std::unique_ptr<TcpServer> MakeHostTcpServer(TcpServer::Handler& handler, int maxClients) {
-    return std::make_unique<HostTcpServer>(handler, maxClients);
+    try {
+        return std::make_unique<HostTcpServer>(handler, maxClients);
+    } catch (const std::exception&) {
+        return nullptr; // the host refused the context's own descriptors
+    }
 }
 
 } // namespace platform

@@ -101,7 +101,8 @@ public:
     virtual int ClientCount() const = 0;
 };
 
-// The host's TCP server (POSIX sockets).
+// The host's TCP server (Asio sockets waited on by the calling thread);
+// null when the host refuses it its descriptors.
 std::unique_ptr<TcpServer> MakeHostTcpServer(TcpServer::Handler& handler,
                                              int maxClients = TcpServer::kDefaultMaxClients);
 

@@ -1,7 +1,7 @@
 // platform::Thread: a host thread, either part of the instrument (its waits
 // are what the manual clock waits for, see platform/Clock.h) or serving host
 // I/O (it blocks in the host, outside the instrument's time). The kernel's
-// tasks and timer service, the UART receivers and the audit writer use it.
+// tasks and timer service, the audit writer and the plant model use it.
 #pragma once
 
 #include <cstdint>

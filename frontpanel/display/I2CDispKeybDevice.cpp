@@ -31,6 +31,26 @@ bool EI2C_HW_DispKeybDevice::WriteSpan(int row, int column, const char* text, in
     return lastError_ == i2cerr::kOk;
 }
 
+int EI2C_HW_DispKeybDevice::IntensityPercent(const EString& choice) {
+    if (choice == EString("DIM")) return 25;
+    if (choice == EString("LOW")) return 50;
+    if (choice == EString("MED")) return 75;
+    return 100;
+}
+
+bool EI2C_HW_DispKeybDevice::SetIntensity(int percent) {
+    constexpr uint8_t kControlRow = 0xFF;
+    const int level = std::clamp((percent + 12) / 25 * 25, 25, 100);
+    intensity_ = level;
+    const uint8_t packet[] = {kControlRow, static_cast<uint8_t>(level)};
+    SemaphoreLock hold(lock_);
+    if (!bus_) return false;
+    bus_->LockBus();
+    lastError_ = bus_->Write(address_, packet, static_cast<int>(sizeof packet));
+    bus_->UnlockBus();
+    return lastError_ == i2cerr::kOk;
+}
+
 bool EI2C_HW_DispKeybDevice::SoundBell() {
     SemaphoreLock hold(lock_);
     expander_.SetOutputBit(kBellBit, false, I2C_DigIoDevice::WriteNow::Yes);

@@ -32,6 +32,15 @@ public:
     bool WriteSpan(int row, int column, const char* text, int count) override;
     bool SoundBell() override;
 
+    // The display's brightness: 25, 50, 75 or 100 percent, sent to the board
+    // as a control transfer (row byte 0xFF, then the percent). The value is
+    // kept even when the board does not answer.
+    bool SetIntensity(int percent);
+    int Intensity() const { return intensity_.load(); }
+    // The percent a DISP_INTENSITY choice stands for: DIM 25, LOW 50, MED 75,
+    // anything else 100.
+    static int IntensityPercent(const EString& choice);
+
     // Starts polling the keypad (after the kernel runs).
     void StartKeypad(std::function<void(int key)> sink);
     // One poll: reads the keys (active low) and reports a newly pressed one.
@@ -45,6 +54,7 @@ private:
     uint8_t address_;
     PCF8574_Device expander_;
     std::atomic<int> lastError_{0};
+    std::atomic<int> intensity_{100};
     EPC_Device* board_;
     std::function<void(int key)> sink_;
     std::unique_ptr<AMXTimer> poll_;

@@ -33,10 +33,22 @@ constexpr const char* kHiddenValue = "******";
 using settings::SetupVariable;
 using settings::SetupVariableList;
 
-// The logon password is never shown: its value is replaced by asterisks
-// in every form V prints.
+// The logon password and the front panel's access codes are never shown:
+// their values are replaced by asterisks in every form V prints. Setting
+// them still works.
 bool IsSecret(const SetupVariable& v) {
-    return v.Id() == settings::varid::kRs232Pass;
+    namespace id = settings::varid;
+    switch (v.Id()) {
+    case id::kRs232Pass:
+    case id::kUserCode1:
+    case id::kUserCode2:
+    case id::kFactoryCode:
+    case id::kServiceCode:
+    case id::kBcalCode:
+        return true;
+    default:
+        return false;
+    }
 }
 
 EString SecretText(const SetupVariable& v, uint32_t flags) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 // On this host's null bus the board never answers: spans, bell and keypad
@@ -22,6 +24,14 @@ TEST(I2CDispKeybDevice, OnTheNullBusEveryTransferReportsNoDevice) {
     board.PollKeys();
     EXPECT_EQ(pressed, 0);
     EXPECT_FALSE(board.WriteSpan(0, 0, "X", 0));
+    // The brightness is kept though the board does not answer, rounded to a
+    // level the board has.
+    EXPECT_FALSE(board.SetIntensity(25));
+    EXPECT_EQ(board.LastError(), i2cerr::kNotDetected);
+    for (const auto& [asked, kept] : {std::pair{25, 25}, {60, 50}, {0, 25}, {130, 100}}) {
+        board.SetIntensity(asked);
+        EXPECT_EQ(board.Intensity(), kept) << asked;
+    }
 
     EI2C_HW_DisplayWindow window(board);
     window.Write("\x1b[1;35HSETUP", 12);

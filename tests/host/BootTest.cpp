@@ -1,15 +1,21 @@
 #include "framework/Boot.h"
 #include "framework/TextOutput.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/display/I2CDispKeybDevice.h"
 #include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "host/Assembly.h"
 #include "platform/Clock.h"
+#include "settings/Settings.h"
+#include "settings/SetupVariableList.h"
+#include "settings/VariableIds.h"
+#include "settings/VariableTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -44,11 +50,11 @@ protected:
     }
 
     // Boots, runs `check` and shuts down again.
-    template <typename Check> void Boot(Check check) {
-        const char* argv[] = {"n480sim", "-r", N480_RESOURCE_IMAGE};
+    template <typename Check> void Boot(Check check, const char* display = "0") {
+        const char* argv[] = {"n480sim", "-r", N480_RESOURCE_IMAGE, "-d", display};
         StartupOptions options;
         ParseResult result;
-        ASSERT_FALSE(ParseOptions(3, argv, options, result));
+        ASSERT_FALSE(ParseOptions(5, argv, options, result));
         options.dataSize = 0x40000;
         boot::SetOptions(options);
         HostOptions host;
@@ -101,6 +107,26 @@ TEST_F(BootInProcess, SystemResetIsWithdrawnAboutAMinuteAfterTheBoot) {
         }
         EXPECT_TRUE(withdrawn) << WarningMask();
     });
+}
+
+// The I2C display board takes its brightness from DISP_INTENSITY at the
+// boot and on every change; the host's own display has no board.
+TEST_F(BootInProcess, TheI2CDisplayFollowsTheIntensitySetting) {
+    Boot([](Assembly& a) { EXPECT_EQ(a.DisplayBoard(), nullptr); });
+    Boot(
+        [](Assembly& a) {
+            ASSERT_NE(a.DisplayBoard(), nullptr);
+            EXPECT_EQ(a.DisplayBoard()->Intensity(), 100);
+            auto* v = settings::Variables()->Find<settings::EnumVariable>(
+                settings::varid::kDispIntensity);
+            ASSERT_NE(v, nullptr);
+            for (const auto& [choice, percent] :
+                 {std::pair{"DIM", 25}, {"LOW", 50}, {"MED", 75}, {"HIGH", 100}}) {
+                ASSERT_TRUE(v->SelectPairByName(EString(choice))) << choice;
+                EXPECT_EQ(a.DisplayBoard()->Intensity(), percent) << choice;
+            }
+        },
+        "3");
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -173,6 +175,67 @@ TEST_F(PortsTest, RepliesKeptBackForAPipeliningClientGoBeforeAnUnsolicitedLine) 
     EXPECT_EQ(device.WriteTo(client, "reply 2\r\n", 9), 9);
     EXPECT_EQ(a.ReadLines(3), (std::vector<std::string>{"reply 1", "unsolicited", "reply 2"}));
     device.Close();
+}
+
+// Writes to a client that reset its connection, before the port has seen
+// it go, fail quietly: no signal ends the program.
+TEST_F(PortsTest, WritesToAResetClientRaiseNoSignal) {
+    struct DefaultSigpipe { // as a program that does not ignore it
+        DefaultSigpipe() : was(std::signal(SIGPIPE, SIG_DFL)) {}
+        ~DefaultSigpipe() { std::signal(SIGPIPE, was); }
+        void (*was)(int);
+    } sigpipe;
+    ICDSI_SerialDevice device;
+    std::string why;
+    ASSERT_TRUE(device.Listen("127.0.0.1", 0, &why)) << why;
+    ASSERT_TRUE(device.Serve());
+    TcpClient a;
+    ASSERT_TRUE(a.Connect("127.0.0.1", device.LocalPort()));
+    ASSERT_TRUE(a.Send("HI\r"));
+    char buffer[64];
+    ASSERT_GT(device.Read(buffer, sizeof buffer, 5000), 0);
+    const uint32_t client = device.LastReadClient();
+    a.Abort(); // nothing reads the port until the writes are done
+    for (int i = 0; i < 50; ++i) {
+        device.WriteTo(client, "reply\r\n", 7);
+        std::this_thread::sleep_for(2ms);
+    }
+    for (int i = 0; i < 100 && device.IsClientConnected(client); ++i)
+        device.Read(buffer, sizeof buffer, 20);
+    EXPECT_FALSE(device.IsClientConnected(client));
+    device.Close();
+}
+
+// Output far beyond what the host's buffers take at once waits in the
+// port's queue and reaches a client that reads it slowly whole and in order.
+TEST_F(PortsTest, ABigWriteReachesASlowReaderWholeAndInOrder) {
+    Boot();
+    TcpClient a;
+    Connect(a);
+    const int receiveBuffer = 32 << 10; // the host's buffers take little of it
+    ::setsockopt(a.Fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    Ping(a, "A");
+    const uint32_t client = Socket().LastReadClient();
+    constexpr int kLines = 800000; // 8.8 MB
+    std::string text;
+    for (int i = 0; i < kLines; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%09d\r\n", i);
+        text += line;
+    }
+    ASSERT_EQ(Socket().WriteTo(client, text.data(), static_cast<int>(text.size())),
+              static_cast<int>(text.size()));
+    ASSERT_EQ(Socket().WriteTo(client, "END\r\n", 5), 5);
+    std::string line;
+    for (int i = 0; i < kLines; ++i) {
+        if (i % 100000 == 0) std::this_thread::sleep_for(20ms); // the queue fills meanwhile
+        ASSERT_TRUE(a.ReadLine(line));
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%09d", i);
+        ASSERT_EQ(line, expected);
+    }
+    ASSERT_TRUE(a.ReadLine(line));
+    EXPECT_EQ(line, "END");
 }
 
 TEST_F(PortsTest, WritesOfOtherTasksReachEveryClient) {

@@ -120,6 +120,21 @@ TEST_F(FamiliesTest, TheLogonPasswordIsNeverShown) {
     EXPECT_TRUE(PasswordMatches(4321));
 }
 
+TEST_F(FamiliesTest, TheAccessCodesAreNeverShown) {
+    for (const char* name :
+         {"USER_CODE_1", "USER_CODE_2", "FACTORY_CODE", "SERVICE_CODE", "BCAL_CODE"}) {
+        SCOPED_TRACE(name);
+        const std::string set = std::string("V ") + name + "=567";
+        EXPECT_EQ(One(set.c_str(), 'V'), std::string(name) + "=****** (0 to 999) ");
+        for (const std::string& l : Send("V LIST & SCRIPT")) {
+            if (l.find(name) == std::string::npos) continue;
+            EXPECT_EQ(l, std::string("V ") + name + "=******");
+        }
+        const std::string get = std::string("V ") + name;
+        EXPECT_EQ(One(get.c_str(), 'V'), std::string(name) + "=****** (0 to 999) ");
+    }
+}
+
 TEST_F(FamiliesTest, CommandsForAnotherInstrumentAreConsumedSilently) {
     EXPECT_TRUE(Send("V 12 LIST").empty());
     EXPECT_TRUE(Send("V 12 O3_SAMPLE=9").empty());
