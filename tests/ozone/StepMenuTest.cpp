@@ -74,7 +74,9 @@ TEST_F(StepMenuTest, SwitchingStepSuppressionOffIsStoredAndHidesTheOtherLines) {
     Press("STEP SUPPRESSION:ON", "EDIT", 2);
     Press("STEP SUPPRESSION:ON", "ENTR", 0); // the on/off editor
     Press("STEP SUPPRESSION:OFF", "ENTR", 6);
-    Press("STEP SUPPRESSION:OFF", "EXIT", 7); // no SET>: the rest is hidden
+    // The menu's own screen again (its EDIT label, not the editor's ENTR),
+    // then EXIT; no SET>: the rest is hidden.
+    Press("STEP SUPPRESSION:OFF", "EDIT", 7);
     ASSERT_EQ(result_.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(result_.get());
     EXPECT_FALSE(PhotometerInstance()->Steps().Config().enabled);
