@@ -130,7 +130,7 @@ bool ChooseGas(keyboard::KeyboardDriver& kb, int32_t& gas) {
             gas = gases[i];
             return true;
         } else if (key == kExitKey) {
-            if (stepped) edit::beep();
+            if (stepped) edit::Beep();
             return false;
         }
     }

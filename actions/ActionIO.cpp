@@ -22,33 +22,33 @@ const char* ValveName(Valve valve) {
 
 void MapActionIO::SetValve(Valve valve, bool on) {
     iomap::IOMap* map = iomap::Map();
-    if (DigOutChannel* out = map ? map->find<DigOutChannel>(ValveName(valve)) : nullptr)
-        out->setNormal(on);
+    if (DigOutChannel* out = map ? map->Find<DigOutChannel>(ValveName(valve)) : nullptr)
+        out->SetNormal(on);
 }
 
 bool MapActionIO::ValveOn(Valve valve) const {
     iomap::IOMap* map = iomap::Map();
-    DigOutChannel* out = map ? map->find<DigOutChannel>(ValveName(valve)) : nullptr;
+    DigOutChannel* out = map ? map->Find<DigOutChannel>(ValveName(valve)) : nullptr;
     return out && out->stateOfBank(0);
 }
 
 void MapActionIO::SetLamp(Lamp lamp, int mode) {
     iomap::IOMap* map = iomap::Map();
     const char* name = lamp == Lamp::Active ? "ACTIVE_LED" : "AUTO_LED";
-    if (auto* out = map ? map->find<DigitalOutputChannel>(name) : nullptr)
+    if (auto* out = map ? map->Find<DigitalOutputChannel>(name) : nullptr)
         out->setIndicatorMode(mode);
 }
 
 void MapActionIO::SetControlOutputs(uint16_t bits) {
-    if (iomap::IOMap* map = iomap::Map()) map->channels().setControlOutputs(bits, 0x0FFF);
+    if (iomap::IOMap* map = iomap::Map()) map->Channels().setControlOutputs(bits, 0x0FFF);
 }
 
 uint16_t MapActionIO::ReadContactInputs() {
     iomap::IOMap* map = iomap::Map();
-    AppSimulatedIODevice* main = map ? map->board(iomap::BoardId::Main) : nullptr;
+    AppSimulatedIODevice* main = map ? map->Board(iomap::BoardId::Main) : nullptr;
     if (!main) return 0;
-    const uint32_t high = main->readDigitalInputs(kHighInputs, kGroupSize);
-    const uint32_t low = main->readDigitalInputs(kLowInputs, kGroupSize);
+    const uint32_t high = main->ReadDigitalInputs(kHighInputs, kGroupSize);
+    const uint32_t low = main->ReadDigitalInputs(kLowInputs, kGroupSize);
     return static_cast<uint16_t>(~(high * 64 + low) & 0x0FFF);
 }
 

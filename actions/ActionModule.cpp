@@ -73,7 +73,7 @@ ActionModule::ActionModule(ActionServices services)
     flowActive_ = std::make_unique<AppStatusFlag>(
         0, true, 1, [this](AppStatusFlag&) { UpdateActiveLamp(); }, "FLOW_ACTIVE");
     sequenceRunning_ = std::make_unique<AppStatusFlag>(0, true, 1, nullptr, "SEQUENCE_RUNNING");
-    buildTypes();
+    BuildTypes();
     sequences_ = std::make_unique<SequenceList>(*this);
 }
 
@@ -86,7 +86,7 @@ ActionModule::~ActionModule() {
         delete static_cast<BasicAction*>(p);
 }
 
-void ActionModule::buildTypes() {
+void ActionModule::BuildTypes() {
     static constexpr uint16_t kOrder[] = {
         classid::kGenerate,     classid::kGpt,      classid::kGptZ,     classid::kGptPreset,
         classid::kPurge,        classid::kStandby,  classid::kDuration, classid::kExecSeq,
@@ -142,11 +142,11 @@ bool ActionModule::RunOne(int timeoutMs) {
         if (standby && !pressure && !Plant().DiagnosticActive()) Plant().AutoZeroCheck();
         return false;
     }
-    execute(static_cast<BasicAction*>(p));
+    Execute(static_cast<BasicAction*>(p));
     return true;
 }
 
-void ActionModule::execute(BasicAction* action) {
+void ActionModule::Execute(BasicAction* action) {
     SetStop(false);
     action->Execute(*this);
     if (AMXSemaphore* done = action->Completion()) done->Release();

@@ -126,8 +126,8 @@ public:
     bool TypeOffered(uint16_t classId) const;
 
 private:
-    void execute(BasicAction* action);
-    void buildTypes();
+    void Execute(BasicAction* action);
+    void BuildTypes();
 
     ActionServices services_;
     AMXMesgExchange queue_{"ACTN", kQueueDepth};

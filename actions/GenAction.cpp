@@ -158,12 +158,12 @@ void GenAction::Execute(ActionModule& m) {
     io.SetValve(Valve::Vent, false);
     io.SetValve(Valve::Gpt, false);
     if (target_.first.gas == gascode::kO3)
-        executeOzone(m, flow);
+        ExecuteOzone(m, flow);
     else
-        executeGas(m, flow);
+        ExecuteGas(m, flow);
 }
 
-void GenAction::executeOzone(ActionModule& m, float flow) {
+void GenAction::ExecuteOzone(ActionModule& m, float flow) {
     ActionPlant& plant = m.Plant();
     ActionIO& io = m.IO();
     const int mode = m.OzoneMode();
@@ -189,7 +189,7 @@ void GenAction::executeOzone(ActionModule& m, float flow) {
     StartPump(m);
 }
 
-void GenAction::executeGas(ActionModule& m, float flow) {
+void GenAction::ExecuteGas(ActionModule& m, float flow) {
     ActionPlant& plant = m.Plant();
     ActionIO& io = m.IO();
     m.SetOutputB(true);
@@ -332,12 +332,12 @@ void GptAction::Execute(ActionModule& m) {
     plant.FlowsFor(source, Target(), flow, diluent, sourceFlow);
     const float total = diluent + sourceFlow;
     if (ClassId() == classid::kGptPreset)
-        executePreset(m, source, diluent, sourceFlow, total);
+        ExecutePreset(m, source, diluent, sourceFlow, total);
     else
-        executeTitration(m, source, diluent, sourceFlow, total, mode);
+        ExecuteTitration(m, source, diluent, sourceFlow, total, mode);
 }
 
-void GptAction::executePreset(ActionModule& m, int source, float diluent, float sourceFlow,
+void GptAction::ExecutePreset(ActionModule& m, int source, float diluent, float sourceFlow,
                               float total) {
     ActionIO& io = m.IO();
     ActionPlant& plant = m.Plant();
@@ -358,7 +358,7 @@ void GptAction::executePreset(ActionModule& m, int source, float diluent, float 
     StartPump(m);
 }
 
-void GptAction::executeTitration(ActionModule& m, int source, float diluent, float sourceFlow,
+void GptAction::ExecuteTitration(ActionModule& m, int source, float diluent, float sourceFlow,
                                  float total, int mode) {
     ActionIO& io = m.IO();
     ActionPlant& plant = m.Plant();

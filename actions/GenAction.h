@@ -46,8 +46,8 @@ protected:
     static uint32_t TextOptions(uint32_t flags);
 
 private:
-    void executeOzone(ActionModule& m, float flow);
-    void executeGas(ActionModule& m, float flow);
+    void ExecuteOzone(ActionModule& m, float flow);
+    void ExecuteGas(ActionModule& m, float flow);
 
     ActionConc target_;
     float totalLpm_ = -1.0f;
@@ -81,8 +81,8 @@ protected:
               float totalLpm);
 
 private:
-    void executePreset(ActionModule& m, int source, float diluent, float sourceFlow, float total);
-    void executeTitration(ActionModule& m, int source, float diluent, float sourceFlow, float total,
+    void ExecutePreset(ActionModule& m, int source, float diluent, float sourceFlow, float total);
+    void ExecuteTitration(ActionModule& m, int source, float diluent, float sourceFlow, float total,
                           int mode);
 
     ActionConc ozone_;

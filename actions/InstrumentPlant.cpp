@@ -193,8 +193,8 @@ void InstrumentPlant::Idle() {
 }
 float InstrumentPlant::DriveReading() const {
     iomap::IOMap* map = iomap::Map();
-    auto* drive = map ? map->keep().o3GenDrive : nullptr;
-    return drive ? drive->valueOfBank(drive->selectedBank()) : kNaN;
+    auto* drive = map ? map->Keep().o3GenDrive : nullptr;
+    return drive ? drive->ValueOfBank(drive->selectedBank()) : kNaN;
 }
 bool InstrumentPlant::OzoneAdjusting() const {
     return ozone::Adjusting();

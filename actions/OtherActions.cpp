@@ -187,7 +187,7 @@ void ManualAction::NextComponent() {
     indexMoved_ = true;
 }
 
-void ManualAction::setFlows(ActionModule& m, int source) {
+void ManualAction::SetFlows(ActionModule& m, int source) {
     ActionPlant& plant = m.Plant();
     const ActionConc held = plant.SourceConc(source);
     int index = 0;
@@ -223,7 +223,7 @@ void ManualAction::Execute(ActionModule& m) {
         plant.SetMeasuring(false);
         plant.FixedDrive(DefaultDrive(m));
         if (source >= 0) {
-            setFlows(m, source);
+            SetFlows(m, source);
             return;
         }
         plant.CloseAllSources();
@@ -239,7 +239,7 @@ void ManualAction::Execute(ActionModule& m) {
         io.SetValve(Valve::O3Pump, false);
         plant.SetMeasuring(false);
         if (mode == o3mode::kBench) mode = o3mode::kRef;
-        setFlows(m, source);
+        SetFlows(m, source);
     } else {
         plant.CloseAllSources();
         io.SetValve(Valve::Gpt, false);

@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    void setFlows(ActionModule& m, int source);
+    void SetFlows(ActionModule& m, int source);
 
     int32_t gas_ = 100;
     float sourceLpm_ = 0.0f;

@@ -87,7 +87,7 @@ RememberedActions::RememberedActions() {
 
 RememberedActions::~RememberedActions() = default;
 
-template <typename T> std::unique_ptr<T> RememberedActions::copyOf(int slot) const {
+template <typename T> std::unique_ptr<T> RememberedActions::CopyOf(int slot) const {
     std::lock_guard<std::mutex> lock(mutex_);
     DoubleListNode* n = list_.FirstNode();
     for (int i = 0; i < slot && n; ++i)
@@ -95,7 +95,7 @@ template <typename T> std::unique_ptr<T> RememberedActions::copyOf(int slot) con
     return std::make_unique<T>(*static_cast<T*>(list_.At(n)));
 }
 
-void RememberedActions::replace(int slot, BasicAction* action) {
+void RememberedActions::Replace(int slot, BasicAction* action) {
     action->SetOrigin(origin::kLocal);
     std::lock_guard<std::mutex> lock(mutex_);
     DoubleListNode* n = list_.FirstNode();
@@ -106,31 +106,31 @@ void RememberedActions::replace(int slot, BasicAction* action) {
 }
 
 std::unique_ptr<GenAction> RememberedActions::Generation() const {
-    return copyOf<GenAction>(kGenSlot);
+    return CopyOf<GenAction>(kGenSlot);
 }
 std::unique_ptr<GptAction> RememberedActions::Titration() const {
-    return copyOf<GptAction>(kGptSlot);
+    return CopyOf<GptAction>(kGptSlot);
 }
 std::unique_ptr<ManualAction> RememberedActions::Manual() const {
-    return copyOf<ManualAction>(kManualSlot);
+    return CopyOf<ManualAction>(kManualSlot);
 }
 std::unique_ptr<ExecSeqAction> RememberedActions::SequenceRun() const {
-    return copyOf<ExecSeqAction>(kSequenceSlot);
+    return CopyOf<ExecSeqAction>(kSequenceSlot);
 }
 
 void RememberedActions::Remember(const GenAction& a) {
-    replace(kGenSlot, new GenAction(origin::kLocal, a.Target().first, a.TotalFlow()));
+    Replace(kGenSlot, new GenAction(origin::kLocal, a.Target().first, a.TotalFlow()));
 }
 void RememberedActions::Remember(const GptAction& a) {
-    replace(kGptSlot,
+    Replace(kGptSlot,
             new GptAction(origin::kLocal, a.Target().first, a.Ozone().first, a.TotalFlow()));
 }
 void RememberedActions::Remember(const ManualAction& a) {
-    replace(kManualSlot, new ManualAction(origin::kLocal, a.Gas(), a.SourceFlow(), a.DiluentFlow(),
+    Replace(kManualSlot, new ManualAction(origin::kLocal, a.Gas(), a.SourceFlow(), a.DiluentFlow(),
                                           a.OzoneMode(), a.OzoneValue()));
 }
 void RememberedActions::Remember(const ExecSeqAction& a) {
-    replace(kSequenceSlot, new ExecSeqAction(origin::kLocal, a.SequenceName()));
+    Replace(kSequenceSlot, new ExecSeqAction(origin::kLocal, a.SequenceName()));
 }
 
 uint16_t RememberedActions::RecordKey(uint16_t gasIdChecksum) const {
@@ -168,7 +168,7 @@ bool RememberedActions::LoadFrom(Archive& archive) {
     archive.SetMode(mode);
     if (!sound) return false;
     for (int i = 0; i < kCount; ++i)
-        replace(i, loaded[i].release());
+        Replace(i, loaded[i].release());
     return true;
 }
 

@@ -63,8 +63,8 @@ public:
     bool Load();
 
 private:
-    template <typename T> std::unique_ptr<T> copyOf(int slot) const;
-    void replace(int slot, BasicAction* action);
+    template <typename T> std::unique_ptr<T> CopyOf(int slot) const;
+    void Replace(int slot, BasicAction* action);
 
     mutable std::mutex mutex_;
     RootObjectList list_;

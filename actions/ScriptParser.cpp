@@ -137,7 +137,7 @@ namespace {
 struct Errors {
     int& count;
     EString& locations;
-    void add(const EString& where) {
+    void Add(const EString& where) {
         ++count;
         if (!locations.IsEmpty()) locations += ", ";
         locations += where;
@@ -158,62 +158,62 @@ public:
         : t_(t), context_(context), dual_(dual), origin_(origin),
           out_(out), errors_{out.errors, out.locations} {}
 
-    void read() {
+    void Read() {
         const int type = t_.Code() == kw::kDelay            ? classid::kDuration
                          : t_.Code() == tok::kActionKeyword ? ObjectId(t_)
                                                             : 0;
-        if (!allowed(type)) return fail();
+        if (!Allowed(type)) return Fail();
         switch (type) {
         case classid::kGenerate:
-            return generate();
+            return Generate();
         case classid::kGpt:
         case classid::kGptZ:
         case classid::kGptPreset:
-            return gpt(static_cast<uint16_t>(type));
+            return Gpt(static_cast<uint16_t>(type));
         case classid::kManual:
-            return manual();
+            return Manual();
         case classid::kPurge:
-            return finish(std::make_unique<PurgeAction>(origin_), false, false);
+            return Finish(std::make_unique<PurgeAction>(origin_), false, false);
         case classid::kStandby:
             t_.Next(tok::kHintReal);
             out_.action = std::make_unique<StandbyAction>(origin_);
             return;
         case classid::kExecSeq:
-            return execSeq();
+            return ExecSeq();
         case classid::kCCOutput:
-            return ccOutput();
+            return CcOutput();
         case classid::kSelectOutput:
-            return selectOutput();
+            return SelectOutput();
         case classid::kDuration:
-            return duration();
+            return Duration();
         default:
-            return fail();
+            return Fail();
         }
     }
 
 private:
-    bool allowed(int type) const {
+    bool Allowed(int type) const {
         if (type == 0) return false;
         if (context_ == ActionContext::Step) return true;
         return type != classid::kGptZ && type != classid::kDuration &&
                type != classid::kSelectOutput;
     }
-    void fail() { errors_.add(t_.Text()); }
+    void Fail() { errors_.Add(t_.Text()); }
 
-    bool real(float& v) {
+    bool Real(float& v) {
         if (t_.Next(tok::kHintReal) != tok::kReal || !std::isfinite(t_.Real())) return false;
         v = t_.Real();
         return true;
     }
-    bool object(int code, int32_t& id) {
+    bool Object(int code, int32_t& id) {
         if (t_.Next(tok::kHintReal) != code) return false;
         id = ObjectId(t_);
         return true;
     }
-    bool conc(int32_t gas, GasEntry& e) {
+    bool Conc(int32_t gas, GasEntry& e) {
         float v = 0.0f;
         int32_t unit = 0;
-        if (!real(v) || !object(tok::kGasUnit, unit)) return false;
+        if (!Real(v) || !Object(tok::kGasUnit, unit)) return false;
         e.unit = unit;
         e.gas = gas;
         e.fraction = Plant().FromUnit(gas, v, unit);
@@ -221,37 +221,37 @@ private:
     }
 
     // Options until a token that is none; the first error ends them.
-    bool options(bool flowAllowed, bool outputAllowed) {
+    bool Options(bool flowAllowed, bool outputAllowed) {
         for (;;) {
             const int code = t_.Next(tok::kHintReal);
             if (code == tok::kReal) {
-                if (!flowAllowed || !std::isfinite(t_.Real())) return fail(), false;
+                if (!flowAllowed || !std::isfinite(t_.Real())) return Fail(), false;
                 flow_ = t_.Real();
                 continue;
             }
             if (IsType(t_, classid::kSelectOutput) && context_ == ActionContext::Command) {
-                if (!outputAllowed || !dual_) return fail(), false;
-                if (t_.Next() != tok::kString) return fail(), false;
+                if (!outputAllowed || !dual_) return Fail(), false;
+                if (t_.Next() != tok::kString) return Fail(), false;
                 const EString& letter = t_.Text();
                 if (letter == "A")
                     out_.output = kOutputA;
                 else if (letter == "B")
                     out_.output = kOutputB;
                 else
-                    return fail(), false;
+                    return Fail(), false;
                 continue;
             }
             return true;
         }
     }
 
-    void finish(std::unique_ptr<BasicAction> action, bool flowAllowed, bool outputAllowed) {
-        if (!options(flowAllowed, outputAllowed)) return;
+    void Finish(std::unique_ptr<BasicAction> action, bool flowAllowed, bool outputAllowed) {
+        if (!Options(flowAllowed, outputAllowed)) return;
         if (auto* g = dynamic_cast<GenAction*>(action.get())) g->SetTotalFlow(flow_);
         out_.action = std::move(action);
     }
 
-    void generate() {
+    void Generate() {
         GasEntry target;
         target.unit = unitcode::kPPB;
         const int code = t_.Next(tok::kHintReal);
@@ -260,19 +260,19 @@ private:
         } else if (code == tok::kReal && std::isfinite(t_.Real())) {
             const float v = t_.Real();
             int32_t unit = 0, gas = 0;
-            if (!object(tok::kGasUnit, unit) || !object(tok::kGasName, gas)) return fail();
+            if (!Object(tok::kGasUnit, unit) || !Object(tok::kGasName, gas)) return Fail();
             target.unit = unit;
             target.gas = gas;
             target.fraction = Plant().FromUnit(gas, v, unit);
         } else {
-            return fail();
+            return Fail();
         }
-        finish(std::make_unique<GenAction>(origin_, target, -1.0f), true, true);
+        Finish(std::make_unique<GenAction>(origin_, target, -1.0f), true, true);
     }
 
-    void gpt(uint16_t type) {
+    void Gpt(uint16_t type) {
         GasEntry no, ozone;
-        if (!conc(gascode::kNO, no) || !conc(gascode::kO3, ozone)) return fail();
+        if (!Conc(gascode::kNO, no) || !Conc(gascode::kO3, ozone)) return Fail();
         std::unique_ptr<BasicAction> a;
         if (type == classid::kGpt)
             a = std::make_unique<GptAction>(origin_, no, ozone, -1.0f);
@@ -280,13 +280,13 @@ private:
             a = std::make_unique<GptZAction>(origin_, no, ozone, -1.0f);
         else
             a = std::make_unique<GptPresetAction>(origin_, no, ozone, -1.0f);
-        finish(std::move(a), true, true);
+        Finish(std::move(a), true, true);
     }
 
-    void manual() {
+    void Manual() {
         int32_t gas = 0;
         float source = 0.0f, diluent = 0.0f, value = 0.0f;
-        if (!object(tok::kGasName, gas) || !real(source) || !real(diluent)) return fail();
+        if (!Object(tok::kGasName, gas) || !Real(source) || !Real(diluent)) return Fail();
         int32_t mode = 0;
         switch (t_.Next()) {
         case kw::kOff:
@@ -302,35 +302,35 @@ private:
             mode = o3mode::kBench;
             break;
         default:
-            return fail();
+            return Fail();
         }
-        if (mode != o3mode::kOff && !real(value)) return fail();
-        if (!options(false, true)) return;
+        if (mode != o3mode::kOff && !Real(value)) return Fail();
+        if (!Options(false, true)) return;
         out_.action = std::make_unique<ManualAction>(origin_, gas, source, diluent, mode, value);
     }
 
-    void execSeq() {
+    void ExecSeq() {
         const int code = t_.Next();
-        if (code != tok::kString && code != tok::kInteger) return fail();
+        if (code != tok::kString && code != tok::kInteger) return Fail();
         const EString name = t_.Text();
-        if (!options(false, true)) return;
+        if (!Options(false, true)) return;
         out_.action = std::make_unique<ExecSeqAction>(origin_, name);
     }
 
-    void ccOutput() {
+    void CcOutput() {
         CCPattern pattern;
         const int code = t_.Next();
         if (code == kw::kDisabled) {
             pattern = CCPattern(0, true); // the all-open pattern, written
         } else if (code != tok::kString || !pattern.ParseDigits(t_.Text())) {
-            return fail();
+            return Fail();
         }
         t_.Next(tok::kHintReal);
         out_.action = std::make_unique<CCOutputAction>(origin_, pattern);
     }
 
-    void selectOutput() {
-        if (t_.Next() != tok::kString) return fail();
+    void SelectOutput() {
+        if (t_.Next() != tok::kString) return Fail();
         const EString& letter = t_.Text();
         int32_t output = 0;
         if (letter == "A")
@@ -338,14 +338,14 @@ private:
         else if (letter == "B")
             output = kOutputB;
         else
-            return fail();
+            return Fail();
         t_.Next(tok::kHintReal);
         out_.action = std::make_unique<SelectOutputAction>(origin_, output);
     }
 
-    void duration() {
+    void Duration() {
         float minutes = 0.0f;
-        if (!real(minutes)) return fail();
+        if (!Real(minutes)) return Fail();
         t_.Next(tok::kHintReal);
         out_.action = std::make_unique<DelayAction>(origin_, minutes);
     }
@@ -363,7 +363,7 @@ private:
 
 ParsedAction ParseAction(ScriptTokens& tokens, ActionContext context, bool dualOutput, int origin) {
     ParsedAction out;
-    ActionReader(tokens, context, dualOutput, origin, out).read();
+    ActionReader(tokens, context, dualOutput, origin, out).Read();
     if (out.errors > 0) out.action.reset();
     return out;
 }
@@ -376,72 +376,72 @@ class UploadReader {
 public:
     UploadReader(ScriptTokens& t, UploadResult& r) : t_(t), r_(r), errors_{r.errors, r.locations} {}
 
-    void read() {
+    void Read() {
         switch (t_.Code()) {
         case kw::kSeqDelete:
-            return deletes();
+            return Deletes();
         case kw::kSeqListBegin:
-            return list();
+            return List();
         case kw::kSeqBegin:
-            return add();
+            return Add();
         default:
             return;
         }
     }
 
 private:
-    void deletes() {
+    void Deletes() {
         r_.kind = UploadKind::Delete;
         while (t_.Next() == tok::kString)
             r_.deleteNames.push_back(t_.Text());
     }
 
-    void list() {
+    void List() {
         r_.kind = UploadKind::List;
         t_.Next();
         const int before = r_.errors;
         while (t_.Code() == kw::kSeqBegin) {
-            if (!sequence()) break;
+            if (!GetSequence()) break;
             t_.Next();
         }
         if (t_.Code() == kw::kSeqListEnd) {
             t_.Next(); // consumed: what follows belongs to the next command
             return;
         }
-        if (r_.errors == before) errors_.add(where());
+        if (r_.errors == before) errors_.Add(Where());
     }
 
-    void add() {
+    void Add() {
         r_.kind = UploadKind::Add;
         int before = r_.errors;
-        if (!sequence()) {
-            if (r_.errors == before) errors_.add(where());
+        if (!GetSequence()) {
+            if (r_.errors == before) errors_.Add(Where());
             return;
         }
         while (t_.Next() == kw::kSeqBegin) {
             before = r_.errors;
-            if (!sequence()) {
+            if (!GetSequence()) {
                 // Those before it still apply; this one is reported.
                 Errors late{r_.lateErrors, r_.lateLocations};
-                if (r_.errors == before) late.add(where());
+                if (r_.errors == before) late.Add(Where());
                 return;
             }
         }
     }
 
-    EString where() const {
+    EString Where() const {
         return t_.Code() == tok::kEndOfLine ? EString("end of input") : t_.Text();
     }
 
     // The current token is SEQBEGIN; true when SEQEND closed the sequence
     // (it stays current).
-    bool sequence() {
+    bool GetSequence() {
         if (t_.Next() != kw::kName || t_.Next() != tok::kString) return false;
         auto s = std::make_unique<Sequence>();
         s->SetPrimaryName(t_.Text());
         EString key = t_.Text();
         key.ToUpper();
-        if (!names_.insert(key.str()).second) errors_.add(t_.Text()); // a name twice
+        if (!names_.insert(key.Str()).second) errors_.Add(t_.Text()); // a name twice
 
         bool current = false; // whether the current token is still unread
         for (;;) {
@@ -452,32 +452,32 @@ private:
                 r_.sequences.push_back(std::move(s));
                 return true;
             case kw::kRepeatCount:
-                if (t_.Next() != tok::kInteger) return error();
+                if (t_.Next() != tok::kInteger) return Error();
                 if (t_.Integer() < 0 || t_.Integer() > Sequence::kMaxRepeat)
-                    errors_.add(t_.Text());
+                    errors_.Add(t_.Text());
                 else
                     s->SetRepeatCount(t_.Integer());
                 break;
             case kw::kCCInput:
-                if (!pattern(s->ccInput)) return error();
+                if (!Pattern(s->ccInput)) return Error();
                 break;
             case kw::kCCOutput:
-                if (!pattern(s->ccOutput)) return error();
+                if (!Pattern(s->ccOutput)) return Error();
                 break;
             case kw::kTimer: {
                 const int v = t_.Next();
-                if (v != kw::kEnabled && v != kw::kDisabled) return error();
+                if (v != kw::kEnabled && v != kw::kDisabled) return Error();
                 s->timerEnabled = v == kw::kEnabled;
                 break;
             }
             case kw::kTimerStart:
-                if (!timerStart(*s)) return error();
+                if (!TimerStart(*s)) return Error();
                 break;
             case kw::kTimerDelta:
-                if (!timerDelta(*s)) return error();
+                if (!TimerDelta(*s)) return Error();
                 break;
             case kw::kStepBegin:
-                if (!steps(*s)) return false;
+                if (!Steps(*s)) return false;
                 break;
             default:
                 return false; // not a property: the sequence ends unclosed
@@ -485,12 +485,12 @@ private:
         }
     }
 
-    bool error() {
-        errors_.add(where());
+    bool Error() {
+        errors_.Add(Where());
         return false;
     }
 
-    bool pattern(CCPattern& out) {
+    bool Pattern(CCPattern& out) {
         const int code = t_.Next();
         if (code == kw::kDisabled) {
             out = CCPattern(0, false);
@@ -502,44 +502,44 @@ private:
         return true;
     }
 
-    bool number(int32_t& v) {
+    bool Number(int32_t& v) {
         if (t_.Next() != tok::kInteger) return false;
         v = t_.Integer();
         return true;
     }
-    bool op(int code) { return t_.Next() == code; }
+    bool Op(int code) { return t_.Next() == code; }
 
-    bool timerStart(Sequence& s) {
+    bool TimerStart(Sequence& s) {
         int32_t month = 0, day = 0, year = 0, hour = 0, minute = 0;
-        if (!number(month)) return false;
+        if (!Number(month)) return false;
         const EString first = t_.Text();
-        if (!op(tok::kSlash) || !number(day) || !op(tok::kSlash) || !number(year) ||
-            !number(hour) || !op(tok::kColon) || !number(minute))
+        if (!Op(tok::kSlash) || !Number(day) || !Op(tok::kSlash) || !Number(year) ||
+            !Number(hour) || !Op(tok::kColon) || !Number(minute))
             return false;
         DateTime when;
         if (!when.SetDateTime(year, month, day, hour, minute, 0))
-            errors_.add(first);
+            errors_.Add(first);
         else
             s.SetTimerStart(when.Seconds());
         return true;
     }
 
-    bool timerDelta(Sequence& s) {
+    bool TimerDelta(Sequence& s) {
         int32_t days = 0, hours = 0, minutes = 0;
-        if (!number(days)) return false;
+        if (!Number(days)) return false;
         const EString first = t_.Text();
-        if (!op(tok::kColon) || !number(hours) || !op(tok::kColon) || !number(minutes))
+        if (!Op(tok::kColon) || !Number(hours) || !Op(tok::kColon) || !Number(minutes))
             return false;
         const int64_t total = int64_t{days} * 86400 + int64_t{hours} * 3600 + int64_t{minutes} * 60;
         if (days < 0 || hours < 0 || minutes < 0 || total > int64_t{UINT32_MAX})
-            errors_.add(first);
+            errors_.Add(first);
         else
             s.SetTimerDelta(static_cast<uint32_t>(total)); // 0 becomes one day
         return true;
     }
 
     // After STEPBEGIN: action lines until STEPEND.
-    bool steps(Sequence& s) {
+    bool Steps(Sequence& s) {
         t_.Next();
         for (;;) {
             if (t_.Code() == kw::kStepEnd) return true;
@@ -565,7 +565,7 @@ private:
 
 UploadResult ParseUpload(ScriptTokens& tokens) {
     UploadResult r;
-    UploadReader(tokens, r).read();
+    UploadReader(tokens, r).Read();
     return r;
 }
 

@@ -101,7 +101,7 @@ public:
 
 EString ProgressModeName(int mode) {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuProgressMode);
-    EMenuItem* item = menu ? menu->findCode(static_cast<uint16_t>(mode)) : nullptr;
+    EMenuItem* item = menu ? menu->FindCode(static_cast<uint16_t>(mode)) : nullptr;
     return item ? item->Name(0) : Text(text::kInvalid);
 }
 
@@ -139,7 +139,7 @@ EString PropertyText(Sequence& s, const SequenceList* list, EMenuItem& item) {
 // A new name is taken only when no other sequence of the list has it.
 bool EditName(KeyboardDriver& kb, Sequence& s, SequenceList* list, const EString& label) {
     EString name = s.PrimaryName();
-    if (!edit::editCharset(kb, name, label, kMaxNameLength, EString(kNameChars)) ||
+    if (!edit::EditCharset(kb, name, label, kMaxNameLength, EString(kNameChars)) ||
         name == s.PrimaryName())
         return false;
     if (list) {
@@ -241,7 +241,7 @@ void RefreshProperties(EMenu& menu) {
     const bool timed = e.sequence && e.sequence->timerEnabled;
     for (uint16_t id :
          {menuid::kItemSequencePropertiesTimerStart, menuid::kItemSequencePropertiesTimerDelta})
-        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(timed));
+        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::ShownIf(timed));
 }
 
 void AttachPropertyMenu() {
@@ -291,7 +291,7 @@ bool EditPattern(KeyboardDriver& kb, CCPattern& pattern, const EString& enablePr
     CCPattern result(pattern.Bits(), on);
     if (on) {
         EString digits = CCPattern(pattern.Bits(), true).Text(fmtflags::kForcePrimary);
-        if (!edit::editCharset(kb, digits, patternPrompt, CCPattern::kContacts, EString("01")) ||
+        if (!edit::EditCharset(kb, digits, patternPrompt, CCPattern::kContacts, EString("01")) ||
             !result.ParseDigits(digits))
             return false;
     }
@@ -304,7 +304,7 @@ bool EditSequenceProperties(Sequence& sequence, SequenceList* list, uint32_t bro
     EMenu* menu = keyboard::FindMenu(menuid::kMenuSequenceProperties);
     if (!menu || !keyboard::Driver()) return false;
     EditScope scope(Edited{&sequence, list, browseFlags});
-    return menu->run(0, 0);
+    return menu->Run(0, 0);
 }
 
 bool EditSequenceList(SequenceList& list) {
@@ -388,7 +388,7 @@ void AttachSequenceMenus() {
     keyboard::AttachUpdate(menuid::kMenuPrimarySetup, menuid::kItemPrimarySetupSeq,
                            [](EMenuItem& item) {
                                ActionModule* m = Module();
-                               item.setVisibility(keyboard::ShownIf(m && !m->SequenceRunning()));
+                               item.SetVisibility(keyboard::ShownIf(m && !m->SequenceRunning()));
                            });
     AttachPropertyMenu();
 }

@@ -262,7 +262,7 @@ void SequenceList::CopyTo(SequenceList& draft) {
         SemaphoreLock hold(lock_);
         StoreTo(image);
     }
-    MemoryArchive in(image.bytes());
+    MemoryArchive in(image.Bytes());
     draft.LoadFrom(in);
 }
 
@@ -372,7 +372,7 @@ EString SequenceList::MonitorReading(uint16_t contacts) {
     return name;
 }
 
-void SequenceList::monitorLoop(AMXTask& self) {
+void SequenceList::MonitorLoop(AMXTask& self) {
     while (kernel::IsRunning() && !self.StopRequested()) {
         MonitorReading(module_.IO().ReadContactInputs());
         if (!kernel::Sleep(kMonitorPeriodMs)) return;
@@ -391,7 +391,7 @@ void SequenceList::CreateTasks() {
         nullptr, true);
     monitorTask_ = std::make_unique<AMXTask>(
         [this](AMXTask& self, const TaskMessage& message) {
-            if (message.IsStart()) monitorLoop(self);
+            if (message.IsStart()) MonitorLoop(self);
         },
         "CCInputMonitor", kMonitorPriority, kMonitorStack);
 }

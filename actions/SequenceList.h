@@ -113,7 +113,7 @@ public:
     void WriteDefaultOutputs();
 
 private:
-    void monitorLoop(AMXTask& self);
+    void MonitorLoop(AMXTask& self);
 
     ActionModule& module_;
     mutable AMXSemaphore lock_{"SEQS", AMXSemaphore::kResource};

@@ -30,22 +30,22 @@ void StepAtRest(benchmark::State& state) {
     for (auto _ : state) {
         out.relay[0] ^= 1;
         out.valve[0] ^= 1;
-        benchmark::DoNotOptimize(model.step(out));
+        benchmark::DoNotOptimize(model.Step(out));
     }
 }
 BENCHMARK(StepAtRest);
 
 void StepGenerating(benchmark::State& state) {
     plant::Parameters p;
-    p.setText(p.find("PORT1"), "50 PPM NO");
-    p.setNumber(p.find("NOISE"), 1.0);
+    p.SetText(p.Find("PORT1"), "50 PPM NO");
+    p.SetNumber(p.Find("NOISE"), 1.0);
     plant::Model model;
-    model.configure(p);
+    model.Configure(p);
     plant::OutputImage out = Busy();
     for (auto _ : state) {
         out.relay[0] ^= 1;
         out.valve[0] ^= 1;
-        benchmark::DoNotOptimize(model.step(out));
+        benchmark::DoNotOptimize(model.Step(out));
     }
 }
 BENCHMARK(StepGenerating);

@@ -51,7 +51,7 @@ public:
             ::listen(listener_, 4) == 0 &&
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
             port_ = ntohs(sa.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        thread_ = std::thread([this] { Serve(); });
     }
     ~EchoServer() {
         stop_.store(true);
@@ -64,16 +64,16 @@ public:
     int Port() const { return port_; }
 
 private:
-    void serve() {
+    void Serve() {
         while (!stop_.load()) {
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            clients_.emplace_back([fd] { echo(fd); });
+            clients_.emplace_back([fd] { Echo(fd); });
         }
     }
-    static void echo(int fd) {
+    static void Echo(int fd) {
         char buf[4096];
         for (;;) {
             const ssize_t n = ::read(fd, buf, sizeof buf);

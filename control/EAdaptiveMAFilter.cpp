@@ -20,7 +20,7 @@ void EAdaptiveMAFilter::AddAt(float x, uint32_t nowMs) {
     if (!std::isfinite(x)) return;
     const float y = prefilter_ ? prefilter_->Filter(x) : x;
     if (!Empty() && (options_ & (kRelativeTest | kAbsoluteTest)) && shortWindow_ < normalWindow_) {
-        if (stepSeen(y)) {
+        if (StepSeen(y)) {
             if (Window() != shortWindow_) SetWindow(shortWindow_);
             count_ = 0;
             stepStartMs_ = nowMs;
@@ -28,13 +28,13 @@ void EAdaptiveMAFilter::AddAt(float x, uint32_t nowMs) {
             inShort_ = true;
         } else if (inShort_) {
             ++count_;
-            stepOverCheck(nowMs);
+            StepOverCheck(nowMs);
         }
     }
     EMAFilter::Add(x);
 }
 
-bool EAdaptiveMAFilter::stepSeen(float y) {
+bool EAdaptiveMAFilter::StepSeen(float y) {
     float c = EMAFilter::Value();
     if (options_ & kTransformCompare) {
         c = Transform(c);
@@ -48,7 +48,7 @@ bool EAdaptiveMAFilter::stepSeen(float y) {
     return absStep && relStep;
 }
 
-void EAdaptiveMAFilter::stepOverCheck(uint32_t nowMs) {
+void EAdaptiveMAFilter::StepOverCheck(uint32_t nowMs) {
     const bool counted = !(options_ & kCountCondition) || count_ >= countThreshold_;
     const float seconds =
         stepWatchRunning_ ? static_cast<float>(nowMs - stepStartMs_) * 0.001f : 0.0f;

@@ -42,8 +42,8 @@ protected:
     virtual float Transform(float x) const { return x; }
 
 private:
-    bool stepSeen(float y);
-    void stepOverCheck(uint32_t nowMs);
+    bool StepSeen(float y);
+    void StepOverCheck(uint32_t nowMs);
 
     EDigitalFilter* prefilter_;
     uint32_t options_ = 0;

@@ -65,7 +65,7 @@ void EMAFilter::SetWindow(int n) {
     if (!empty_ && n > window_) {
         const float average = EMAFilter::Value(); // the mean, whatever a subclass reports
         for (int back = window_ + 1; back <= n; ++back)
-            buffer_[static_cast<size_t>(ringIndex(back))] = average;
+            buffer_[static_cast<size_t>(RingIndex(back))] = average;
     }
     window_ = n;
     invWindow_ = 1.0f / static_cast<float>(n);
@@ -73,7 +73,7 @@ void EMAFilter::SetWindow(int n) {
     valueValid_ = false;
 }
 
-int EMAFilter::ringIndex(int back) const {
+int EMAFilter::RingIndex(int back) const {
     int i = pos_ - back;
     while (i < 0)
         i += capacity_;
@@ -81,20 +81,20 @@ int EMAFilter::ringIndex(int back) const {
 }
 
 float EMAFilter::SampleBack(int back) const {
-    return buffer_[static_cast<size_t>(ringIndex(back))];
+    return buffer_[static_cast<size_t>(RingIndex(back))];
 }
 
 float EMAFilter::PairwiseSum(int m) {
-    return pairwise(m, false, 0.0f);
+    return Pairwise(m, false, 0.0f);
 }
 
 float EMAFilter::PairwiseSquares(int m, float mean) {
-    return pairwise(m, true, mean);
+    return Pairwise(m, true, mean);
 }
 
 // Pairs of samples, oldest first, into the scratch cells; then neighbouring
 // cells in pairs until one value is left.
-float EMAFilter::pairwise(int m, bool squares, float mean) {
+float EMAFilter::Pairwise(int m, bool squares, float mean) {
     m = std::clamp(m, 1, capacity_);
     float* scratch = buffer_.data() + capacity_;
     auto term = [&](int back) {

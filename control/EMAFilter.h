@@ -40,8 +40,8 @@ protected:
     float SampleBack(int back) const;
 
 private:
-    int ringIndex(int back) const;
-    float pairwise(int m, bool squares, float mean);
+    int RingIndex(int back) const;
+    float Pairwise(int m, bool squares, float mean);
 
     int capacity_;
     int window_;

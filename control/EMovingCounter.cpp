@@ -7,11 +7,11 @@ EMovingCounter::EMovingCounter(int size)
     SetClassId(kClassId);
 }
 
-bool EMovingCounter::bit(int i) const {
+bool EMovingCounter::Bit(int i) const {
     return (bits_[static_cast<size_t>(i / 16)] >> (i % 16)) & 1u;
 }
 
-void EMovingCounter::setBit(int i, bool b) {
+void EMovingCounter::SetBit(int i, bool b) {
     uint16_t& word = bits_[static_cast<size_t>(i / 16)];
     const auto mask = static_cast<uint16_t>(1u << (i % 16));
     word = b ? static_cast<uint16_t>(word | mask) : static_cast<uint16_t>(word & ~mask);
@@ -19,11 +19,11 @@ void EMovingCounter::setBit(int i, bool b) {
 
 int EMovingCounter::Add(bool b) {
     if (filled_ >= size_) {
-        if (bit(oldest_)) --trueCount_;
+        if (Bit(oldest_)) --trueCount_;
         oldest_ = oldest_ + 1 == size_ ? 0 : oldest_ + 1;
         --filled_;
     }
-    setBit(write_, b);
+    SetBit(write_, b);
     if (b) ++trueCount_;
     write_ = write_ + 1 == size_ ? 0 : write_ + 1;
     ++filled_;

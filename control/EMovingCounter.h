@@ -23,8 +23,8 @@ public:
     int Size() const { return size_; }
 
 private:
-    bool bit(int i) const;
-    void setBit(int i, bool b);
+    bool Bit(int i) const;
+    void SetBit(int i, bool b);
 
     int size_;
     std::vector<uint16_t> bits_;

@@ -71,10 +71,10 @@ ETempController::Next EPIDTempController::EnterState(State s, uint64_t nowMs) {
     }
     if (Setup().onStart) Setup().onStart();
     HeaterSwitch(false, nowMs);
-    buildLoop();
+    BuildLoop();
     reachedSetPoint_ = false;
     onPhaseDue_ = true;
-    continueCycle(nowMs);
+    ContinueCycle(nowMs);
     WaitFor(nowMs, Setup().pollPeriodMs);
     return Stay();
 }
@@ -90,8 +90,8 @@ ETempController::Next EPIDTempController::OnMessage(State s, uint16_t message, u
         StopCycleTimer();
         return Go(State::WarmUp); // the loop is rebuilt with the new values
     case kMsgCycleTick:
-        continueCycle(nowMs);
-        return reading(nowMs);
+        ContinueCycle(nowMs);
+        return Reading(nowMs);
     default:
         return Stay();
     }
@@ -99,10 +99,10 @@ ETempController::Next EPIDTempController::OnMessage(State s, uint16_t message, u
 
 ETempController::Next EPIDTempController::OnTimeout(State s, uint64_t nowMs) {
     if (s != State::WarmUp && s != State::Regulate) return ETempController::OnTimeout(s, nowMs);
-    return reading(nowMs);
+    return Reading(nowMs);
 }
 
-ETempController::Next EPIDTempController::reading(uint64_t nowMs) {
+ETempController::Next EPIDTempController::Reading(uint64_t nowMs) {
     if (!ReadZone() || !HeaterCheck(nowMs)) {
         StopCycleTimer();
         return Go(State::Fault);
@@ -113,7 +113,7 @@ ETempController::Next EPIDTempController::reading(uint64_t nowMs) {
     return Stay();
 }
 
-void EPIDTempController::buildLoop() {
+void EPIDTempController::BuildLoop() {
     float cycleMs = VarValue(vars_.cycleS) * 1000.0f;
     // The floor keeps one phase of every cycle above the skip limit, so the
     // cycle always arms its timer and the task blocks between phases.
@@ -127,7 +127,7 @@ void EPIDTempController::buildLoop() {
 // Time-proportioning: the on phase for the loop's output, the off phase for
 // the rest of the cycle; a phase of kMinPhaseMs or less is skipped. At most
 // one on and one off phase are tried, so the cycle never spins.
-void EPIDTempController::continueCycle(uint64_t nowMs) {
+void EPIDTempController::ContinueCycle(uint64_t nowMs) {
     for (int pass = 0; pass < 2; ++pass) {
         if (onPhaseDue_) {
             const float t = Setup().readTemperature ? Setup().readTemperature() : NAN;

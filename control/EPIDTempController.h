@@ -42,10 +42,10 @@ protected:
     bool IsCurrent(uint16_t message, uint16_t tag) const override;
 
 private:
-    void buildLoop();
-    void startOnPhase(uint64_t nowMs);
-    void continueCycle(uint64_t nowMs);
-    Next reading(uint64_t nowMs);
+    void BuildLoop();
+    void StartOnPhase(uint64_t nowMs);
+    void ContinueCycle(uint64_t nowMs);
+    Next Reading(uint64_t nowMs);
 
     control::PIDVariables vars_;
     std::unique_ptr<AMXTimer> timer_;

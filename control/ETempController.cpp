@@ -22,7 +22,7 @@ ETempController::ETempController(const control::TempControllerSetup& setup)
     mailbox_ = std::make_unique<AMXMesgExchange>(setup_.name, kMailboxDepth);
     task_ = std::make_unique<AMXTask>(
         [this](AMXTask& self, const TaskMessage& message) {
-            if (message.IsStart()) taskBody(self);
+            if (message.IsStart()) TaskBody(self);
         },
         setup_.name, setup_.priority, setup_.stackSize);
     if (setup_.setPoint) setup_.setPoint->SetChangeHandler([this] { SetPointChanged(); });
@@ -31,7 +31,7 @@ ETempController::ETempController(const control::TempControllerSetup& setup)
 ETempController::~ETempController() {
     StopTask();
     if (setup_.setPoint) setup_.setPoint->SetChangeHandler(nullptr);
-    if (setup_.heater) setup_.heater->setNormal(false);
+    if (setup_.heater) setup_.heater->SetNormal(false);
 }
 
 void ETempController::StopTask() {
@@ -107,15 +107,15 @@ void ETempController::SetCheckEnabled(bool enabled) {
 
 // --- the task -------------------------------------------------------------
 
-bool ETempController::keepRunning(const AMXTask& self) const {
+bool ETempController::KeepRunning(const AMXTask& self) const {
     return !stopping_ && kernel::IsRunning() && !self.StopRequested();
 }
 
 // Waits for the next message or the deadline and hands it to the law; a
 // wake before the deadline only waits again.
-void ETempController::taskBody(AMXTask& self) {
+void ETempController::TaskBody(AMXTask& self) {
     Begin(platform::MonotonicMs());
-    while (keepRunning(self)) {
+    while (KeepRunning(self)) {
         int timeoutMs = amx::kWaitForever;
         if (deadlineMs_ != 0) {
             const uint64_t now = platform::MonotonicMs();
@@ -123,7 +123,7 @@ void ETempController::taskBody(AMXTask& self) {
         }
         MailRecord record;
         const int status = mailbox_->Receive(&record, sizeof record, timeoutMs);
-        if (!keepRunning(self)) break;
+        if (!KeepRunning(self)) break;
         const uint64_t now = platform::MonotonicMs();
         if (status == amx::kOk) {
             if (record.message != msgcode::temp::kQuit && IsCurrent(record.message, record.tag))
@@ -138,18 +138,18 @@ void ETempController::taskBody(AMXTask& self) {
 // --- the control law ------------------------------------------------------
 
 void ETempController::Begin(uint64_t nowMs) {
-    transition(Go(State::Off), nowMs);
+    Transition(Go(State::Off), nowMs);
 }
 
 void ETempController::HandleMessage(uint16_t message, uint64_t nowMs) {
-    transition(OnMessage(state_, message, nowMs), nowMs);
+    Transition(OnMessage(state_, message, nowMs), nowMs);
 }
 
 void ETempController::HandleTimeout(uint64_t nowMs) {
-    transition(OnTimeout(state_, nowMs), nowMs);
+    Transition(OnTimeout(state_, nowMs), nowMs);
 }
 
-void ETempController::transition(Next next, uint64_t nowMs) {
+void ETempController::Transition(Next next, uint64_t nowMs) {
     while (next.change) {
         {
             Guard g(*this);
@@ -236,7 +236,7 @@ void ETempController::HeaterSwitch(bool on, uint64_t nowMs) {
     if (on) {
         if (heaterOn_) return;
         const float ref = setup_.readTemperature ? setup_.readTemperature() : NAN;
-        if (setup_.heater) setup_.heater->setNormal(true);
+        if (setup_.heater) setup_.heater->SetNormal(true);
         Guard g(*this);
         refTemp_ = ref;
         heaterOn_ = true;
@@ -245,7 +245,7 @@ void ETempController::HeaterSwitch(bool on, uint64_t nowMs) {
     }
     // Off is written even when the controller thinks it is off, so a heater
     // left on by an earlier run goes off too.
-    if (setup_.heater) setup_.heater->setNormal(false);
+    if (setup_.heater) setup_.heater->SetNormal(false);
     Guard g(*this);
     heaterOn_ = false;
 }

@@ -152,9 +152,9 @@ protected:
     void StopTask();
 
 private:
-    void transition(Next next, uint64_t nowMs);
-    void taskBody(AMXTask& self);
-    bool keepRunning(const AMXTask& self) const;
+    void Transition(Next next, uint64_t nowMs);
+    void TaskBody(AMXTask& self);
+    bool KeepRunning(const AMXTask& self) const;
 
     control::TempControllerSetup setup_;
     mutable AMXSemaphore lock_{"TCTL", AMXSemaphore::kResource};

@@ -51,7 +51,7 @@ TempControllerSetup ZoneSetup(Zone zone, std::function<float()> readTemperature)
     setup.checkWindowMs = 300000.0f;
     setup.minRiseDegC = 1.0f;
     setup.setPoint = Var<settings::FloatWarnVariable>(row.setPointId);
-    if (iomap::IOMap* map = iomap::Map()) setup.heater = map->find<DigOutChannel>(row.heater);
+    if (iomap::IOMap* map = iomap::Map()) setup.heater = map->Find<DigOutChannel>(row.heater);
     setup.warning = status::WarningFlag(row.warning);
     setup.readTemperature = std::move(readTemperature);
     return setup;

@@ -52,7 +52,7 @@ EString LabelOf(const EString& line) {
 // The name of the choice with `code` in a selection menu.
 EString ChoiceName(uint16_t menuId, uint16_t code) {
     EMenu* menu = keyboard::FindMenu(menuId);
-    EMenuItem* item = menu ? menu->findCode(code) : nullptr;
+    EMenuItem* item = menu ? menu->FindCode(code) : nullptr;
     return item ? item->Name(0) : Text(text::kInvalid);
 }
 
@@ -67,13 +67,13 @@ bool Choose(uint16_t menuId, uint16_t& code) {
 }
 
 AnalogOutputChannel* OutputById(const AnalogConfig& config, uint16_t id) {
-    for (AnalogOutputChannel* output : config.channels().outputs)
+    for (AnalogOutputChannel* output : config.Channels().outputs)
         if (output->Id() == id) return output;
     return nullptr;
 }
 
 AnalogInputChannel* InputById(const AnalogConfig& config, uint16_t id) {
-    for (AnalogInputChannel* input : config.channels().inputs)
+    for (AnalogInputChannel* input : config.Channels().inputs)
         if (input->Id() == id) return input;
     return nullptr;
 }
@@ -87,9 +87,9 @@ bool EditLimits(keyboard::KeyboardDriver& kb, uint16_t offsetLabel, uint16_t slo
 }
 
 void SaveRecords(const AnalogConfig& config) {
-    if (FileSystem* fs = config.fileSystem()) {
-        config.saveADC(*fs);
-        config.saveDAC(*fs);
+    if (FileSystem* fs = config.GetFileSystem()) {
+        config.SaveADC(*fs);
+        config.SaveDAC(*fs);
     }
 }
 
@@ -98,11 +98,11 @@ void SaveRecords(const AnalogConfig& config) {
 
 AnalogOutputChannel* OutputOf(EMenu& menu) {
     AnalogConfig* config = analog::Config();
-    return config ? OutputById(*config, static_cast<uint16_t>(menu.context(1))) : nullptr;
+    return config ? OutputById(*config, static_cast<uint16_t>(menu.Context(1))) : nullptr;
 }
 
 bool IsCurrent(const AnalogOutputChannel& output) {
-    return output.rangeCode() == AnalogOutputChannel::kRangeCurrent;
+    return output.RangeCode() == AnalogOutputChannel::kRangeCurrent;
 }
 
 EString OutputPropertyText(AnalogOutputChannel& output, EMenuItem& item) {
@@ -112,15 +112,15 @@ EString OutputPropertyText(AnalogOutputChannel& output, EMenuItem& item) {
     case menuid::kItemAnalogOutputPropertiesRange:
         return FormatString(
             format, name,
-            ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.rangeCode())));
+            ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.RangeCode())));
     case menuid::kItemAnalogOutputPropertiesOverRange:
-        return FormatString(format, name, OnOff(output.overRange()));
+        return FormatString(format, name, OnOff(output.OverRange()));
     case menuid::kItemAnalogOutputPropertiesRecorderOffset:
-        return FormatString(format, name, output.outputOffset());
+        return FormatString(format, name, output.OutputOffset());
     case menuid::kItemAnalogOutputPropertiesAutoCal:
-        return FormatString(format, name, OnOff(output.autoCalibration()));
+        return FormatString(format, name, OnOff(output.AutoCalibration()));
     default:
-        return FormatString(format, name, YesNo(output.isCalibrated()));
+        return FormatString(format, name, YesNo(output.IsCalibrated()));
     }
 }
 
@@ -131,40 +131,40 @@ bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenu
     case menuid::kItemAnalogOutputPropertiesRange: {
         EMenu* ranges = keyboard::FindMenu(menuid::kMenuOutputRange);
         if (EMenuItem* curr = ranges ? ranges->findItem(menuid::kItemOutputRangeCurr) : nullptr)
-            curr->setVisibility(
-                keyboard::ShownIf((output.flags() & ioflags::kCurrentOffered) != 0));
-        uint16_t code = static_cast<uint16_t>(output.rangeCode());
-        if (!Choose(menuid::kMenuOutputRange, code) || !output.setRangeCode(code)) return false;
-        config.recomputeAllCalibrated(); // the new range is not calibrated
+            curr->SetVisibility(
+                keyboard::ShownIf((output.GetFlags() & ioflags::kCurrentOffered) != 0));
+        uint16_t code = static_cast<uint16_t>(output.RangeCode());
+        if (!Choose(menuid::kMenuOutputRange, code) || !output.SetRangeCode(code)) return false;
+        config.RecomputeAllCalibrated(); // the new range is not calibrated
         return true;
     }
     case menuid::kItemAnalogOutputPropertiesOverRange: {
-        bool on = output.overRange();
+        bool on = output.OverRange();
         if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
-            on == output.overRange())
+            on == output.OverRange())
             return false;
-        output.setOverRange(on);
+        output.SetOverRange(on);
         return true;
     }
     case menuid::kItemAnalogOutputPropertiesRecorderOffset: {
-        float mv = output.outputOffset();
+        float mv = output.OutputOffset();
         if (!edit::editNumber(kb, mv, -kRecorderOffsetLimit, kRecorderOffsetLimit, label,
                               Text(text::kMv), 0))
             return false;
-        output.setOutputOffset(mv);
+        output.SetOutputOffset(mv);
         return true;
     }
     case menuid::kItemAnalogOutputPropertiesAutoCal: {
-        bool on = output.autoCalibration();
+        bool on = output.AutoCalibration();
         if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
-            on == output.autoCalibration())
+            on == output.AutoCalibration())
             return false;
-        output.setAutoCalibration(on);
+        output.SetAutoCalibration(on);
         return true;
     }
     default:
         config.autoCalibrate(output, true);
-        config.recomputeAllCalibrated();
+        config.RecomputeAllCalibrated();
         return true;
     }
 }
@@ -172,10 +172,10 @@ bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenu
 void RefreshOutputProperties(EMenu& menu) {
     AnalogOutputChannel* output = OutputOf(menu);
     if (!output) return;
-    const uint32_t flags = output->flags();
+    const uint32_t flags = output->GetFlags();
     const bool current = IsCurrent(*output);
     auto show = [&menu](uint16_t id, bool on) {
-        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(on));
+        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::ShownIf(on));
     };
     show(menuid::kItemAnalogOutputPropertiesRange, (flags & ioflags::kRangeOffered) != 0);
     show(menuid::kItemAnalogOutputPropertiesRecorderOffset,
@@ -194,26 +194,26 @@ EString OutputPropertyLabel(EMenuItem& item) {
 // "name:range" then ",OVR", ",%0.0f MV" and ",CAL" or ",NOCAL".
 EString OutputEntryText(AnalogOutputChannel& output) {
     EString line = output.PrimaryName() + EString(":") +
-                   ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.rangeCode()));
-    if (output.overRange()) line += EString(",") + Text(text::kOverRangeTag);
-    const float offset = output.outputOffset();
-    if ((output.flags() & ioflags::kOffsetOffered) && std::fabs(offset) > kShownOffset)
+                   ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.RangeCode()));
+    if (output.OverRange()) line += EString(",") + Text(text::kOverRangeTag);
+    const float offset = output.OutputOffset();
+    if ((output.GetFlags() & ioflags::kOffsetOffered) && std::fabs(offset) > kShownOffset)
         line += EString(",") + FormatString(Text(text::kRecorderOffsetTag).c_str(), offset);
-    line += EString(",") + Text(output.isCalibrated() ? text::kCalTag : text::kNoCal);
+    line += EString(",") + Text(output.IsCalibrated() ? text::kCalTag : text::kNoCal);
     return line;
 }
 
 EString ConfigurationText(AnalogConfig& config, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
-    const analog::ADSettings ad = config.adSettings();
-    const analog::DASettings da = config.daSettings();
+    const analog::ADSettings ad = config.AdSettings();
+    const analog::DASettings da = config.DaSettings();
     switch (item.Id()) {
     case menuid::kItemAnalogIOPropertiesAoutsCalibrated:
-        return FormatString(format, Text(YesNo(config.allDACalibrated())));
+        return FormatString(format, Text(YesNo(config.AllDACalibrated())));
     case menuid::kItemAnalogIOPropertiesAoutCalLimits:
         return FormatString(format, da.offsetLimit, da.slopeLimit);
     case menuid::kItemAnalogIOPropertiesAinCalibrated:
-        return FormatString(format, Text(YesNo(config.adCalibrated())));
+        return FormatString(format, Text(YesNo(config.AdCalibrated())));
     case menuid::kItemAnalogIOPropertiesAinRange:
         return FormatString(format, ChoiceName(menuid::kMenuAinRange, ad.range));
     case menuid::kItemAnalogIOPropertiesAinCalLimits:
@@ -223,12 +223,12 @@ EString ConfigurationText(AnalogConfig& config, EMenuItem& item) {
     default:
         break;
     }
-    if (item.code() == kOutputEntry) {
+    if (item.Code() == kOutputEntry) {
         if (AnalogOutputChannel* output = OutputById(config, item.Id()))
             return OutputEntryText(*output);
-    } else if (item.code() == kGainEntry) {
+    } else if (item.Code() == kGainEntry) {
         if (AnalogInputChannel* input = InputById(config, item.Id()))
-            return FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(), input->gain());
+            return FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(), input->Gain());
     }
     return item.Name(0);
 }
@@ -237,42 +237,42 @@ bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
     keyboard::KeyboardDriver& kb = *keyboard::Driver();
     switch (item.Id()) {
     case menuid::kItemAnalogIOPropertiesAoutsCalibrated: {
-        const bool ok = config.calibrateAllDA(true);
-        if (ok && config.fileSystem()) config.saveDAC(*config.fileSystem());
+        const bool ok = config.CalibrateAllDA(true);
+        if (ok && config.GetFileSystem()) config.SaveDAC(*config.GetFileSystem());
         return ok;
     }
     case menuid::kItemAnalogIOPropertiesAoutCalLimits: {
-        const analog::DASettings da = config.daSettings();
+        const analog::DASettings da = config.DaSettings();
         float offset = da.offsetLimit, slope = da.slopeLimit;
         return EditLimits(kb, text::kAoutOffsetLimit, text::kAoutSlopeLimit, offset, slope) &&
                (offset != da.offsetLimit || slope != da.slopeLimit) &&
-               config.setDALimits(offset, slope);
+               config.SetDALimits(offset, slope);
     }
     case menuid::kItemAnalogIOPropertiesAinCalibrated:
-        return config.calibrateAD(true); // saves its record when accepted
+        return config.CalibrateAD(true); // saves its record when accepted
     case menuid::kItemAnalogIOPropertiesAinRange: {
-        uint16_t code = config.adSettings().range;
-        return Choose(menuid::kMenuAinRange, code) && config.setADRange(code);
+        uint16_t code = config.AdSettings().range;
+        return Choose(menuid::kMenuAinRange, code) && config.SetADRange(code);
     }
     case menuid::kItemAnalogIOPropertiesAinCalLimits: {
-        const analog::ADSettings ad = config.adSettings();
+        const analog::ADSettings ad = config.AdSettings();
         float offset = ad.offsetLimit, slope = ad.slopeLimit;
         return EditLimits(kb, text::kAinOffsetLimit, text::kAinSlopeLimit, offset, slope) &&
                (offset != ad.offsetLimit || slope != ad.slopeLimit) &&
-               config.setADLimits(offset, slope);
+               config.SetADLimits(offset, slope);
     }
     case menuid::kItemAnalogIOPropertiesAinFrequency: {
-        uint16_t code = config.adSettings().acFrequency;
-        return Choose(menuid::kMenuAinFrequency, code) && config.setACFrequency(code);
+        uint16_t code = config.AdSettings().acFrequency;
+        return Choose(menuid::kMenuAinFrequency, code) && config.SetACFrequency(code);
     }
     default:
         break;
     }
-    if (item.code() == kOutputEntry) {
+    if (item.Code() == kOutputEntry) {
         AnalogOutputChannel* output = OutputById(config, item.Id());
-        return output && output->Edit(nullptr, menu.context(0)); // its properties
+        return output && output->Edit(nullptr, menu.Context(0)); // its properties
     }
-    if (item.code() == kGainEntry) {
+    if (item.Code() == kGainEntry) {
         AnalogInputChannel* input = InputById(config, item.Id());
         return input && input->Edit(nullptr, 0); // the gain hook applies the A/D range
     }
@@ -286,35 +286,35 @@ EString ConfigurationLabel(EMenuItem& item) {
 }
 
 void RefreshConfiguration(EMenu& menu) {
-    const bool higher = (menu.context(0) & kHigherLevels) != 0;
+    const bool higher = (menu.Context(0) & kHigherLevels) != 0;
     for (uint16_t id :
          {menuid::kItemAnalogIOPropertiesAoutCalLimits, menuid::kItemAnalogIOPropertiesAinRange,
           menuid::kItemAnalogIOPropertiesAinCalLimits, menuid::kItemAnalogIOPropertiesAinFrequency})
-        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::ShownIf(higher));
+        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::ShownIf(higher));
 }
 
 // One entry per output before "AOUT CAL LIM", one per input with a gain
 // before "AIN RANGE" (in list order); entries made earlier are kept.
 void AddChannelEntries(EMenu& menu, const AnalogConfig& config) {
     auto insertBefore = [&menu](uint16_t beforeId, uint16_t id, uint16_t code) {
-        if (EMenuItem* existing = menu.findItem(id); existing && existing->code() == code) return;
+        if (EMenuItem* existing = menu.findItem(id); existing && existing->Code() == code) return;
         auto* item = new EMenuItem("", id, code);
-        item->setOwner(&menu);
+        item->SetOwner(&menu);
         EMenuItem* before = menu.findItem(beforeId);
-        DoubleListNode* node = before ? menu.items().FindNode(before) : nullptr;
-        node ? menu.items().InsertBefore(item, node) : menu.items().Append(item);
+        DoubleListNode* node = before ? menu.Items().FindNode(before) : nullptr;
+        node ? menu.Items().InsertBefore(item, node) : menu.Items().Append(item);
     };
-    for (AnalogOutputChannel* output : config.channels().outputs)
+    for (AnalogOutputChannel* output : config.Channels().outputs)
         insertBefore(menuid::kItemAnalogIOPropertiesAoutCalLimits, output->Id(), kOutputEntry);
-    for (AnalogInputChannel* input : config.channels().inputs)
-        if (input->flags() & ioflags::kGain)
+    for (AnalogInputChannel* input : config.Channels().inputs)
+        if (input->GetFlags() & ioflags::kGain)
             insertBefore(menuid::kItemAnalogIOPropertiesAinRange, input->Id(), kGainEntry);
 }
 
 // "ANALOG OUTPUT PROPERTIES" for one output.
 bool RunOutputProperties(AnalogOutputChannel& output, uint32_t flags) {
     EMenu* properties = keyboard::FindMenu(menuid::kMenuAnalogOutputProperties);
-    return properties && properties->run(flags, output.Id());
+    return properties && properties->Run(flags, output.Id());
 }
 
 } // namespace
@@ -360,7 +360,7 @@ bool RunAnalogConfiguration(uint32_t browseFlags) {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
     AnalogConfig* config = analog::Config();
     if (!menu || !config) return false;
-    if (!menu->run(browseFlags, 0)) return false;
+    if (!menu->Run(browseFlags, 0)) return false;
     if (keyboard::KeyboardDriver* kb = keyboard::Driver())
         edit::showPromptText(*kb, text::kStoringProperties,
                              edit::prompt::kClearKeys | edit::prompt::kPause2s);

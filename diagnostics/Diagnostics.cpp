@@ -92,7 +92,7 @@ EString DiagnosticTest::EditLabel() const {
 
 // The browse flags of the code entered reach the test (0x0040, 0x0080).
 bool DiagnosticTest::Edit(EditContext*, uint32_t flags) {
-    if (owner_) owner_->runTest(*this, owner_->services().mainReply, flags & kAccessBrowse);
+    if (owner_) owner_->runTest(*this, owner_->GetServices().mainReply, flags & kAccessBrowse);
     return false; // nothing of the list changed
 }
 
@@ -108,7 +108,7 @@ DiagnosticTestList::DiagnosticTestList(DiagnosticServices services)
     });
     signalIO_ = std::make_unique<AppStatusFlag>(0, true, 1, nullptr);
     status::SetDiagnosticFlag(diagnosticActive_.get());
-    addTests();
+    AddTests();
     BuildIndex(kNameIndex);
 }
 
@@ -116,33 +116,33 @@ DiagnosticTestList::~DiagnosticTestList() {
     if (status::DiagnosticFlag() == diagnosticActive_.get()) status::SetDiagnosticFlag(nullptr);
 }
 
-void DiagnosticTestList::addTests() {
+void DiagnosticTestList::AddTests() {
     for (const TestRow& row : kTests) {
         auto* test = new DiagnosticTest(row.name, row.title, row.mode, row.level, row.remote,
                                         row.standbyFirst);
-        test->setOwner(this);
+        test->SetOwner(this);
         Append(test);
         enabled_.emplace_back(test, true);
     }
     BuildIndex(kNameIndex); // the remote tokenizer looks tests up by name
-    if (DiagnosticTest* sig = find(EString("SIG")))
-        sig->setFunction([this](const Reply&, uint32_t) { runSignalBrowser(); });
-    if (DiagnosticTest* leak = find(EString("LEAK")))
-        leak->setFunction([this](const Reply& r, uint32_t f) { runLeakCheck(r, f); });
-    if (DiagnosticTest* halt = find(EString("HALT")))
-        halt->setFunction([this](const Reply&, uint32_t) { runHalt(); });
-    if (DiagnosticTest* dog = find(EString("WATCHDOG")))
-        dog->setFunction([this](const Reply&, uint32_t) { runWatchdog(); });
+    if (DiagnosticTest* sig = Find(EString("SIG")))
+        sig->SetFunction([this](const Reply&, uint32_t) { RunSignalBrowser(); });
+    if (DiagnosticTest* leak = Find(EString("LEAK")))
+        leak->SetFunction([this](const Reply& r, uint32_t f) { RunLeakCheck(r, f); });
+    if (DiagnosticTest* halt = Find(EString("HALT")))
+        halt->SetFunction([this](const Reply&, uint32_t) { RunHalt(); });
+    if (DiagnosticTest* dog = Find(EString("WATCHDOG")))
+        dog->SetFunction([this](const Reply&, uint32_t) { RunWatchdog(); });
     AttachServiceTests(*this);
     // The tests that run other modules' procedures get their functions from
     // WireModuleTests.
 }
 
-DiagnosticTest* DiagnosticTestList::find(const EString& name) const {
+DiagnosticTest* DiagnosticTestList::Find(const EString& name) const {
     return dynamic_cast<DiagnosticTest*>(FindByName(name));
 }
 
-bool DiagnosticTestList::enabled(const DiagnosticTest& test) const {
+bool DiagnosticTestList::Enabled(const DiagnosticTest& test) const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     for (const auto& [t, on] : enabled_)
         if (t == &test) return on;
@@ -161,16 +161,16 @@ void DiagnosticTestList::listNames(TextOutput& channel) const {
 }
 
 void DiagnosticTestList::runTest(DiagnosticTest& test, const Reply& reply, uint32_t flags) {
-    if (services_.setTestMode) services_.setTestMode(test.modeTextId());
-    if (test.standbyFirst()) {
+    if (services_.setTestMode) services_.setTestMode(test.ModeTextId());
+    if (test.StandbyFirst()) {
         if (services_.clearKeys) services_.clearKeys();
         if (services_.standby) services_.standby();
     }
-    if (test.function()) test.function()(reply, flags);
+    if (test.GetFunction()) test.GetFunction()(reply, flags);
     if (services_.clearTestMode) services_.clearTestMode();
 }
 
-void DiagnosticTestList::runRemote(DiagnosticTest& test, const Reply& reply) {
+void DiagnosticTestList::RunRemote(DiagnosticTest& test, const Reply& reply) {
     diagnosticActive_->SetCondition(true);
     Send(reply, text::kEnterDiagnosticMode);
     if (services_.suspendDisplays) services_.suspendDisplays();
@@ -189,7 +189,7 @@ bool DiagnosticTestList::accessLevel(Access& access) {
     return false;
 }
 
-void DiagnosticTestList::enterFromPanel() {
+void DiagnosticTestList::EnterFromPanel() {
     Access access;
     if (!accessLevel(access)) return;
     if (services_.diagMode) services_.diagMode(true);
@@ -208,16 +208,16 @@ DiagnosticTestListIterator::DiagnosticTestListIterator(DiagnosticTestList& list,
 bool DiagnosticTestListIterator::Accept(void* item) const {
     if (!NamedObjectIterator::Accept(item)) return false;
     auto* test = dynamic_cast<DiagnosticTest*>(static_cast<RootObject*>(item));
-    return test && list_.enabled(*test);
+    return test && list_.Enabled(*test);
 }
 
-bool DiagnosticTestList::signalBrowserRunning() const {
+bool DiagnosticTestList::SignalBrowserRunning() const {
     return signalIO_->IsActive();
 }
 
 // The I/O semaphore keeps a second browser (or calibration) out; the
 // channels' own semaphores still serve every other task's reads and writes.
-void DiagnosticTestList::runSignalBrowser() {
+void DiagnosticTestList::RunSignalBrowser() {
     if (services_.takeIO && !services_.takeIO()) return;
     signalIO_->SetCondition(true);
     if (services_.browseSignals) services_.browseSignals();
@@ -226,32 +226,32 @@ void DiagnosticTestList::runSignalBrowser() {
     if (services_.giveIO) services_.giveIO();
 }
 
-void DiagnosticTestList::runLeakCheck(const Reply& reply, uint32_t flags) {
+void DiagnosticTestList::RunLeakCheck(const Reply& reply, uint32_t flags) {
     const bool remote = (flags & kRemoteRun) != 0;
     if (remote) Send(reply, text::kBeginningLeakCheck);
     auto now = [this] { return services_.nowMs ? services_.nowMs() : 0; };
     LeakCheck check(services_.leakPlant);
     check.begin(now());
-    while (!check.finished()) {
+    while (!check.Finished()) {
         const int key = services_.waitKey ? services_.waitKey(LeakCheck::kStepMs) : kEndedKey;
         if (key == kExitKey || key == kEndedKey) {
-            check.abort();
+            check.Abort();
             break;
         }
-        check.step(now());
-        if (services_.showLine) services_.showLine(check.progressText());
+        check.Step(now());
+        if (services_.showLine) services_.showLine(check.ProgressText());
     }
-    check.restore();
-    if (reply) reply(check.resultText());
-    if (!remote && services_.showResult) services_.showResult(check.resultText());
+    check.Restore();
+    if (reply) reply(check.ResultText());
+    if (!remote && services_.showResult) services_.showResult(check.ResultText());
 }
 
-void DiagnosticTestList::runHalt() {
+void DiagnosticTestList::RunHalt() {
     if (services_.confirmReboot && services_.confirmReboot() && services_.restart)
         services_.restart();
 }
 
-void DiagnosticTestList::runWatchdog() {
+void DiagnosticTestList::RunWatchdog() {
     if (services_.sleep) services_.sleep(kWatchdogDelayMs);
     if (services_.stopWatchdogStrobe) services_.stopWatchdogStrobe();
 }
@@ -269,8 +269,8 @@ void RegisterDiagnosticCommands(remote::CommandTable& commands, RemoteForms form
         if (forms.refused && forms.refused()) return;
         if (protocol.Tokens().Next() != remote::tok::kDiagnosticTest) return;
         auto* test = dynamic_cast<DiagnosticTest*>(protocol.Tokens().Object());
-        if (!test || !test->remote() || protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
-        if (Tests() && !Tests()->enabled(*test)) return;
+        if (!test || !test->Remote() || protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
+        if (Tests() && !Tests()->Enabled(*test)) return;
         if (forms.post) forms.post(*test, protocol);
     });
     commands.RegisterSubcommand(remote::tok::kD, kw::kExit, [forms](VTRProtocol& protocol) {

@@ -91,14 +91,14 @@ public:
     EString EditLabel() const override;
     // The browser's ENTR: runs the test, replies to the first port.
     bool Edit(EditContext* context, uint32_t flags) override;
-    void setOwner(class DiagnosticTestList* owner) { owner_ = owner; }
+    void SetOwner(class DiagnosticTestList* owner) { owner_ = owner; }
     int Level() const override { return level_; }
 
-    uint16_t modeTextId() const { return modeTextId_; }
-    bool remote() const { return remote_; }
-    bool standbyFirst() const { return standbyFirst_; }
-    void setFunction(Function f) { function_ = std::move(f); }
-    const Function& function() const { return function_; }
+    uint16_t ModeTextId() const { return modeTextId_; }
+    bool Remote() const { return remote_; }
+    bool StandbyFirst() const { return standbyFirst_; }
+    void SetFunction(Function f) { function_ = std::move(f); }
+    const Function& GetFunction() const { return function_; }
 
 private:
     uint16_t titleId_;
@@ -120,8 +120,8 @@ public:
     explicit DiagnosticTestList(DiagnosticServices services);
     ~DiagnosticTestList() override;
 
-    DiagnosticTest* find(const EString& name) const;
-    bool enabled(const DiagnosticTest& test) const;
+    DiagnosticTest* Find(const EString& name) const;
+    bool Enabled(const DiagnosticTest& test) const;
     void setEnabled(DiagnosticTest& test, bool on);
     // D LIST NAMES: one line per remote test.
     void listNames(TextOutput& channel) const;
@@ -131,25 +131,25 @@ public:
     // A queued remote start, on the front panel's task: the diagnostic-active
     // flag, "ENTER DIAGNOSTIC MODE", the displays suspended, the run, then
     // "EXIT DIAGNOSTIC MODE".
-    void runRemote(DiagnosticTest& test, const Reply& reply);
+    void RunRemote(DiagnosticTest& test, const Reply& reply);
 
     // The access prompt; false (and nothing granted) for a wrong code or a
     // cancel.
     bool accessLevel(Access& access);
     // The "DIAG" menu action: access, then the browse of the tests the
     // level may see (ENTR runs one).
-    void enterFromPanel();
+    void EnterFromPanel();
 
-    bool signalBrowserRunning() const;
-    AppStatusFlag& diagnosticFlag() { return *diagnosticActive_; }
-    const DiagnosticServices& services() const { return services_; }
+    bool SignalBrowserRunning() const;
+    AppStatusFlag& DiagnosticFlag() { return *diagnosticActive_; }
+    const DiagnosticServices& GetServices() const { return services_; }
 
 private:
-    void addTests();
-    void runSignalBrowser();
-    void runLeakCheck(const Reply& reply, uint32_t flags);
-    void runHalt();
-    void runWatchdog();
+    void AddTests();
+    void RunSignalBrowser();
+    void RunLeakCheck(const Reply& reply, uint32_t flags);
+    void RunHalt();
+    void RunWatchdog();
 
     DiagnosticServices services_;
     mutable std::recursive_mutex mutex_; // "diag": the enabled flags

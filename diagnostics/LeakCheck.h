@@ -33,21 +33,21 @@ public:
     // Valves for pressurising, group 1 at full scale.
     void begin(uint64_t nowMs);
     // One reading: the phase after it.
-    Phase step(uint64_t nowMs);
-    void abort() { phase_ = Phase::Aborted; }
+    Phase Step(uint64_t nowMs);
+    void Abort() { phase_ = Phase::Aborted; }
     // Valves back and group 1 off.
-    void restore();
+    void Restore();
 
-    Phase phase() const { return phase_; }
-    bool finished() const { return phase_ != Phase::Pressurising && phase_ != Phase::Holding; }
-    float lastPressure() const { return last_; }
+    Phase GetPhase() const { return phase_; }
+    bool Finished() const { return phase_ != Phase::Pressurising && phase_ != Phase::Holding; }
+    float LastPressure() const { return last_; }
     // "LEAK CHECK %0.1f PSIG, %0.0f%%" with the last reading.
-    EString progressText() const;
+    EString ProgressText() const;
     // "LEAK CHECK PASSED/FAILED/ABORTED %0.1f PSIG".
-    EString resultText() const;
+    EString ResultText() const;
 
 private:
-    void valve(const char* name, bool on);
+    void GetValve(const char* name, bool on);
 
     Plant plant_;
     Phase phase_ = Phase::Pressurising;

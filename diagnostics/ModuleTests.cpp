@@ -29,7 +29,7 @@ void Call(const std::function<void()>& f) {
 }
 
 void Wire(DiagnosticTestList& list, const char* name, DiagnosticTest::Function f) {
-    if (DiagnosticTest* test = list.find(EString(name))) test->setFunction(std::move(f));
+    if (DiagnosticTest* test = list.Find(EString(name))) test->SetFunction(std::move(f));
 }
 
 } // namespace
@@ -71,7 +71,7 @@ pressure::CalibrationSteps PressureCalibrationSteps(const ModuleTestServices& s)
 }
 
 void ApplyPhotometerOption(DiagnosticTestList& list, int32_t factoryOptions) {
-    if (DiagnosticTest* fcal = list.find(EString("FCAL")))
+    if (DiagnosticTest* fcal = list.Find(EString("FCAL")))
         list.setEnabled(*fcal, (factoryOptions & kPhotometerFitted) != 0);
 }
 

@@ -102,14 +102,14 @@ void RunSimulatedIO() {
     sim::SimulatedIOModule* module = sim::Module();
     if (!module) return;
     BorrowedList list;
-    for (AppSimulatedIODevice* device : module->commandDevices())
+    for (AppSimulatedIODevice* device : module->CommandDevices())
         list.Append(device);
     NamedObjectIterator it(&list, EString(), kAnyLevel, 0);
     list.Browse(it, fmtflags::kBrowseEdit);
 }
 
 void RunTestPattern() {
-    if (analog::AnalogConfig* config = analog::Config()) config->runTestPattern();
+    if (analog::AnalogConfig* config = analog::Config()) config->RunTestPattern();
 }
 
 } // namespace
@@ -152,7 +152,7 @@ void MemoryAction(uint16_t itemId) {
 
 void AttachServiceTests(DiagnosticTestList& list) {
     auto set = [&list](const char* name, DiagnosticTest::Function f) {
-        if (DiagnosticTest* test = list.find(EString(name))) test->setFunction(std::move(f));
+        if (DiagnosticTest* test = list.Find(EString(name))) test->SetFunction(std::move(f));
     };
     set("ANAOUT", [](const Reply&, uint32_t) { RunTestPattern(); });
     set("AIOCFG", [](const Reply&, uint32_t flags) { RunAnalogConfiguration(flags); });
@@ -166,9 +166,9 @@ void AttachServiceMenus() {
         const uint16_t id = m.itemId;
         keyboard::AttachAction(id, [id](keyboard::EActionMenuItem&) { MemoryAction(id); });
         keyboard::AttachUpdate(menuid::kMenuMemory, id, [id](keyboard::EMenuItem& item) {
-            const uint32_t flags = item.owner() ? item.owner()->context(0) : 0;
+            const uint32_t flags = item.Owner() ? item.Owner()->Context(0) : 0;
             const bool needsImage = id == menuid::kItemMemorySave;
-            item.setVisibility(
+            item.SetVisibility(
                 keyboard::ShownIf(MemoryItemVisible(id, flags, needsImage && FactoryImage())));
         });
     }

@@ -55,28 +55,28 @@ float TestChannelFraction(uint16_t choice, const TestChannelIO& io) {
 TestChannel::TestChannel(TestChannelIO io) : io_(std::move(io)) {}
 
 TestChannel::~TestChannel() {
-    stop();
+    Stop();
 }
 
-void TestChannel::choiceChanged() {
+void TestChannel::ChoiceChanged() {
     const uint16_t choice = io_.choice ? io_.choice() : testchoice::kNone;
     if (io_.testMessage) io_.testMessage(choice != testchoice::kNone);
 }
 
-void TestChannel::update() {
+void TestChannel::Update() {
     const uint16_t choice = io_.choice ? io_.choice() : testchoice::kNone;
     if (io_.output) io_.output(TestChannelFraction(choice, io_));
 }
 
-void TestChannel::start() {
+void TestChannel::Start() {
     if (task_) return;
     stopping_ = false;
     task_ = std::make_unique<AMXTask>(
         [this](AMXTask& self, const TaskMessage& m) {
             if (!m.IsStart()) return;
-            choiceChanged();
+            ChoiceChanged();
             while (!stopping_ && !self.StopRequested()) {
-                update();
+                Update();
                 self.TaskWait(static_cast<int>(kPeriodMs));
             }
         },
@@ -84,7 +84,7 @@ void TestChannel::start() {
     task_->Start();
 }
 
-void TestChannel::stop() {
+void TestChannel::Stop() {
     if (!task_) return;
     stopping_ = true;
     task_->TaskWake();

@@ -59,12 +59,12 @@ public:
     ~TestChannel();
 
     // TEST_CHAN_ID changed: the test message follows the choice.
-    void choiceChanged();
+    void ChoiceChanged();
     // One period: the output written for the present choice.
-    void update();
+    void Update();
     // The task "TestChannel": the hook once, then an update every period.
-    void start();
-    void stop();
+    void Start();
+    void Stop();
 
 private:
     TestChannelIO io_;

@@ -68,7 +68,7 @@ public:
     }
     EditHold(const EditHold&) = delete;
     EditHold& operator=(const EditHold&) = delete;
-    bool held() const { return held_; }
+    bool Held() const { return held_; }
 
 private:
     AMXSemaphore& lock_;
@@ -98,7 +98,7 @@ EString ConfigurationText(MFControllerList& list, EMenuItem& item) {
     default:
         break;
     }
-    const MFController* c = list.Find(item.code());
+    const MFController* c = list.Find(item.Code());
     return c ? c->MenuText(0) : item.Name(0);
 }
 
@@ -114,7 +114,7 @@ bool EditConfiguration(MFControllerList& list, EMenu& menu, EMenuItem& item) {
     KeyboardDriver& kb = *keyboard::Driver();
     const EString label = LabelOf(ConfigurationText(list, item));
     EditHold hold(list);
-    if (!hold.held()) return false;
+    if (!hold.Held()) return false;
     bool changed = false;
     switch (item.Id()) {
     case menuid::kItemMfcConfigurationAutoCalEnable: {
@@ -146,7 +146,7 @@ bool EditConfiguration(MFControllerList& list, EMenu& menu, EMenuItem& item) {
         CalibrateNow(list);
         return false;
     default:
-        if (MFController* c = list.Find(item.code())) return RunMfcProperties(*c);
+        if (MFController* c = list.Find(item.Code())) return RunMfcProperties(*c);
         return false;
     }
     (void)menu;
@@ -159,8 +159,8 @@ void AddControllerItems(EMenu& menu, MFControllerList& list) {
     for (MFController* c : list.Members<MFController>()) {
         if (menu.findItem(c->Id())) continue;
         auto* item = new EMenuItem("%S:%0.*f LPM", c->Id(), c->Id());
-        item->setOwner(&menu);
-        menu.items().Append(item);
+        item->SetOwner(&menu);
+        menu.Items().Append(item);
     }
 }
 
@@ -202,7 +202,7 @@ bool EditProperty(MFControllerList& list, MFController& c, EMenuItem& item) {
     const EString label = LabelOf(PropertyText(c, item));
     if (item.Id() == menuid::kItemMfcPropertiesTable) return EditControllerTable(c);
     EditHold hold(list);
-    if (!hold.held()) return false;
+    if (!hold.Held()) return false;
     bool changed = false;
     float v = 0.0f;
     switch (item.Id()) {
@@ -255,7 +255,7 @@ bool EditProperty(MFControllerList& list, MFController& c, EMenuItem& item) {
 
 MFController* ControllerOf(EMenu& menu) {
     MFControllerList* list = Controllers();
-    return list ? list->Find(static_cast<uint16_t>(menu.context(1))) : nullptr;
+    return list ? list->Find(static_cast<uint16_t>(menu.Context(1))) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,13 +266,13 @@ public:
     explicit TableEdit(MFController& c)
         : c_(c), copy_(c.Table()), drive_(c.Hardware().drive), valve_(c.Hardware().valve) {}
 
-    bool run(KeyboardDriver& kb) {
+    bool Run(KeyboardDriver& kb) {
         if (drive_) drive_->selectSource(1);
         if (valve_) valve_->selectSource(1);
-        output();
-        const bool saved = loop(kb);
+        GetOutput();
+        const bool saved = Loop(kb);
         flowOn_ = false;
-        output();
+        GetOutput();
         c_.Off();
         if (drive_) drive_->selectSource(0);
         if (valve_) valve_->selectSource(0);
@@ -280,9 +280,9 @@ public:
     }
 
 private:
-    bool loop(KeyboardDriver& kb) {
+    bool Loop(KeyboardDriver& kb) {
         for (;;) {
-            draw(kb);
+            Draw(kb);
             const int key = kb.waitKey(kWaitMs);
             if (key == KeyboardDriver::kEnded) return false;
             if (key == 0 && index_ > 0)
@@ -290,22 +290,22 @@ private:
             else if (key == 1 && index_ < copy_.Count() - 1)
                 ++index_;
             else if (key == 2)
-                editX(kb);
+                EditX(kb);
             else if (key == 3)
-                editY(kb);
+                EditY(kb);
             else if (key == 4)
                 flowOn_ = !flowOn_;
             else if (key == 5)
-                print();
-            else if (key == kExitKey && leave(kb))
+                Print();
+            else if (key == kExitKey && Leave(kb))
                 return saved_;
-            output();
+            GetOutput();
         }
     }
 
-    void draw(KeyboardDriver& kb) {
-        kb.setLabelIf(0, text::kPrev, index_ > 0);
-        kb.setLabelIf(1, text::kNext, index_ < copy_.Count() - 1);
+    void Draw(KeyboardDriver& kb) {
+        kb.SetLabelIf(0, text::kPrev, index_ > 0);
+        kb.SetLabelIf(1, text::kNext, index_ < copy_.Count() - 1);
         kb.setLabel(2, copy_.XAxis().name.Name(0));
         kb.setLabel(3, copy_.YAxis().name.Name(0));
         kb.setLabel(4, OnOff(flowOn_));
@@ -317,35 +317,35 @@ private:
                                         copy_.YAt(index_)));
     }
 
-    EString axisLabel(const LITable::Axis& axis) const {
+    EString AxisLabel(const LITable::Axis& axis) const {
         return FormatString(axis.label.Name(0).c_str(), index_);
     }
 
-    void editX(KeyboardDriver& kb) {
+    void EditX(KeyboardDriver& kb) {
         float x = copy_.XAt(index_);
-        if (!edit::editNumber(kb, x, 0.0f, c_.DriveFullScaleMv(), axisLabel(copy_.XAxis()),
+        if (!edit::editNumber(kb, x, 0.0f, c_.DriveFullScaleMv(), AxisLabel(copy_.XAxis()),
                               copy_.XAxis().unit.Name(0), copy_.XPrecision()))
             return;
         changed_ = changed_ || x != copy_.XAt(index_);
         copy_.SetX(index_, x);
     }
 
-    void editY(KeyboardDriver& kb) {
+    void EditY(KeyboardDriver& kb) {
         float y = copy_.YAt(index_);
-        if (!edit::editNumber(kb, y, 0.0f, 1.2f * c_.FullScaleLpm(), axisLabel(copy_.YAxis()),
+        if (!edit::editNumber(kb, y, 0.0f, 1.2f * c_.FullScaleLpm(), AxisLabel(copy_.YAxis()),
                               copy_.YAxis().unit.Name(0), copy_.YPrecision()))
             return;
         changed_ = changed_ || y != copy_.YAt(index_);
         copy_.SetY(index_, y);
     }
 
-    void print() const {
+    void Print() const {
         panel::Services* p = panel::Get();
         if (p && p->Console()) copy_.Print(*p->Console(), 0);
     }
 
     // The point's drive on bank 1 with the valve open while the flow is on.
-    void output() const {
+    void GetOutput() const {
         if (drive_)
             drive_->setValue(flowOn_ ? copy_.XAt(index_) : 0.0f, 1, Force::No, Calibrated::No);
         if (valve_) valve_->setState(flowOn_, 1, false);
@@ -353,7 +353,7 @@ private:
 
     // After a change: YES saves a valid table (an invalid one names its
     // failing segment and the editor stays), NO discards.
-    bool leave(KeyboardDriver& kb) {
+    bool Leave(KeyboardDriver& kb) {
         if (!changed_) return true;
         if (keyboard::Confirm(Text(text::kSaveChanges), false) != keyboard::answer::kYes)
             return true;
@@ -397,12 +397,12 @@ void BrowseStatus() {
 
 bool RunMfcConfiguration(uint32_t options) {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuMfcConfiguration);
-    return menu && Controllers() && menu->run(options, 0);
+    return menu && Controllers() && menu->Run(options, 0);
 }
 
 bool RunMfcProperties(MFController& controller) {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuMfcProperties);
-    return menu && menu->run(0, controller.Id());
+    return menu && menu->Run(0, controller.Id());
 }
 
 bool EditControllerTable(MFController& controller) {
@@ -410,7 +410,7 @@ bool EditControllerTable(MFController& controller) {
     MFControllerList* list = Controllers();
     if (!kb || !list) return false;
     EditHold hold(*list);
-    if (!hold.held() || !TableEdit(controller).run(*kb)) return false;
+    if (!hold.Held() || !TableEdit(controller).Run(*kb)) return false;
     StoreProperties(*list);
     return true;
 }
@@ -488,11 +488,11 @@ void AttachConfigurationMenu() {
     AddControllerItems(*menu, *list);
     keyboard::AttachRefresh(menuid::kMenuMfcConfiguration, [](EMenu& m) {
         MFControllerList* l = Controllers();
-        const bool shown = (m.context(0) & kShowAutoCalSettings) && l && l->AutoCalEnabled();
+        const bool shown = (m.Context(0) & kShowAutoCalSettings) && l && l->AutoCalEnabled();
         for (uint16_t id :
              {menuid::kItemMfcConfigurationAutoCalPeriod, menuid::kItemMfcConfigurationAutoCalDwell,
               menuid::kItemMfcConfigurationAutoCalLimit})
-            if (EMenuItem* item = m.findItem(id)) item->setVisibility(keyboard::ShownIf(shown));
+            if (EMenuItem* item = m.findItem(id)) item->SetVisibility(keyboard::ShownIf(shown));
     });
     keyboard::AttachPropertyHandlers(
         menuid::kMenuMfcConfiguration,
@@ -513,7 +513,7 @@ void AttachConfigurationMenu() {
 void AttachPropertiesMenu() {
     keyboard::AttachUpdate(
         menuid::kMenuMfcProperties, menuid::kItemMfcPropertiesFlowCorrection, [](EMenuItem& item) {
-            item.setVisibility(
+            item.SetVisibility(
                 keyboard::ShownIf((FactoryOptionsNow() & kFlowCorrectionOption) != 0));
         });
     keyboard::AttachPropertyHandlers(
@@ -537,7 +537,7 @@ bool EditCalPoint(CalPoint& point) {
         std::lock_guard<std::mutex> lock(gPointMutex);
         gPoint = &point;
     }
-    const bool changed = menu->run(0, 0);
+    const bool changed = menu->Run(0, 0);
     std::lock_guard<std::mutex> lock(gPointMutex);
     gPoint = nullptr;
     return changed;

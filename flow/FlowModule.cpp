@@ -67,7 +67,7 @@ bool DiagnosticActive() {
 // The sensor's reading through the map's sensor list; the sensor and its
 // input are enabled for the controller that reads it.
 std::function<float()> SensorReader(iomap::IOMap* map, uint16_t id) {
-    AppPressureSensor* sensor = map ? map->pressureSensors().Find(id) : nullptr;
+    AppPressureSensor* sensor = map ? map->PressureSensors().Find(id) : nullptr;
     if (!sensor) return {};
     sensor->SetEnabled(true);
     if (auto* input = dynamic_cast<AnalogInputChannel*>(sensor->Input()))
@@ -80,11 +80,11 @@ MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char
     MFController::Signals s;
     s.pressure = std::move(pressure);
     if (!map) return s;
-    auto* out = map->find<AnalogOutputChannel>(drive);
+    auto* out = map->Find<AnalogOutputChannel>(drive);
     s.drive = out;
-    s.flowInput = map->find<AnaInChannel>(flowInput);
-    s.valve = map->find<DigOutChannel>(valve);
-    if (out) s.driveFullScaleMv = out->fullScale();
+    s.flowInput = map->Find<AnaInChannel>(flowInput);
+    s.valve = map->Find<DigOutChannel>(valve);
+    if (out) s.driveFullScaleMv = out->FullScale();
     return s;
 }
 
@@ -92,7 +92,7 @@ MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char
 
 MFControllerList& InitFlowControllers(const FlowOptions& o) {
     MFControllerList::Environment env = o.environment;
-    if (!env.inputValve && o.map) env.inputValve = o.map->find<DigOutChannel>("INPUT_VALVE");
+    if (!env.inputValve && o.map) env.inputValve = o.map->Find<DigOutChannel>("INPUT_VALVE");
     if (!env.pressureLimits) env.pressureLimits = &PressureLimits;
     if (!env.flowFactor) env.flowFactor = &SourceFlowFactor;
     if (!env.diagnosticActive) env.diagnosticActive = &DiagnosticActive;

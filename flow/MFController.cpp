@@ -30,10 +30,10 @@ MFController::MFController(uint16_t code, const EString& name, uint16_t groupFla
     SetClassId(kClassId);
     if (resourceTable) table_.CopyFrom(*resourceTable);
     table_.SetYPrecision(PrecisionFor(fullScaleLpm));
-    rebuildDefaultTableLocked();
+    RebuildDefaultTableLocked();
 }
 
-void MFController::rebuildDefaultTableLocked() {
+void MFController::RebuildDefaultTableLocked() {
     std::vector<float> pairs;
     pairs.reserve(2 * kDefaultPoints);
     for (int i = 0; i < kDefaultPoints; ++i) {
@@ -44,7 +44,7 @@ void MFController::rebuildDefaultTableLocked() {
     table_.SetPoints(kDefaultPoints, pairs.data());
 }
 
-void MFController::writeDrive(float mv) const {
+void MFController::WriteDrive(float mv) const {
     if (signals_.drive) signals_.drive->setValue(mv, 0, Force::No, Calibrated::Yes);
 }
 
@@ -90,7 +90,7 @@ bool MFController::SetFlow(float lpm, float flowFactor) {
         if (!ok) mv = 0.0f;
         arithmeticFault = !ok;
     }
-    writeDrive(mv);
+    WriteDrive(mv);
     return ok;
 }
 
@@ -100,7 +100,7 @@ void MFController::SetFullScale() {
         status_ = (status_ & ~kSetPointRange) | kOn;
         setPoint_ = fullScale_;
     }
-    writeDrive(signals_.driveFullScaleMv);
+    WriteDrive(signals_.driveFullScaleMv);
 }
 
 void MFController::Off() {
@@ -109,7 +109,7 @@ void MFController::Off() {
         status_ &= ~(kOn | kSetPointRange);
         setPoint_ = 0.0f;
     }
-    writeDrive(0.0f);
+    WriteDrive(0.0f);
 }
 
 float MFController::FlowSignalMv() const {
@@ -226,7 +226,7 @@ void MFController::SetPrecision(int decimals) {
 void MFController::SetFullScaleLpm(float lpm) {
     SemaphoreLock hold(lock_);
     fullScale_ = lpm;
-    rebuildDefaultTableLocked();
+    RebuildDefaultTableLocked();
 }
 
 LITable MFController::Table() const {

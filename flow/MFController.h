@@ -129,8 +129,8 @@ public:
 
 private:
     // 21 points from (0, 0) to (drive full scale, full scale).
-    void rebuildDefaultTableLocked();
-    void writeDrive(float mv) const;
+    void RebuildDefaultTableLocked();
+    void WriteDrive(float mv) const;
 
     Signals signals_;
     std::function<float()> flowFactor_;

@@ -88,7 +88,7 @@ float MFControllerList::FlowFactor() const {
 
 // Under "MFCL": the shares of `remaining` over the group's controllers, in
 // list order; the controllers left out go to `idle`. Returns what remains.
-float MFControllerList::distribute(uint16_t mask, float remaining, Shares& shares,
+float MFControllerList::Distribute(uint16_t mask, float remaining, Shares& shares,
                                    std::vector<MFController*>& idle) {
     std::vector<MFController*> members;
     MFCIterator it(this, mask);
@@ -126,7 +126,7 @@ void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
     {
         SemaphoreLock hold(listLock_);
         // A request that is no number goes to no controller.
-        remaining = distribute(mask, finite ? lpm : 0.0f, shares, idle);
+        remaining = Distribute(mask, finite ? lpm : 0.0f, shares, idle);
         for (MFController* c : idle)
             c->arithmeticFault = !finite;
     }
@@ -140,21 +140,21 @@ void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
         SemaphoreLock hold(listLock_);
         uint32_t status = shares.empty() || !finite ? kFlowFault : 0;
         if (remaining > kLeastFlow) status |= kFlowFault;
-        fault = anyArithmeticFault();
+        fault = AnyArithmeticFault();
         if (fault) status |= kFlowFault;
         flowStatus_ = status;
     }
-    if (fault) allOff();
+    if (fault) AllOff();
     UpdateWarnings();
 }
 
-bool MFControllerList::anyArithmeticFault() const {
+bool MFControllerList::AnyArithmeticFault() const {
     for (MFController* c : Members<MFController>())
         if (c->arithmeticFault) return true;
     return false;
 }
 
-void MFControllerList::allOff() {
+void MFControllerList::AllOff() {
     MFCIterator it(this, group::kAll);
     for (MFController* c = it.FirstController(); c; c = it.NextController())
         c->Off();
@@ -272,7 +272,7 @@ ZeroCalResult MFControllerList::ZeroCalibrate(ZeroCalKind kind, const DwellWait&
     Held edit(editLock_);
     if (kind == ZeroCalKind::Automatic && !AutoCalibrationDue()) return ZeroCalResult::NotDue;
     cancel_.Clear(kCancelEvent);
-    const bool done = runZeroCalibration(kind, wait);
+    const bool done = RunZeroCalibration(kind, wait);
     UpdateWarnings();
     return done ? ZeroCalResult::Done : ZeroCalResult::Cancelled;
 }
@@ -281,7 +281,7 @@ void MFControllerList::CancelZeroCalibration() {
     cancel_.Set(kCancelEvent);
 }
 
-bool MFControllerList::dwell(const DwellWait& wait, int ms) {
+bool MFControllerList::Dwell(const DwellWait& wait, int ms) {
     if (wait) return wait(ms);
     return cancel_.Wait(kCancelEvent, false, ms) == amx::kTimeout && kernel::IsRunning();
 }
@@ -289,7 +289,7 @@ bool MFControllerList::dwell(const DwellWait& wait, int ms) {
 // Flow at full scale, then none, each for the dwell, with the inlet
 // closed; then every flow signal is checked against the limit. A dwell cut
 // short leaves everything as it was.
-bool MFControllerList::runZeroCalibration(ZeroCalKind kind, const DwellWait& wait) {
+bool MFControllerList::RunZeroCalibration(ZeroCalKind kind, const DwellWait& wait) {
     int dwellMs;
     float limitPercent;
     {
@@ -303,13 +303,13 @@ bool MFControllerList::runZeroCalibration(ZeroCalKind kind, const DwellWait& wai
         valve->selectSource(1);
     }
     FullScale(group::kAll);
-    bool ok = dwell(wait, dwellMs);
+    bool ok = Dwell(wait, dwellMs);
     Off(group::kAll);
-    ok = ok && dwell(wait, dwellMs);
+    ok = ok && Dwell(wait, dwellMs);
     if (ok) {
         MFCIterator it(this, group::kAll);
         for (MFController* c = it.FirstController(); c; c = it.NextController())
-            checkZero(*c, limitPercent);
+            CheckZero(*c, limitPercent);
     }
     if (valve) valve->selectSource(0);
     if (!ok) return false;
@@ -331,7 +331,7 @@ bool MFControllerList::runZeroCalibration(ZeroCalKind kind, const DwellWait& wai
     return true;
 }
 
-void MFControllerList::checkZero(MFController& c, float limitPercent) {
+void MFControllerList::CheckZero(MFController& c, float limitPercent) {
     const float limit = std::fabs(c.DriveFullScaleMv() * limitPercent * 0.01f);
     float sum = 0.0f;
     for (int i = 0; i < kZeroReadings; ++i)

@@ -162,13 +162,13 @@ public:
 
 private:
     using Shares = std::vector<std::pair<MFController*, float>>;
-    float distribute(uint16_t mask, float remaining, Shares& shares,
+    float Distribute(uint16_t mask, float remaining, Shares& shares,
                      std::vector<MFController*>& idle);
-    bool anyArithmeticFault() const;
-    void allOff();
-    bool dwell(const DwellWait& wait, int ms);
-    bool runZeroCalibration(ZeroCalKind kind, const DwellWait& wait);
-    void checkZero(MFController& c, float limitPercent);
+    bool AnyArithmeticFault() const;
+    void AllOff();
+    bool Dwell(const DwellWait& wait, int ms);
+    bool RunZeroCalibration(ZeroCalKind kind, const DwellWait& wait);
+    void CheckZero(MFController& c, float limitPercent);
 
     Environment env_;
     mutable AMXSemaphore listLock_{"MFCL", AMXSemaphore::kResource};

@@ -13,7 +13,7 @@ AMXMesgExchange::AMXMesgExchange(const char* name, int /*depth*/) : name_(name ?
 
 AMXMesgExchange::~AMXMesgExchange() = default;
 
-int AMXMesgExchange::push(const void* data, int size, int fullStatus) {
+int AMXMesgExchange::Push(const void* data, int size, int fullStatus) {
     Record record{};
     if (size > 0) std::memcpy(record.bytes, data, static_cast<size_t>(size));
     std::lock_guard<std::mutex> lock(mutex_);
@@ -25,7 +25,7 @@ int AMXMesgExchange::push(const void* data, int size, int fullStatus) {
 
 int AMXMesgExchange::Send(const void* data, int size) {
     if (size < 1 || size > kSendLimit || !data) return amx::kBadMessage;
-    const int status = push(data, size, amx::kBadMessage);
+    const int status = Push(data, size, amx::kBadMessage);
     if (status != amx::kOk) platform::DebugOutput("Message send failed\n");
     return status;
 }
@@ -33,26 +33,26 @@ int AMXMesgExchange::Send(const void* data, int size) {
 int AMXMesgExchange::SendBytes(const void* data, int size) {
     // The record holds 16 bytes: a longer message is refused, never cut.
     if (size < 0 || size > kPayload || (size > 0 && !data)) return amx::kBadMessage;
-    return push(data, size, amx::kTimeout);
+    return Push(data, size, amx::kTimeout);
 }
 
 int AMXMesgExchange::SendValue(uint16_t value) {
-    return push(&value, sizeof value, amx::kTimeout);
+    return Push(&value, sizeof value, amx::kTimeout);
 }
 
 int AMXMesgExchange::SendPointer(const void* pointer) {
-    return push(&pointer, sizeof pointer, amx::kTimeout);
+    return Push(&pointer, sizeof pointer, amx::kTimeout);
 }
 
 int AMXMesgExchange::Receive(void* buffer, int size, int timeoutMs) {
-    return take(buffer, size, timeoutMs, true);
+    return Take(buffer, size, timeoutMs, true);
 }
 
 int AMXMesgExchange::Peek(void* buffer, int size, int timeoutMs) {
-    return take(buffer, size, timeoutMs, false);
+    return Take(buffer, size, timeoutMs, false);
 }
 
-int AMXMesgExchange::take(void* buffer, int size, int timeoutMs, bool remove) {
+int AMXMesgExchange::Take(void* buffer, int size, int timeoutMs, bool remove) {
     if (size < 0 || size > kPayload || (size > 0 && !buffer)) return amx::kBadMessage;
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return !queue_.empty() || !kernel::detail::Running(); };

@@ -41,8 +41,8 @@ private:
     struct Record {
         uint8_t bytes[kPayload];
     };
-    int push(const void* data, int size, int fullStatus);
-    int take(void* buffer, int size, int timeoutMs, bool remove);
+    int Push(const void* data, int size, int fullStatus);
+    int Take(void* buffer, int size, int timeoutMs, bool remove);
 
     std::string name_;
     mutable std::mutex mutex_;

@@ -22,10 +22,10 @@ int AMXSemaphore::Acquire() {
 
 int AMXSemaphore::AcquireWait(int timeoutMs) {
     if (!valid_) return amx::kSemaphoreError;
-    return IsResource() ? acquireResource(timeoutMs) : acquireCount(timeoutMs);
+    return IsResource() ? AcquireResource(timeoutMs) : AcquireCount(timeoutMs);
 }
 
-int AMXSemaphore::acquireResource(int timeoutMs) {
+int AMXSemaphore::AcquireResource(int timeoutMs) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(mutex_);
     if (owner_ == self) {
@@ -43,7 +43,7 @@ int AMXSemaphore::acquireResource(int timeoutMs) {
     return amx::kOk;
 }
 
-int AMXSemaphore::acquireCount(int timeoutMs) {
+int AMXSemaphore::AcquireCount(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return units_ > 0 || !kernel::detail::Running(); };
     if (timeoutMs == amx::kWaitForever)

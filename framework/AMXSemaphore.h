@@ -34,8 +34,8 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
-    int acquireResource(int timeoutMs);
-    int acquireCount(int timeoutMs);
+    int AcquireResource(int timeoutMs);
+    int AcquireCount(int timeoutMs);
 
     std::string name_;
     int initial_;

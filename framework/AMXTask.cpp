@@ -32,14 +32,14 @@ struct AMXTask::State {
         std::shared_ptr<Completion> done;
     };
 
-    void discardLocked() {
+    void DiscardLocked() {
         for (Record& r : queue)
             if (r.done) r.done->status = amx::kTimeout;
         queue.clear();
         doneCv.NotifyAll();
     }
 
-    void invoke(AMXTask& self, const TaskMessage& message) {
+    void Invoke(AMXTask& self, const TaskMessage& message) {
         try {
             entry(self, message);
         } catch (const std::exception& e) {
@@ -98,14 +98,14 @@ AMXTask::~AMXTask() {
     thread_.Detach(); // destroyed from its own entry
 }
 
-AMXTask::State*& AMXTask::currentState() {
+AMXTask::State*& AMXTask::CurrentState() {
     thread_local State* current = nullptr;
     return current;
 }
 
-void AMXTask::run(std::shared_ptr<State> state) {
+void AMXTask::Run(std::shared_ptr<State> state) {
     State& s = *state;
-    currentState() = &s;
+    CurrentState() = &s;
     std::unique_lock<std::mutex> lock(s.mutex);
     s.cpuClock = platform::ThreadCpuClock::OfCallingThread();
     auto ready = [&] {
@@ -119,14 +119,14 @@ void AMXTask::run(std::shared_ptr<State> state) {
         if (s.trigger) {
             s.trigger = false;
             lock.unlock();
-            s.invoke(*self, TaskMessage());
+            s.Invoke(*self, TaskMessage());
             lock.lock();
             continue;
         }
         State::Record record = std::move(s.queue.front());
         s.queue.pop_front();
         lock.unlock();
-        s.invoke(*self, record.message);
+        s.Invoke(*self, record.message);
         lock.lock();
         if (record.done) {
             record.done->status = amx::kOk;
@@ -137,7 +137,7 @@ void AMXTask::run(std::shared_ptr<State> state) {
     s.cpuClock = platform::ThreadCpuClock();
     s.doneCv.NotifyAll();
     lock.unlock();
-    currentState() = nullptr;
+    CurrentState() = nullptr;
 }
 
 int AMXTask::Start() {
@@ -155,7 +155,7 @@ int AMXTask::Start() {
     }
     if (!spawn) return amx::kOk; // the running loop takes the trigger
     thread_.Join();              // its loop has ended
-    if (!thread_.Start([state = state_] { run(state); }, platform::Thread::Role::Instrument,
+    if (!thread_.Start([state = state_] { Run(state); }, platform::Thread::Role::Instrument,
                        s.name)) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.threadAlive = false;
@@ -173,9 +173,9 @@ int AMXTask::Stop(int graceMs) {
     s.enabled.store(false);
     s.stop = true;
     s.trigger = false;
-    s.discardLocked();
+    s.DiscardLocked();
     s.cv.NotifyAll();
-    if (currentState() == &s) return amx::kOk; // own thread: the loop ends on return
+    if (CurrentState() == &s) return amx::kOk; // own thread: the loop ends on return
     // The grace is host time: a fast instrument clock must not cut it short,
     // or an owner would free what a still-running entry uses.
     const bool ended = s.doneCv.WaitForHostMs(
@@ -266,6 +266,6 @@ uint32_t AMXTask::UserTimeField() const {
 }
 
 AMXTask* AMXTask::CurrentTask() {
-    State* s = currentState();
+    State* s = CurrentState();
     return s ? s->owner.load() : nullptr;
 }

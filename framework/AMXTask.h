@@ -84,8 +84,8 @@ public:
 
 private:
     struct State;
-    static void run(std::shared_ptr<State> state);
-    static State*& currentState();
+    static void Run(std::shared_ptr<State> state);
+    static State*& CurrentState();
 
     int priority_;
     int stackSize_;

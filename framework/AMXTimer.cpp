@@ -29,7 +29,7 @@ struct TimerRegistry {
     std::unordered_map<uint64_t, AMXTimer*> live;
     std::vector<std::pair<uint64_t, std::thread::id>> running;
 
-    bool runningElsewhere(uint64_t id) const {
+    bool RunningElsewhere(uint64_t id) const {
         const std::thread::id self = std::this_thread::get_id();
         return std::any_of(running.begin(), running.end(),
                            [&](const auto& r) { return r.first == id && r.second != self; });
@@ -67,10 +67,10 @@ AMXTimer::~AMXTimer() {
         TimerRegistry& r = Registry();
         std::unique_lock<std::mutex> lock(r.mutex);
         r.live.erase(id_);
-        r.cv.Wait(lock, [&] { return !r.runningElsewhere(id_); });
+        r.cv.Wait(lock, [&] { return !r.RunningElsewhere(id_); });
     }
     std::lock_guard<std::mutex> lock(lock_);
-    disarmLocked();
+    DisarmLocked();
 }
 
 void AMXTimer::SetLongestHostPeriodForTests(uint32_t seconds) {
@@ -107,23 +107,23 @@ int AMXTimer::StartPeriod() {
 
 int AMXTimer::StartTimer(uint32_t delay) {
     std::lock_guard<std::mutex> lock(lock_);
-    disarmLocked();
+    DisarmLocked();
     if (calendar_) {
         target_.FromSeconds(AddSeconds(NowSeconds(), delay));
-        return armCalendarLocked(delay);
+        return ArmCalendarLocked(delay);
     }
     firstDelayPending_ = periodic_;
-    return armLocked(delay, periodic_, period_);
+    return ArmLocked(delay, periodic_, period_);
 }
 
 int AMXTimer::StopTimer() {
     std::lock_guard<std::mutex> lock(lock_);
-    disarmLocked();
+    DisarmLocked();
     return amx::kOk;
 }
 
-int AMXTimer::armLocked(uint64_t firstMs, bool periodic, uint64_t periodMs) {
-    disarmLocked();
+int AMXTimer::ArmLocked(uint64_t firstMs, bool periodic, uint64_t periodMs) {
+    DisarmLocked();
     const uint64_t armId = ++gArmIds;
     for (int attempt = 0; attempt < kArmAttempts; ++attempt) {
         if (kernel::detail::ArmHostTimer(firstMs, periodic, periodMs, {id_, armId})) {
@@ -137,12 +137,12 @@ int AMXTimer::armLocked(uint64_t firstMs, bool periodic, uint64_t periodMs) {
 }
 
 // Calendar timers use one-shot host timers of at most the longest host period.
-int AMXTimer::armCalendarLocked(uint32_t seconds) {
+int AMXTimer::ArmCalendarLocked(uint32_t seconds) {
     const uint64_t bounded = std::min<uint64_t>(seconds, LongestHostPeriod());
-    return armLocked(bounded * 1000, false, 0);
+    return ArmLocked(bounded * 1000, false, 0);
 }
 
-void AMXTimer::disarmLocked() {
+void AMXTimer::DisarmLocked() {
     if (armId_ != 0) kernel::detail::DisarmHostTimer(armId_);
     armId_ = 0;
     firstDelayPending_ = false;
@@ -155,12 +155,12 @@ void AMXTimer::HandleExpiry(uint64_t armId) {
         if (calendar_) {
             const uint32_t now = NowSeconds();
             if (target_.Seconds() > now) {
-                armCalendarLocked(target_.Seconds() - now); // not yet: check again later
+                ArmCalendarLocked(target_.Seconds() - now); // not yet: check again later
                 return;
             }
             if (periodic_) {
                 target_.FromSeconds(AddSeconds(now, period_));
-                armCalendarLocked(period_);
+                ArmCalendarLocked(period_);
             } else {
                 armId_ = 0;
             }
@@ -169,14 +169,14 @@ void AMXTimer::HandleExpiry(uint64_t armId) {
             if (!periodic_) armId_ = 0;
         }
     }
-    runCallback(); // the last use of this timer: the callback may destroy it
+    RunCallback(); // the last use of this timer: the callback may destroy it
 }
 
-void AMXTimer::runCallback() {
+void AMXTimer::RunCallback() {
     if (!callback_) return;
     // Copies: the callback may destroy this timer, and with it the originals.
     const Callback callback = callback_;
-    const std::string name = name_.str();
+    const std::string name = name_.Str();
     try {
         callback(*this, context_);
     } catch (const std::exception& e) {

@@ -49,10 +49,10 @@ public:
     void HandleExpiry(uint64_t armId);
 
 private:
-    int armLocked(uint64_t firstMs, bool periodic, uint64_t periodMs);
-    void disarmLocked();
-    int armCalendarLocked(uint32_t seconds);
-    void runCallback();
+    int ArmLocked(uint64_t firstMs, bool periodic, uint64_t periodMs);
+    void DisarmLocked();
+    int ArmCalendarLocked(uint32_t seconds);
+    void RunCallback();
 
     const EString name_;
     const Callback callback_;

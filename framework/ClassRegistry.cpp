@@ -2,7 +2,7 @@
 
 ClassRegistry::ClassRegistry(int size) : slots_(static_cast<size_t>(size > 0 ? size : 1)) {}
 
-int ClassRegistry::probeStep(uint16_t id) const {
+int ClassRegistry::ProbeStep(uint16_t id) const {
     const int half = Size() / 2;
     const int step = half > 0 ? (id >> 8) % half : 0;
     return step == 0 ? 1 : step;
@@ -11,7 +11,7 @@ int ClassRegistry::probeStep(uint16_t id) const {
 bool ClassRegistry::Register(uint16_t id, const char* name, ObjectFactory factory) {
     const int n = Size();
     const int home = id % n;
-    const int step = probeStep(id);
+    const int step = ProbeStep(id);
     int slot = home;
     do {
         ClassInfo& e = slots_[static_cast<size_t>(slot)];
@@ -31,7 +31,7 @@ bool ClassRegistry::Register(uint16_t id, const char* name, ObjectFactory factor
 const ClassInfo* ClassRegistry::Find(uint16_t id) const {
     const int n = Size();
     const int home = id % n;
-    const int step = probeStep(id);
+    const int step = ProbeStep(id);
     int slot = home;
     do {
         const ClassInfo& e = slots_[static_cast<size_t>(slot)];

@@ -29,6 +29,6 @@ public:
     int Size() const { return static_cast<int>(slots_.size()); }
 
 private:
-    int probeStep(uint16_t id) const;
+    int ProbeStep(uint16_t id) const;
     std::vector<ClassInfo> slots_;
 };

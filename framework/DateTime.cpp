@@ -25,7 +25,7 @@ constexpr uint32_t kSecondsPerDay = 86400;
 constexpr uint32_t kSecondsPerFourYears = 126230400; // 1461 days
 
 // Days from 1970-01-01 to January 1st of `year` (1970 to 2105).
-long baseDays(int year) {
+long BaseDays(int year) {
     if (year < 1973) return year * 365L - 719050L;
     const long b = year * 365L + (year - 1973) / 4 - 719049L;
     return year > 2100 ? b - 1 : b;
@@ -33,7 +33,7 @@ long baseDays(int year) {
 
 // Appends `value` with exactly `digits` digits, zero-padded, keeping the
 // lowest digits.
-void appendDigits(EString& out, int value, int digits) {
+void AppendDigits(EString& out, int value, int digits) {
     char text[8];
     unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     for (int i = digits - 1; i >= 0; --i) {
@@ -79,7 +79,7 @@ bool DateTime::Validate() {
         return false;
     }
     dayOfYear_ = kDaysBeforeMonth[month_ - 1] + day_ + ((month_ > 2 && IsLeapYear(year_)) ? 1 : 0);
-    const long days = baseDays(year_) + dayOfYear_ - 1;
+    const long days = BaseDays(year_) + dayOfYear_ - 1;
     weekday_ = static_cast<int>((days + 4) % 7) + 1;
     seconds_ = static_cast<uint32_t>(
         ((static_cast<uint64_t>(days) * 24 + hour_) * 60 + minute_) * 60 + second_);
@@ -226,37 +226,37 @@ EString DateTime::FormatDateTime(const char* pattern, uint32_t nameFlags) const 
             out += '%';
             break;
         case 'H':
-            appendDigits(out, hour_, 2);
+            AppendDigits(out, hour_, 2);
             break;
         case 'I': {
             int h = hour_ % 12;
             if (h == 0) h = 12;
-            appendDigits(out, h, 2);
+            AppendDigits(out, h, 2);
             break;
         }
         case 'M':
-            appendDigits(out, minute_, 2);
+            AppendDigits(out, minute_, 2);
             break;
         case 'S':
-            appendDigits(out, second_, 2);
+            AppendDigits(out, second_, 2);
             break;
         case 'Y':
-            appendDigits(out, year_, 4);
+            AppendDigits(out, year_, 4);
             break;
         case 'y':
-            appendDigits(out, yearOfCentury_, 2);
+            AppendDigits(out, yearOfCentury_, 2);
             break;
         case 'm':
-            appendDigits(out, month_, 2);
+            AppendDigits(out, month_, 2);
             break;
         case 'd':
-            appendDigits(out, day_, 2);
+            AppendDigits(out, day_, 2);
             break;
         case 'j':
-            appendDigits(out, dayOfYear_, 3);
+            AppendDigits(out, dayOfYear_, 3);
             break;
         case 'w':
-            appendDigits(out, weekday_ - 1, 1);
+            AppendDigits(out, weekday_ - 1, 1);
             break;
         case 'a':
             out += WeekdayName(nameFlags);
@@ -306,7 +306,7 @@ bool InBounds(const DateTime& v, const DateTime* earliest, const DateTime* lates
 
 // One soft-key editor pass over the date or the time: each key steps one
 // field, ENTR accepts a valid value within the bounds, EXIT restores.
-bool DateTime::editFields(panel::Services& p, const EString& prompt, bool date,
+bool DateTime::EditFields(panel::Services& p, const EString& prompt, bool date,
                           const DateTime* earliest, const DateTime* latest) {
     const DateTime start = *this;
     bool changed = false;
@@ -362,7 +362,7 @@ bool DateTime::EditDateTime(const EString& prompt, bool editDate, bool editTime,
     panel::Services* p = panel::Get();
     if (!p || (!editDate && !editTime)) return false;
     if (!IsValid()) *this = DateTime();
-    if (editDate && !editFields(*p, prompt, true, earliest, latest)) return false;
-    if (editTime && !editFields(*p, prompt, false, earliest, latest)) return editDate;
+    if (editDate && !EditFields(*p, prompt, true, earliest, latest)) return false;
+    if (editTime && !EditFields(*p, prompt, false, earliest, latest)) return editDate;
     return true;
 }

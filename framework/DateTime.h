@@ -61,7 +61,7 @@ public:
     void SetFieldsRaw(int year, int month, int day, int hour, int minute, int second);
 
 private:
-    bool editFields(panel::Services& p, const EString& prompt, bool date, const DateTime* earliest,
+    bool EditFields(panel::Services& p, const EString& prompt, bool date, const DateTime* earliest,
                     const DateTime* latest);
 
     uint32_t seconds_ = 0;

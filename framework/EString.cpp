@@ -22,15 +22,15 @@
 
 namespace {
 
-char upperAscii(char c) {
+char UpperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-char lowerAscii(char c) {
+char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Length of `text` limited to `maxLength` (negative = no limit).
-int boundedLength(const char* text, int maxLength) {
+int BoundedLength(const char* text, int maxLength) {
     if (text == nullptr || maxLength == 0) return 0;
     if (maxLength < 0) return static_cast<int>(std::strlen(text));
     const void* nul = std::memchr(text, 0, static_cast<size_t>(maxLength));
@@ -39,14 +39,14 @@ int boundedLength(const char* text, int maxLength) {
 
 // Three-way comparison of two byte ranges, optionally folding ASCII letters
 // (to lower case, as the host C library's case-insensitive compare does).
-int compareRanges(const char* a, int la, const char* b, int lb, bool caseSensitive) {
+int CompareRanges(const char* a, int la, const char* b, int lb, bool caseSensitive) {
     const int n = la < lb ? la : lb;
     for (int i = 0; i < n; ++i) {
         unsigned char ca = static_cast<unsigned char>(a[i]);
         unsigned char cb = static_cast<unsigned char>(b[i]);
         if (!caseSensitive) {
-            ca = static_cast<unsigned char>(lowerAscii(static_cast<char>(ca)));
-            cb = static_cast<unsigned char>(lowerAscii(static_cast<char>(cb)));
+            ca = static_cast<unsigned char>(LowerAscii(static_cast<char>(ca)));
+            cb = static_cast<unsigned char>(LowerAscii(static_cast<char>(cb)));
         }
         if (ca != cb) return ca < cb ? -1 : 1;
     }
@@ -59,7 +59,7 @@ int compareRanges(const char* a, int la, const char* b, int lb, bool caseSensiti
 // ---------------------------------------------------------------------------
 // Construction and buffer management
 
-int EString::roundedCapacity(int length) {
+int EString::RoundedCapacity(int length) {
     // n + 1 rounded up to a multiple of 16; a request of 0 means 16.
     const int need = length + 1;
     if (need <= 0) return 16;
@@ -69,7 +69,7 @@ int EString::roundedCapacity(int length) {
 EString::EString() : data_(builtin_) {}
 
 EString::EString(const char* text, int maxLength) : data_(builtin_) {
-    AssignContent(text, boundedLength(text, maxLength));
+    AssignContent(text, BoundedLength(text, maxLength));
 }
 
 EString::EString(const EString& other) : data_(builtin_) {
@@ -96,7 +96,7 @@ EString::EString(EString&& other) noexcept : data_(builtin_) {
 
 EString::EString(char c, int count) : data_(builtin_) {
     if (c == 0 || count <= 0) return;
-    reserveFor(count, false);
+    ReserveFor(count, false);
     std::memset(data_, c, static_cast<size_t>(count));
     length_ = count;
     data_[length_] = 0;
@@ -106,7 +106,7 @@ EString::EString(char c) : EString(c, 1) {}
 
 EString::EString(std::string_view text) : data_(builtin_) {
     int n = static_cast<int>(text.size());
-    if (n > 0) n = boundedLength(text.data(), n);
+    if (n > 0) n = BoundedLength(text.data(), n);
     AssignContent(text.data(), n);
 }
 
@@ -121,7 +121,7 @@ void EString::AssignContent(const char* text, int count) {
         Clear();
         return;
     }
-    const int cap = roundedCapacity(count);
+    const int cap = RoundedCapacity(count);
     if (cap != capacity_) {
         char* buffer = new char[static_cast<size_t>(cap)];
         std::memcpy(buffer, text, static_cast<size_t>(count));
@@ -137,10 +137,10 @@ void EString::AssignContent(const char* text, int count) {
 
 // Makes room for a string of `length` characters (length >= 1). Grows to the
 // rounded capacity when the current buffer is too small; never shrinks.
-void EString::reserveFor(int length, bool preserve) {
+void EString::ReserveFor(int length, bool preserve) {
     if (length < 1) return;
     if (data_ != builtin_ && length + 1 <= capacity_) return;
-    const int cap = roundedCapacity(length);
+    const int cap = RoundedCapacity(length);
     char* buffer = new char[static_cast<size_t>(cap)];
     if (preserve && length_ > 0)
         std::memcpy(buffer, data_, static_cast<size_t>(length_ + 1));
@@ -158,7 +158,7 @@ void EString::Assign(const char* text, int count) {
         return;
     }
     Truncate(0);
-    reserveFor(count, false);
+    ReserveFor(count, false);
     std::memcpy(data_, text, static_cast<size_t>(count));
     length_ = count;
     data_[length_] = 0;
@@ -206,7 +206,7 @@ EString& EString::operator=(EString&& other) noexcept {
 }
 
 EString& EString::operator=(const char* text) {
-    AssignContent(text, boundedLength(text, -1));
+    AssignContent(text, BoundedLength(text, -1));
     return *this;
 }
 
@@ -220,7 +220,7 @@ EString& EString::operator=(char c) {
 }
 
 EString& EString::Append(const char* text, int count) {
-    count = boundedLength(text, count);
+    count = BoundedLength(text, count);
     if (count <= 0) return *this;
     // `text` may point into this string's own buffer.
     const std::less<const char*> before;
@@ -228,7 +228,7 @@ EString& EString::Append(const char* text, int count) {
         const EString copy(text, count);
         return Append(copy.data_, copy.length_);
     }
-    reserveFor(length_ + count, true);
+    ReserveFor(length_ + count, true);
     std::memcpy(data_ + length_, text, static_cast<size_t>(count));
     length_ += count;
     data_[length_] = 0;
@@ -286,7 +286,7 @@ void EString::Insert(int position, const EString& other, int count) {
         Insert(position, copy, count);
         return;
     }
-    reserveFor(length_ + count, true);
+    ReserveFor(length_ + count, true);
     std::memmove(data_ + position + count, data_ + position,
                  static_cast<size_t>(length_ - position + 1));
     std::memcpy(data_ + position, other.data_, static_cast<size_t>(count));
@@ -296,7 +296,7 @@ void EString::Insert(int position, const EString& other, int count) {
 void EString::InsertChars(int position, char c, int count) {
     if (position < 0 || position > length_) return;
     if (count <= 0 || c == 0) return;
-    reserveFor(length_ + count, true);
+    ReserveFor(length_ + count, true);
     std::memmove(data_ + position + count, data_ + position,
                  static_cast<size_t>(length_ - position + 1));
     std::memset(data_ + position, c, static_cast<size_t>(count));
@@ -356,10 +356,10 @@ char EString::CharAt(int position) const {
 
 int EString::FindChar(int start, char c, bool forward) const {
     if (start < 0 || start >= length_) return -1;
-    const char key = caseSensitive_ ? c : upperAscii(c);
+    const char key = caseSensitive_ ? c : UpperAscii(c);
     const int step = forward ? 1 : -1;
     for (int i = start; i >= 0 && i < length_; i += step) {
-        const char ch = caseSensitive_ ? data_[i] : upperAscii(data_[i]);
+        const char ch = caseSensitive_ ? data_[i] : UpperAscii(data_[i]);
         if (ch == key) return i;
     }
     return -1;
@@ -375,12 +375,12 @@ int EString::FindLast(char c) const {
 
 void EString::ToUpper() {
     for (int i = 0; i < length_; ++i)
-        data_[i] = upperAscii(data_[i]);
+        data_[i] = UpperAscii(data_[i]);
 }
 
 void EString::ToLower() {
     for (int i = 0; i < length_; ++i)
-        data_[i] = lowerAscii(data_[i]);
+        data_[i] = LowerAscii(data_[i]);
 }
 
 void EString::Reverse() {
@@ -395,7 +395,7 @@ void EString::Reverse() {
 // Comparison and wildcard match
 
 int EString::Compare(const EString& other) const {
-    return compareRanges(data_, length_, other.data_, other.length_,
+    return CompareRanges(data_, length_, other.data_, other.length_,
                          caseSensitive_ && other.caseSensitive_);
 }
 
@@ -404,7 +404,7 @@ int EString::Compare(const char* text) const {
         platform::DebugOutput("Trying to compare a null in EString compare\r\n");
         return -1;
     }
-    return compareRanges(data_, length_, text, static_cast<int>(std::strlen(text)), caseSensitive_);
+    return CompareRanges(data_, length_, text, static_cast<int>(std::strlen(text)), caseSensitive_);
 }
 
 bool EString::operator==(const char* t) const {
@@ -413,7 +413,7 @@ bool EString::operator==(const char* t) const {
 
 bool EString::Matches(const EString& subject) const {
     const bool exact = caseSensitive_ && subject.caseSensitive_;
-    auto same = [exact](char a, char b) { return exact ? a == b : upperAscii(a) == upperAscii(b); };
+    auto same = [exact](char a, char b) { return exact ? a == b : UpperAscii(a) == UpperAscii(b); };
     const char* pat = data_;
     const int plen = length_;
     const char* sub = subject.data_;
@@ -495,7 +495,7 @@ void EString::Load(Archive& archive) {
     int got = archive.ReadBytes(buffer, n);
     if (got < 0) got = 0;
     if (got > n) got = n;
-    AssignContent(buffer, boundedLength(buffer, got));
+    AssignContent(buffer, BoundedLength(buffer, got));
 }
 
 // ---------------------------------------------------------------------------

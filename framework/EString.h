@@ -42,8 +42,8 @@ public:
     bool IsEmpty() const { return length_ == 0; }
     const char* c_str() const { return data_; }
     operator const char*() const { return data_; }
-    std::string_view view() const { return {data_, static_cast<size_t>(length_)}; }
-    std::string str() const { return std::string(data_, static_cast<size_t>(length_)); }
+    std::string_view View() const { return {data_, static_cast<size_t>(length_)}; }
+    std::string Str() const { return std::string(data_, static_cast<size_t>(length_)); }
     int Capacity() const { return capacity_; }
 
     void Clear(); // frees the heap buffer, keeps the case-sensitive flag
@@ -102,8 +102,8 @@ public:
 
 private:
     void AssignContent(const char* text, int count);
-    void reserveFor(int length, bool preserve);
-    static int roundedCapacity(int length);
+    void ReserveFor(int length, bool preserve);
+    static int RoundedCapacity(int length);
 
     char* data_;
     int length_ = 0;

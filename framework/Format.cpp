@@ -22,11 +22,11 @@
 // ---------------------------------------------------------------------------
 // FormatArg
 
-int32_t FormatArg::asInt() const {
-    return static_cast<int32_t>(asUInt());
+int32_t FormatArg::AsInt() const {
+    return static_cast<int32_t>(AsUInt());
 }
 
-uint32_t FormatArg::asUInt() const {
+uint32_t FormatArg::AsUInt() const {
     switch (kind_) {
     case Kind::Int:
         return static_cast<uint32_t>(u_.i);
@@ -49,19 +49,19 @@ uint32_t FormatArg::asUInt() const {
     return 0;
 }
 
-float FormatArg::asFloat() const {
+float FormatArg::AsFloat() const {
     if (kind_ == Kind::Float) return u_.f;
-    const uint32_t bits = asUInt();
+    const uint32_t bits = AsUInt();
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
 
-const char* FormatArg::asCStr() const {
+const char* FormatArg::AsCStr() const {
     return kind_ == Kind::CStr ? u_.s : nullptr;
 }
 
-const EString* FormatArg::asStr() const {
+const EString* FormatArg::AsStr() const {
     return kind_ == Kind::Str ? u_.e : nullptr;
 }
 
@@ -81,7 +81,7 @@ struct ArgCursor {
     int count;
     int next = 0;
     // The next argument; a missing one reads as 0 (or as an empty text).
-    FormatArg take() {
+    FormatArg Take() {
         if (args != nullptr && next < count) return args[next++];
         ++next;
         return FormatArg(0);
@@ -98,14 +98,14 @@ struct Directive {
     char conv = 0;
 };
 
-int clampField(long long v) {
+int ClampField(long long v) {
     return v > kMaxField ? kMaxField : static_cast<int>(v);
 }
 
 // Parses a directive; `p` points just after '%'. Consumes the arguments of
 // '*' widths and precisions. Returns the position after the conversion
 // character (or at the terminating NUL, conv = 0).
-const char* parseDirective(const char* p, ArgCursor& args, Directive& d) {
+const char* ParseDirective(const char* p, ArgCursor& args, Directive& d) {
     if (*p == '-') {
         d.left = true;
         ++p;
@@ -123,8 +123,8 @@ const char* parseDirective(const char* p, ArgCursor& args, Directive& d) {
         ++p;
     }
     if (*p == '*') {
-        const int w = args.take().asInt();
-        d.width = w >= 1 ? clampField(w) : -1;
+        const int w = args.Take().AsInt();
+        d.width = w >= 1 ? ClampField(w) : -1;
         ++p;
     } else if (*p >= '0' && *p <= '9') {
         long long w = 0;
@@ -132,13 +132,13 @@ const char* parseDirective(const char* p, ArgCursor& args, Directive& d) {
             if (w <= kMaxField) w = w * 10 + (*p - '0');
             ++p;
         }
-        d.width = w >= 1 ? clampField(w) : -1;
+        d.width = w >= 1 ? ClampField(w) : -1;
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
-            const int v = args.take().asInt();
-            d.precision = v >= 0 ? clampField(v) : -1; // negative: as if none
+            const int v = args.Take().AsInt();
+            d.precision = v >= 0 ? ClampField(v) : -1; // negative: as if none
             ++p;
         } else {
             long long v = 0;
@@ -146,7 +146,7 @@ const char* parseDirective(const char* p, ArgCursor& args, Directive& d) {
                 if (v <= kMaxField) v = v * 10 + (*p - '0');
                 ++p;
             }
-            d.precision = clampField(v);
+            d.precision = ClampField(v);
         }
     }
     if (*p == 'l') ++p;
@@ -162,19 +162,19 @@ struct TextRef {
     int length = 0;
 };
 
-TextRef textOf(const FormatArg& a) {
+TextRef TextOf(const FormatArg& a) {
     TextRef r;
-    if (const EString* e = a.asStr()) {
+    if (const EString* e = a.AsStr()) {
         r.text = e->c_str();
         r.length = e->Length();
-    } else if (const char* s = a.asCStr()) {
+    } else if (const char* s = a.AsCStr()) {
         r.text = s;
         r.length = static_cast<int>(std::strlen(s));
     }
     return r;
 }
 
-int floatPrecision(const Directive& d) {
+int FloatPrecision(const Directive& d) {
     return d.precision >= 0 ? d.precision : kDefaultPrecision;
 }
 
@@ -183,48 +183,48 @@ struct Out {
     char* buf;
     size_t cap;
     size_t len = 0;
-    void put(char c) {
+    void Put(char c) {
         if (len < cap) buf[len++] = c;
     }
-    void put(const char* s, size_t n) {
+    void Put(const char* s, size_t n) {
         if (n > cap - len) n = cap - len;
         std::memcpy(buf + len, s, n);
         len += n;
     }
-    void pad(size_t n) {
+    void Pad(size_t n) {
         if (n > cap - len) n = cap - len;
         std::memset(buf + len, ' ', n);
         len += n;
     }
 };
 
-void justify(Out& o, const char* text, int len, const Directive& d) {
+void Justify(Out& o, const char* text, int len, const Directive& d) {
     const int w = d.width;
     if (w <= 0) {
-        o.put(text, static_cast<size_t>(len));
+        o.Put(text, static_cast<size_t>(len));
         return;
     }
     if (len >= w) {
-        o.put(text, static_cast<size_t>(w));
+        o.Put(text, static_cast<size_t>(w));
         return;
     }
     const int space = w - len;
     if (d.left) {
-        o.put(text, static_cast<size_t>(len));
-        o.pad(static_cast<size_t>(space));
+        o.Put(text, static_cast<size_t>(len));
+        o.Pad(static_cast<size_t>(space));
     } else if (d.centre) {
-        o.pad(static_cast<size_t>(space / 2));
-        o.put(text, static_cast<size_t>(len));
-        o.pad(static_cast<size_t>(space - space / 2));
+        o.Pad(static_cast<size_t>(space / 2));
+        o.Put(text, static_cast<size_t>(len));
+        o.Pad(static_cast<size_t>(space - space / 2));
     } else {
-        o.pad(static_cast<size_t>(space));
-        o.put(text, static_cast<size_t>(len));
+        o.Pad(static_cast<size_t>(space));
+        o.Put(text, static_cast<size_t>(len));
     }
 }
 
 // Integer conversion with its digit budget. Writes at most 14
 // characters into `text` and returns the count.
-int integerText(const Directive& d, const FormatArg& a, char* text) {
+int IntegerText(const Directive& d, const FormatArg& a, char* text) {
     int n = d.width >= 1 ? (d.width < 12 ? d.width : 12) : 12;
     const bool zero = d.zero && d.width >= 1;
     const bool hex = d.conv == 'x' || d.conv == 'X';
@@ -232,7 +232,7 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
     bool negative = false;
     uint32_t mag;
     if (d.conv == 'd' || d.conv == 'i') {
-        const int32_t v = a.asInt();
+        const int32_t v = a.AsInt();
         if (v < 0) {
             negative = true;
             mag = 0u - static_cast<uint32_t>(v);
@@ -241,7 +241,7 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
             mag = static_cast<uint32_t>(v);
         }
     } else {
-        mag = a.asUInt();
+        mag = a.AsUInt();
     }
     if (prefix) n -= 2;
     const char* digits = d.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -279,12 +279,12 @@ int integerText(const Directive& d, const FormatArg& a, char* text) {
 
 // truncf for finite values without a library call: floats of magnitude
 // 2^23 and above are already whole numbers.
-inline float truncf32(float x) {
+inline float Truncf32(float x) {
     return (x < 8388608.0f && x > -8388608.0f) ? static_cast<float>(static_cast<int32_t>(x)) : x;
 }
 
 // The %f conversion into at most `room` characters (no terminator).
-size_t floatText(char* dst, size_t room, float value, int width, int precision) {
+size_t FloatText(char* dst, size_t room, float value, int width, int precision) {
     size_t n = 0;
     auto put = [&](char c) {
         if (n < room) dst[n++] = c;
@@ -306,7 +306,7 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
     for (int i = 0; i < precision && r != 0.0f; ++i)
         r *= 0.1f;
     m += r;
-    const float ip = truncf32(m);
+    const float ip = Truncf32(m);
     float frac = m - ip;
 
     // 5. Integer digits, lowest first.
@@ -318,10 +318,10 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
         float x = ip;
         while (x != 0.0f && ni < static_cast<int>(sizeof idig)) {
             x *= 0.1f;
-            const float t = truncf32(x);
+            const float t = Truncf32(x);
             // round(), half away from zero, of a value in [0, 10]
             const float v = (x - t) * 10.0f;
-            const float vt = truncf32(v);
+            const float vt = Truncf32(v);
             int dgt = static_cast<int>(vt) + ((v - vt) >= 0.5f ? 1 : 0);
             if (dgt < 0) dgt = 0;
             if (dgt > 9) dgt = 9;
@@ -341,7 +341,7 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
         put('.');
         for (int i = 0; i < precision && n < room; ++i) {
             frac *= 10.0f;
-            const float t = truncf32(frac);
+            const float t = Truncf32(frac);
             int dgt = static_cast<int>(t);
             if (dgt < 0) dgt = 0;
             if (dgt > 9) dgt = 9;
@@ -353,9 +353,9 @@ size_t floatText(char* dst, size_t room, float value, int width, int precision) 
 }
 
 // Size-pass bound of %f.
-size_t floatBound(const Directive& d, const FormatArg& a) {
-    const int p = floatPrecision(d);
-    const int e = static_cast<int>((a.asUInt() >> 23) & 0xFF) - 127;
+size_t FloatBound(const Directive& d, const FormatArg& a) {
+    const int p = FloatPrecision(d);
+    const int e = static_cast<int>((a.AsUInt() >> 23) & 0xFF) - 127;
     const long long first = (d.width > 0 ? d.width : 0) + (p > 0 ? p + 1LL : 0LL);
     const long long second = (e < 0 ? -e : e) / 3 + p + 3LL;
     return static_cast<size_t>(first > second ? first : second);
@@ -374,7 +374,7 @@ bool sizePass(const char* format, ArgCursor args, size_t& size) {
             continue;
         }
         Directive d;
-        p = parseDirective(p + 1, args, d);
+        p = ParseDirective(p + 1, args, d);
         const size_t w = d.width > 0 ? static_cast<size_t>(d.width) : 0;
         switch (d.conv) {
         case '%':
@@ -382,23 +382,23 @@ bool sizePass(const char* format, ArgCursor args, size_t& size) {
             break;
         case 'S':
         case 's': {
-            const TextRef t = textOf(args.take());
+            const TextRef t = TextOf(args.Take());
             size += w ? w : static_cast<size_t>(t.length);
             break;
         }
         case 'T': {
-            const uint32_t id = args.take().asUInt();
-            const uint32_t flags = args.take().asUInt();
+            const uint32_t id = args.Take().AsUInt();
+            const uint32_t flags = args.Take().AsUInt();
             size +=
                 w ? w : static_cast<size_t>(LookupText(static_cast<uint16_t>(id), flags).Length());
             break;
         }
         case 'b':
-            args.take();
+            args.Take();
             size += w ? w : 5;
             break;
         case 'c':
-            args.take();
+            args.Take();
             size += 1;
             break;
         case 'd':
@@ -406,11 +406,11 @@ bool sizePass(const char* format, ArgCursor args, size_t& size) {
         case 'u':
         case 'x':
         case 'X':
-            args.take();
+            args.Take();
             size += w ? w : 12;
             break;
         case 'f':
-            size += floatBound(d, args.take());
+            size += FloatBound(d, args.Take());
             break;
         default:
             return false;
@@ -421,38 +421,38 @@ bool sizePass(const char* format, ArgCursor args, size_t& size) {
 }
 
 // Output pass into `o`.
-void outputPass(const char* format, ArgCursor args, Out& o) {
+void OutputPass(const char* format, ArgCursor args, Out& o) {
     for (const char* p = format; *p != 0;) {
         if (*p != '%') {
-            o.put(*p++);
+            o.Put(*p++);
             continue;
         }
         Directive d;
-        p = parseDirective(p + 1, args, d);
+        p = ParseDirective(p + 1, args, d);
         switch (d.conv) {
         case '%':
-            o.put('%');
+            o.Put('%');
             break;
         case 'S':
         case 's': {
-            const TextRef t = textOf(args.take());
-            justify(o, t.text, t.length, d);
+            const TextRef t = TextOf(args.Take());
+            Justify(o, t.text, t.length, d);
             break;
         }
         case 'T': {
-            const uint32_t id = args.take().asUInt();
-            const uint32_t flags = args.take().asUInt();
+            const uint32_t id = args.Take().AsUInt();
+            const uint32_t flags = args.Take().AsUInt();
             const EString t = LookupText(static_cast<uint16_t>(id), flags);
-            justify(o, t.c_str(), t.Length(), d);
+            Justify(o, t.c_str(), t.Length(), d);
             break;
         }
         case 'b': {
-            const bool v = (args.take().asUInt() & 0xFFu) != 0;
-            justify(o, v ? "true" : "false", v ? 4 : 5, d);
+            const bool v = (args.Take().AsUInt() & 0xFFu) != 0;
+            Justify(o, v ? "true" : "false", v ? 4 : 5, d);
             break;
         }
         case 'c':
-            o.put(static_cast<char>(args.take().asUInt() & 0xFFu));
+            o.Put(static_cast<char>(args.Take().AsUInt() & 0xFFu));
             break;
         case 'd':
         case 'i':
@@ -460,13 +460,13 @@ void outputPass(const char* format, ArgCursor args, Out& o) {
         case 'x':
         case 'X': {
             char text[16];
-            const int len = integerText(d, args.take(), text);
-            justify(o, text, len, d);
+            const int len = IntegerText(d, args.Take(), text);
+            Justify(o, text, len, d);
             break;
         }
         case 'f': {
-            const float v = args.take().asFloat();
-            o.len += floatText(o.buf + o.len, o.cap - o.len, v, d.width, floatPrecision(d));
+            const float v = args.Take().AsFloat();
+            o.len += FloatText(o.buf + o.len, o.cap - o.len, v, d.width, FloatPrecision(d));
             break;
         }
         default:
@@ -494,7 +494,7 @@ bool FormatArgs(EString& target, const char* format, const FormatArg* args, int 
         buffer = heap.get();
     }
     Out o{buffer, size};
-    outputPass(format, ArgCursor{args, count}, o);
+    OutputPass(format, ArgCursor{args, count}, o);
     buffer[o.len] = 0;
     // Assigned as a text: an empty result clears the target, and a NUL
     // produced by %c ends the text.
@@ -514,7 +514,7 @@ bool FormatTextArgs(EString& target, uint16_t textId, uint32_t nameFlags, const 
 int FloatToText(char* buffer, int bufferSize, float value, int width, int precision) {
     if (buffer == nullptr || bufferSize <= 0) return 0;
     const size_t n =
-        floatText(buffer, static_cast<size_t>(bufferSize - 1), value, width, precision);
+        FloatText(buffer, static_cast<size_t>(bufferSize - 1), value, width, precision);
     buffer[n] = 0;
     return static_cast<int>(n);
 }
@@ -525,7 +525,7 @@ EString FloatToText(float value, int width, int precision) {
     Directive d;
     d.width = width;
     d.precision = precision < 0 ? 0 : precision;
-    const size_t bound = floatBound(d, FormatArg(value)) + 1;
+    const size_t bound = FloatBound(d, FormatArg(value)) + 1;
     char local[256];
     std::unique_ptr<char[]> heap;
     char* buffer = local;
@@ -533,7 +533,7 @@ EString FloatToText(float value, int width, int precision) {
         heap.reset(new char[bound]);
         buffer = heap.get();
     }
-    const size_t n = floatText(buffer, bound - 1, value, width, precision);
+    const size_t n = FloatText(buffer, bound - 1, value, width, precision);
     return EString(buffer, static_cast<int>(n));
 }
 

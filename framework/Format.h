@@ -34,12 +34,12 @@ public:
     FormatArg(const EString* v) : kind_(Kind::Str) { u_.e = v; }
     FormatArg(const void* v) : kind_(Kind::Ptr) { u_.p = v; }
 
-    Kind kind() const { return kind_; }
-    int32_t asInt() const;      // the 32-bit slot as signed
-    uint32_t asUInt() const;    // the 32-bit slot as unsigned
-    float asFloat() const;      // a float, or the slot's bits read as a float
-    const char* asCStr() const; // null unless a C string
-    const EString* asStr() const;
+    Kind GetKind() const { return kind_; }
+    int32_t AsInt() const;      // the 32-bit slot as signed
+    uint32_t AsUInt() const;    // the 32-bit slot as unsigned
+    float AsFloat() const;      // a float, or the slot's bits read as a float
+    const char* AsCStr() const; // null unless a C string
+    const EString* AsStr() const;
 
 private:
     Kind kind_;

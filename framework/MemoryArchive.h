@@ -19,8 +19,8 @@ public:
     bool SeekRelative(int delta) override;
     bool HasError() const override { return error_; }
 
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
-    size_t position() const { return pos_; }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    size_t GetPosition() const { return pos_; }
     void Rewind() {
         pos_ = 0;
         error_ = false;

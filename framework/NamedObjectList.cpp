@@ -50,18 +50,18 @@ void NamedObjectList::BuildIndex(int flags) {
 // built and, after any object anywhere was renamed or renumbered (loading a
 // list names its new members), once it has been found still in order. That
 // check runs once per change of names, so lookups stay searches.
-bool NamedObjectList::indexUsable(int bit) const {
+bool NamedObjectList::IndexUsable(int bit) const {
     if (!(indexFlags_ & bit) || indexCount_ != Count() || indexGeneration_ != Generation())
         return false;
     std::atomic_ref<uint32_t> checked(indexEpoch_);
     const uint32_t epoch = NamedObject::NameEpoch();
     if (checked.load(std::memory_order_acquire) == epoch) return true;
-    if (!indexStillSorted()) return false;
+    if (!IndexStillSorted()) return false;
     checked.store(epoch, std::memory_order_release);
     return true;
 }
 
-bool NamedObjectList::indexStillSorted() const {
+bool NamedObjectList::IndexStillSorted() const {
     for (size_t i = 1; i < byName_.size(); ++i)
         if (byName_[i - 1]->PrimaryName().Compare(byName_[i]->PrimaryName()) > 0) return false;
     for (size_t i = 1; i < byId_.size(); ++i)
@@ -70,7 +70,7 @@ bool NamedObjectList::indexStillSorted() const {
 }
 
 NamedObject* NamedObjectList::FindByName(const EString& name) const {
-    if (indexUsable(kNameIndex) && !byName_.empty()) {
+    if (IndexUsable(kNameIndex) && !byName_.empty()) {
         int lo = 0;
         int hi = static_cast<int>(byName_.size()) - 1;
         while (lo <= hi) {
@@ -92,7 +92,7 @@ NamedObject* NamedObjectList::FindByName(const EString& name) const {
 }
 
 NamedObject* NamedObjectList::FindById(uint16_t id) const {
-    if (indexUsable(kIdIndex) && !byId_.empty()) {
+    if (IndexUsable(kIdIndex) && !byId_.empty()) {
         int lo = 0;
         int hi = static_cast<int>(byId_.size()) - 1;
         while (lo <= hi) {

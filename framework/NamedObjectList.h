@@ -31,8 +31,8 @@ public:
     bool SelectItem(DoubleListIterator& iterator, const EString& prompt);
 
 private:
-    bool indexUsable(int bit) const;
-    bool indexStillSorted() const;
+    bool IndexUsable(int bit) const;
+    bool IndexStillSorted() const;
 
     int indexFlags_ = 0;
     int indexCount_ = 0;

@@ -105,7 +105,7 @@ void LabelIf(panel::Services& p, int key, bool on, uint16_t textId) {
 
 } // namespace
 
-void RootObjectList::labelBrowseKeys(DoubleListIterator& it, uint32_t flags) {
+void RootObjectList::LabelBrowseKeys(DoubleListIterator& it, uint32_t flags) {
     panel::Services& p = *panel::Get();
     RootObject* current = static_cast<RootObject*>(it.Current());
     LabelIf(p, 0, it.HasPrev(), ids::text::kPrev);
@@ -126,7 +126,7 @@ void RootObjectList::labelBrowseKeys(DoubleListIterator& it, uint32_t flags) {
     p.ShowLine(line);
 }
 
-bool RootObjectList::browseJump(DoubleListIterator& it) {
+bool RootObjectList::BrowseJump(DoubleListIterator& it) {
     float number = static_cast<float>(it.Index() + it.NumberBase());
     const float low = static_cast<float>(it.NumberBase());
     const float high = static_cast<float>(Count() - 1 + it.NumberBase());
@@ -137,7 +137,7 @@ bool RootObjectList::browseJump(DoubleListIterator& it) {
     return true;
 }
 
-bool RootObjectList::browseInsert(DoubleListIterator& it) {
+bool RootObjectList::BrowseInsert(DoubleListIterator& it) {
     RootObject* item = CreateItem(true);
     if (!item) return false;
     it.InsertBefore(item);
@@ -146,7 +146,7 @@ bool RootObjectList::browseInsert(DoubleListIterator& it) {
     return true;
 }
 
-bool RootObjectList::browseDelete(DoubleListIterator& it) {
+bool RootObjectList::BrowseDelete(DoubleListIterator& it) {
     panel::Services& p = *panel::Get();
     if (!it.Current() || p.Confirm(DeletePrompt(), false) != 100) return false;
     RootObject* removed = static_cast<RootObject*>(it.RemoveCurrent());
@@ -161,7 +161,7 @@ bool RootObjectList::Browse(DoubleListIterator& it, uint32_t flags) {
     bool changed = false;
     for (;;) {
         Refresh();
-        labelBrowseKeys(it, flags);
+        LabelBrowseKeys(it, flags);
         panel::Services& p = *panel::Get();
         auto* current = static_cast<RootObject*>(it.Current());
         switch (p.WaitKey(kBrowseWaitMs)) {
@@ -175,13 +175,13 @@ bool RootObjectList::Browse(DoubleListIterator& it, uint32_t flags) {
             it.Next();
             break;
         case 2:
-            if (flags & fmtflags::kBrowseJump) browseJump(it);
+            if (flags & fmtflags::kBrowseJump) BrowseJump(it);
             break;
         case 3:
-            if (flags & fmtflags::kBrowseInsert) changed = browseInsert(it) || changed;
+            if (flags & fmtflags::kBrowseInsert) changed = BrowseInsert(it) || changed;
             break;
         case 4:
-            if (flags & fmtflags::kBrowseDelete) changed = browseDelete(it) || changed;
+            if (flags & fmtflags::kBrowseDelete) changed = BrowseDelete(it) || changed;
             break;
         case 5:
             if ((flags & fmtflags::kBrowseEdit) && current && current->CanEdit())

@@ -75,8 +75,8 @@ public:
 private:
     Ownership ownership_;
 
-    void labelBrowseKeys(DoubleListIterator& it, uint32_t flags);
-    bool browseJump(DoubleListIterator& it);
-    bool browseInsert(DoubleListIterator& it);
-    bool browseDelete(DoubleListIterator& it);
+    void LabelBrowseKeys(DoubleListIterator& it, uint32_t flags);
+    bool BrowseJump(DoubleListIterator& it);
+    bool BrowseInsert(DoubleListIterator& it);
+    bool BrowseDelete(DoubleListIterator& it);
 };

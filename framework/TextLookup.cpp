@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex& lookupMutex() {
+std::mutex& LookupMutex() {
     static std::mutex m;
     return m;
 }
@@ -21,7 +21,7 @@ void* gContext = nullptr;
 } // namespace
 
 void InstallTextLookup(TextLookupFn fn, void* context) {
-    const std::lock_guard<std::mutex> lock(lookupMutex());
+    const std::lock_guard<std::mutex> lock(LookupMutex());
     gLookup = fn;
     gContext = context;
 }
@@ -30,7 +30,7 @@ EString LookupText(uint16_t id, uint32_t nameFlags) {
     TextLookupFn fn;
     void* context;
     {
-        const std::lock_guard<std::mutex> lock(lookupMutex());
+        const std::lock_guard<std::mutex> lock(LookupMutex());
         fn = gLookup;
         context = gContext;
     }

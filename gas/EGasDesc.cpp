@@ -95,7 +95,7 @@ void EGasDesc::UpdateDensity() {
         Finite(SafeDivide(pressure_, kGasConstant * (kKelvinOffset + temperature_)) * molarMass_);
 }
 
-EGasDesc::Snapshot EGasDesc::snapshot() const {
+EGasDesc::Snapshot EGasDesc::GetSnapshot() const {
     SemaphoreLock lock(gas::GasLock());
     return {molarMass_, diluentMolarMass_, density_};
 }
@@ -122,7 +122,7 @@ float EGasDesc::MoleFraction(float w, float molarMass, float diluentMolarMass) {
 
 float EGasDesc::ToUnit(float x, int unit) const {
     if (std::isnan(x)) return x;
-    const Snapshot s = snapshot();
+    const Snapshot s = GetSnapshot();
     switch (unit) {
     case gas::unit::kFRAC:
         return x;
@@ -154,7 +154,7 @@ float EGasDesc::ToUnit(float x, int unit) const {
 
 float EGasDesc::FromUnit(float v, int unit) const {
     if (std::isnan(v)) return v;
-    const Snapshot s = snapshot();
+    const Snapshot s = GetSnapshot();
     switch (unit) {
     case gas::unit::kPPB:
     case gas::unit::kNGM:

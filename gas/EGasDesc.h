@@ -57,7 +57,7 @@ private:
     struct Snapshot {
         float molarMass, diluent, density;
     };
-    Snapshot snapshot() const;
+    Snapshot GetSnapshot() const;
 
     float molarMass_ = 1.0f;
     float diluentMolarMass_ = kAirMolarMass;

@@ -116,18 +116,18 @@ ConcChoices SourceGasChoices() {
 ConcEntryEditor::ConcEntryEditor(const GasConcEntry& entry, uint32_t flags,
                                  const ConcChoices& choices)
     : entry_(entry), flags_(flags), choices_(choices) {
-    layout();
+    Layout();
 }
 
-bool ConcEntryEditor::hasValue() const {
+bool ConcEntryEditor::HasValue() const {
     return !IsValueless(entry_.gas);
 }
 
-bool ConcEntryEditor::automatic() const {
+bool ConcEntryEditor::Automatic() const {
     return (flags_ & concflags::kAutoDecimals) != 0;
 }
 
-void ConcEntryEditor::layout() {
+void ConcEntryEditor::Layout() {
     decimals_ = std::clamp(entry_.Decimals(flags_), 0, kMaxDecimals);
     float v = entry_.ValueInOwnUnit();
     if (std::isnan(v) || v < 0.0f) v = 0.0f;
@@ -135,15 +135,15 @@ void ConcEntryEditor::layout() {
     number_ = scaled >= static_cast<float>(kMaxNumber) ? kMaxNumber
                                                        : static_cast<int>(std::lround(scaled));
     number_ = std::clamp(number_, 0, kMaxNumber);
-    reread();
+    Reread();
 }
 
-void ConcEntryEditor::reread() {
+void ConcEntryEditor::Reread() {
     const float v = static_cast<float>(number_) / static_cast<float>(Power10(decimals_));
     entry_.SetValueInUnit(v, entry_.unit);
 }
 
-EString ConcEntryEditor::digits() const {
+EString ConcEntryEditor::Digits() const {
     EString s = FormatString("%04d", number_);
     if (decimals_ == kMaxDecimals)
         s.Insert(0, EString("0."));
@@ -152,7 +152,7 @@ EString ConcEntryEditor::digits() const {
     return s;
 }
 
-EString ConcEntryEditor::digitLabel(int k) const {
+EString ConcEntryEditor::DigitLabel(int k) const {
     if (k < 0 || k >= kDigits) return EString();
     EString label;
     if (decimals_ > 0 && k == kDigits - decimals_) label = ".";
@@ -160,39 +160,39 @@ EString ConcEntryEditor::digitLabel(int k) const {
     return label;
 }
 
-EString ConcEntryEditor::text() const {
+EString ConcEntryEditor::Text() const {
     const uint32_t shown = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas |
                            (flags_ & concflags::kDuringGpt);
     return entry_.Text(shown | static_cast<uint32_t>(decimals_));
 }
 
-void ConcEntryEditor::stepDigit(int k) {
-    if (k < 0 || k >= kDigits || !hasValue()) return;
+void ConcEntryEditor::StepDigit(int k) {
+    if (k < 0 || k >= kDigits || !HasValue()) return;
     const int place = Power10(kDigits - 1 - k);
     const int digit = (number_ / place) % 10;
     number_ += digit == 9 ? -9 * place : place;
-    reread();
+    Reread();
 }
 
 // The number shown stays and is read in the new unit (or for the new gas);
 // the decimals follow the new unit.
-void ConcEntryEditor::nextUnit() {
+void ConcEntryEditor::NextUnit() {
     const float shown = static_cast<float>(number_) / static_cast<float>(Power10(decimals_));
     entry_.unit = NextCode(choices_.units, entry_.unit);
     entry_.SetValueInUnit(shown, entry_.unit);
-    layout();
+    Layout();
 }
 
-void ConcEntryEditor::nextGas() {
+void ConcEntryEditor::NextGas() {
     const float shown = static_cast<float>(number_) / static_cast<float>(Power10(decimals_));
     entry_.gas = NextCode(choices_.gases, entry_.gas);
     entry_.SetValueInUnit(shown, entry_.unit);
-    layout();
+    Layout();
 }
 
-void ConcEntryEditor::moveDecimalPoint() {
+void ConcEntryEditor::MoveDecimalPoint() {
     decimals_ = decimals_ >= 3 ? 0 : decimals_ + 1;
-    reread();
+    Reread();
 }
 
 // ---------------------------------------------------------------------------
@@ -205,29 +205,29 @@ bool EditConcEntry(KeyboardDriver& kb, GasConcEntry& entry, const EString& label
     const bool showGas = (flags & concflags::kShowGas) != 0;
     for (;;) {
         for (int k = 0; k < ConcEntryEditor::kDigits; ++k)
-            kb.setLabelIf(k, ed.digitLabel(k), ed.hasValue());
-        kb.setLabelIf(kUnitKey, UnitName(ed.entry().unit), showUnit);
-        kb.setLabelIf(kGasKey, GasName(ed.entry().gas), showGas);
-        if (ed.automatic()) {
+            kb.SetLabelIf(k, ed.DigitLabel(k), ed.HasValue());
+        kb.SetLabelIf(kUnitKey, UnitName(ed.GetEntry().unit), showUnit);
+        kb.SetLabelIf(kGasKey, GasName(ed.GetEntry().gas), showGas);
+        if (ed.Automatic()) {
             kb.setLabel(kEnterKey, text::kMoveDecimal);
             kb.setLabel(kExitKey, text::kEnter);
         } else {
             kb.setLabel(kEnterKey, text::kEnter);
             kb.setLabel(kExitKey, text::kExit);
         }
-        edit::showLine(kb, label + ":" + ed.text());
+        edit::showLine(kb, label + ":" + ed.Text());
         const int key = kb.waitKey(kWaitMs);
         if (key == KeyboardDriver::kEnded) return false;
         if (key >= 0 && key < ConcEntryEditor::kDigits) {
-            ed.stepDigit(key);
+            ed.StepDigit(key);
         } else if (key == kUnitKey && showUnit) {
-            ed.nextUnit();
+            ed.NextUnit();
         } else if (key == kGasKey && showGas) {
-            ed.nextGas();
-        } else if (key == kEnterKey && ed.automatic()) {
-            ed.moveDecimalPoint();
-        } else if ((key == kEnterKey) || (key == kExitKey && ed.automatic())) {
-            entry = ed.entry();
+            ed.NextGas();
+        } else if (key == kEnterKey && ed.Automatic()) {
+            ed.MoveDecimalPoint();
+        } else if ((key == kEnterKey) || (key == kExitKey && ed.Automatic())) {
+            entry = ed.GetEntry();
             return true;
         } else if (key == kExitKey) {
             return false;
@@ -244,10 +244,10 @@ public:
                  const ConcChoices& choices)
         : kb_(kb), conc_(conc), label_(label), flags_(flags), choices_(choices) {}
 
-    bool run() {
+    bool Run() {
         const EGasConc before = conc_;
         for (;;) {
-            draw();
+            Draw();
             const int key = kb_.waitKey(kWaitMs);
             if (key == KeyboardDriver::kEnded || key == kExitKey) break;
             if (key == 0 && pos_ > 0)
@@ -255,21 +255,21 @@ public:
             else if (key == 1 && pos_ < conc_.Count() - 1)
                 ++pos_;
             else if (key == 2 && conc_.Count() < EGasConc::kMaxEntries)
-                add();
+                Add();
             else if (key == 3 && conc_.Count() > 1)
-                remove();
+                Remove();
             else if (key == 4)
-                editCurrent();
+                EditCurrent();
         }
         return !(conc_ == before);
     }
 
 private:
-    void draw() {
-        kb_.setLabelIf(0, text::kPrev, pos_ > 0);
-        kb_.setLabelIf(1, text::kNext, pos_ < conc_.Count() - 1);
-        kb_.setLabelIf(2, text::kAdd, conc_.Count() < EGasConc::kMaxEntries);
-        kb_.setLabelIf(3, text::kDel, conc_.Count() > 1);
+    void Draw() {
+        kb_.SetLabelIf(0, text::kPrev, pos_ > 0);
+        kb_.SetLabelIf(1, text::kNext, pos_ < conc_.Count() - 1);
+        kb_.SetLabelIf(2, text::kAdd, conc_.Count() < EGasConc::kMaxEntries);
+        kb_.SetLabelIf(3, text::kDel, conc_.Count() > 1);
         kb_.setLabel(4, text::kEdit);
         kb_.clearLabels(5, 6);
         kb_.setLabel(kExitKey, text::kExit);
@@ -277,24 +277,24 @@ private:
     }
 
     // Another entry (than the one at `except`) holds the gas already.
-    bool present(int32_t gas, int except) const {
+    bool Present(int32_t gas, int except) const {
         const int i = conc_.IndexOf(gas);
         return i >= 0 && i != except;
     }
 
-    void refuse(int32_t gas) {
+    void Refuse(int32_t gas) {
         Notice(kb_, FormatString(Text(text::kAlreadyPresent).c_str(), GasName(gas)));
     }
 
-    void add() {
+    void Add() {
         GasConcEntry entry(0.0f, unit::kPPM, code::kNone);
         if (!EditConcEntry(kb_, entry, label_, flags_, choices_)) return;
-        if (present(entry.gas, -1)) return refuse(entry.gas);
+        if (Present(entry.gas, -1)) return Refuse(entry.gas);
         conc_.Add(entry);
         pos_ = conc_.Count() - 1;
     }
 
-    void remove() {
+    void Remove() {
         const int32_t gas = conc_.At(pos_).gas;
         const EString name = GasName(gas);
         const EString ask = FormatString(Text(text::kDeletePrompt).c_str(), name);
@@ -305,10 +305,10 @@ private:
     }
 
     // An edit that would give a second entry for one gas is refused.
-    void editCurrent() {
+    void EditCurrent() {
         GasConcEntry entry = conc_.At(pos_);
         if (!EditConcEntry(kb_, entry, label_, flags_, choices_)) return;
-        if (present(entry.gas, pos_)) return refuse(entry.gas);
+        if (Present(entry.gas, pos_)) return Refuse(entry.gas);
         conc_.At(pos_) = entry;
     }
 
@@ -325,7 +325,7 @@ private:
 bool EditConc(KeyboardDriver& kb, EGasConc& conc, const EString& label, uint32_t flags,
               const ConcChoices& choices) {
     if (flags & concflags::kSeveralEntries)
-        return ConcListEdit(kb, conc, label, flags, choices).run();
+        return ConcListEdit(kb, conc, label, flags, choices).Run();
     GasConcEntry entry = conc.First();
     if (!EditConcEntry(kb, entry, label, flags, choices) || entry == conc.First()) return false;
     conc.First() = entry;
@@ -339,7 +339,7 @@ bool EditGasDesc(KeyboardDriver& kb, EGasDesc& gas, uint32_t flags) {
         kb.setLabel(0, text::kEnab);
         kb.setLabel(1, text::kName);
         kb.setLabel(2, text::kMass);
-        kb.setLabelIf(3, text::kFlow, flowKey);
+        kb.SetLabelIf(3, text::kFlow, flowKey);
         kb.clearLabels(4, 6);
         kb.setLabel(kExitKey, text::kExit);
         edit::showLine(kb, gas.Describe(0));
@@ -428,7 +428,7 @@ void AttachGasMenus(GasMenuHooks hooks) {
     AttachPort(menuid::kItemCylinderGasPrt4, kPort4);
     AttachPort(menuid::kItemSourceGasPerm, kPermTube1);
     keyboard::AttachUpdate(menuid::kItemSourceGasPerm, [](keyboard::EMenuItem& item) {
-        item.setVisibility(keyboard::ShownIf((FactoryOptionsNow() & kPermTubeOption) != 0));
+        item.SetVisibility(keyboard::ShownIf((FactoryOptionsNow() & kPermTubeOption) != 0));
     });
     keyboard::AttachAction(menuid::kItemSourceGasUser, [](keyboard::EActionMenuItem&) {
         EditGases((FactoryOptionsNow() & kFlowFactorOption) ? kGasListFlags | kFlowFactorFlag
@@ -436,7 +436,7 @@ void AttachGasMenus(GasMenuHooks hooks) {
     });
     keyboard::AttachUpdate(menuid::kItemPrimarySetupGas, [](keyboard::EMenuItem& item) {
         const GasMenuHooks h = MenuHooks();
-        item.setVisibility(keyboard::ShownIf(!(h.flowActive && h.flowActive())));
+        item.SetVisibility(keyboard::ShownIf(!(h.flowActive && h.flowActive())));
     });
 }
 

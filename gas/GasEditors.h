@@ -42,31 +42,31 @@ public:
 
     ConcEntryEditor(const GasConcEntry& entry, uint32_t flags, const ConcChoices& choices);
 
-    const GasConcEntry& entry() const { return entry_; }
-    int decimals() const { return decimals_; }
-    int number() const { return number_; }
+    const GasConcEntry& GetEntry() const { return entry_; }
+    int Decimals() const { return decimals_; }
+    int Number() const { return number_; }
     // False for ZERO and NONE: the digit keys are blank.
-    bool hasValue() const;
+    bool HasValue() const;
     // The label of digit key k (0..3): the digit, joined with a "." before it.
-    EString digitLabel(int k) const;
+    EString DigitLabel(int k) const;
     // The digits as shown ("050.0").
-    EString digits() const;
+    EString Digits() const;
     // The entry's value, unit and gas with the current decimals.
-    EString text() const;
-    bool automatic() const;
+    EString Text() const;
+    bool Automatic() const;
 
-    void stepDigit(int k);
-    void nextUnit();
-    void nextGas();
+    void StepDigit(int k);
+    void NextUnit();
+    void NextGas();
     // Automatic mode: d cycles 0, 1, 2, 3, 0; the digits stay.
-    void moveDecimalPoint();
+    void MoveDecimalPoint();
 
 private:
     // Lays the value in the entry's unit out with the decimals of the unit
     // (or the automatic rule): negative becomes 0, too large the maximum.
-    void layout();
+    void Layout();
     // The entry's value from the digits, in its unit.
-    void reread();
+    void Reread();
 
     GasConcEntry entry_;
     uint32_t flags_;

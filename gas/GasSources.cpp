@@ -34,7 +34,7 @@ Module& M() {
 
 AnalogInputChannel* Input(const char* name) {
     iomap::IOMap* map = M().map;
-    return map ? map->find<AnalogInputChannel>(name) : nullptr;
+    return map ? map->Find<AnalogInputChannel>(name) : nullptr;
 }
 
 float PermTemperature() {
@@ -44,7 +44,7 @@ float PermTemperature() {
 
 AppPressureSensor* Sensor(uint16_t id) {
     iomap::IOMap* map = M().map;
-    return map ? map->pressureSensors().Find(id) : nullptr;
+    return map ? map->PressureSensors().Find(id) : nullptr;
 }
 
 float SensorPressure(uint16_t id) {
@@ -120,7 +120,7 @@ void InitGasSources(const SourceOptions& options) {
     ShutdownGasSources();
     iomap::IOMap* map = options.map;
     auto list = std::make_unique<GasSourceList>([map](const char* name) -> DigOutChannel* {
-        return map ? map->find<DigOutChannel>(name) : nullptr;
+        return map ? map->Find<DigOutChannel>(name) : nullptr;
     });
     if (options.fs) list->Load(*options.fs);
     std::lock_guard<std::mutex> lock(M().mutex);

@@ -106,31 +106,31 @@ Assembly::Assembly(const HostOptions& host) : host_(host) {
     } else {
         window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
     }
-    wireDevices();
+    WireDevices();
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
     };
     plan_.strobeWatchdog = [] {
         if (EPC_Device* b = board::Board()) b->WatchdogTick();
     };
-    wireStorage();
-    wireSettings();
-    wireStatusAndMessages();
-    wireIO();
-    wireRemote();
-    wirePlant();
-    wireGas();
-    wireFlow();
-    wireOzone();
-    wireFrontPanel();
-    wireStatusHooks();
-    wireActions();
-    wireSequenceAndPortMenus();
-    wireMainScreen();
-    wireDiagnostics();
-    wireModuleTests();
-    wireFrontPanelUI();
-    wireDisplayIntensity();
+    WireStorage();
+    WireSettings();
+    WireStatusAndMessages();
+    WireIO();
+    WireRemote();
+    WirePlant();
+    WireGas();
+    WireFlow();
+    WireOzone();
+    WireFrontPanel();
+    WireStatusHooks();
+    WireActions();
+    WireSequenceAndPortMenus();
+    WireMainScreen();
+    WireDiagnostics();
+    WireModuleTests();
+    WireFrontPanelUI();
+    WireDisplayIntensity();
 }
 
 Assembly::~Assembly() = default;
@@ -141,7 +141,7 @@ void Assembly::PostKey(uint16_t code) {
 
 // The board first (its "pcsm" guards every host file), then the front
 // panel's display/keyboard device and the console channel on it.
-void Assembly::createDevices() {
+void Assembly::CreateDevices() {
     const StartupOptions& o = boot::Options();
     uint32_t flags = 1;
     if (o.cpuType == 1) {
@@ -167,7 +167,7 @@ void Assembly::createDevices() {
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
 }
 
-void Assembly::wireStorage() {
+void Assembly::WireStorage() {
     // What storage did to keep damaged or unwritable files safe, on
     // standard error.
     storage::SetNoticeSink([](const std::string& text) {
@@ -205,7 +205,7 @@ void ApplyClockAdjust() {
 
 } // namespace
 
-void Assembly::wireSettings() {
+void Assembly::WireSettings() {
     // Settings still waiting for their delayed save are written before the
     // volumes close.
     plan_.Add({.name = "settings",
@@ -246,7 +246,7 @@ void ReportPorts() {
 
 // Text strings, status flags, monitors and the message display, with the
 // start-up messages and the first message once the boot is through.
-void Assembly::wireStatusAndMessages() {
+void Assembly::WireStatusAndMessages() {
     plan_.Add({.name = "text strings", .step = BootStep::TextStrings, .create = [] {
                    messages::InitTextStrings(storage::FileSystemInstance());
                }});
@@ -283,7 +283,7 @@ void Assembly::wireStatusAndMessages() {
     };
 }
 
-void Assembly::wireIO() {
+void Assembly::WireIO() {
     plan_.Add({.name = "I/O map",
                .step = BootStep::IOMap,
                .create =
@@ -294,7 +294,7 @@ void Assembly::wireIO() {
                        iomap::BuildIO(options);
                    },
                .shutdown = [] { iomap::ShutdownIO(); }});
-    // Step 31, the factory options, is wired with the gas sources (wireGas).
+    // Step 31, the factory options, is wired with the gas sources (WireGas).
     plan_.Add({.name = "I/O start", .step = BootStep::StartIO, .create = [] { iomap::StartIO(); }});
 }
 
@@ -302,7 +302,7 @@ void Assembly::wireIO() {
 // before the ports that run it; the configuration description is built
 // once every module it describes exists.
 
-void Assembly::wireRemote() {
+void Assembly::WireRemote() {
     plan_.Add({.name = "ports",
                .step = BootStep::Ports,
                .create =
@@ -321,12 +321,12 @@ void Assembly::wireRemote() {
                        };
                        remote::ports::SetupPorts(o); // loads the vocabulary as well
                        if (sim::SimulatedIOModule* m = sim::Module())
-                           m->setConsole(&remote::ports::ConsoleChannel());
+                           m->SetConsole(&remote::ports::ConsoleChannel());
                        remote::FamilyContext families;
                        families.setClock = &SetInstrumentClock;
                        families.signalBrowserRunning = [] {
                            diagnostics::DiagnosticTestList* t = diagnostics::Tests();
-                           return t && t->signalBrowserRunning();
+                           return t && t->SignalBrowserRunning();
                        };
                        remote::RegisterCommandFamilies(families);
                        messages::RegisterMessageCommands();
@@ -349,7 +349,7 @@ void Assembly::wireRemote() {
 
 // The sequence menus once the sequence list exists and the communication
 // menus once the ports exist, each after what its step already does.
-void Assembly::wireSequenceAndPortMenus() {
+void Assembly::WireSequenceAndPortMenus() {
     plan_.Add({.name = "sequence menus", .step = BootStep::ActionsAndSequences, .create = [] {
                    actions::AttachSequenceMenus();
                }});
@@ -381,7 +381,7 @@ void ApplyFactoryOptions() {
 void InstallOutputWriter() {
     status::SetOutputWriter([](status::Output, const char* name, bool on) {
         iomap::IOMap* map = iomap::Map();
-        if (DigOutChannel* out = map ? map->find<DigOutChannel>(name) : nullptr) out->setNormal(on);
+        if (DigOutChannel* out = map ? map->Find<DigOutChannel>(name) : nullptr) out->SetNormal(on);
     });
     for (int i = 0; i < status::kOutputCount; ++i) {
         const auto output = static_cast<status::Output>(i);
@@ -392,7 +392,7 @@ void InstallOutputWriter() {
 // The engineering value of "BOX_TEMP", degrees C; false without the input.
 bool ReadBoxTemperature(float& degrees) {
     iomap::IOMap* map = iomap::Map();
-    auto* in = map ? map->find<AnalogInputChannel>("BOX_TEMP") : nullptr;
+    auto* in = map ? map->Find<AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
     degrees = in->engineeringValue(Force::No);
     return degrees == degrees; // not NaN
@@ -435,7 +435,7 @@ std::unique_ptr<edit::Beeper>& TheBeeper() {
 }
 
 void CreateBeeper() {
-    auto* out = iomap::Map() ? iomap::Map()->find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
+    auto* out = iomap::Map() ? iomap::Map()->Find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
     TheBeeper() = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
     TheBeeper()->CreateTask([out](bool on) {
         if (out) out->setState(on, 0, false);
@@ -471,7 +471,7 @@ void ShutdownKeyboard() {
 // message display exists, the factory options at step 31 and on every change
 // of FACTORY_OPT, the oven's task in the start phase, and the regulator
 // pressure for the status monitor.
-void Assembly::wireGas() {
+void Assembly::WireGas() {
     plan_.Add({.name = "gases", .step = BootStep::Gases, .create = [] {
                    gas::InitGases(storage::FileSystemInstance());
                    gas::RegisterGasCommands();
@@ -516,7 +516,7 @@ void Assembly::wireGas() {
 
 // The action model and the sequences, started after the modules whose
 // tasks they drive; shut down before the modules they reach.
-void Assembly::wireActions() {
+void Assembly::WireActions() {
     warningHooks_.standbyIfFlowing = [] { actions::StandbyIfFlowing(); };
     plan_.Add({.name = "actions",
                .step = BootStep::ActionsAndSequences,
@@ -534,7 +534,7 @@ void Assembly::wireActions() {
 
 // The front panel's remembered actions and their record, made at the end
 // of the actions' step (before the diagnostics), deleted after the run.
-void Assembly::wireMainScreen() {
+void Assembly::WireMainScreen() {
     plan_.Add({.name = "remembered actions",
                .step = BootStep::ActionsAndSequences,
                .create = [] { actions::InitRememberedActions(storage::FileSystemInstance()); },
@@ -566,7 +566,7 @@ bool PostRemoteStart(diagnostics::DiagnosticTest& test, remote::VTRProtocol& pro
     keyboard::KeyboardDriver* kb = keyboard::Driver();
     if (!kb) return false;
     auto* start = new QueuedStart{&test, &protocol};
-    if (kb->postMessage(keyboard::kDiagnosticStart, start)) return true;
+    if (kb->PostMessage(keyboard::kDiagnosticStart, start)) return true;
     delete start; // the queue is full: the start is refused, not lost later
     return false;
 }
@@ -577,10 +577,10 @@ void RemoteExit() {
     keyboard::KeyboardDriver* kb = keyboard::Driver();
     diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
     if (!kb || !tests) return;
-    if (tests->signalBrowserRunning())
+    if (tests->SignalBrowserRunning())
         kb->keyPressed(7);
     else
-        kb->postMessage(keyboard::kDiagnosticAbort);
+        kb->PostMessage(keyboard::kDiagnosticAbort);
 }
 
 // On the front panel's task; the abort ends every wait of the test.
@@ -591,7 +591,7 @@ void RunQueuedStart(void* context) {
     if (!start || !tests || !kb) return;
     keyboard::KeyboardDriver::Activity activity(*kb, keyboard::kDiagnosticAbort);
     remote::VTRProtocol* protocol = start->protocol;
-    tests->runRemote(*start->test, [protocol](const EString& text) {
+    tests->RunRemote(*start->test, [protocol](const EString& text) {
         if (protocol) protocol->Reply('D', text);
     });
 }
@@ -603,7 +603,7 @@ void StandbyAndWait() {
 
 void SetValve(const char* name, bool on) {
     iomap::IOMap* map = iomap::Map();
-    if (DigOutChannel* valve = map ? map->find<DigOutChannel>(name) : nullptr)
+    if (DigOutChannel* valve = map ? map->Find<DigOutChannel>(name) : nullptr)
         valve->setState(on, 0, false);
 }
 
@@ -676,16 +676,16 @@ diagnostics::DiagnosticServices DiagnosticServices() {
     };
     s.takeIO = [] {
         iomap::IOMap* map = iomap::Map();
-        return map && map->calibrationLock().AcquireWait(1000) == 0;
+        return map && map->CalibrationLock().AcquireWait(1000) == 0;
     };
     s.giveIO = [] {
-        if (iomap::IOMap* map = iomap::Map()) map->calibrationLock().Release();
+        if (iomap::IOMap* map = iomap::Map()) map->CalibrationLock().Release();
     };
     s.browseSignals = [] {
-        if (iomap::IOMap* map = iomap::Map()) map->signals().Edit(nullptr, 0xC238);
+        if (iomap::IOMap* map = iomap::Map()) map->GetSignals().Edit(nullptr, 0xC238);
     };
     s.releaseOverrides = [] {
-        if (iomap::IOMap* map = iomap::Map()) map->signals().releaseOverrides();
+        if (iomap::IOMap* map = iomap::Map()) map->GetSignals().releaseOverrides();
     };
     s.leakPlant = LeakPlant();
     s.nowMs = [] { return platform::MonotonicMs(); };
@@ -756,7 +756,7 @@ void InitDiagnosticTests() {
     remote::Resolvers().Register(remote::NameKind::DiagnosticTest,
                                  [](const EString& word, NamedObject*& object) {
                                      diagnostics::DiagnosticTestList* t = diagnostics::Tests();
-                                     object = t ? t->find(word) : nullptr;
+                                     object = t ? t->Find(word) : nullptr;
                                      return object ? remote::tok::kDiagnosticTest : 0;
                                  });
     diagnostics::RemoteForms forms;
@@ -771,7 +771,7 @@ void InitDiagnosticTests() {
     keyboard::AttachAction(keyboard::menuid::kItemSecondarySetupDiag,
                            [](keyboard::EActionMenuItem&) {
                                if (diagnostics::DiagnosticTestList* t = diagnostics::Tests())
-                                   t->enterFromPanel();
+                                   t->EnterFromPanel();
                            });
     frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
         hooks.runQueuedTest = &RunQueuedStart;
@@ -795,7 +795,7 @@ void ShutdownDiagnosticTests() {
 // The analog configuration over the map's channels (its records at steps 29
 // and 30, the A/D range with the I/O configuration), the status monitor's
 // calibration checks, the output calibration waiting while gas flows.
-void Assembly::wireDiagnostics() {
+void Assembly::WireDiagnostics() {
     // The configuration goes just before the map whose channels it holds.
     plan_.Add({.name = "analog configuration",
                .step = BootStep::IOMap,
@@ -846,7 +846,7 @@ void Assembly::wireDiagnostics() {
 // The hooks through which status and messages reach the I/O and the ports,
 // installed first in the start phase (no record before the status flags
 // starts anything), once every module exists.
-void Assembly::wireStatusHooks() {
+void Assembly::WireStatusHooks() {
     plan_.Add({.name = "status hooks", .step = BootStep::StatusFlagList, .start = [] {
                    InstallOutputWriter();
                    status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
@@ -862,7 +862,7 @@ void Assembly::wireStatusHooks() {
 
 // The keyboard driver and menus, the beeper, the setup actions and the
 // main screen's key loop that "Main" runs after the boot.
-void Assembly::wireFrontPanel() {
+void Assembly::WireFrontPanel() {
     plan_.Add({.name = "keyboard",
                .step = BootStep::KeyboardDriver,
                .create =
@@ -940,16 +940,16 @@ std::optional<plant::Declared> DeclaredSource(int source) {
 // The plant joins the boards once they are built, steps from the start of
 // the I/O and stops before the kernel, while the boards still exist. With
 // --plant off nothing of it exists: the open loop of the simulated boards.
-void Assembly::wirePlant() {
+void Assembly::WirePlant() {
     if (!host_.plant) return;
     plant_ = std::make_unique<plant::Plant>(host_.plantFile, &DeclaredSource);
     plan_.Add({.name = "plant", .step = BootStep::IOMap, .create = [this] {
-                   if (sim::SimulatedIOModule* m = sim::Module()) plant_->attach(*m);
+                   if (sim::SimulatedIOModule* m = sim::Module()) plant_->Attach(*m);
                }});
     plan_.Add({.name = "plant start",
                .step = BootStep::StartIO,
-               .create = [this] { plant_->start(); },
-               .beforeStop = [this] { plant_->detach(); }});
+               .create = [this] { plant_->Start(); },
+               .beforeStop = [this] { plant_->Detach(); }});
 }
 
 namespace {
@@ -973,7 +973,7 @@ void SubmitBenchOzone(float targetPpb, bool generate) {
 
 // The ozone generator (step 20) and the photometer (step 21), their tasks
 // in the start phase; FACTORY_OPT reaches them with the gas sources.
-void Assembly::wireOzone() {
+void Assembly::WireOzone() {
     // The calibrations' actions: a manual zero-air action with the generator
     // in CNST at a drive, and the standby.
     ozone::CalibrationActions calibration;
@@ -1014,7 +1014,7 @@ void Assembly::wireOzone() {
 // The mass flow controllers (step 19): their pressure supervision runs in
 // the status monitor, their warnings clear their bits, and their test
 // values join the message rotation once the messages exist.
-void Assembly::wireFlow() {
+void Assembly::WireFlow() {
     warningHooks_.clearControllerWarnings = [](status::Warning w) {
         flow::ClearControllerWarning(w);
     };
@@ -1052,7 +1052,7 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
     iomap::IOMap* map = iomap::Map();
     if (!map || max <= 0) return 0;
     BlinkerLamp lamps[8];
-    const int n = map->blinker().snapshot(lamps, max < 8 ? max : 8);
+    const int n = map->Blinker().GetSnapshot(lamps, max < 8 ? max : 8);
     for (int i = 0; i < n; ++i) {
         names[i] = lamps[i].name;
         states[i] = lamps[i].state;
@@ -1061,8 +1061,8 @@ int Assembly::Lamps(std::string* names, int* states, int max) {
 }
 
 // The console and the board go last, after every module.
-void Assembly::wireDevices() {
-    plan_.createDevices = [this] { createDevices(); };
+void Assembly::WireDevices() {
+    plan_.createDevices = [this] { CreateDevices(); };
     plan_.destroyDevices = [this] {
         console_.reset();
         display_.reset();
@@ -1103,7 +1103,7 @@ bool VariablesAccess(uint32_t& browseFlags) {
 // the warnings-present flag once it exists), FACTORY_OPT offering the
 // software maintenance mode, the clock setting and VARS' access code; the
 // task starts after the diagnostics, before the message display.
-void Assembly::wireFrontPanelUI() {
+void Assembly::WireFrontPanelUI() {
     plan_.Add({.name = "display language", .step = BootStep::DisplayLanguage, .create = [] {
                    frontpanel::ApplyDisplayLanguage();
                }});
@@ -1125,7 +1125,7 @@ void Assembly::wireFrontPanelUI() {
                    [] {
                        frontpanel::PanelSupervisor* s = frontpanel::Supervision();
                        if (auto* mm = messages::MessageManager(); mm && s)
-                           mm->SetWarningsPresentFlag(&s->warningsPresentFlag());
+                           mm->SetWarningsPresentFlag(&s->WarningsPresentFlag());
                    },
                .shutdown =
                    [] {
@@ -1144,7 +1144,7 @@ void Assembly::wireFrontPanelUI() {
 
 // The I2C display's brightness follows DISP_INTENSITY from the boot on; the
 // host's window has no brightness of its own.
-void Assembly::wireDisplayIntensity() {
+void Assembly::WireDisplayIntensity() {
     plan_.Add({.name = "display intensity", .step = BootStep::DisplayAndFactory, .create = [this] {
                    settings::SetupVariableList* vars = settings::Variables();
                    auto* v =

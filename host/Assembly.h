@@ -41,26 +41,26 @@ public:
     static int Lamps(std::string* names, int* states, int max);
 
 private:
-    void createDevices();
-    void wireDevices();
-    void wireStorage();
-    void wireSettings();
-    void wireStatusAndMessages();
-    void wireIO();
-    void wireRemote();
-    void wireGas();
-    void wireStatusHooks();
-    void wireFrontPanel();
-    void wirePlant();
-    void wireFlow();
-    void wireOzone();
-    void wireActions();
-    void wireSequenceAndPortMenus();
-    void wireMainScreen();
-    void wireDiagnostics();
-    void wireModuleTests(); // host/ModuleTestWiring.cpp
-    void wireFrontPanelUI();
-    void wireDisplayIntensity();
+    void CreateDevices();
+    void WireDevices();
+    void WireStorage();
+    void WireSettings();
+    void WireStatusAndMessages();
+    void WireIO();
+    void WireRemote();
+    void WireGas();
+    void WireStatusHooks();
+    void WireFrontPanel();
+    void WirePlant();
+    void WireFlow();
+    void WireOzone();
+    void WireActions();
+    void WireSequenceAndPortMenus();
+    void WireMainScreen();
+    void WireDiagnostics();
+    void WireModuleTests(); // host/ModuleTestWiring.cpp
+    void WireFrontPanelUI();
+    void WireDisplayIntensity();
 
     HostOptions host_;
     BootPlan plan_;

@@ -38,7 +38,7 @@ namespace varid = settings::varid;
 
 template <typename T> T* Channel(const char* name) {
     iomap::IOMap* map = iomap::Map();
-    return map ? map->find<T>(name) : nullptr;
+    return map ? map->Find<T>(name) : nullptr;
 }
 
 float Engineering(const char* input, bool force = false) {
@@ -93,12 +93,12 @@ diagnostics::ModuleTestServices ModuleTestServices() {
     };
     s.editNumber = &EditNumber;
     s.pumpOff = [] {
-        if (auto* pump = Channel<DigOutChannel>("O3_PUMP_ON")) pump->setNormal(false);
+        if (auto* pump = Channel<DigOutChannel>("O3_PUMP_ON")) pump->SetNormal(false);
     };
     s.mfcConfiguration = [](uint32_t options) { flow::RunMfcConfiguration(options); };
     s.pressureCalibration = [](const pressure::CalibrationSteps& steps) {
         if (iomap::IOMap* map = iomap::Map())
-            pressure::CalibratePressures(map->pressureSensors(),
+            pressure::CalibratePressures(map->PressureSensors(),
                                          Channel<DigOutChannel>("CYL_VALVE_1"), steps,
                                          storage::FileSystemInstance());
     };
@@ -116,7 +116,7 @@ diagnostics::ModuleTestServices ModuleTestServices() {
     s.stepSuppression = [] { ozone::RunStepSuppressionMenu(); };
     s.generatorMenu = [] {
         if (keyboard::EMenu* menu = keyboard::FindMenu(keyboard::menuid::kMenuO3GenCal))
-            menu->run(0, 0);
+            menu->Run(0, 0);
     };
     s.generatorCalibration = &RemoteGeneratorCalibration;
     return s;
@@ -160,7 +160,7 @@ diagnostics::TestChannelIO TestChannelIO() {
     };
     io.samplePressureInHg = [] {
         iomap::IOMap* map = iomap::Map();
-        AppPressureSensor* s = map ? map->pressureSensors().Find(pressure::kSample) : nullptr;
+        AppPressureSensor* s = map ? map->PressureSensors().Find(pressure::kSample) : nullptr;
         return s && s->Enabled() ? s->Read(false) : NAN;
     };
     io.photoFlowLpm = [] {
@@ -174,7 +174,7 @@ diagnostics::TestChannelIO TestChannelIO() {
     io.concRangePpb = [] { return FloatSetting(varid::kO3ConcRange, 500.0f); };
     io.output = [](float fraction) {
         if (AnalogOutputChannel* out = TestOutput())
-            out->setValue(fraction * out->fullScale(), 0, Force::No, Calibrated::Yes);
+            out->setValue(fraction * out->FullScale(), 0, Force::No, Calibrated::Yes);
     };
     io.testMessage = [](bool active) {
         auto* manager = messages::MessageManager();
@@ -190,17 +190,17 @@ diagnostics::TestChannelIO TestChannelIO() {
 // the remote form.
 void TestChannelText(EString& out, const messages::DisplayMessage& m, uint32_t flags) {
     AnalogOutputChannel* o = TestOutput();
-    const float v = o ? o->valueOfBank(o->selectedBank()) : NAN;
+    const float v = o ? o->ValueOfBank(o->selectedBank()) : NAN;
     if (flags & 0x4000)
         Format(out, "%0.1f", v);
     else
-        Format(out, m.FormatText(flags).c_str(), v, o ? o->units() : EString());
+        Format(out, m.FormatText(flags).c_str(), v, o ? o->Units() : EString());
 }
 
 // The output's concentration range follows O3_CONC_RANGE (PPB of ozone).
 void ApplyConcentrationRange() {
     if (AnalogOutputChannel* out = TestOutput())
-        out->setSpan({FloatSetting(varid::kO3ConcRange, 500.0f), 200, 101});
+        out->SetSpan({FloatSetting(varid::kO3ConcRange, 500.0f), 200, 101});
 }
 
 void StartTestChannel() {
@@ -210,10 +210,10 @@ void StartTestChannel() {
     if (settings::SetupVariableList* vars = settings::Variables()) {
         vars->AttachHandler(varid::kO3ConcRange, &ApplyConcentrationRange);
         vars->AttachHandler(varid::kTestChanId, [] {
-            if (TheTestChannel()) TheTestChannel()->choiceChanged();
+            if (TheTestChannel()) TheTestChannel()->ChoiceChanged();
         });
     }
-    if (TheTestChannel()) TheTestChannel()->start();
+    if (TheTestChannel()) TheTestChannel()->Start();
 }
 
 void StopTestChannel() {
@@ -229,7 +229,7 @@ void StopTestChannel() {
 // The module tests get their functions once the list exists (and FCAL its
 // state from the options at step 31); the test channel is made at its boot
 // step and runs from the start phase until the kernel stops.
-void Assembly::wireModuleTests() {
+void Assembly::WireModuleTests() {
     plan_.Add({.name = "module tests", .step = BootStep::Diagnostics, .create = [] {
                    if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
                        diagnostics::WireModuleTests(*tests, ModuleTestServices());
@@ -242,7 +242,7 @@ void Assembly::wireModuleTests() {
          .start = &StartTestChannel,
          .beforeStop =
              [] {
-                 if (TheTestChannel()) TheTestChannel()->stop();
+                 if (TheTestChannel()) TheTestChannel()->Stop();
              },
          .shutdown = &StopTestChannel});
 }

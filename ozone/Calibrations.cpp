@@ -29,7 +29,7 @@ constexpr int kExitKey = 7;
 constexpr int kRemoteAbort = -2;
 
 template <typename T> T* Channel(const char* name) {
-    return iomap::Map() ? iomap::Map()->find<T>(name) : nullptr;
+    return iomap::Map() ? iomap::Map()->Find<T>(name) : nullptr;
 }
 
 void Show(const CalibrationUi& ui, const EString& text) {
@@ -288,28 +288,28 @@ bool PumpStart(const std::function<bool(int)>& newAction) {
     auto* pump = Channel<DigOutChannel>("O3_PUMP_ON");
     if (!pump) return true;
     if (!BoolVar(kVarO3PumpStartup, false)) {
-        pump->setNormal(true);
+        pump->SetNormal(true);
         return true;
     }
-    if (pump->currentState()) return true;
+    if (pump->CurrentState()) return true;
     auto* valve = Channel<DigOutChannel>("PHOTO_REF_VALVE");
     auto* flowIn = Channel<AnalogInputChannel>("PHOTO_FLOW");
     if (valve) {
-        valve->setOverride(false);
+        valve->SetOverride(false);
         valve->selectSource(1);
     }
     auto release = [valve] {
         if (valve) valve->selectSource(0);
     };
     kernel::Sleep(1000);
-    pump->setNormal(true);
+    pump->SetNormal(true);
     Stopwatch watch;
     watch.Start();
     for (;;) {
         for (int i = 0; i < 10; ++i) {
             if (newAction) {
                 if (newAction(1000)) {
-                    pump->setNormal(false);
+                    pump->SetNormal(false);
                     release();
                     return true;
                 }
@@ -330,9 +330,9 @@ bool PumpStart(const std::function<bool(int)>& newAction) {
                 return false;
             }
         }
-        pump->setNormal(false);
+        pump->SetNormal(false);
         kernel::Sleep(static_cast<uint32_t>(FloatVar(kVarO3PumpPulse, 0.5f) * 1000.0f));
-        pump->setNormal(true);
+        pump->SetNormal(true);
     }
 }
 

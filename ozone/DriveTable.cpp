@@ -58,7 +58,7 @@ bool DriveTable::Append(const DriveEntry& entry) {
     return true;
 }
 
-void DriveTable::moveToFront(int index) {
+void DriveTable::MoveToFront(int index) {
     const DriveEntry hit = entries_[static_cast<size_t>(index)];
     for (int i = index; i > kLearnedFirst; --i)
         entries_[static_cast<size_t>(i)] = entries_[static_cast<size_t>(i - 1)];
@@ -77,7 +77,7 @@ DriveLookup DriveTable::Lookup(float ozonePpb, float flowLpm, float cacheResolPp
         if (std::fabs(e.key - key) > tolerance) continue;
         int at = i;
         if (i > kLearnedFirst) {
-            moveToFront(i);
+            MoveToFront(i);
             at = kLearnedFirst;
             if (moved) *moved = true;
         }

@@ -62,7 +62,7 @@ public:
     bool FromBytes(const uint8_t* data, size_t size);
 
 private:
-    void moveToFront(int index);
+    void MoveToFront(int index);
 
     std::array<DriveEntry, kEntries> entries_{};
     int calibrationCount_ = 0; // points appended since Clear

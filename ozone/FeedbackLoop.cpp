@@ -36,7 +36,7 @@ void FeedbackLoop::Begin(const DriveLookup& start, const FeedbackParams& params,
 // held so that the drive stays within 0 .. 5000 mV: a detector that is not
 // fitted or reads a static value cannot wind it up.
 // A drive held at a limit is not learned: the loop has not settled there.
-float FeedbackLoop::driveFor(float x, bool& held) {
+float FeedbackLoop::DriveFor(float x, bool& held) {
     float drive = result_.driveMv + pid_.Compute(x);
     const float bounded = std::clamp(drive, 0.0f, kDriveHighMv);
     held = drive != bounded;
@@ -55,7 +55,7 @@ FeedbackStep FeedbackLoop::Tick(const FeedbackInputs& in, uint64_t nowMs) {
     if (std::isnan(x)) return step;
     step.acted = true;
     bool held = false;
-    step.driveMv = driveFor(x, held);
+    step.driveMv = DriveFor(x, held);
     const float d = step.driveMv;
     if (held || d < kDriveLowMv || d > kDriveHighMv) {
         pending_ = false;

@@ -62,7 +62,7 @@ public:
     const PIDLoop& Pid() const { return pid_; }
 
 private:
-    float driveFor(float x, bool& held);
+    float DriveFor(float x, bool& held);
 
     FeedbackParams params_;
     DriveLookup result_;

@@ -37,7 +37,7 @@ void GeneratorControl::SetFitted(bool generator, bool referenceDetector, bool ph
 }
 
 void GeneratorControl::Begin(uint64_t nowMs) {
-    enter(State::Idle, GeneratorCommand{}, nowMs);
+    Enter(State::Idle, GeneratorCommand{}, nowMs);
 }
 
 bool GeneratorControl::TakeHeld(GeneratorCommand& command) {
@@ -47,7 +47,7 @@ bool GeneratorControl::TakeHeld(GeneratorCommand& command) {
     return true;
 }
 
-void GeneratorControl::lampDark() {
+void GeneratorControl::LampDark() {
     io_.SetDriveMv(0.0f);
     io_.SetLampStatus(false);
     lit_ = false;
@@ -56,7 +56,7 @@ void GeneratorControl::lampDark() {
 // With the reference detector the drive ramps up from d until the detector
 // sees the lamp; without it the lamp is struck at 2500 mV. A new command
 // ends the ramp, dark, and is kept for the task to handle next.
-bool GeneratorControl::ignite(float driveMv) {
+bool GeneratorControl::Ignite(float driveMv) {
     const float fullScale = io_.DriveFullScaleMv();
     if (reference_) {
         io_.WaitMs(kIgnitionWaitMs);
@@ -85,7 +85,7 @@ bool GeneratorControl::ignite(float driveMv) {
 
 bool GeneratorControl::SetDrive(float driveMv) {
     if (std::isnan(driveMv) || driveMv <= kLampOffMv) {
-        if (lit_) lampDark();
+        if (lit_) LampDark();
         lit_ = false;
         return true;
     }
@@ -102,10 +102,10 @@ bool GeneratorControl::SetDrive(float driveMv) {
         io_.SetDriveMv(driveMv);
         return true;
     }
-    return ignite(driveMv);
+    return Ignite(driveMv);
 }
 
-DriveLookup GeneratorControl::lookup(float ppb, float flowLpm) {
+DriveLookup GeneratorControl::Lookup(float ppb, float flowLpm) {
     SemaphoreLock lock(tableLock_);
     bool moved = false;
     const DriveLookup r = table_.Lookup(ppb, flowLpm, io_.Settings().cacheResolPpb, &moved);
@@ -113,18 +113,18 @@ DriveLookup GeneratorControl::lookup(float ppb, float flowLpm) {
     return r;
 }
 
-int GeneratorControl::store(const DriveLookup& point) {
+int GeneratorControl::Store(const DriveLookup& point) {
     SemaphoreLock lock(tableLock_);
     const int index = table_.Store(point);
     io_.SaveTable(table_);
     return index;
 }
 
-void GeneratorControl::beginFeedback(bool bench, const GeneratorCommand& command, uint64_t nowMs) {
+void GeneratorControl::BeginFeedback(bool bench, const GeneratorCommand& command, uint64_t nowMs) {
     const GeneratorSettings s = io_.Settings();
     io_.SetAdjusting(true);
     io_.PhotoLamp(true);
-    const DriveLookup start = lookup(command.value1, command.value2);
+    const DriveLookup start = Lookup(command.value1, command.value2);
     FeedbackParams p;
     p.bench = bench;
     p.targetPpb = command.value1;
@@ -143,7 +143,7 @@ void GeneratorControl::beginFeedback(bool bench, const GeneratorCommand& command
         io_.StartTicks(Ms(s.refDelayS), Ms(s.refFreqS));
 }
 
-void GeneratorControl::tick(uint64_t nowMs) {
+void GeneratorControl::Tick(uint64_t nowMs) {
     const bool bench = state_ == State::Bench;
     FeedbackInputs in;
     if (bench) {
@@ -157,36 +157,36 @@ void GeneratorControl::tick(uint64_t nowMs) {
     const FeedbackStep step = feedback_.Tick(in, nowMs);
     if (!step.acted) return;
     SetDrive(step.driveMv);
-    if (step.store) feedback_.Stored(store(step.point));
+    if (step.store) feedback_.Stored(Store(step.point));
     if (step.stable) io_.SetAdjusting(false);
 }
 
-void GeneratorControl::leave(uint64_t /*nowMs*/) {
+void GeneratorControl::Leave(uint64_t /*nowMs*/) {
     if (state_ != State::Ref && state_ != State::Bench) return;
     DriveLookup point;
-    if (feedback_.TakePending(point)) feedback_.Stored(store(point));
+    if (feedback_.TakePending(point)) feedback_.Stored(Store(point));
     if (state_ == State::Ref) io_.ReportReferenceLow(false);
     io_.SetAdjusting(false);
     io_.StopTicks();
 }
 
-void GeneratorControl::enter(State s, const GeneratorCommand& command, uint64_t nowMs) {
+void GeneratorControl::Enter(State s, const GeneratorCommand& command, uint64_t nowMs) {
     state_ = s;
     switch (s) {
     case State::Off:
         io_.SetAdjusting(false);
         io_.PhotoLamp(false);
-        lampDark();
+        LampDark();
         break;
     case State::Idle:
         io_.SetAdjusting(false);
-        lampDark();
+        LampDark();
         io_.PhotoLamp(true);
         break;
     case State::Const:
         io_.SetAdjusting(true);
         io_.PhotoLamp(true);
-        SetDrive(lookup(command.value1, command.value2).driveMv);
+        SetDrive(Lookup(command.value1, command.value2).driveMv);
         io_.SetAdjusting(false);
         break;
     case State::Fixed:
@@ -197,14 +197,14 @@ void GeneratorControl::enter(State s, const GeneratorCommand& command, uint64_t 
         break;
     case State::Ref:
     case State::Bench:
-        beginFeedback(s == State::Bench, command, nowMs);
+        BeginFeedback(s == State::Bench, command, nowMs);
         break;
     }
 }
 
 void GeneratorControl::Handle(const GeneratorCommand& c, uint64_t nowMs) {
     if (c.command == command::kTick) {
-        if (state_ == State::Ref || state_ == State::Bench) tick(nowMs);
+        if (state_ == State::Ref || state_ == State::Bench) Tick(nowMs);
         return;
     }
     State next;
@@ -230,9 +230,9 @@ void GeneratorControl::Handle(const GeneratorCommand& c, uint64_t nowMs) {
     default:
         return;
     }
-    leave(nowMs);
+    Leave(nowMs);
     if (!fitted_ && next != State::Off) next = State::Idle;
-    enter(next, c, nowMs);
+    Enter(next, c, nowMs);
 }
 
 } // namespace ozone

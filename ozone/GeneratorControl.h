@@ -90,14 +90,14 @@ public:
     const FeedbackLoop& Feedback() const { return feedback_; }
 
 private:
-    void enter(State s, const GeneratorCommand& command, uint64_t nowMs);
-    void leave(uint64_t nowMs);
-    void lampDark();
-    bool ignite(float driveMv);
-    void beginFeedback(bool bench, const GeneratorCommand& command, uint64_t nowMs);
-    void tick(uint64_t nowMs);
-    DriveLookup lookup(float ppb, float flowLpm);
-    int store(const DriveLookup& point);
+    void Enter(State s, const GeneratorCommand& command, uint64_t nowMs);
+    void Leave(uint64_t nowMs);
+    void LampDark();
+    bool Ignite(float driveMv);
+    void BeginFeedback(bool bench, const GeneratorCommand& command, uint64_t nowMs);
+    void Tick(uint64_t nowMs);
+    DriveLookup Lookup(float ppb, float flowLpm);
+    int Store(const DriveLookup& point);
 
     GeneratorIO& io_;
     DriveTable& table_;

@@ -85,7 +85,7 @@ void BrowsePoints() {
     MemoryArchive image;
     WithCalibrationPoints([&](CalPointList& points) { points.StoreTo(image); });
     CalPointList copy;
-    MemoryArchive source(image.bytes());
+    MemoryArchive source(image.Bytes());
     if (!copy.LoadFrom(source)) return;
     const uint32_t flags = fmtflags::kBrowseInsert | fmtflags::kBrowseDelete |
                            fmtflags::kBrowseEdit | fmtflags::kBrowseNumbers;
@@ -93,7 +93,7 @@ void BrowsePoints() {
     MemoryArchive edited;
     copy.StoreTo(edited);
     WithCalibrationPoints([&](CalPointList& points) {
-        MemoryArchive in(edited.bytes());
+        MemoryArchive in(edited.Bytes());
         points.LoadFrom(in);
     });
     edit::showPromptText(*kb, text::kStoringPoints, edit::prompt::kClearKeys);
@@ -115,7 +115,7 @@ void BenchMenu() {
         return;
     }
     if (keyboard::EMenu* menu = keyboard::FindMenu(menuid::kMenuPhotometerBenchCal))
-        menu->run(0, 0);
+        menu->Run(0, 0);
 }
 
 // The choices of "BENCH CAL": the kind of point, the mode text and whether
@@ -137,7 +137,7 @@ constexpr int kBenchWaitMs = 1000;
 
 uint16_t ItemCode(uint16_t item) {
     const EMenuItem* i = keyboard::FindItem(item);
-    return i ? i->code() : 0;
+    return i ? i->Code() : 0;
 }
 
 // Null when cancelled.
@@ -178,7 +178,7 @@ void TakeBenchPoint(KeyboardDriver& kb, bool span) {
 
 void Visible(uint16_t item, bool (*fitted)()) {
     keyboard::AttachUpdate(
-        item, [fitted](EMenuItem& i) { i.setVisibility(keyboard::ShownIf(fitted())); });
+        item, [fitted](EMenuItem& i) { i.SetVisibility(keyboard::ShownIf(fitted())); });
 }
 
 bool NoDefined() {

@@ -43,7 +43,7 @@ iomap::IOMap* Map() {
     return iomap::Map();
 }
 template <typename T> T* Channel(const char* name) {
-    return Map() ? Map()->find<T>(name) : nullptr;
+    return Map() ? Map()->Find<T>(name) : nullptr;
 }
 
 void ActivateTest(uint16_t id, bool on) {
@@ -167,11 +167,11 @@ void TaskGeneratorIO::SetDriveMv(float mv) {
 
 float TaskGeneratorIO::DriveFullScaleMv() {
     auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE");
-    return out ? out->highLimit() : 5000.0f;
+    return out ? out->HighLimit() : 5000.0f;
 }
 
 void TaskGeneratorIO::SetLampStatus(bool lit) {
-    if (auto* out = Channel<DigOutChannel>("O3GEN_STATUS")) out->setNormal(lit);
+    if (auto* out = Channel<DigOutChannel>("O3GEN_STATUS")) out->SetNormal(lit);
 }
 
 float TaskGeneratorIO::ReferenceMv() {
@@ -295,15 +295,15 @@ void Idle() {
 
 float OzoneFlowLpm() {
     auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE");
-    return valve && valve->currentState() ? FloatVar(kVarO3GenFlow, 0.105f) : 0.0f;
+    return valve && valve->CurrentState() ? FloatVar(kVarO3GenFlow, 0.105f) : 0.0f;
 }
 
 void ValveOn() {
-    if (auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE")) valve->setNormal(true);
+    if (auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE")) valve->SetNormal(true);
 }
 
 void ValveOff() {
-    if (auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE")) valve->setNormal(false);
+    if (auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE")) valve->SetNormal(false);
 }
 
 bool GeneratorFitted() {
@@ -370,7 +370,7 @@ void StartGenerator() {
         manager->BindTest(messages::msgid::kO3GenFlow, NumberFormatter(&OzoneFlowLpm));
         manager->BindTest(messages::msgid::kO3GenDrive, NumberFormatter([] {
                               auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE");
-                              return out ? out->valueOfBank(out->selectedBank()) : kNaN;
+                              return out ? out->ValueOfBank(out->selectedBank()) : kNaN;
                           }));
         manager->BindTest(messages::msgid::kO3GenTemp, NumberFormatter([] {
                               auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");

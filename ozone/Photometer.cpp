@@ -30,7 +30,7 @@ Photometer::Photometer(PhotometerIO& io)
       pressureAfterRef_(kNaN, kAverage, kAverage, kRecompute),
       pressureAfterMeas_(kNaN, kAverage, kAverage, kRecompute),
       cellTemp_(kNaN, kAverage, kAverage, kRecompute),
-      steps_([this](float r, float m) { return concentration(r, m); },
+      steps_([this](float r, float m) { return GetConcentration(r, m); },
              {[this](float c) {
                   latest_ = c;
                   filter_.AddAt(c, static_cast<uint32_t>(io_.NowMs()));
@@ -49,7 +49,7 @@ void Photometer::ConfigureFilter() {
 }
 
 // Called under "sgsm" by step suppression.
-float Photometer::concentration(float r, float m) {
+float Photometer::GetConcentration(float r, float m) {
     ConcentrationInputs in = settings_.concentration;
     in.cellTempK = cellTemp_.Value();
     in.pressureAfterMeasureInHg = pressureAfterMeas_.Value();
@@ -58,13 +58,13 @@ float Photometer::concentration(float r, float m) {
     return Concentration(r, m, in);
 }
 
-PhotometerSettings Photometer::settings() const {
+PhotometerSettings Photometer::GetSettings() const {
     SemaphoreLock lock(lock_);
     return settings_;
 }
 
 float Photometer::readPhase(bool reference) {
-    const PhotometerSettings s = settings();
+    const PhotometerSettings s = GetSettings();
     io_.SetMeasureValve(!reference && io_.Measuring());
     // A stopping task reads no further: the module goes once the task ends.
     if (stopped_ || !io_.WaitMs(Ms(s.dwellS))) {
@@ -78,11 +78,11 @@ float Photometer::readPhase(bool reference) {
     return sum / static_cast<float>(n);
 }
 
-bool Photometer::validReference(float r) {
+bool Photometer::ValidReference(float r) {
     return io_.DiagnosticActive() || (r >= kRefLowMv && r <= kRefHighMv);
 }
 
-void Photometer::invalidate() {
+void Photometer::Invalidate() {
     SemaphoreLock lock(lock_);
     latest_ = kNaN;
     filter_.Reset();
@@ -101,14 +101,14 @@ void Photometer::Settle() {
             latestMeas_ = m;
         }
         deviation.Add(r);
-        if (validReference(r) && deviation.Value() <= settings().refSdevLimitMv) break;
+        if (ValidReference(r) && deviation.Value() <= GetSettings().refSdevLimitMv) break;
     }
     steps_.RestartStartup(io_.NowMs());
 }
 
-void Photometer::powerCycle() {
-    const PhotometerSettings s = settings();
-    invalidate();
+void Photometer::PowerCycle() {
+    const PhotometerSettings s = GetSettings();
+    Invalidate();
     io_.PhotoLamp(false);
     io_.WaitMs(Ms(s.lampOffDelayS));
     io_.PhotoLamp(true);
@@ -134,15 +134,15 @@ void Photometer::Cycle() {
         pressureAfterRef_.Add(pRef);
     }
     if (io_.Holding()) {
-        invalidate();
-    } else if (validReference(r)) {
+        Invalidate();
+    } else if (ValidReference(r)) {
         io_.ReportReferenceBad(false);
         SemaphoreLock lock(lock_);
         steps_.AddSample(r, true, io_.NowMs());
         use = true;
     } else {
         io_.ReportReferenceBad(true);
-        invalidate();
+        Invalidate();
     }
     const float m = readPhase(false);
     if (stopped_) return;
@@ -160,13 +160,13 @@ void Photometer::Cycle() {
             (settings_.lampPowerCycle && hours >= settings_.lampPowerPeriodH && io_.InStandby()) ||
             steps_.PowerCycleRequested() || menuPowerCycle_;
     }
-    if (cycleLamp) powerCycle();
+    if (cycleLamp) PowerCycle();
 }
 
 void Photometer::Measure() {
     lampCycleMs_ = io_.NowMs();
     io_.SetTestMessages(true);
-    invalidate();
+    Invalidate();
     Settle();
     while (!stopped_ && io_.Fitted()) {
         Cycle();

@@ -90,12 +90,12 @@ public:
     AMXSemaphore& Lock() const { return lock_; }
 
 private:
-    PhotometerSettings settings() const;
+    PhotometerSettings GetSettings() const;
     float readPhase(bool reference);
-    bool validReference(float r);
-    void invalidate();
-    float concentration(float r, float m);
-    void powerCycle();
+    bool ValidReference(float r);
+    void Invalidate();
+    float GetConcentration(float r, float m);
+    void PowerCycle();
 
     PhotometerIO& io_;
     mutable AMXSemaphore lock_{"sgsm", AMXSemaphore::kResource};

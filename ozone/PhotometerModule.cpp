@@ -45,7 +45,7 @@ constexpr uint16_t kPhotoTests[] = {messages::msgid::kPhotoMeas,  messages::msgi
                                     messages::msgid::kPhotoOffset};
 
 template <typename T> T* Channel(const char* name) {
-    return iomap::Map() ? iomap::Map()->find<T>(name) : nullptr;
+    return iomap::Map() ? iomap::Map()->Find<T>(name) : nullptr;
 }
 
 void ActivateTest(uint16_t id, bool on) {
@@ -59,7 +59,7 @@ void ActivateTest(uint16_t id, bool on) {
 }
 
 AppPressureSensor* SampleSensor() {
-    return iomap::Map() ? iomap::Map()->pressureSensors().Find(pressure::kSample) : nullptr;
+    return iomap::Map() ? iomap::Map()->PressureSensors().Find(pressure::kSample) : nullptr;
 }
 
 // In-Hg absolute; NaN without the sensor or while it is disabled.
@@ -110,7 +110,7 @@ public:
     uint64_t NowMs() override { return platform::MonotonicMs(); }
     bool WaitMs(uint32_t ms) override;
     void SetMeasureValve(bool on) override {
-        if (auto* valve = Channel<DigOutChannel>("PHOTO_REF_VALVE")) valve->setNormal(on);
+        if (auto* valve = Channel<DigOutChannel>("PHOTO_REF_VALVE")) valve->SetNormal(on);
     }
     float Detector(bool reference) override {
         auto* in = Channel<AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
@@ -119,7 +119,7 @@ public:
     float SamplePressureInHg() override { return SamplePressure(); }
     float CellTempK() override {
         auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
-        return in ? in->engineeringKelvin(Force::No) : kNaN;
+        return in ? in->EngineeringKelvin(Force::No) : kNaN;
     }
     bool Holding() override;
     bool Measuring() override;

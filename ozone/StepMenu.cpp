@@ -172,9 +172,9 @@ void AttachStepSuppressionMenu() {
     keyboard::AttachRefresh(menuid::kMenuStepSuppressionProperties, [](EMenu& m) {
         Snapshot s;
         const bool enabled = Read(s) && s.config.enabled;
-        for (EMenuItem* item : m.items().Members<EMenuItem>())
+        for (EMenuItem* item : m.Items().Members<EMenuItem>())
             if (item->Id() != menuid::kItemStepSuppressionPropertiesStepSuppression)
-                item->setVisibility(keyboard::ShownIf(enabled));
+                item->SetVisibility(keyboard::ShownIf(enabled));
     });
     keyboard::AttachPropertyHandlers(
         menuid::kMenuStepSuppressionProperties,
@@ -185,7 +185,7 @@ void AttachStepSuppressionMenu() {
 
 bool RunStepSuppressionMenu() {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuStepSuppressionProperties);
-    return menu && PhotometerInstance() && keyboard::Driver() && menu->run(0, 0);
+    return menu && PhotometerInstance() && keyboard::Driver() && menu->Run(0, 0);
 }
 
 } // namespace ozone

@@ -97,31 +97,31 @@ void StepSuppression::RestartStartup(uint64_t nowMs) {
     startupMs_ = nowMs;
 }
 
-bool StepSuppression::ready(uint64_t nowMs) const {
+bool StepSuppression::Ready(uint64_t nowMs) const {
     return config_.enabled && nowMs - startupMs_ >= kStartupMs;
 }
 
-bool StepSuppression::step(float a, float b) const {
+bool StepSuppression::Step(float a, float b) const {
     if (std::isnan(a) || std::isnan(b) || a == 0.0f) return false;
     return std::fabs((b - a) / a) * 100.0f >= config_.thresholdPct;
 }
 
 // A failed concentration is not published: the latest value and the
 // filter keep what they had.
-void StepSuppression::publish(float c) {
+void StepSuppression::Publish(float c) {
     if (!std::isnan(c) && sink_.publish) sink_.publish(c);
 }
 
-void StepSuppression::addToFilter(float c) {
+void StepSuppression::AddToFilter(float c) {
     if (!std::isnan(c) && sink_.addToFilter) sink_.addToFilter(c);
 }
 
-void StepSuppression::evaluated(bool wasStep) {
+void StepSuppression::Evaluated(bool wasStep) {
     counter_->Add(wasStep);
     if (counter_->Filled() >= counter_->Size() && StepPercent() < RearmPct()) armed_ = true;
 }
 
-void StepSuppression::reference(float v, uint64_t nowMs) {
+void StepSuppression::Reference(float v, uint64_t nowMs) {
     switch (state_) {
     case 0:
         r_ = v;
@@ -129,26 +129,26 @@ void StepSuppression::reference(float v, uint64_t nowMs) {
         break;
     case 2:
     case 4:
-        if (ready(nowMs) && step(r_, v)) {
+        if (Ready(nowMs) && Step(r_, v)) {
             r_ = v;
-            evaluated(true);
+            Evaluated(true);
             state_ = 1;
         } else {
-            publish(concentration_(Mean(r_, v), m_));
+            Publish(concentration_(Mean(r_, v), m_));
             r_ = v;
-            evaluated(false);
+            Evaluated(false);
             state_ = 3;
         }
         break;
     case 6:
-        if (ready(nowMs) && step(r_, v)) {
+        if (Ready(nowMs) && Step(r_, v)) {
             r_ = v;
-            evaluated(true);
+            Evaluated(true);
             state_ = 1;
         } else {
             c2_ = concentration_(Mean(r_, v), m2_);
             r_ = v;
-            evaluated(false);
+            Evaluated(false);
             state_ = 5;
         }
         break;
@@ -158,7 +158,7 @@ void StepSuppression::reference(float v, uint64_t nowMs) {
     }
 }
 
-void StepSuppression::measure(float v, uint64_t nowMs) {
+void StepSuppression::Measure(float v, uint64_t nowMs) {
     switch (state_) {
     case 1:
         holding_ = true;
@@ -167,24 +167,24 @@ void StepSuppression::measure(float v, uint64_t nowMs) {
         break;
     case 3:
         holding_ = false;
-        if (ready(nowMs) && step(m_, v)) {
+        if (Ready(nowMs) && Step(m_, v)) {
             c1_ = concentration_(r_, Mean(m_, v));
             m2_ = v;
             state_ = 6;
         } else {
-            publish(concentration_(r_, Mean(m_, v)));
+            Publish(concentration_(r_, Mean(m_, v)));
             m_ = v;
             state_ = 4;
         }
         break;
     case 5:
-        if (ready(nowMs) && step(m2_, v) && !step(m_, v)) {
+        if (Ready(nowMs) && Step(m2_, v) && !Step(m_, v)) {
             m_ = v; // the jump was a spike: the held values are discarded
             state_ = 2;
         } else {
-            addToFilter(c1_);
-            addToFilter(c2_);
-            publish(concentration_(r_, Mean(m2_, v)));
+            AddToFilter(c1_);
+            AddToFilter(c2_);
+            Publish(concentration_(r_, Mean(m2_, v)));
             m_ = v;
             state_ = 4;
         }
@@ -197,9 +197,9 @@ void StepSuppression::measure(float v, uint64_t nowMs) {
 
 void StepSuppression::AddSample(float value, bool isReference, uint64_t nowMs) {
     if (isReference)
-        reference(value, nowMs);
+        Reference(value, nowMs);
     else
-        measure(value, nowMs);
+        Measure(value, nowMs);
 }
 
 } // namespace ozone

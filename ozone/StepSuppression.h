@@ -70,13 +70,13 @@ public:
     float RearmPct() const;
 
 private:
-    bool ready(uint64_t nowMs) const;
-    bool step(float a, float b) const;
-    void publish(float c);
-    void addToFilter(float c);
-    void evaluated(bool wasStep);
-    void reference(float v, uint64_t nowMs);
-    void measure(float v, uint64_t nowMs);
+    bool Ready(uint64_t nowMs) const;
+    bool Step(float a, float b) const;
+    void Publish(float c);
+    void AddToFilter(float c);
+    void Evaluated(bool wasStep);
+    void Reference(float v, uint64_t nowMs);
+    void Measure(float v, uint64_t nowMs);
 
     Concentration concentration_;
     Sink sink_;

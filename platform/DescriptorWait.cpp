@@ -19,7 +19,7 @@ int DescriptorWait::Wait(pollfd* fds, int count, InstrumentTime deadline) {
     int ready;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        ready = cond_.blockPoll(lock, fds, count + 1, deadline, fd_);
+        ready = cond_.BlockPoll(lock, fds, count + 1, deadline, fd_);
     }
     if (ready > 0 && fds[count].revents != 0) {
         uint64_t value = 0;

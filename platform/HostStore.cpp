@@ -20,10 +20,10 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    bool Ok() const { return fd_ >= 0; }
     // Closes now and reports whether the close succeeded.
-    bool close() {
+    bool Close() {
         int fd = fd_;
         fd_ = -1;
         return fd < 0 || ::close(fd) == 0;
@@ -33,7 +33,7 @@ private:
     int fd_;
 };
 
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
@@ -41,7 +41,7 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -52,20 +52,20 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-std::string directoryOf(const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-bool syncDirectory(const std::string& path) {
-    FileDescriptor dir(openRetrying(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY));
-    if (!dir.ok()) return false;
-    return ::fsync(dir.get()) == 0;
+bool SyncDirectory(const std::string& path) {
+    FileDescriptor dir(OpenRetrying(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY));
+    if (!dir.Ok()) return false;
+    return ::fsync(dir.Get()) == 0;
 }
 
-bool exists(const std::string& path) {
+bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -87,18 +87,18 @@ public:
     bool CanWrite(const std::string& path) override {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
-        FileDescriptor fd(openRetrying(path.c_str(), O_RDWR));
-        return fd.ok();
+        FileDescriptor fd(OpenRetrying(path.c_str(), O_RDWR));
+        return fd.Ok();
     }
 
     long ReadAt(const std::string& path, uint64_t offset, void* buffer, size_t length) override {
-        FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY));
-        if (!fd.ok()) return -1;
+        FileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
+        if (!fd.Ok()) return -1;
         size_t done = 0;
         auto* out = static_cast<uint8_t*>(buffer);
         while (done < length) {
             ssize_t n =
-                ::pread(fd.get(), out + done, length - done, static_cast<off_t>(offset + done));
+                ::pread(fd.Get(), out + done, length - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return -1;
             if (n == 0) break;
@@ -112,22 +112,22 @@ public:
         const mode_t mode = 0600;
         struct stat st;
         bool keepMode = ::stat(path.c_str(), &st) == 0;
-        FileDescriptor fd(openRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
-        if (!fd.ok()) return false;
-        bool ok = writeAll(fd.get(), static_cast<const uint8_t*>(data), size);
-        if (ok && keepMode) ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
-        ok = ok && ::fsync(fd.get()) == 0;
-        ok = fd.close() && ok;
+        FileDescriptor fd(OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
+        if (!fd.Ok()) return false;
+        bool ok = WriteAll(fd.Get(), static_cast<const uint8_t*>(data), size);
+        if (ok && keepMode) ok = ::fchmod(fd.Get(), st.st_mode & 07777) == 0;
+        ok = ok && ::fsync(fd.Get()) == 0;
+        ok = fd.Close() && ok;
         if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
             ::unlink(temp.c_str());
             return false;
         }
-        return syncDirectory(path);
+        return SyncDirectory(path);
     }
 
     bool Remove(const std::string& path) override {
         if (::unlink(path.c_str()) != 0) return errno == ENOENT;
-        syncDirectory(path);
+        SyncDirectory(path);
         return true;
     }
 
@@ -135,9 +135,9 @@ public:
                      std::string& newPath) override {
         for (int n = 1; n <= kMaxAsideNumber; ++n) {
             std::string candidate = path + "." + tag + "-" + std::to_string(n);
-            if (exists(candidate)) continue;
+            if (Exists(candidate)) continue;
             if (::rename(path.c_str(), candidate.c_str()) != 0) return false;
-            syncDirectory(path);
+            SyncDirectory(path);
             newPath = candidate;
             return true;
         }
@@ -148,19 +148,19 @@ public:
                     std::string& newPath) override {
         for (int n = 1; n <= kMaxAsideNumber; ++n) {
             std::string candidate = path + "." + tag + "-" + std::to_string(n);
-            FileDescriptor fd(openRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-            if (!fd.ok()) {
+            FileDescriptor fd(OpenRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+            if (!fd.Ok()) {
                 if (errno == EEXIST) continue;
                 return false;
             }
-            bool ok = writeAll(fd.get(), static_cast<const uint8_t*>(data), size);
-            ok = ok && ::fsync(fd.get()) == 0;
-            ok = fd.close() && ok;
+            bool ok = WriteAll(fd.Get(), static_cast<const uint8_t*>(data), size);
+            ok = ok && ::fsync(fd.Get()) == 0;
+            ok = fd.Close() && ok;
             if (!ok) {
                 ::unlink(candidate.c_str());
                 return false;
             }
-            syncDirectory(candidate);
+            SyncDirectory(candidate);
             newPath = candidate;
             return true;
         }

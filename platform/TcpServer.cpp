@@ -44,7 +44,7 @@ struct Connection {
     TcpServer::ClientId id = 0;
     // A byte received or sent (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastActive{0};
-    void touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    void Touch() { lastActive.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
 
     // The connection's own lock: senders on any thread and the closing.
     std::mutex lock;
@@ -53,7 +53,7 @@ struct Connection {
     bool closeWhenSent = false;
     bool closeRequested = false;
     bool resumeRequested = false;
-    size_t queued() const { return out.Size(); }
+    size_t Queued() const { return out.Size(); }
 
     // On the thread in HandleEvents only.
     bool paused = false;    // the handler holds its input back
@@ -141,21 +141,21 @@ public:
     }
 
 private:
-    void prepare();
-    void handle(const ConnectionPtr& c, short revents);
-    void acceptAll();
-    void admit(tcp::socket socket);
-    void receive(const ConnectionPtr& c);
-    void flush(const ConnectionPtr& c);
-    bool canRead(const Connection& c) const {
+    void Prepare();
+    void Handle(const ConnectionPtr& c, short revents);
+    void AcceptAll();
+    void Admit(tcp::socket socket);
+    void Receive(const ConnectionPtr& c);
+    void Flush(const ConnectionPtr& c);
+    bool CanRead(const Connection& c) const {
         return !c.closed && !c.paused && !c.throttled && !c.inputEnded;
     }
-    void close(const ConnectionPtr& c);
-    ConnectionPtr longestIdleLocked() const;
-    ConnectionPtr find(ClientId id) const;
-    bool send(Connection& c, const char* data, size_t count, bool broadcast);
+    void Close(const ConnectionPtr& c);
+    ConnectionPtr LongestIdleLocked() const;
+    ConnectionPtr Find(ClientId id) const;
+    bool Send(Connection& c, const char* data, size_t count, bool broadcast);
     // A sender or a request queued something the waiting thread must see.
-    void nudge() {
+    void Nudge() {
         if (polling_.load()) wait_.Wake();
     }
 
@@ -229,7 +229,7 @@ bool HostTcpServer::Listen(const std::string& address, int port, std::string* er
 bool HostTcpServer::Start() {
     if (!acceptor_.is_open() || stopping_.load() || !wait_.IsValid()) return false;
     accepting_.store(true);
-    nudge();
+    Nudge();
     return true;
 }
 
@@ -238,7 +238,7 @@ bool HostTcpServer::Start() {
 // The descriptors to wait on: the listener while accepting, each client's
 // input while it may be read and its output while some is queued. Closes
 // first what was asked to close.
-void HostTcpServer::prepare() {
+void HostTcpServer::Prepare() {
     pollSet_.clear();
     polled_.clear();
     listenerPolled_ = accepting_.load() && !acceptPaused_;
@@ -256,18 +256,18 @@ void HostTcpServer::prepare() {
         bool closeNow = false;
         {
             std::lock_guard<std::mutex> lock(c->lock);
-            closeNow = c->closeRequested || (c->closeWhenSent && c->queued() == 0);
+            closeNow = c->closeRequested || (c->closeWhenSent && c->Queued() == 0);
             if (c->resumeRequested) {
                 c->resumeRequested = false;
                 c->paused = false;
             }
-            if (c->queued() > 0) events |= POLLOUT;
+            if (c->Queued() > 0) events |= POLLOUT;
         }
         if (closeNow) {
-            close(c);
+            Close(c);
             continue;
         }
-        if (canRead(*c)) events |= POLLIN;
+        if (CanRead(*c)) events |= POLLIN;
         pollSet_.push_back({c->socket.native_handle(), events, 0});
         all[kept++] = c;
     }
@@ -283,7 +283,7 @@ bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
         driver_ = std::this_thread::get_id();
     }
     polling_.store(true);
-    prepare();
+    Prepare();
     const int count = static_cast<int>(pollSet_.size()) - 1;
     const int ready = stopping_.load() ? 0 : wait_.Wait(pollSet_.data(), count, deadline);
     polling_.store(false);
@@ -291,10 +291,10 @@ bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
         size_t first = 0;
         if (listenerPolled_) {
             first = 1;
-            if (pollSet_[0].revents & POLLIN) acceptAll();
+            if (pollSet_[0].revents & POLLIN) AcceptAll();
         }
         for (size_t i = first; i < static_cast<size_t>(count); ++i)
-            if (pollSet_[i].revents != 0) handle(polled_[i - first], pollSet_[i].revents);
+            if (pollSet_[i].revents != 0) Handle(polled_[i - first], pollSet_[i].revents);
     }
     polled_.clear();
     {
@@ -306,28 +306,28 @@ bool HostTcpServer::HandleEvents(InstrumentTime deadline) {
     return !stopping_.load();
 }
 
-void HostTcpServer::handle(const ConnectionPtr& c, short revents) {
+void HostTcpServer::Handle(const ConnectionPtr& c, short revents) {
     if (c->closed) return;
-    if (revents & POLLOUT) flush(c);
+    if (revents & POLLOUT) Flush(c);
     if (c->closed) return;
     if (revents & POLLNVAL) {
-        close(c);
+        Close(c);
         return;
     }
-    if ((revents & (POLLIN | POLLHUP | POLLERR)) && canRead(*c)) {
-        receive(c);
+    if ((revents & (POLLIN | POLLHUP | POLLERR)) && CanRead(*c)) {
+        Receive(c);
         return;
     }
     // Gone while its input is held back: nothing more can be read or sent.
-    if (revents & (POLLHUP | POLLERR)) close(c);
+    if (revents & (POLLHUP | POLLERR)) Close(c);
 }
 
-void HostTcpServer::acceptAll() {
+void HostTcpServer::AcceptAll() {
     for (;;) {
         asio::error_code ec;
         tcp::socket socket = acceptor_.accept(ec);
         if (!ec) {
-            admit(std::move(socket));
+            Admit(std::move(socket));
             continue;
         }
         // A connection the peer gave up while it waited.
@@ -341,7 +341,7 @@ void HostTcpServer::acceptAll() {
     }
 }
 
-ConnectionPtr HostTcpServer::longestIdleLocked() const {
+ConnectionPtr HostTcpServer::LongestIdleLocked() const {
     ConnectionPtr idlest;
     for (const auto& [id, c] : clients_)
         if (!c->closed && (!idlest || c->lastActive.load() < idlest->lastActive.load())) idlest = c;
@@ -350,7 +350,7 @@ ConnectionPtr HostTcpServer::longestIdleLocked() const {
 
 // A full port closes the connection idle the longest, so that idle or
 // forgotten clients can never shut everyone else out.
-void HostTcpServer::admit(tcp::socket socket) {
+void HostTcpServer::Admit(tcp::socket socket) {
     CloseOnExec(socket.native_handle());
     asio::error_code ec;
     socket.non_blocking(true, ec);
@@ -361,13 +361,13 @@ void HostTcpServer::admit(tcp::socket socket) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (static_cast<int>(clients_.size()) >= maxClients_) {
-            evicted = longestIdleLocked();
+            evicted = LongestIdleLocked();
             ++evictions_;
         }
     }
-    if (evicted) close(evicted);
+    if (evicted) Close(evicted);
     auto c = std::make_shared<Connection>(std::move(socket));
-    c->touch();
+    c->Touch();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         c->id = ++nextId_;
@@ -376,7 +376,7 @@ void HostTcpServer::admit(tcp::socket socket) {
     handler_.ClientConnected(c->id);
 }
 
-void HostTcpServer::receive(const ConnectionPtr& c) {
+void HostTcpServer::Receive(const ConnectionPtr& c) {
     asio::error_code ec;
     const size_t n = c->socket.read_some(asio::buffer(chunk_), ec);
     if (ec == asio::error::eof) {
@@ -385,26 +385,26 @@ void HostTcpServer::receive(const ConnectionPtr& c) {
         return;
     }
     if (ec) {
-        if (!WouldBlock(ec)) close(c);
+        if (!WouldBlock(ec)) Close(c);
         return;
     }
-    c->touch();
+    c->Touch();
     {
         std::lock_guard<std::mutex> lock(c->lock);
-        c->throttled = c->queued() > kHighWaterBytes;
+        c->throttled = c->Queued() > kHighWaterBytes;
     }
     if (!handler_.DataReceived(c->id, chunk_, static_cast<int>(n))) c->paused = true;
 }
 
 // Everything queued goes out in one gathered write (Asio sends with
 // MSG_NOSIGNAL: a vanished peer is an error code, never a signal).
-void HostTcpServer::flush(const ConnectionPtr& c) {
+void HostTcpServer::Flush(const ConnectionPtr& c) {
     bool failed = false;
     bool finished = false;
     {
         std::lock_guard<std::mutex> lock(c->lock);
         if (c->shut) return;
-        while (c->queued() > 0) {
+        while (c->Queued() > 0) {
             std::array<std::string_view, kMaxGather> pieces;
             const size_t count = c->out.Gather(pieces.data(), pieces.size());
             gather_.clear();
@@ -417,15 +417,15 @@ void HostTcpServer::flush(const ConnectionPtr& c) {
                 break;
             }
             c->out.Consume(n);
-            c->touch();
+            c->Touch();
         }
-        if (c->throttled && c->queued() <= kLowWaterBytes) c->throttled = false;
-        finished = c->closeWhenSent && c->queued() == 0;
+        if (c->throttled && c->Queued() <= kLowWaterBytes) c->throttled = false;
+        finished = c->closeWhenSent && c->Queued() == 0;
     }
-    if (failed || finished) close(c);
+    if (failed || finished) Close(c);
 }
 
-void HostTcpServer::close(const ConnectionPtr& c) {
+void HostTcpServer::Close(const ConnectionPtr& c) {
     if (!c || c->closed) return;
     c->closed = true;
     {
@@ -445,7 +445,7 @@ void HostTcpServer::close(const ConnectionPtr& c) {
     handler_.ClientDisconnected(c->id);
 }
 
-ConnectionPtr HostTcpServer::find(ClientId id) const {
+ConnectionPtr HostTcpServer::Find(ClientId id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = clients_.find(id);
     return it == clients_.end() ? nullptr : it->second;
@@ -467,7 +467,7 @@ void HostTcpServer::Stop() {
     asio::error_code ec;
     acceptor_.close(ec);
     for (auto& c : all)
-        close(c);
+        Close(c);
 }
 
 // ---- any thread
@@ -475,15 +475,15 @@ void HostTcpServer::Stop() {
 // The caller's thread sends at once what the socket takes without waiting;
 // only the rest is queued, and once anything is queued, later bytes go
 // behind it.
-bool HostTcpServer::send(Connection& c, const char* data, size_t count, bool broadcast) {
+bool HostTcpServer::Send(Connection& c, const char* data, size_t count, bool broadcast) {
     {
         std::lock_guard<std::mutex> lock(c.lock);
         if (c.shut || c.closeRequested) return false;
-        if (broadcast && c.queued() > kMaxBroadcastQueuedBytes) return false;
-        if (c.queued() == 0) {
+        if (broadcast && c.Queued() > kMaxBroadcastQueuedBytes) return false;
+        if (c.Queued() == 0) {
             asio::error_code ec;
             const size_t done = c.socket.write_some(asio::buffer(data, count), ec);
-            if (done > 0) c.touch();
+            if (done > 0) c.Touch();
             if (done == count) return true;
             if (ec && !WouldBlock(ec)) return true; // the waiting thread sees the error and closes
             data += done;
@@ -491,15 +491,15 @@ bool HostTcpServer::send(Connection& c, const char* data, size_t count, bool bro
         }
         c.out.Append(data, count);
     }
-    nudge();
+    Nudge();
     return true;
 }
 
 bool HostTcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
     if (stopping_.load()) return false;
-    const ConnectionPtr c = find(client);
-    return c && send(*c, data, static_cast<size_t>(count), false);
+    const ConnectionPtr c = Find(client);
+    return c && Send(*c, data, static_cast<size_t>(count), false);
 }
 
 int HostTcpServer::SendAll(const char* data, int count) {
@@ -513,24 +513,24 @@ int HostTcpServer::SendAll(const char* data, int count) {
     }
     int reached = 0;
     for (const ConnectionPtr& c : all)
-        if (send(*c, data, static_cast<size_t>(count), true)) ++reached;
+        if (Send(*c, data, static_cast<size_t>(count), true)) ++reached;
     return reached;
 }
 
 void HostTcpServer::ResumeReceive(ClientId client) {
-    const ConnectionPtr c = find(client);
+    const ConnectionPtr c = Find(client);
     if (!c) return;
     {
         std::lock_guard<std::mutex> lock(c->lock);
         c->resumeRequested = true;
     }
-    nudge();
+    Nudge();
 }
 
 // The socket is shut at once, so the peer sees the end even while the
 // waiting thread is busy; it is closed and forgotten there.
 void HostTcpServer::Disconnect(ClientId client) {
-    const ConnectionPtr c = find(client);
+    const ConnectionPtr c = Find(client);
     if (!c) return;
     {
         std::lock_guard<std::mutex> lock(c->lock);
@@ -543,13 +543,13 @@ void HostTcpServer::Disconnect(ClientId client) {
 }
 
 void HostTcpServer::CloseWhenSent(ClientId client) {
-    const ConnectionPtr c = find(client);
+    const ConnectionPtr c = Find(client);
     if (!c) return;
     {
         std::lock_guard<std::mutex> lock(c->lock);
         c->closeWhenSent = true;
     }
-    nudge();
+    Nudge();
 }
 
 } // namespace

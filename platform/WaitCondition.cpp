@@ -14,7 +14,7 @@ namespace platform {
 namespace detail {
 
 void Signal(Waiter& w) {
-    w.owner->unlink(w);
+    w.owner->Unlink(w);
     w.signalled = true;
     if (w.counted && !w.credited) {
         w.credited = true; // running from now on, though its thread has yet to wake
@@ -38,7 +38,7 @@ void WaitCondition::NotifyAll() {
         detail::Signal(*head_);
 }
 
-void WaitCondition::link(detail::Waiter& w, std::unique_lock<std::mutex>& lock) {
+void WaitCondition::Link(detail::Waiter& w, std::unique_lock<std::mutex>& lock) {
     w.mutex = lock.mutex();
     w.owner = this;
     w.counted = detail::ThisThreadCounted();
@@ -52,7 +52,7 @@ void WaitCondition::link(detail::Waiter& w, std::unique_lock<std::mutex>& lock) 
     w.listed = true;
 }
 
-void WaitCondition::unlink(detail::Waiter& w) {
+void WaitCondition::Unlink(detail::Waiter& w) {
     if (!w.listed) return;
     if (w.prev)
         w.prev->next = w.next;
@@ -68,20 +68,20 @@ void WaitCondition::unlink(detail::Waiter& w) {
 
 // The waiter blocks no more: a wake it did not get from a notifier (a time-out)
 // counts it running again.
-void WaitCondition::finish(detail::Waiter& w) {
-    unlink(w);
+void WaitCondition::Finish(detail::Waiter& w) {
+    Unlink(w);
     if (w.counted && !w.credited) detail::RunningUp();
 }
 
-void WaitCondition::block(std::unique_lock<std::mutex>& lock) {
+void WaitCondition::Block(std::unique_lock<std::mutex>& lock) {
     detail::Waiter w;
-    link(w, lock);
+    Link(w, lock);
     if (w.counted) detail::RunningDown();
     w.cv.wait(lock, [&] { return w.signalled; });
-    finish(w);
+    Finish(w);
 }
 
-bool WaitCondition::blockUntil(std::unique_lock<std::mutex>& lock, InstrumentTime deadline) {
+bool WaitCondition::BlockUntil(std::unique_lock<std::mutex>& lock, InstrumentTime deadline) {
     if (InstrumentNow() >= deadline) return false;
     if (!detail::ThisThreadCounted() && IsManualClock()) {
         lock.unlock();
@@ -90,7 +90,7 @@ bool WaitCondition::blockUntil(std::unique_lock<std::mutex>& lock, InstrumentTim
         return true;
     }
     detail::Waiter w;
-    link(w, lock);
+    Link(w, lock);
     const bool manual = detail::Enqueue(w, deadline);
     if (w.counted) detail::RunningDown();
     if (manual)
@@ -98,17 +98,17 @@ bool WaitCondition::blockUntil(std::unique_lock<std::mutex>& lock, InstrumentTim
     else
         w.cv.wait_until(lock, detail::HostDeadline(deadline), [&] { return w.signalled; });
     detail::Dequeue(w);
-    finish(w);
+    Finish(w);
     return true;
 }
 
-bool WaitCondition::blockHost(std::unique_lock<std::mutex>& lock, HostClock::time_point deadline) {
+bool WaitCondition::BlockHost(std::unique_lock<std::mutex>& lock, HostClock::time_point deadline) {
     if (HostClock::now() >= deadline) return false;
     detail::Waiter w;
-    link(w, lock);
+    Link(w, lock);
     if (w.counted) detail::RunningDown();
     w.cv.wait_until(lock, deadline, [&] { return w.signalled; });
-    finish(w);
+    Finish(w);
     return true;
 }
 
@@ -140,7 +140,7 @@ int PollRetrying(pollfd* fds, int count, int timeoutMs) {
 // is queued on the clock (which writes `wakeFd` at its deadline on the
 // manual clock, or when the clock changes mode or speed), and an instrument
 // thread counts as blocked while it polls.
-int WaitCondition::blockPoll(std::unique_lock<std::mutex>& lock, pollfd* fds, int count,
+int WaitCondition::BlockPoll(std::unique_lock<std::mutex>& lock, pollfd* fds, int count,
                              InstrumentTime deadline, int wakeFd) {
     const bool timed = deadline != kNoDeadline;
     if (timed && InstrumentNow() >= deadline) {
@@ -157,7 +157,7 @@ int WaitCondition::blockPoll(std::unique_lock<std::mutex>& lock, pollfd* fds, in
         return r;
     }
     detail::Waiter w;
-    link(w, lock);
+    Link(w, lock);
     w.wakeFd = wakeFd;
     const bool manual = timed ? detail::Enqueue(w, deadline) : true;
     const int timeoutMs = manual ? -1 : PollTimeoutMs(detail::HostDeadline(deadline));
@@ -166,7 +166,7 @@ int WaitCondition::blockPoll(std::unique_lock<std::mutex>& lock, pollfd* fds, in
     const int r = PollRetrying(fds, count, timeoutMs);
     lock.lock();
     if (timed) detail::Dequeue(w);
-    finish(w);
+    Finish(w);
     return r;
 }
 

@@ -63,7 +63,7 @@ public:
     // Blocks until pred() holds.
     template <typename Pred> void Wait(std::unique_lock<std::mutex>& lock, Pred pred) {
         while (!pred())
-            block(lock);
+            Block(lock);
     }
     // Blocks until pred() holds or the instrument clock reaches `deadline`;
     // returns pred(). On the manual clock, a thread outside the instrument
@@ -71,7 +71,7 @@ public:
     template <typename Pred>
     bool WaitUntil(std::unique_lock<std::mutex>& lock, InstrumentTime deadline, Pred pred) {
         while (!pred())
-            if (!blockUntil(lock, deadline)) return pred();
+            if (!BlockUntil(lock, deadline)) return pred();
         return true;
     }
     template <typename Pred>
@@ -84,7 +84,7 @@ public:
     bool WaitForHostMs(std::unique_lock<std::mutex>& lock, uint64_t ms, Pred pred) {
         const HostClock::time_point deadline = HostClock::now() + std::chrono::milliseconds(ms);
         while (!pred())
-            if (!blockHost(lock, deadline)) return pred();
+            if (!BlockHost(lock, deadline)) return pred();
         return true;
     }
 
@@ -97,14 +97,14 @@ private:
     friend class DescriptorWait;
     // poll() on `fds` as a blocked instrument wait (see DescriptorWait);
     // `wakeFd` is written when the clock wakes the wait.
-    int blockPoll(std::unique_lock<std::mutex>& lock, ::pollfd* fds, int count,
+    int BlockPoll(std::unique_lock<std::mutex>& lock, ::pollfd* fds, int count,
                   InstrumentTime deadline, int wakeFd);
-    void block(std::unique_lock<std::mutex>& lock);
-    bool blockUntil(std::unique_lock<std::mutex>& lock, InstrumentTime deadline);
-    bool blockHost(std::unique_lock<std::mutex>& lock, HostClock::time_point deadline);
-    void link(detail::Waiter& w, std::unique_lock<std::mutex>& lock);
-    void unlink(detail::Waiter& w);
-    void finish(detail::Waiter& w);
+    void Block(std::unique_lock<std::mutex>& lock);
+    bool BlockUntil(std::unique_lock<std::mutex>& lock, InstrumentTime deadline);
+    bool BlockHost(std::unique_lock<std::mutex>& lock, HostClock::time_point deadline);
+    void Link(detail::Waiter& w, std::unique_lock<std::mutex>& lock);
+    void Unlink(detail::Waiter& w);
+    void Finish(detail::Waiter& w);
 
     detail::Waiter* head_ = nullptr;
     detail::Waiter* tail_ = nullptr;

@@ -8,7 +8,7 @@ LineAssembler::LineAssembler(int capacity) : capacity_(std::max(1, capacity)) {
     line_.reserve(static_cast<size_t>(capacity_));
 }
 
-void LineAssembler::startLine() {
+void LineAssembler::StartLine() {
     if (!done_) return;
     std::fill(line_.begin(), line_.end(), '\0');
     line_.clear();
@@ -16,19 +16,19 @@ void LineAssembler::startLine() {
     cut_ = false;
 }
 
-bool LineAssembler::complete() {
+bool LineAssembler::Complete() {
     done_ = true;
     collecting_ = false;
     return true;
 }
 
 bool LineAssembler::Feed(char byte) {
-    startLine();
+    StartLine();
     if (IsTerminator(byte)) {
         const bool swallow = byte == '\n' && afterCr_ && !collecting_;
         afterCr_ = byte == '\r';
         if (swallow) return false;
-        return complete();
+        return Complete();
     }
     const unsigned char c = byte == '\t' ? ' ' : static_cast<unsigned char>(byte);
     if (!IsKept(c)) return false; // dropped bytes neither start nor end a line
@@ -43,9 +43,9 @@ bool LineAssembler::Feed(char byte) {
 }
 
 bool LineAssembler::Finish() {
-    startLine();
+    StartLine();
     if (!collecting_) return false;
-    return complete();
+    return Complete();
 }
 
 void LineAssembler::Wipe() {

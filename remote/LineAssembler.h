@@ -37,8 +37,8 @@ public:
     static bool IsTerminator(char byte) { return byte == '\r' || byte == '\n'; }
 
 private:
-    bool complete();
-    void startLine();
+    bool Complete();
+    void StartLine();
 
     int capacity_;
     std::string line_;

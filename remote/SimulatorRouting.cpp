@@ -15,10 +15,10 @@ namespace {
 class StreamTokenSource : public SimTokenSource {
 public:
     explicit StreamTokenSource(TokenStream& tokens) : tokens_(tokens) {}
-    int code() const override { return tokens_.Code(); }
-    int advance() override { return tokens_.Next(); }
-    int32_t integer() const override { return tokens_.Integer(); }
-    EString text() const override { return tokens_.Text(); }
+    int Code() const override { return tokens_.Code(); }
+    int Advance() override { return tokens_.Next(); }
+    int32_t Integer() const override { return tokens_.Integer(); }
+    EString Text() const override { return tokens_.Text(); }
 
 private:
     TokenStream& tokens_;
@@ -26,7 +26,7 @@ private:
 
 int ResolveDevice(const EString& word, NamedObject*& object) {
     sim::SimulatedIOModule* module = sim::Module();
-    object = module ? module->findCommandDevice(word) : nullptr;
+    object = module ? module->FindCommandDevice(word) : nullptr;
     return object ? tok::kSimulatedDevice : 0;
 }
 
@@ -35,7 +35,7 @@ void RunCommand(NamedObject& named, TokenStream& tokens) {
     SerialChannel* channel = tokens.Channel();
     if (!device || !channel) return;
     StreamTokenSource source(tokens);
-    device->execute(source, *channel); // a malformed command is ignored silently
+    device->Execute(source, *channel); // a malformed command is ignored silently
 }
 
 } // namespace

@@ -30,7 +30,7 @@ int TokenStream::Next(int timeoutMs, int hint) {
     for (;;) {
         ClearToken();
         if (needLine_) {
-            if (!readLine(timeoutMs)) break;
+            if (!ReadLine(timeoutMs)) break;
             needLine_ = false;
         }
         const int code = Scan(hint);
@@ -38,13 +38,13 @@ int TokenStream::Next(int timeoutMs, int hint) {
         needLine_ = true;
         if (!multiLine_) break;
     }
-    echo();
+    Echo();
     return Code();
 }
 
 // Bytes left over from the last read: the next line(s) a device handed over
 // together. Consumed bytes are wiped at once.
-bool TokenStream::takePending() {
+bool TokenStream::TakePending() {
     while (chunkPos_ < chunkLength_) {
         char& byte = chunk_[static_cast<size_t>(chunkPos_++)];
         const bool done = assembler_.Feed(byte);
@@ -56,15 +56,15 @@ bool TokenStream::takePending() {
 
 // One read is one line at most: a read that ends without a terminator ends
 // the line there (a time-out, or a device that cut an overlong line).
-bool TokenStream::readLine(int timeoutMs) {
+bool TokenStream::ReadLine(int timeoutMs) {
     lastReadEmpty_ = false;
-    bool got = takePending() || assembler_.Finish();
+    bool got = TakePending() || assembler_.Finish();
     if (!got) {
         const int n = channel_ ? channel_->Read(chunk_.data(), LineSize(), timeoutMs) : 0;
         chunkLength_ = std::clamp(n, 0, LineSize());
         chunkPos_ = 0;
         lastReadEmpty_ = chunkLength_ == 0;
-        got = takePending() || assembler_.Finish();
+        got = TakePending() || assembler_.Finish();
     }
     if (!got) {
         SetLine({});
@@ -75,7 +75,7 @@ bool TokenStream::readLine(int timeoutMs) {
 }
 
 // Nothing is echoed for a read that brought no line (a closed device).
-void TokenStream::echo() {
+void TokenStream::Echo() {
     if (!debugEcho_ || !channel_ || lastReadEmpty_) return;
     const EString shown = echoMasked_ ? EString("*") : Text();
     channel_->WriteText(FormatString("\"%S\", %#06x\r\n", shown, Code()));

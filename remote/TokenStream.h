@@ -47,9 +47,9 @@ public:
     void ScrubLine();
 
 private:
-    bool readLine(int timeoutMs);
-    bool takePending();
-    void echo();
+    bool ReadLine(int timeoutMs);
+    bool TakePending();
+    void Echo();
 
     SerialChannel* channel_;
     LineAssembler assembler_;

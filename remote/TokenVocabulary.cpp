@@ -19,11 +19,11 @@ bool TokenVocabulary::Load(FileSystem& fs) {
         storage::LoadList(operators_, fs, EString(kOperatorPath), NamedObjectList::kNameIndex);
     const bool keys =
         storage::LoadList(keywords_, fs, EString(kKeywordPath), NamedObjectList::kNameIndex);
-    measureOperators();
+    MeasureOperators();
     return ops && keys;
 }
 
-bool TokenVocabulary::loadInto(NamedObjectList& list, Archive& archive) {
+bool TokenVocabulary::LoadInto(NamedObjectList& list, Archive& archive) {
     archive.SetMode(Archive::kCreateMembers);
     list.Serialize(archive);
     list.BuildIndex(NamedObjectList::kNameIndex);
@@ -31,13 +31,13 @@ bool TokenVocabulary::loadInto(NamedObjectList& list, Archive& archive) {
 }
 
 bool TokenVocabulary::LoadOperators(Archive& archive) {
-    const bool ok = loadInto(operators_, archive);
-    measureOperators();
+    const bool ok = LoadInto(operators_, archive);
+    MeasureOperators();
     return ok;
 }
 
 bool TokenVocabulary::LoadKeywords(Archive& archive) {
-    return loadInto(keywords_, archive);
+    return LoadInto(keywords_, archive);
 }
 
 void TokenVocabulary::Clear() {
@@ -49,7 +49,7 @@ void TokenVocabulary::Clear() {
 void TokenVocabulary::AddOperator(const char* text, uint16_t code) {
     operators_.Add(new ECommandToken(text, code));
     operators_.BuildIndex(NamedObjectList::kNameIndex);
-    measureOperators();
+    MeasureOperators();
 }
 
 void TokenVocabulary::AddKeyword(const char* text, uint16_t code) {
@@ -57,21 +57,21 @@ void TokenVocabulary::AddKeyword(const char* text, uint16_t code) {
     keywords_.BuildIndex(NamedObjectList::kNameIndex);
 }
 
-void TokenVocabulary::measureOperators() {
+void TokenVocabulary::MeasureOperators() {
     longestOperator_ = 0;
     for (RootObject* member : operators_.Members())
         longestOperator_ =
             std::max(longestOperator_, static_cast<NamedObject*>(member)->PrimaryName().Length());
 }
 
-int TokenVocabulary::codeOf(const NamedObjectList& list, std::string_view text) {
+int TokenVocabulary::CodeOf(const NamedObjectList& list, std::string_view text) {
     if (text.empty()) return 0;
     const NamedObject* found = list.FindByName(EString(text));
     return found ? found->Id() : 0;
 }
 
 int TokenVocabulary::KeywordCode(std::string_view word) const {
-    return codeOf(keywords_, word);
+    return CodeOf(keywords_, word);
 }
 
 int TokenVocabulary::KeywordCode(const EString& word) const {
@@ -81,7 +81,7 @@ int TokenVocabulary::KeywordCode(const EString& word) const {
 }
 
 int TokenVocabulary::OperatorCode(std::string_view text) const {
-    return codeOf(operators_, text);
+    return CodeOf(operators_, text);
 }
 
 TokenVocabulary* Vocabulary() {

@@ -46,9 +46,9 @@ public:
     const NamedObjectList& Keywords() const { return keywords_; }
 
 private:
-    static bool loadInto(NamedObjectList& list, Archive& archive);
-    static int codeOf(const NamedObjectList& list, std::string_view text);
-    void measureOperators();
+    static bool LoadInto(NamedObjectList& list, Archive& archive);
+    static int CodeOf(const NamedObjectList& list, std::string_view text);
+    void MeasureOperators();
 
     NamedObjectList operators_;
     NamedObjectList keywords_;

@@ -85,14 +85,14 @@ bool Tokenizer::ClassifyWord(const EString&, int&, NamedObject*&) {
     return false;
 }
 
-int Tokenizer::accept(int code, int length) {
+int Tokenizer::Accept(int code, int length) {
     text_.Assign(line_.data() + pos_, length);
     pos_ += length;
     code_ = code;
     return code;
 }
 
-int Tokenizer::unrecognized(int length) {
+int Tokenizer::Unrecognized(int length) {
     text_.Assign(line_.data() + pos_, length);
     code_ = tok::kUnrecognized;
     return code_;
@@ -105,19 +105,19 @@ int Tokenizer::Scan(int hint) {
         ++pos_;
     if (pos_ >= size) return code_;
     const char c = line_[static_cast<size_t>(pos_)];
-    if (numbersTried(c, hint) && scanNumber()) {
+    if (NumbersTried(c, hint) && ScanNumber()) {
         // accepted below
     } else if (IsOperatorChar(c)) {
-        scanOperator();
+        ScanOperator();
     } else if (c == '"') {
-        scanString();
+        ScanString();
     } else if (IsLetter(c)) {
-        scanWord();
+        ScanWord();
     } else {
         int run = 1;
-        while (IsDigit(c) && IsWordChar(at(pos_ + run)))
+        while (IsDigit(c) && IsWordChar(At(pos_ + run)))
             ++run; // "12abc" as one text
-        unrecognized(run);
+        Unrecognized(run);
     }
     if (hint == tok::kHintReal && code_ == tok::kInteger) {
         real_ = static_cast<float>(integer_);
@@ -126,7 +126,7 @@ int Tokenizer::Scan(int hint) {
     return code_;
 }
 
-bool Tokenizer::numbersTried(char c, int hint) const {
+bool Tokenizer::NumbersTried(char c, int hint) const {
     if (c == '.' && hint == tok::kHintDotIsOperator) return false;
     if ((c == '+' || c == '-') &&
         (hint == tok::kHintSignIsOperator || hint == tok::kHintSignIsOperator2))
@@ -134,102 +134,102 @@ bool Tokenizer::numbersTried(char c, int hint) const {
     return true;
 }
 
-bool Tokenizer::scanNumber() {
-    return scanHex() || scanDecimal() || scanReal();
+bool Tokenizer::ScanNumber() {
+    return ScanHex() || ScanDecimal() || ScanReal();
 }
 
-bool Tokenizer::scanHex() {
-    if (at(pos_) != '0' || (at(pos_ + 1) != 'x' && at(pos_ + 1) != 'X')) return false;
+bool Tokenizer::ScanHex() {
+    if (At(pos_) != '0' || (At(pos_ + 1) != 'x' && At(pos_ + 1) != 'X')) return false;
     int i = pos_ + 2;
-    if (HexDigit(at(i)) < 0) return false;
+    if (HexDigit(At(i)) < 0) return false;
     uint64_t value = 0;
-    for (; HexDigit(at(i)) >= 0; ++i)
-        value = std::min<uint64_t>(value * 16 + static_cast<uint64_t>(HexDigit(at(i))),
+    for (; HexDigit(At(i)) >= 0; ++i)
+        value = std::min<uint64_t>(value * 16 + static_cast<uint64_t>(HexDigit(At(i))),
                                    0xFFFFFFFFull); // saturates
-    if (IsLetter(at(i))) return false;
-    accept(tok::kInteger, i - pos_);
+    if (IsLetter(At(i))) return false;
+    Accept(tok::kInteger, i - pos_);
     integer_ = static_cast<int32_t>(static_cast<uint32_t>(value));
     hex_ = true;
     return true;
 }
 
-bool Tokenizer::scanDecimal() {
+bool Tokenizer::ScanDecimal() {
     int i = pos_;
-    const bool negative = at(i) == '-';
-    if (at(i) == '+' || at(i) == '-') ++i;
-    if (!IsDigit(at(i))) return false;
+    const bool negative = At(i) == '-';
+    if (At(i) == '+' || At(i) == '-') ++i;
+    if (!IsDigit(At(i))) return false;
     constexpr int64_t kLimit = int64_t{1} << 31;
     int64_t magnitude = 0;
-    for (; IsDigit(at(i)); ++i)
-        magnitude = std::min<int64_t>(magnitude * 10 + (at(i) - '0'), kLimit); // saturates
-    if (at(i) == '.' || IsLetter(at(i))) return false;
-    accept(tok::kInteger, i - pos_);
+    for (; IsDigit(At(i)); ++i)
+        magnitude = std::min<int64_t>(magnitude * 10 + (At(i) - '0'), kLimit); // saturates
+    if (At(i) == '.' || IsLetter(At(i))) return false;
+    Accept(tok::kInteger, i - pos_);
     const int64_t value = negative ? -magnitude : std::min<int64_t>(magnitude, kLimit - 1);
     integer_ = static_cast<int32_t>(value);
     return true;
 }
 
-bool Tokenizer::scanReal() {
+bool Tokenizer::ScanReal() {
     int i = pos_;
-    const bool negative = at(i) == '-';
-    if (at(i) == '+' || at(i) == '-') ++i;
+    const bool negative = At(i) == '-';
+    if (At(i) == '+' || At(i) == '-') ++i;
     int digits = 0;
     float whole = 0.0f;
-    for (; IsDigit(at(i)); ++i, ++digits)
-        whole = whole * 10.0f + static_cast<float>(at(i) - '0');
+    for (; IsDigit(At(i)); ++i, ++digits)
+        whole = whole * 10.0f + static_cast<float>(At(i) - '0');
     float fraction = 0.0f;
-    if (at(i) == '.') {
+    if (At(i) == '.') {
         const int first = ++i;
-        while (IsDigit(at(i)))
+        while (IsDigit(At(i)))
             ++i;
         digits += i - first;
         for (int k = i - 1; k >= first; --k)
-            fraction = (fraction + static_cast<float>(at(k) - '0')) * 0.1f;
+            fraction = (fraction + static_cast<float>(At(k) - '0')) * 0.1f;
     }
-    if (digits == 0 || IsLetter(at(i))) return false;
-    accept(tok::kReal, i - pos_);
+    if (digits == 0 || IsLetter(At(i))) return false;
+    Accept(tok::kReal, i - pos_);
     real_ = negative ? -(whole + fraction) : whole + fraction;
     return true;
 }
 
-int Tokenizer::scanOperator() {
+int Tokenizer::ScanOperator() {
     int run = 0;
-    while (IsOperatorChar(at(pos_ + run)))
+    while (IsOperatorChar(At(pos_ + run)))
         ++run;
     const int longest = vocabulary_ ? std::min(run, vocabulary_->LongestOperator()) : 0;
     const std::string_view rest = std::string_view(line_).substr(static_cast<size_t>(pos_));
     for (int length = longest; length > 0; --length) {
         const int code = vocabulary_->OperatorCode(rest.substr(0, static_cast<size_t>(length)));
-        if (code != 0) return accept(code, length);
+        if (code != 0) return Accept(code, length);
     }
-    return unrecognized(run);
+    return Unrecognized(run);
 }
 
-int Tokenizer::scanString() {
+int Tokenizer::ScanString() {
     const size_t open = static_cast<size_t>(pos_);
     const size_t close = line_.find('"', open + 1);
-    if (close == std::string::npos) return unrecognized(static_cast<int>(line_.size() - open));
+    if (close == std::string::npos) return Unrecognized(static_cast<int>(line_.size() - open));
     text_.Assign(line_.data() + open + 1, static_cast<int>(close - open - 1));
     pos_ = static_cast<int>(close + 1);
     code_ = tok::kString;
     return code_;
 }
 
-int Tokenizer::scanWord() {
+int Tokenizer::ScanWord() {
     int length = 0;
-    while (IsWordChar(at(pos_ + length)))
+    while (IsWordChar(At(pos_ + length)))
         ++length;
     word_.Assign(line_.data() + pos_, length);
     const int keyword = vocabulary_ ? vocabulary_->KeywordCode(word_) : 0;
-    if (keyword != 0) return accept(keyword, length);
+    if (keyword != 0) return Accept(keyword, length);
     int code = 0;
     NamedObject* object = nullptr;
     if (ClassifyWord(word_, code, object) && code != 0) {
-        accept(code, length);
+        Accept(code, length);
         object_ = object;
         return code;
     }
-    return unrecognized(length);
+    return Unrecognized(length);
 }
 
 } // namespace remote

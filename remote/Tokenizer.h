@@ -61,17 +61,17 @@ protected:
     void ClearToken();
 
 private:
-    char at(int i) const { return i < static_cast<int>(line_.size()) ? line_[i] : '\0'; }
-    bool numbersTried(char c, int hint) const;
-    bool scanNumber();
-    bool scanHex();
-    bool scanDecimal();
-    bool scanReal();
-    int scanOperator();
-    int scanString();
-    int scanWord();
-    int unrecognized(int length);
-    int accept(int code, int length);
+    char At(int i) const { return i < static_cast<int>(line_.size()) ? line_[i] : '\0'; }
+    bool NumbersTried(char c, int hint) const;
+    bool ScanNumber();
+    bool ScanHex();
+    bool ScanDecimal();
+    bool ScanReal();
+    int ScanOperator();
+    int ScanString();
+    int ScanWord();
+    int Unrecognized(int length);
+    int Accept(int code, int length);
 
     const TokenVocabulary* vocabulary_;
     int lineSize_;

@@ -43,40 +43,40 @@ void VTRProtocol::CommandLoop() {
 }
 
 bool VTRProtocol::RunOnce() {
-    if (PromptEnabled()) writeRaw(CommandPrompt());
+    if (PromptEnabled()) WriteRaw(CommandPrompt());
     tokens_.StartNewLine();
     const int code = tokens_.Next(0);
     if (code == tok::kEndOfLine && tokens_.LastReadEmpty()) return false;
-    client_ = lineClient();
+    client_ = LineClient();
     session_.SetClient(client_);
-    if (handleFree(code)) return true;
+    if (HandleFree(code)) return true;
     if (!IsLoggedOn()) {
         Reply('L', "MUST LOG ON");
         return true;
     }
-    handleLoggedOn(code);
+    HandleLoggedOn(code);
     return true;
 }
 
 // The commands that need no logon. False when the line is none of them.
-bool VTRProtocol::handleFree(int code) {
+bool VTRProtocol::HandleFree(int code) {
     switch (code) {
     case tok::kQuestion:
     case tok::kHelp:
         if (Addressed()) WriteHelpScreen(session_);
         return true;
     case tok::kLogon:
-        logon();
+        Logon();
         return true;
     case tok::kOk:
         if (tokens_.Next() != tok::kEndOfLine) return false;
         events_.Set(kOkEvent);
         return true;
     case tok::kInstId:
-        if (Addressed()) writeRaw(IdentityLine(SerialNumber()));
+        if (Addressed()) WriteRaw(IdentityLine(SerialNumber()));
         return true;
     case tok::kInstCaps:
-        if (Addressed()) writeRaw(CapabilitiesLine());
+        if (Addressed()) WriteRaw(CapabilitiesLine());
         return true;
     case tok::kSimulatedDevice: {
         const SimulatorHandler handler =
@@ -89,9 +89,9 @@ bool VTRProtocol::handleFree(int code) {
     }
 }
 
-void VTRProtocol::handleLoggedOn(int code) {
+void VTRProtocol::HandleLoggedOn(int code) {
     if (code == tok::kLogoff) {
-        logoff();
+        Logoff();
         return;
     }
     const CommandHandler handler =
@@ -103,7 +103,7 @@ void VTRProtocol::handleLoggedOn(int code) {
 
 // "LOGON [id] password". The password never reaches the debug echo, and the
 // line holding it is wiped once it was compared.
-void VTRProtocol::logon() {
+void VTRProtocol::Logon() {
     tokens_.SetEchoMasked(true);
     bool havePassword = false;
     bool ours = true;
@@ -125,21 +125,21 @@ void VTRProtocol::logon() {
         return; // another instrument's command
     }
     // Past the port's limit, no password is compared at all.
-    const bool match = !portRateExceeded() && havePassword && PasswordMatches(password);
+    const bool match = !PortRateExceeded() && havePassword && PasswordMatches(password);
     password = 0;
     tokens_.ScrubLine();
     if (match) {
         failures_.erase(client_);
-        setLoggedOn(client_, true);
+        SetLoggedOn(client_, true);
         Reply('L', "LOG ON SUCCESSFUL");
         return;
     }
-    if (security()) setLoggedOn(client_, false);
-    logonFailed(); // the reply waits for this client's delay
+    if (Security()) SetLoggedOn(client_, false);
+    LogonFailed(); // the reply waits for this client's delay
     Reply('L', "LOG ON FAILED");
 }
 
-bool VTRProtocol::portRateExceeded() {
+bool VTRProtocol::PortRateExceeded() {
     const uint64_t now = platform::MonotonicMs();
     while (!portFailuresMs_.empty() && now - portFailuresMs_.front() >= 60000)
         portFailuresMs_.pop_front();
@@ -149,10 +149,10 @@ bool VTRProtocol::portRateExceeded() {
 // Counts the failure for the port and the client; past the client's free
 // failures, holds that client back for its delay. On a port with one
 // client (a serial line) the port's task waits instead.
-void VTRProtocol::logonFailed() {
+void VTRProtocol::LogonFailed() {
     if (static_cast<int>(portFailuresMs_.size()) < kMaxFailuresPerMinute)
         portFailuresMs_.push_back(platform::MonotonicMs());
-    if (failures_.size() >= static_cast<size_t>(kMaxLoggedOnClients)) forgetGoneClients();
+    if (failures_.size() >= static_cast<size_t>(kMaxLoggedOnClients)) ForgetGoneClients();
     const int n = ++failures_[client_];
     if (n <= kFreeFailures) return;
     const int doublings = std::min(n - kFreeFailures - 1, 5);
@@ -163,7 +163,7 @@ void VTRProtocol::logonFailed() {
         Idle(static_cast<int>(delay));
 }
 
-void VTRProtocol::forgetGoneClients() {
+void VTRProtocol::ForgetGoneClients() {
     const auto* tagged = dynamic_cast<const ClientTaggedDevice*>(channel_.Device());
     for (auto it = failures_.begin(); it != failures_.end();)
         if (it->first != client_ && (!tagged || !tagged->IsClientConnected(it->first)))
@@ -174,13 +174,13 @@ void VTRProtocol::forgetGoneClients() {
         failures_.erase(failures_.begin());
 }
 
-void VTRProtocol::logoff() {
+void VTRProtocol::Logoff() {
     if (!Addressed()) return;
-    if (security()) setLoggedOn(client_, false);
+    if (Security()) SetLoggedOn(client_, false);
     Reply('L', "LOG OFF SUCCESSFUL");
 }
 
-void VTRProtocol::setLoggedOn(uint32_t client, bool on) {
+void VTRProtocol::SetLoggedOn(uint32_t client, bool on) {
     SemaphoreLock lock(state_);
     auto& list = loggedOnClients_;
     list.erase(std::remove(list.begin(), list.end(), client), list.end());
@@ -194,7 +194,7 @@ void VTRProtocol::setLoggedOn(uint32_t client, bool on) {
     list.push_back(client);
 }
 
-uint32_t VTRProtocol::lineClient() const {
+uint32_t VTRProtocol::LineClient() const {
     const auto* tagged = dynamic_cast<const ClientTaggedDevice*>(channel_.Device());
     return tagged ? tagged->LastReadClient() : 0;
 }
@@ -207,7 +207,7 @@ bool VTRProtocol::IsLoggedOn() const {
 
 // ---- replies
 
-void VTRProtocol::writeRaw(const EString& text) {
+void VTRProtocol::WriteRaw(const EString& text) {
     session_.WriteText(text);
 }
 
@@ -254,15 +254,15 @@ bool VTRProtocol::PromptEnabled() const {
 
 // ---- port settings
 
-PortSettings VTRProtocol::currentSettings() const {
+PortSettings VTRProtocol::CurrentSettings() const {
     return settingsSource_ ? settingsSource_() : PortSettings();
 }
 
 void VTRProtocol::ApplyPortSettings() {
-    const PortSettings settings = currentSettings();
+    const PortSettings settings = CurrentSettings();
     SerialDevice* device = channel_.Device();
     const bool socket = device && device->ClassId() == kSocketDeviceClassId;
-    configureDevice(settings, socket);
+    ConfigureDevice(settings, socket);
     const uint16_t m = settings.mode;
     {
         SemaphoreLock lock(state_);
@@ -277,7 +277,7 @@ void VTRProtocol::ApplyPortSettings() {
     if (main_ && refreshMessages_) refreshMessages_();
 }
 
-void VTRProtocol::configureDevice(const PortSettings& settings, bool socket) {
+void VTRProtocol::ConfigureDevice(const PortSettings& settings, bool socket) {
     if (socket) return;
     auto* uart = dynamic_cast<EPC_8250_SerialDevice*>(channel_.Device());
     if (!uart) return;
@@ -289,7 +289,7 @@ void VTRProtocol::configureDevice(const PortSettings& settings, bool socket) {
 
 bool VTRProtocol::SendModemText(const EString& text, bool wait, int timeoutMs) {
     if (wait) events_.Clear(kOkEvent);
-    writeRaw(text + "\r");
+    WriteRaw(text + "\r");
     if (!wait) return true;
     const int limit = timeoutMs > 0 ? timeoutMs : kModemWaitMs;
     return events_.Wait(kOkEvent, false, limit) == amx::kOk;
@@ -298,7 +298,7 @@ bool VTRProtocol::SendModemText(const EString& text, bool wait, int timeoutMs) {
 bool VTRProtocol::InitializeModem() {
     if (!ModemEnabled()) return false;
     if (showMessage_) showMessage_(ids::text::kInitializingModem);
-    const bool answered = SendModemText(currentSettings().modemInit, true, kModemWaitMs);
+    const bool answered = SendModemText(CurrentSettings().modemInit, true, kModemWaitMs);
     if (showMessage_)
         showMessage_(answered ? ids::text::kModemInitialized : ids::text::kModemNotInitialized);
     return answered;

@@ -115,19 +115,19 @@ private:
         bool quiet = false;
     };
 
-    bool handleFree(int code);
-    void handleLoggedOn(int code);
-    void logon();
-    void logoff();
-    void setLoggedOn(uint32_t client, bool on);
-    bool portRateExceeded();
-    void logonFailed();
-    void forgetGoneClients();
-    uint32_t lineClient() const;
-    bool security() const { return (Mode() & mode::kSecurity) != 0; }
-    void writeRaw(const EString& text);
-    PortSettings currentSettings() const;
-    void configureDevice(const PortSettings& settings, bool socket);
+    bool HandleFree(int code);
+    void HandleLoggedOn(int code);
+    void Logon();
+    void Logoff();
+    void SetLoggedOn(uint32_t client, bool on);
+    bool PortRateExceeded();
+    void LogonFailed();
+    void ForgetGoneClients();
+    uint32_t LineClient() const;
+    bool Security() const { return (Mode() & mode::kSecurity) != 0; }
+    void WriteRaw(const EString& text);
+    PortSettings CurrentSettings() const;
+    void ConfigureDevice(const PortSettings& settings, bool socket);
 
     SerialChannel& channel_;
     SessionChannel session_{channel_};

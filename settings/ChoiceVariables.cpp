@@ -98,7 +98,7 @@ EnumVariable::EnumVariable() {
     SetClassId(kClassId);
 }
 
-const NamedObject* EnumVariable::selected() const {
+const NamedObject* EnumVariable::Selected() const {
     return choices_.FindById(selectedId_);
 }
 
@@ -109,7 +109,7 @@ uint16_t EnumVariable::SelectedId() const {
 
 EString EnumVariable::SelectedName(uint32_t flags) const {
     SemaphoreLock lock(Lock());
-    const NamedObject* pair = selected();
+    const NamedObject* pair = Selected();
     return pair ? pair->Name(flags) : EString();
 }
 
@@ -151,10 +151,10 @@ EString EnumVariable::Describe(uint32_t flags) const {
 }
 
 bool EnumVariable::DefinitionValid() const {
-    return SetupVariable::DefinitionValid() && selected() != nullptr;
+    return SetupVariable::DefinitionValid() && Selected() != nullptr;
 }
 
-bool EnumVariable::loadChoices(Archive& archive) {
+bool EnumVariable::LoadChoices(Archive& archive) {
     const uint16_t listClass = archive.ReadU16();
     const int count = archive.ReadU16();
     if (archive.HasError() || listClass != kChoiceListClass || count > kMaxChoices) return false;
@@ -175,7 +175,7 @@ bool EnumVariable::loadChoices(Archive& archive) {
 
 void EnumVariable::LoadDefinitionFields(Archive& archive) {
     selectedId_ = archive.ReadU16();
-    if (!loadChoices(archive)) MarkBroken();
+    if (!LoadChoices(archive)) MarkBroken();
 }
 
 void EnumVariable::StoreValue(Archive& archive) const {
@@ -217,18 +217,18 @@ void StringVariable::SetOwnCharset(const EString& charset, uint16_t textId) {
     charsetText_ = textId;
 }
 
-bool StringVariable::acceptable(const EString& text) const {
+bool StringVariable::Acceptable(const EString& text) const {
     if (maxLength_ > 0 && text.Length() > maxLength_) return false;
     const EString set = Charset();
     if (set.IsEmpty()) return true;
     for (int i = 0; i < text.Length(); ++i)
-        if (set.view().find(text.CharAt(i)) == std::string_view::npos) return false;
+        if (set.View().find(text.CharAt(i)) == std::string_view::npos) return false;
     return true;
 }
 
 bool StringVariable::SetString(const EString& text) {
     return Change([&] {
-        if (!acceptable(text)) return false;
+        if (!Acceptable(text)) return false;
         value_ = text;
         return true;
     });
@@ -255,8 +255,8 @@ void StringVariable::StoreValue(Archive& archive) const {
 bool StringVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     EString text;
     value.ReadString(text);
-    if (value.HasError() || static_cast<int>(value.position()) != valueBytes) return false;
-    if (!acceptable(text)) return false;
+    if (value.HasError() || static_cast<int>(value.GetPosition()) != valueBytes) return false;
+    if (!Acceptable(text)) return false;
     value_ = text;
     return true;
 }

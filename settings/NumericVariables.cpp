@@ -32,7 +32,7 @@ int32_t IntegerVariable::Value() const {
 
 bool IntegerVariable::SetInt(int32_t value) {
     return Change([&] {
-        if (!inLimits(value)) return false;
+        if (!InLimits(value)) return false;
         value_ = value;
         return true;
     });
@@ -48,7 +48,7 @@ EString IntegerVariable::Describe(uint32_t flags) const {
 }
 
 bool IntegerVariable::DefinitionValid() const {
-    return SetupVariable::DefinitionValid() && low_ <= high_ && inLimits(value_);
+    return SetupVariable::DefinitionValid() && low_ <= high_ && InLimits(value_);
 }
 
 void IntegerVariable::LoadDefinitionFields(Archive& archive) {
@@ -67,7 +67,7 @@ void IntegerVariable::StoreValue(Archive& archive) const {
 bool IntegerVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     if (valueBytes != 4) return false;
     const int32_t v = value.ReadI32();
-    if (value.HasError() || !inLimits(v)) return false;
+    if (value.HasError() || !InLimits(v)) return false;
     value_ = v;
     return true;
 }
@@ -85,7 +85,7 @@ float FloatVariable::Value() const {
 
 bool FloatVariable::SetFloat(float value) {
     return Change([&] {
-        if (!inLimits(value)) return false;
+        if (!InLimits(value)) return false;
         value_ = value;
         return true;
     });
@@ -107,7 +107,7 @@ EString FloatVariable::Describe(uint32_t flags) const {
 
 bool FloatVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && precision_ <= kMaxPrecision && Finite(low_) &&
-           Finite(high_) && low_ <= high_ && inLimits(value_);
+           Finite(high_) && low_ <= high_ && InLimits(value_);
 }
 
 void FloatVariable::LoadDefinitionFields(Archive& archive) {
@@ -127,7 +127,7 @@ void FloatVariable::StoreValue(Archive& archive) const {
 bool FloatVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     if (valueBytes != 4) return false;
     const float v = value.ReadFloat();
-    if (value.HasError() || !inLimits(v)) return false;
+    if (value.HasError() || !InLimits(v)) return false;
     value_ = v;
     return true;
 }
@@ -150,7 +150,7 @@ float FloatWarnVariable::WarnHigh() const {
 
 bool FloatWarnVariable::SetWarnLow(float value) {
     return Change([&] {
-        if (!bandValid(value, warnHigh_)) return false;
+        if (!BandValid(value, warnHigh_)) return false;
         warnLow_ = value;
         return true;
     });
@@ -158,7 +158,7 @@ bool FloatWarnVariable::SetWarnLow(float value) {
 
 bool FloatWarnVariable::SetWarnHigh(float value) {
     return Change([&] {
-        if (!bandValid(warnLow_, value)) return false;
+        if (!BandValid(warnLow_, value)) return false;
         warnHigh_ = value;
         return true;
     });
@@ -166,7 +166,7 @@ bool FloatWarnVariable::SetWarnHigh(float value) {
 
 bool FloatWarnVariable::SetWarnBand(float low, float high) {
     return Change([&] {
-        if (!bandValid(low, high)) return false;
+        if (!BandValid(low, high)) return false;
         warnLow_ = low;
         warnHigh_ = high;
         return true;
@@ -184,7 +184,7 @@ EString FloatWarnVariable::Describe(uint32_t flags) const {
 }
 
 bool FloatWarnVariable::DefinitionValid() const {
-    return FloatVariable::DefinitionValid() && bandValid(warnLow_, warnHigh_);
+    return FloatVariable::DefinitionValid() && BandValid(warnLow_, warnHigh_);
 }
 
 void FloatWarnVariable::LoadDefinitionFields(Archive& archive) {
@@ -204,7 +204,7 @@ bool FloatWarnVariable::LoadValue(MemoryArchive& value, int valueBytes) {
     const float v = value.ReadFloat();
     const float low = value.ReadFloat();
     const float high = value.ReadFloat();
-    if (value.HasError() || !inLimits(v) || !bandValid(low, high)) return false;
+    if (value.HasError() || !InLimits(v) || !BandValid(low, high)) return false;
     value_ = v;
     warnLow_ = low;
     warnHigh_ = high;

@@ -60,13 +60,13 @@ void SetupVariableList::LoadDefinitions(Archive& archive) {
     const uint16_t listClass = archive.ReadU16();
     const int count = archive.ReadU16();
     if (!archive.HasError() && listClass == kClassId)
-        for (int i = 0; i < count && loadMember(archive); ++i) {
+        for (int i = 0; i < count && LoadMember(archive); ++i) {
         }
     BuildIndex(kNameIndex | kIdIndex);
 }
 
 // Reads one definition; false when the stream cannot go on.
-bool SetupVariableList::loadMember(Archive& archive) {
+bool SetupVariableList::LoadMember(Archive& archive) {
     const uint16_t classId = archive.ReadU16();
     if (archive.HasError() || !IsVariableClass(classId) || !archive.SeekRelative(-2)) return false;
     RootObject* object = CreateObject(classId);
@@ -96,33 +96,33 @@ void SetupVariableList::LoadValues() {
     MemoryArchive record(std::move(bytes));
     record.SetMode(0);
     changed_.clear();
-    applyRecord(record);
+    ApplyRecord(record);
 }
 
-void SetupVariableList::applyRecord(MemoryArchive& record) {
+void SetupVariableList::ApplyRecord(MemoryArchive& record) {
     const int count = record.ReadU16();
     record.ReadU16();
-    const int total = static_cast<int>(record.bytes().size());
+    const int total = static_cast<int>(record.Bytes().size());
     for (int i = 0; i < count && !record.HasError(); ++i) {
-        const int start = static_cast<int>(record.position());
+        const int start = static_cast<int>(record.GetPosition());
         if (total - start < SetupVariable::kHeaderSize) return;
         const int size = record.ReadU16();
         const uint16_t id = record.ReadU16();
         // The size is the only way to the next record: a size that cannot be
         // true ends the load, keeping what was read so far.
         if (size < SetupVariable::kHeaderSize || size > total - start) return;
-        applyValue(record, size, id);
+        ApplyValue(record, size, id);
         if (!record.SeekRelative(size - SetupVariable::kHeaderSize)) return;
     }
 }
 
 // Hands the value bytes of one record (not advancing) to its variable.
-void SetupVariableList::applyValue(MemoryArchive& record, int size, uint16_t id) {
+void SetupVariableList::ApplyValue(MemoryArchive& record, int size, uint16_t id) {
     SetupVariable* variable = FindVariable(id);
     if (!variable) return;
-    const auto begin = record.bytes().begin() + static_cast<long>(record.position());
+    const auto begin = record.Bytes().begin() + static_cast<long>(record.GetPosition());
     MemoryArchive value(std::vector<uint8_t>(begin, begin + (size - SetupVariable::kHeaderSize)));
-    if (variable->LoadValueRecord(value, size) && !inChanged(variable))
+    if (variable->LoadValueRecord(value, size) && !InChanged(variable))
         changed_.push_back(variable);
 }
 
@@ -136,7 +136,7 @@ bool SetupVariableList::SaveValues() {
         record.WriteU16(0);
         for (SetupVariable* variable : changed_)
             variable->StoreValueRecord(record);
-        ok = values_ && values_->Write(record.bytes());
+        ok = values_ && values_->Write(record.Bytes());
     }
     std::function<void(bool)> observer;
     {
@@ -154,7 +154,7 @@ void SetupVariableList::SetSaveObserver(std::function<void(bool ok)> observer) {
 
 // ---- changes
 
-bool SetupVariableList::inChanged(const SetupVariable* variable) const {
+bool SetupVariableList::InChanged(const SetupVariable* variable) const {
     return std::any_of(changed_.begin(), changed_.end(), [&](const SetupVariable* v) {
         return v == variable || v->Id() == variable->Id();
     });
@@ -162,7 +162,7 @@ bool SetupVariableList::inChanged(const SetupVariable* variable) const {
 
 void SetupVariableList::NoteChange(SetupVariable* variable) {
     SemaphoreLock lock(semaphore_);
-    if (!inChanged(variable)) changed_.push_back(variable);
+    if (!InChanged(variable)) changed_.push_back(variable);
     timer_.StartTimer(kSaveDelayMs);
 }
 

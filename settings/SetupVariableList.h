@@ -68,10 +68,10 @@ public:
     void SetSaveObserver(std::function<void(bool ok)> observer);
 
 private:
-    bool loadMember(Archive& archive);
-    void applyRecord(MemoryArchive& record);
-    void applyValue(MemoryArchive& record, int size, uint16_t id);
-    bool inChanged(const SetupVariable* variable) const;
+    bool LoadMember(Archive& archive);
+    void ApplyRecord(MemoryArchive& record);
+    void ApplyValue(MemoryArchive& record, int size, uint16_t id);
+    bool InChanged(const SetupVariable* variable) const;
 
     AMXSemaphore semaphore_;
     AMXTimer timer_;

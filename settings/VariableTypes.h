@@ -60,7 +60,7 @@ protected:
     bool LoadValue(MemoryArchive& value, int valueBytes) override;
 
 private:
-    bool inLimits(int32_t v) const { return v >= low_ && v <= high_; }
+    bool InLimits(int32_t v) const { return v >= low_ && v <= high_; }
 
     EString units_;
     int32_t outerLow_ = 0, outerHigh_ = 0, low_ = 0, high_ = 0, value_ = 0;
@@ -88,7 +88,7 @@ protected:
     void LoadDefinitionFields(Archive& archive) override;
     void StoreValue(Archive& archive) const override;
     bool LoadValue(MemoryArchive& value, int valueBytes) override;
-    bool inLimits(float v) const { return v >= low_ && v <= high_; }
+    bool InLimits(float v) const { return v >= low_ && v <= high_; }
     // "%.*f" of a value with this variable's precision.
     EString Text(float v) const;
     float value_ = 0.0f;
@@ -124,8 +124,8 @@ protected:
     bool LoadValue(MemoryArchive& value, int valueBytes) override;
 
 private:
-    bool bandValid(float low, float high) const {
-        return inLimits(low) && inLimits(high) && low <= high;
+    bool BandValid(float low, float high) const {
+        return InLimits(low) && InLimits(high) && low <= high;
     }
     float warnLow_ = 0.0f, warnHigh_ = 0.0f;
 };
@@ -156,8 +156,8 @@ protected:
     bool LoadValue(MemoryArchive& value, int valueBytes) override;
 
 private:
-    const NamedObject* selected() const;
-    bool loadChoices(Archive& archive);
+    const NamedObject* Selected() const;
+    bool LoadChoices(Archive& archive);
 
     NamedObjectList choices_;
     uint16_t selectedId_ = 0;
@@ -191,7 +191,7 @@ protected:
     bool LoadValue(MemoryArchive& value, int valueBytes) override;
 
 private:
-    bool acceptable(const EString& text) const;
+    bool Acceptable(const EString& text) const;
 
     EString value_;
     EString ownCharset_;

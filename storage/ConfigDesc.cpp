@@ -14,30 +14,30 @@ ConfigDescHooks& ConfigDescHookTable() {
 
 namespace {
 
-EString textWith(const ConfigDesc& line, uint32_t flags, const EString& value) {
+EString TextWith(const ConfigDesc& line, uint32_t flags, const EString& value) {
     EString out;
     FormatText(out, line.Id(), flags, value);
     return out;
 }
 
-EString serialNumberText(const ConfigDesc& line, uint32_t flags) {
+EString SerialNumberText(const ConfigDesc& line, uint32_t flags) {
     const auto& hook = ConfigDescHookTable().serialNumber;
-    return textWith(line, flags, hook ? hook() : EString());
+    return TextWith(line, flags, hook ? hook() : EString());
 }
 
-EString libraryText(const ConfigDesc& line, uint32_t flags) {
-    return textWith(line, flags, VersionText());
+EString LibraryText(const ConfigDesc& line, uint32_t flags) {
+    return TextWith(line, flags, VersionText());
 }
 
-EString boardText(const ConfigDesc& line, uint32_t flags) {
-    return textWith(line, flags, OsNameText());
+EString BoardText(const ConfigDesc& line, uint32_t flags) {
+    return TextWith(line, flags, OsNameText());
 }
 
-EString factoryDateText(const ConfigDesc& line, uint32_t flags) {
+EString FactoryDateText(const ConfigDesc& line, uint32_t flags) {
     DateTime date;
     const auto& hook = ConfigDescHookTable().factoryDate;
     if (hook) hook(date);
-    return textWith(line, flags, date.DateText(2, flags));
+    return TextWith(line, flags, date.DateText(2, flags));
 }
 
 } // namespace
@@ -50,13 +50,13 @@ void BuildConfigDescList(NamedObjectList& list) {
     };
     add(kTextProduct);
     add(kTextPartNumber);
-    add(kTextSerialNumber, serialNumberText);
+    add(kTextSerialNumber, SerialNumberText);
     add(kTextSoftwareRev);
-    add(kTextLibraryRev, libraryText);
+    add(kTextLibraryRev, LibraryText);
     add(kTextDebugBuild);
-    add(hooks.cpuType && hooks.cpuType() == 1 ? kTextBoardPc104 : kTextBoardPc, boardText);
+    add(hooks.cpuType && hooks.cpuType() == 1 ? kTextBoardPc104 : kTextBoardPc, BoardText);
     DateTime date;
-    if (hooks.factoryDate && hooks.factoryDate(date)) add(kTextFactorySaved, factoryDateText);
+    if (hooks.factoryDate && hooks.factoryDate(date)) add(kTextFactorySaved, FactoryDateText);
     add(kTextSupport);
 }
 

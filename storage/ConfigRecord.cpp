@@ -13,7 +13,7 @@ namespace {
 constexpr int kUpdateMode = File::kRead | File::kWrite | File::kStampOnClose; // 0x13
 constexpr int kCreateMode = File::kRead | File::kWrite | File::kCreate;       // 0x0B
 
-EString fileNameOf(const EString& path) {
+EString FileNameOf(const EString& path) {
     const int slash = path.FindFirst('/');
     return slash < 0 ? EString() : path.Mid(slash + 1);
 }
@@ -35,7 +35,7 @@ SerialArchive& ConfigRecord::Archive() {
     return *archive_;
 }
 
-int ConfigRecord::saveOnce(const Body& body, int archiveMode) {
+int ConfigRecord::SaveOnce(const Body& body, int archiveMode) {
     SerialArchive& archive = Archive();
     int st = archive.Open(kUpdateMode);
     if (st == kFileNotFound) st = archive.Open(kCreateMode, volume::kChecksummed);
@@ -46,10 +46,10 @@ int ConfigRecord::saveOnce(const Body& body, int archiveMode) {
 }
 
 int ConfigRecord::Save(const Body& body, int archiveMode) {
-    int st = saveOnce(body, archiveMode);
-    if ((st == kVolumeFull || st == kDirectoryFull) && HasKeySuffix(fileNameOf(path_)) &&
+    int st = SaveOnce(body, archiveMode);
+    if ((st == kVolumeFull || st == kDirectoryFull) && HasKeySuffix(FileNameOf(path_)) &&
         RemoveStaleKeyedRecords(fs_, path_) > 0)
-        st = saveOnce(body, archiveMode);
+        st = SaveOnce(body, archiveMode);
     return st;
 }
 
@@ -80,7 +80,7 @@ void KeepDamagedRecord(FileSystem& fs, const EString& path) {
 
 int RemoveStaleKeyedRecords(FileSystem& fs, const EString& path) {
     const int slash = path.FindFirst('/');
-    const EString name = fileNameOf(path);
+    const EString name = FileNameOf(path);
     if (slash < 0 || !HasKeySuffix(name)) return 0;
     const EString prefix = name.Left(name.Length() - 4);
     FileSystemLock lock(fs);

@@ -46,7 +46,7 @@ public:
     SerialArchive& Archive();
 
 private:
-    int saveOnce(const Body& body, int archiveMode);
+    int SaveOnce(const Body& body, int archiveMode);
 
     FileSystem& fs_;
     EString path_;

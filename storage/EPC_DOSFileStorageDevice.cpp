@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kDataFileBytes = 0x200000;
 
-bool isDataFileName(const EString& name) {
+bool IsDataFileName(const EString& name) {
     static const char kName[] = "data.bin";
     if (name.Length() != 8) return false;
     for (int i = 0; i < 8; ++i)
@@ -26,7 +26,7 @@ bool isDataFileName(const EString& name) {
     return true;
 }
 
-bool allZero(const std::vector<uint8_t>& bytes) {
+bool AllZero(const std::vector<uint8_t>& bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
 
@@ -37,15 +37,15 @@ EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(const EString& name, uint16_t
                                                    AMXSemaphore& boardSemaphore, int deviceFlags,
                                                    uint16_t volumeOptions, uint32_t flushDelayMs,
                                                    int blockSize, platform::HostStore* store)
-    : StorageDevice(name, id, minEntries, volumeOptions), path_(hostFile.str()),
-      sizeBytes_(isDataFileName(hostFile) ? kDataFileBytes : sizeBytes), board_(boardSemaphore),
+    : StorageDevice(name, id, minEntries, volumeOptions), path_(hostFile.Str()),
+      sizeBytes_(IsDataFileName(hostFile) ? kDataFileBytes : sizeBytes), board_(boardSemaphore),
       flags_(deviceFlags), requestedOptions_(volumeOptions), flushDelayMs_(flushDelayMs),
       newBlockSize_(blockSize), store_(store ? *store : platform::HostFiles()) {
     SetClassId(kClassId);
     SetReadOnlyDevice((flags_ & kReadOnly) != 0);
     if ((flags_ & kFlushAfterDelay) && flushDelayMs_ > 0) {
         timer_ = std::make_unique<AMXTimer>(
-            name.c_str(), [this](AMXTimer&, void*) { onFlushTimer(); }, false, flushDelayMs_,
+            name.c_str(), [this](AMXTimer&, void*) { OnFlushTimer(); }, false, flushDelayMs_,
             nullptr);
     }
 }
@@ -56,7 +56,7 @@ EPC_DOSFileStorageDevice::~EPC_DOSFileStorageDevice() {
         timer_.reset();
     }
     SemaphoreLock lock(board_);
-    flushLocked(true);
+    FlushLocked(true);
 }
 
 // ---- opening ----------------------------------------------------------------
@@ -64,7 +64,7 @@ EPC_DOSFileStorageDevice::~EPC_DOSFileStorageDevice() {
 int EPC_DOSFileStorageDevice::OpenDevice(int& blockSize, int& blockCount) {
     SemaphoreLock lock(board_);
     try {
-        return openLocked(blockSize, blockCount);
+        return OpenLocked(blockSize, blockCount);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
@@ -72,7 +72,7 @@ int EPC_DOSFileStorageDevice::OpenDevice(int& blockSize, int& blockCount) {
 
 // A temporary file of a replacement that never completed (a crash in the
 // middle of a flush) is left over; the host file itself is whole.
-void EPC_DOSFileStorageDevice::removeLeftoverTemp() {
+void EPC_DOSFileStorageDevice::RemoveLeftoverTemp() {
     const std::string temp = platform::TempPath(path_);
     uint64_t size = 0;
     if (store_.Probe(temp, size) != platform::HostStore::Kind::Regular) return;
@@ -80,21 +80,21 @@ void EPC_DOSFileStorageDevice::removeLeftoverTemp() {
         Notice(std::string(Name(0).c_str()) + ": removed the unfinished " + temp);
 }
 
-int EPC_DOSFileStorageDevice::openLocked(int& blockSize, int& blockCount) {
+int EPC_DOSFileStorageDevice::OpenLocked(int& blockSize, int& blockCount) {
     if (!loaded_) {
-        if (!(flags_ & (kSearchImage | kReadOnly))) removeLeftoverTemp();
+        if (!(flags_ & (kSearchImage | kReadOnly))) RemoveLeftoverTemp();
         uint64_t size = 0;
         const platform::HostStore::Kind kind = store_.Probe(path_, size);
         int st;
         if (kind == platform::HostStore::Kind::NotRegular)
             st = kAccessRefused;
         else if (flags_ & kSearchImage)
-            st = kind == platform::HostStore::Kind::Regular && size > 0 ? searchImage(size)
+            st = kind == platform::HostStore::Kind::Regular && size > 0 ? SearchImage(size)
                                                                         : kNoDevice;
         else if (kind == platform::HostStore::Kind::Missing || size == 0)
-            st = createVolume(nullptr);
+            st = CreateVolume(nullptr);
         else
-            st = takeHostFile(size);
+            st = TakeHostFile(size);
         if (st != kOk) return st;
     }
     blockSize = imageBlockSize_;
@@ -104,7 +104,7 @@ int EPC_DOSFileStorageDevice::openLocked(int& blockSize, int& blockCount) {
 
 // Scans the file from its end in overlapping windows for this device's
 // header; the last window always starts at offset 0.
-int EPC_DOSFileStorageDevice::searchImage(uint64_t fileSize) {
+int EPC_DOSFileStorageDevice::SearchImage(uint64_t fileSize) {
     std::vector<uint8_t> window(kSearchWindow);
     uint64_t start = fileSize > kSearchWindow ? fileSize - kSearchWindow : 0;
     for (;;) {
@@ -139,7 +139,7 @@ int EPC_DOSFileStorageDevice::searchImage(uint64_t fileSize) {
 // Takes an existing host file as the volume when it holds this device's
 // header; any other content is kept beside under a new name, never
 // overwritten.
-int EPC_DOSFileStorageDevice::takeHostFile(uint64_t fileSize) {
+int EPC_DOSFileStorageDevice::TakeHostFile(uint64_t fileSize) {
     if (!(flags_ & kReadOnly) && !store_.CanWrite(path_)) {
         // Readable but not writable (mode, immutable, read-only mount):
         // used as it is, and the user told that changes will not be kept.
@@ -152,8 +152,8 @@ int EPC_DOSFileStorageDevice::takeHostFile(uint64_t fileSize) {
     const bool readOnly = (flags_ & kReadOnly) != 0;
     if (fileSize > kMaxHostFileBytes) {
         if (readOnly) return kNoDevice;
-        const int st = keepAside("foreign");
-        return st != kOk ? st : createVolume(nullptr);
+        const int st = KeepAside("foreign");
+        return st != kOk ? st : CreateVolume(nullptr);
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(fileSize));
     if (store_.ReadAt(path_, 0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
@@ -172,15 +172,15 @@ int EPC_DOSFileStorageDevice::takeHostFile(uint64_t fileSize) {
     }
     if (readOnly) return kNoDevice;
     if (valid && h.deviceId != Id()) {
-        const int st = keepAside("foreign");
-        return st != kOk ? st : createVolume(nullptr);
+        const int st = KeepAside("foreign");
+        return st != kOk ? st : CreateVolume(nullptr);
     }
-    if (allZero(bytes)) return createVolume(nullptr);
-    const int st = keepAside("damaged");
-    return st != kOk ? st : createVolume(&bytes);
+    if (AllZero(bytes)) return CreateVolume(nullptr);
+    const int st = KeepAside("damaged");
+    return st != kOk ? st : CreateVolume(&bytes);
 }
 
-int EPC_DOSFileStorageDevice::keepAside(const char* tag) {
+int EPC_DOSFileStorageDevice::KeepAside(const char* tag) {
     std::string aside;
     if (!store_.RenameAside(path_, tag, aside)) return kAccessRefused;
     keptAside_ = aside;
@@ -206,7 +206,7 @@ int EPC_DOSFileStorageDevice::KeepDamagedCopy(const std::string& why) {
 // A new image: zeros, the device header and, from a damaged file of a
 // two-copy volume, whatever stood where the factory copy belongs (the mount
 // checks it before use).
-int EPC_DOSFileStorageDevice::createVolume(const std::vector<uint8_t>* previous) {
+int EPC_DOSFileStorageDevice::CreateVolume(const std::vector<uint8_t>* previous) {
     if (flags_ & kReadOnly) return kNoDevice;
     const int b = newBlockSize_;
     if (b < 1 || b > volume::kMaxBlockSize) return kFormatError;
@@ -229,7 +229,7 @@ int EPC_DOSFileStorageDevice::createVolume(const std::vector<uint8_t>* previous)
     imageBlockCount_ = static_cast<int>(n);
     loaded_ = true;
     dirty_ = true;
-    if (flushLocked(true) != kOk) {
+    if (FlushLocked(true) != kOk) {
         loaded_ = false;
         dirty_ = false;
         image_.clear();
@@ -240,7 +240,7 @@ int EPC_DOSFileStorageDevice::createVolume(const std::vector<uint8_t>* previous)
 
 // ---- transfers --------------------------------------------------------------
 
-bool EPC_DOSFileStorageDevice::rangeOk(int block, int offset, int length) const {
+bool EPC_DOSFileStorageDevice::RangeOk(int block, int offset, int length) const {
     if (block < 0 || offset < 0 || length <= 0 || imageBlockSize_ <= 0) return false;
     const uint64_t start = static_cast<uint64_t>(block) * imageBlockSize_ + offset;
     const uint64_t end = static_cast<uint64_t>(imageBlockCount_) * imageBlockSize_;
@@ -251,7 +251,7 @@ int EPC_DOSFileStorageDevice::ReadBlock(void* buffer, int block, int offset, int
     if (!buffer) return kFormatError;
     SemaphoreLock lock(board_);
     if (!loaded_) return kFileNotFound;
-    if (!rangeOk(block, offset, length)) return kFormatError;
+    if (!RangeOk(block, offset, length)) return kFormatError;
     const size_t at = static_cast<size_t>(block) * imageBlockSize_ + offset;
     std::memcpy(buffer, &image_[at], static_cast<size_t>(length));
     return kOk;
@@ -263,13 +263,13 @@ int EPC_DOSFileStorageDevice::WriteBlock(const void* buffer, int block, int offs
         SemaphoreLock lock(board_);
         if (flags_ & kReadOnly) return kAccessRefused;
         if (!loaded_) return kFileNotFound;
-        if (!rangeOk(block, offset, length)) return kFormatError;
+        if (!RangeOk(block, offset, length)) return kFormatError;
         const size_t at = static_cast<size_t>(block) * imageBlockSize_ + offset;
         std::memcpy(&image_[at], buffer, static_cast<size_t>(length));
         dirty_ = true;
     }
     // Outside the board semaphore: the timer callback takes it.
-    restartFlushTimer();
+    RestartFlushTimer();
     return kOk;
 }
 
@@ -294,12 +294,12 @@ bool EPC_DOSFileStorageDevice::Dirty() const {
 
 int EPC_DOSFileStorageDevice::FlushDevice() {
     SemaphoreLock lock(board_);
-    return flushLocked(false);
+    return FlushLocked(false);
 }
 
 // Without `force`, an update in progress defers the flush: its end
 // restarts the timer.
-int EPC_DOSFileStorageDevice::flushLocked(bool force) {
+int EPC_DOSFileStorageDevice::FlushLocked(bool force) {
     if (!dirty_ || !loaded_ || (flags_ & kReadOnly)) return kOk;
     if (!force && UpdateInProgress()) return kOk;
     if (!store_.ReplaceAtomically(path_, image_.data(), image_.size())) return kFormatError;
@@ -307,22 +307,22 @@ int EPC_DOSFileStorageDevice::flushLocked(bool force) {
     return kOk;
 }
 
-void EPC_DOSFileStorageDevice::onFlushTimer() {
+void EPC_DOSFileStorageDevice::OnFlushTimer() {
     int st;
     {
         SemaphoreLock lock(board_);
-        st = flushLocked(false);
+        st = FlushLocked(false);
     }
     if (st != kOk) {
         platform::DebugOutput(std::string(Name(0).c_str()) + ": flush of " + path_ + " failed\n");
-        restartFlushTimer(); // try again after another delay
+        RestartFlushTimer(); // try again after another delay
     }
 }
 
-void EPC_DOSFileStorageDevice::restartFlushTimer() {
+void EPC_DOSFileStorageDevice::RestartFlushTimer() {
     if (timer_) timer_->StartTimer(flushDelayMs_);
 }
 
 void EPC_DOSFileStorageDevice::UpdatesEnded() {
-    if (Dirty()) restartFlushTimer();
+    if (Dirty()) RestartFlushTimer();
 }

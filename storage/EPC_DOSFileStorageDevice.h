@@ -66,16 +66,16 @@ protected:
     void UpdatesEnded() override;
 
 private:
-    int openLocked(int& blockSize, int& blockCount);
-    int searchImage(uint64_t fileSize);
-    int takeHostFile(uint64_t fileSize);
-    int createVolume(const std::vector<uint8_t>* previous);
-    int keepAside(const char* tag);
-    void removeLeftoverTemp();
-    int flushLocked(bool force);
-    void onFlushTimer();
-    void restartFlushTimer();
-    bool rangeOk(int block, int offset, int length) const;
+    int OpenLocked(int& blockSize, int& blockCount);
+    int SearchImage(uint64_t fileSize);
+    int TakeHostFile(uint64_t fileSize);
+    int CreateVolume(const std::vector<uint8_t>* previous);
+    int KeepAside(const char* tag);
+    void RemoveLeftoverTemp();
+    int FlushLocked(bool force);
+    void OnFlushTimer();
+    void RestartFlushTimer();
+    bool RangeOk(int block, int offset, int length) const;
 
     std::string path_;
     uint32_t sizeBytes_;

@@ -20,12 +20,12 @@ struct ResetHook {
     std::function<void()> hook;
 };
 
-ResetHook& resetHook() {
+ResetHook& GetResetHook() {
     static ResetHook instance;
     return instance;
 }
 
-int invalidate(FileSystem& fs, const char* name, bool erase) {
+int Invalidate(FileSystem& fs, const char* name, bool erase) {
     FileSystemLock lock(fs);
     StorageDevice* device = fs.FindDevice(name);
     return device ? device->Invalidate(erase) : kNoDevice;
@@ -54,9 +54,9 @@ bool FactorySaveDate(FileSystem& fs, DateTime& date) {
 int ResetStorage(FileSystem& fs, uint32_t flags) {
     int st = kOk;
     const bool erase = (flags & resetflag::kErase) != 0;
-    if (flags & resetflag::kData) st = invalidate(fs, "DATA", erase);
+    if (flags & resetflag::kData) st = Invalidate(fs, "DATA", erase);
     if (flags & resetflag::kConfig) {
-        const int cst = invalidate(fs, "CONFIG", erase);
+        const int cst = Invalidate(fs, "CONFIG", erase);
         if (st == kOk) st = cst;
     }
     return st;
@@ -70,21 +70,21 @@ int ResetMemory(FileSystem& fs, MemoryReset which) {
     const int st = ResetStorage(fs, flags);
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(resetHook().mutex);
-        hook = resetHook().hook;
+        std::lock_guard<std::mutex> lock(GetResetHook().mutex);
+        hook = GetResetHook().hook;
     }
     if (hook) hook();
     return st;
 }
 
 void SetResetHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(resetHook().mutex);
-    resetHook().hook = std::move(hook);
+    std::lock_guard<std::mutex> lock(GetResetHook().mutex);
+    GetResetHook().hook = std::move(hook);
 }
 
 namespace {
 
-ResetHook& pendingSaveHook() {
+ResetHook& PendingSaveHook() {
     static ResetHook instance;
     return instance;
 }
@@ -92,8 +92,8 @@ ResetHook& pendingSaveHook() {
 } // namespace
 
 void SetPendingSaveHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(pendingSaveHook().mutex);
-    pendingSaveHook().hook = std::move(hook);
+    std::lock_guard<std::mutex> lock(PendingSaveHook().mutex);
+    PendingSaveHook().hook = std::move(hook);
 }
 
 // The owners' saves take their own semaphores before "fssm", so they run
@@ -101,8 +101,8 @@ void SetPendingSaveHook(std::function<void()> hook) {
 int SaveAll(FileSystem& fs) {
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(pendingSaveHook().mutex);
-        hook = pendingSaveHook().hook;
+        std::lock_guard<std::mutex> lock(PendingSaveHook().mutex);
+        hook = PendingSaveHook().hook;
     }
     if (hook) hook();
     return fs.FlushAll();

@@ -14,12 +14,12 @@ using namespace volume;
 
 namespace {
 
-EString deviceOf(const EString& path) {
+EString DeviceOf(const EString& path) {
     const int slash = path.FindFirst('/');
     return slash < 0 ? path : path.Left(slash);
 }
 
-EString nameOf(const EString& path) {
+EString NameOf(const EString& path) {
     const int slash = path.FindFirst('/');
     return slash < 0 ? EString() : path.Mid(slash + 1);
 }
@@ -27,7 +27,7 @@ EString nameOf(const EString& path) {
 } // namespace
 
 File::File(FileSystem& fs, const EString& path)
-    : NamedObject(nameOf(path), 0), fs_(fs), deviceName_(deviceOf(path)) {
+    : NamedObject(NameOf(path), 0), fs_(fs), deviceName_(DeviceOf(path)) {
     SetClassId(kClassId);
     FileSystemLock lock(fs_);
     device_ = fs_.FindDevice(deviceName_);
@@ -46,7 +46,7 @@ File::~File() {
     Close();
 }
 
-int File::fail(int status) {
+int File::Fail(int status) {
     status_ = status;
     return status;
 }
@@ -55,7 +55,7 @@ int File::fail(int status) {
 
 int File::Open(int mode, int attributes) {
     FileSystemLock lock(fs_);
-    if (open_) closeLocked();
+    if (open_) CloseLocked();
     state_ = 0;
     status_ = kOk;
     size_ = 0;
@@ -65,10 +65,10 @@ int File::Open(int mode, int attributes) {
     chain_.clear();
     chainBroken_ = false;
     bufferBlock_ = -1;
-    const int st = openLocked(mode, attributes);
+    const int st = OpenLocked(mode, attributes);
     if (st != kOk) {
-        endSession();
-        return fail(st);
+        EndSession();
+        return Fail(st);
     }
     state_ |= mode & kModeMask;
     open_ = true;
@@ -78,7 +78,7 @@ int File::Open(int mode, int attributes) {
     return kOk;
 }
 
-int File::openLocked(int mode, int attributes) {
+int File::OpenLocked(int mode, int attributes) {
     // The device is looked up at every open: volumes come and go.
     device_ = fs_.FindDevice(deviceName_);
     if (!device_ || !device_->IsMounted()) return kNoDevice;
@@ -92,14 +92,14 @@ int File::openLocked(int mode, int attributes) {
         state_ |= kEntryFound;
         size_ = entry_.size;
     }
-    if (mode & (kWrite | kAppend)) return openForWrite(mode, attributes);
+    if (mode & (kWrite | kAppend)) return OpenForWrite(mode, attributes);
     if (index_ < 0) return kFileNotFound;
-    loadChain();
-    if ((entry_.attributes & kChecksummed) && !dataChecksumMatches()) state_ |= kChecksumMismatch;
+    LoadChain();
+    if ((entry_.attributes & kChecksummed) && !DataChecksumMatches()) state_ |= kChecksumMismatch;
     return kOk;
 }
 
-int File::openForWrite(int mode, int attributes) {
+int File::OpenForWrite(int mode, int attributes) {
     if (device_->IsReadOnlyVolume()) return kAccessRefused;
     device_->BeginUpdate();
     session_ = true;
@@ -110,13 +110,13 @@ int File::openForWrite(int mode, int attributes) {
     undo_.clear();
     int st;
     if (mode & kCreate)
-        st = openCreate(attributes);
+        st = OpenCreate(attributes);
     else if (index_ < 0)
         st = kFileNotFound;
     else if (entry_.attributes & kReadOnlyFile)
         st = kAccessRefused;
     else
-        st = openUpdate(mode);
+        st = OpenUpdate(mode);
     if (st != kOk) return st;
     originalBlocks_ = chain_.size();
     originalTailLink_ = 0;
@@ -126,7 +126,7 @@ int File::openForWrite(int mode, int attributes) {
 
 // Replaces the file. An existing file keeps its entry and blocks until
 // Close commits the new content, so a failed write loses nothing.
-int File::openCreate(int attributes) {
+int File::OpenCreate(int attributes) {
     const EString& name = PrimaryName();
     DirEntry fresh;
     fresh.SetName(name.c_str(), name.Length());
@@ -134,7 +134,7 @@ int File::openCreate(int attributes) {
     fresh.timeStamp = DateTime::Now().Seconds();
     fresh.checksum = (fresh.attributes & kChecksummed) ? 0xFFFF : 0;
     if (index_ >= 0) {
-        loadChain();
+        LoadChain();
         entry_ = fresh;
         size_ = 0;
         truncating_ = true;
@@ -156,11 +156,11 @@ int File::openCreate(int attributes) {
 // An update of a file whose data no longer matches its checksum (or whose
 // chain is broken) starts from an empty file: rewriting part of damaged
 // data and checksumming the whole would pass the damage off as valid.
-int File::openUpdate(int mode) {
-    loadChain();
+int File::OpenUpdate(int mode) {
+    LoadChain();
     bool damaged = chainBroken_;
     if (entry_.attributes & kChecksummed) {
-        if (!dataChecksumMatches()) {
+        if (!DataChecksumMatches()) {
             state_ |= kChecksumMismatch;
             damaged = true;
         }
@@ -173,7 +173,7 @@ int File::openUpdate(int mode) {
     return kOk;
 }
 
-int File::loadChain() {
+int File::LoadChain() {
     const uint32_t b = static_cast<uint32_t>(device_->BlockSize());
     const uint32_t blocks = entry_.size / b + (entry_.size % b ? 1 : 0);
     const int st = device_->WalkChain(entry_.firstBlock, blocks, chain_);
@@ -182,7 +182,7 @@ int File::loadChain() {
 }
 
 // CRC-16 of the first size_ bytes along the chain.
-int File::dataChecksum(uint16_t& checksum) {
+int File::DataChecksum(uint16_t& checksum) {
     const uint32_t b = static_cast<uint32_t>(device_->BlockSize());
     std::vector<uint8_t> block(b);
     Crc16 crc;
@@ -198,14 +198,14 @@ int File::dataChecksum(uint16_t& checksum) {
     return left == 0 ? kOk : kFormatError;
 }
 
-bool File::dataChecksumMatches() {
+bool File::DataChecksumMatches() {
     uint16_t checksum = 0;
-    return !chainBroken_ && dataChecksum(checksum) == kOk && checksum == entry_.checksum;
+    return !chainBroken_ && DataChecksum(checksum) == kOk && checksum == entry_.checksum;
 }
 
 // ---- transfers --------------------------------------------------------------
 
-int File::writeBack() {
+int File::WriteBack() {
     if (!(state_ & kBufferChanged) || bufferBlock_ < 0) return kOk;
     const int st = device_->WriteData(chain_[static_cast<size_t>(bufferBlock_)], 0, buffer_.data(),
                                       device_->BlockSize());
@@ -213,9 +213,9 @@ int File::writeBack() {
     return st;
 }
 
-int File::loadForRead(uint32_t logical) {
+int File::LoadForRead(uint32_t logical) {
     if (bufferBlock_ == static_cast<long>(logical)) return kOk;
-    int st = writeBack();
+    int st = WriteBack();
     if (st != kOk) return st;
     if (logical >= chain_.size()) return kFormatError; // broken chain
     st = device_->ReadData(chain_[logical], 0, buffer_.data(), device_->BlockSize());
@@ -223,7 +223,7 @@ int File::loadForRead(uint32_t logical) {
     return st;
 }
 
-int File::loadForWrite(uint32_t logical) {
+int File::LoadForWrite(uint32_t logical) {
     const int b = device_->BlockSize();
     if (logical < originalBlocks_ && !undo_.count(logical)) {
         std::vector<uint8_t> original(static_cast<size_t>(b));
@@ -232,7 +232,7 @@ int File::loadForWrite(uint32_t logical) {
         undo_.emplace(logical, std::move(original));
     }
     if (bufferBlock_ == static_cast<long>(logical)) return kOk;
-    int st = writeBack();
+    int st = WriteBack();
     if (st != kOk) return st;
     if (logical >= chain_.size()) {
         uint16_t block = 0;
@@ -254,11 +254,11 @@ int File::loadForWrite(uint32_t logical) {
 int File::Read(void* buffer, int length) {
     FileSystemLock lock(fs_);
     if (!open_ || !(state_ & kRead)) {
-        fail(kAccessRefused);
+        Fail(kAccessRefused);
         return 0;
     }
     if (!buffer || length < 0) {
-        fail(kInvalidArgument);
+        Fail(kInvalidArgument);
         return 0;
     }
     status_ = kOk;
@@ -267,9 +267,9 @@ int File::Read(void* buffer, int length) {
     auto* out = static_cast<uint8_t*>(buffer);
     int done = 0;
     while (want > 0) {
-        const int st = loadForRead(position_ / b);
+        const int st = LoadForRead(position_ / b);
         if (st != kOk) {
-            fail(st);
+            Fail(st);
             break;
         }
         const uint32_t offset = position_ % b;
@@ -285,17 +285,17 @@ int File::Read(void* buffer, int length) {
 int File::Write(const void* buffer, int length) {
     FileSystemLock lock(fs_);
     if (!open_ || !(state_ & (kWrite | kAppend))) {
-        fail(kAccessRefused);
+        Fail(kAccessRefused);
         return 0;
     }
     if (failed_) return 0; // the session has failed; Close undoes it
     if (!buffer || length < 0) {
-        fail(kInvalidArgument);
+        Fail(kInvalidArgument);
         return 0;
     }
     if (!device_->IsMounted()) {
         failed_ = kNoDevice;
-        fail(kNoDevice);
+        Fail(kNoDevice);
         return 0;
     }
     const uint32_t b = static_cast<uint32_t>(device_->BlockSize());
@@ -307,7 +307,7 @@ int File::Write(const void* buffer, int length) {
             failed_ = kVolumeFull;
             break;
         }
-        const int st = loadForWrite(position_ / b);
+        const int st = LoadForWrite(position_ / b);
         if (st != kOk) {
             failed_ = st;
             break;
@@ -330,7 +330,7 @@ int File::Write(const void* buffer, int length) {
 
 int File::Seek(int32_t offset, int origin) {
     FileSystemLock lock(fs_);
-    if (!open_ || !(state_ & (kRead | kWrite)) || (state_ & kAppend)) return fail(kAccessRefused);
+    if (!open_ || !(state_ & (kRead | kWrite)) || (state_ & kAppend)) return Fail(kAccessRefused);
     int64_t target;
     switch (origin) {
     case kFromStart:
@@ -343,11 +343,11 @@ int File::Seek(int32_t offset, int origin) {
         target = static_cast<int64_t>(size_) + offset;
         break;
     default:
-        return fail(kInvalidArgument);
+        return Fail(kInvalidArgument);
     }
-    if (target < 0 || target > static_cast<int64_t>(size_)) return fail(kInvalidArgument);
+    if (target < 0 || target > static_cast<int64_t>(size_)) return Fail(kInvalidArgument);
     position_ = static_cast<uint32_t>(target);
-    return fail(kOk);
+    return Fail(kOk);
 }
 
 // ---- closing ----------------------------------------------------------------
@@ -355,24 +355,24 @@ int File::Seek(int32_t offset, int origin) {
 int File::Close() {
     FileSystemLock lock(fs_);
     if (!open_) return status_;
-    return closeLocked();
+    return CloseLocked();
 }
 
-int File::closeLocked() {
+int File::CloseLocked() {
     int result = status_;
     if (session_) {
         if (!device_->IsMounted()) {
             result = kNoDevice; // invalidated meanwhile: touch nothing
         } else {
-            if (!failed_) failed_ = writeBack();
+            if (!failed_) failed_ = WriteBack();
             if (failed_) {
-                rollback();
+                Rollback();
                 result = failed_;
             } else {
-                result = commit();
+                result = Commit();
             }
         }
-        endSession();
+        EndSession();
     }
     device_->SetOpenMark(index_, false);
     open_ = false;
@@ -380,10 +380,10 @@ int File::closeLocked() {
     buffer_.shrink_to_fit();
     bufferBlock_ = -1;
     state_ &= ~(kModeMask | kBufferChanged);
-    return fail(result);
+    return Fail(result);
 }
 
-int File::commit() {
+int File::Commit() {
     const uint32_t b = static_cast<uint32_t>(device_->BlockSize());
     const size_t need = size_ / b + (size_ % b ? 1 : 0);
     int st = kOk;
@@ -394,7 +394,7 @@ int File::commit() {
         systemChanged_ = true;
     }
     if (st == kOk && ((state_ & kDataChanged) || truncating_)) {
-        if (entry_.attributes & kChecksummed) st = dataChecksum(entry_.checksum);
+        if (entry_.attributes & kChecksummed) st = DataChecksum(entry_.checksum);
         if ((state_ & kDataChanged) && (state_ & kStampOnClose))
             entry_.timeStamp = DateTime::Now().Seconds();
         state_ |= kEntryChanged;
@@ -416,7 +416,7 @@ int File::commit() {
 
 // Puts the volume back as it was at Open: original block contents, blocks
 // taken since returned to the free chain, a new entry removed.
-void File::rollback() {
+void File::Rollback() {
     const int b = device_->BlockSize();
     for (const auto& [logical, bytes] : undo_)
         device_->WriteData(chain_[logical], 0, bytes.data(), b);
@@ -434,7 +434,7 @@ void File::rollback() {
     state_ &= ~(kEntryChanged | kDataChanged);
 }
 
-void File::endSession() {
+void File::EndSession() {
     if (session_ && device_) device_->EndUpdate();
     session_ = false;
     undo_.clear();
@@ -442,17 +442,17 @@ void File::endSession() {
 
 int File::Remove() {
     FileSystemLock lock(fs_);
-    if (open_) return fail(kAccessRefused);
+    if (open_) return Fail(kAccessRefused);
     device_ = fs_.FindDevice(deviceName_);
-    if (!device_ || !device_->IsMounted()) return fail(kNoDevice);
-    if (device_->IsReadOnlyVolume()) return fail(kAccessRefused);
+    if (!device_ || !device_->IsMounted()) return Fail(kNoDevice);
+    if (device_->IsReadOnlyVolume()) return Fail(kAccessRefused);
     const int index = device_->FindEntry(0, PrimaryName());
-    if (index < 0) return fail(kFileNotFound);
-    if (device_->TableAttributes(index) & (kOpenMark | kReadOnlyFile)) return fail(kAccessRefused);
+    if (index < 0) return Fail(kFileNotFound);
+    if (device_->TableAttributes(index) & (kOpenMark | kReadOnlyFile)) return Fail(kAccessRefused);
     device_->BeginUpdate();
     const int st = device_->DeleteEntry(index);
     device_->EndUpdate();
-    return fail(st);
+    return Fail(st);
 }
 
 // ---- typed values -----------------------------------------------------------

@@ -77,21 +77,21 @@ public:
     void ReadString(EString& s);
 
 private:
-    int fail(int status);
-    int openLocked(int mode, int attributes);
-    int openForWrite(int mode, int attributes);
-    int openCreate(int attributes);
-    int openUpdate(int mode);
-    int loadChain();
-    int dataChecksum(uint16_t& checksum);
-    bool dataChecksumMatches();
-    int writeBack();
-    int loadForRead(uint32_t logical);
-    int loadForWrite(uint32_t logical);
-    int closeLocked();
-    int commit();
-    void rollback();
-    void endSession();
+    int Fail(int status);
+    int OpenLocked(int mode, int attributes);
+    int OpenForWrite(int mode, int attributes);
+    int OpenCreate(int attributes);
+    int OpenUpdate(int mode);
+    int LoadChain();
+    int DataChecksum(uint16_t& checksum);
+    bool DataChecksumMatches();
+    int WriteBack();
+    int LoadForRead(uint32_t logical);
+    int LoadForWrite(uint32_t logical);
+    int CloseLocked();
+    int Commit();
+    void Rollback();
+    void EndSession();
 
     FileSystem& fs_;
     StorageDevice* device_ = nullptr;

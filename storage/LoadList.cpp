@@ -11,7 +11,7 @@ namespace {
 // A stored image can name any registered class; a member that is not a
 // named object (a nested list, say) ends the load there, as an unknown
 // class would, so that the indexes only ever see named objects.
-void dropFromFirstUnnamed(NamedObjectList& list) {
+void DropFromFirstUnnamed(NamedObjectList& list) {
     DoubleListNode* node = list.FirstNode();
     while (node && dynamic_cast<NamedObject*>(list.At(node)))
         node = node->next;
@@ -35,7 +35,7 @@ bool LoadList(NamedObjectList& list, FileSystem& fs, const EString& path, int in
     }
     archive.SetMode(Archive::kCreateMembers);
     list.Serialize(archive);
-    dropFromFirstUnnamed(list);
+    DropFromFirstUnnamed(list);
     if (indexFlags & (NamedObjectList::kNameIndex | NamedObjectList::kIdIndex))
         list.BuildIndex(indexFlags & (NamedObjectList::kNameIndex | NamedObjectList::kIdIndex));
     archive.Close();

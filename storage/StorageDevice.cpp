@@ -30,11 +30,11 @@ StorageDevice::~StorageDevice() = default;
 
 // ---- addressing -----------------------------------------------------------
 
-int StorageDevice::copyBlocksPerCopy(uint16_t options) const {
+int StorageDevice::CopyBlocksPerCopy(uint16_t options) const {
     return (options & kTwoCopies) ? blockCount_ / 2 : blockCount_;
 }
 
-int StorageDevice::readCopy(int copy, uint32_t offset, void* buffer, int length) {
+int StorageDevice::ReadCopy(int copy, uint32_t offset, void* buffer, int length) {
     if (blockSize_ <= 0) return kFormatError;
     const uint32_t base = copy == 0 ? 0u : static_cast<uint32_t>(blockCount_ / 2);
     const uint32_t b = static_cast<uint32_t>(blockSize_);
@@ -42,7 +42,7 @@ int StorageDevice::readCopy(int copy, uint32_t offset, void* buffer, int length)
                      length);
 }
 
-int StorageDevice::writeCopy(int copy, uint32_t offset, const void* buffer, int length) {
+int StorageDevice::WriteCopy(int copy, uint32_t offset, const void* buffer, int length) {
     if (blockSize_ <= 0) return kFormatError;
     const uint32_t base = copy == 0 ? 0u : static_cast<uint32_t>(blockCount_ / 2);
     const uint32_t b = static_cast<uint32_t>(blockSize_);
@@ -52,9 +52,9 @@ int StorageDevice::writeCopy(int copy, uint32_t offset, const void* buffer, int 
 
 // ---- mounting ---------------------------------------------------------------
 
-int StorageDevice::verifyCopy(int copy, FsHeader& h) {
+int StorageDevice::VerifyCopy(int copy, FsHeader& h) {
     uint8_t raw[kHeaderBytes];
-    int st = readCopy(copy, kFsHeaderOffset, raw, kHeaderBytes);
+    int st = ReadCopy(copy, kFsHeaderOffset, raw, kHeaderBytes);
     if (st != kOk) return st;
     h = DecodeFsHeader(raw);
     if (h.magic != kFileSystemMagic || h.entries < 1 || h.entries > kMaxEntries ||
@@ -63,65 +63,65 @@ int StorageDevice::verifyCopy(int copy, FsHeader& h) {
         return kFormatError;
     // The copy must describe this device's geometry, so that no link or
     // entry can reach past the copy.
-    const int expected = copy == 0 ? copyBlocksPerCopy(h.options) : blockCount_ / 2;
+    const int expected = copy == 0 ? CopyBlocksPerCopy(h.options) : blockCount_ / 2;
     if (h.blockSize != blockSize_ || h.blocksPerCopy != expected) return kFormatError;
     const int s = SystemBlocksForMount(h.entries, h.blockSize, h.blocksPerCopy);
     if (s < 1 || s >= h.blocksPerCopy) return kFormatError;
     if (!verifyChecksum_) return kOk;
     std::vector<uint8_t> area(static_cast<size_t>(s) * static_cast<size_t>(blockSize_));
-    st = readCopy(copy, 0, area.data(), static_cast<int>(area.size()));
+    st = ReadCopy(copy, 0, area.data(), static_cast<int>(area.size()));
     if (st != kOk) return st;
     return SystemAreaChecksum(area.data(), area.size()) == h.checksum ? kOk : kFormatError;
 }
 
-int StorageDevice::loadCopy0() {
+int StorageDevice::LoadCopy0() {
     FsHeader h;
-    int st = verifyCopy(0, h);
+    int st = VerifyCopy(0, h);
     if (st != kOk) return st;
     header_ = h;
     options_ = h.options;
     systemBlocks_ = SystemBlocksForMount(h.entries, h.blockSize, h.blocksPerCopy);
     table_.assign(h.entries, 0);
     std::vector<uint8_t> area(static_cast<size_t>(systemBlocks_) * blockSize_);
-    st = readCopy(0, 0, area.data(), static_cast<int>(area.size()));
+    st = ReadCopy(0, 0, area.data(), static_cast<int>(area.size()));
     if (st != kOk) return st;
     for (int i = 0; i < h.entries; ++i)
         table_[i] = GetU16(&area[EntryOffset(i) + 16]);
     if (header_.lastFree == 0 && header_.firstFree != 0 && IsDataBlock(header_.firstFree)) {
-        header_.lastFree = freeTail();
+        header_.lastFree = FreeTail();
         if (!IsReadOnlyVolume() && !readOnlyDevice_) {
-            st = writeFsHeader();
+            st = WriteFsHeader();
             if (st == kOk) st = WriteSystemChecksum();
         }
     }
     return st;
 }
 
-int StorageDevice::mountSteps() {
+int StorageDevice::MountSteps() {
     int blockSize = 0, blockCount = 0;
     int st = OpenDevice(blockSize, blockCount);
     if (st != kOk) return st;
     blockSize_ = blockSize;
     blockCount_ = blockCount;
     FsHeader h;
-    if (verifyCopy(0, h) == kOk) return loadCopy0();
+    if (VerifyCopy(0, h) == kOk) return LoadCopy0();
     // A reset blanks the header on purpose; anything else that fails its
     // check held data, which is kept before the volume is rebuilt.
-    if (!readOnlyDevice_ && !copy0HeaderBlank()) {
+    if (!readOnlyDevice_ && !Copy0HeaderBlank()) {
         st = KeepDamagedCopy("its file system failed its check");
         if (st != kOk) return st;
     }
     initialised_ = true;
-    if ((requestedOptions_ & kTwoCopies) && verifyCopy(1, h) == kOk) {
+    if ((requestedOptions_ & kTwoCopies) && VerifyCopy(1, h) == kOk) {
         st = CopyVolume(1, 0);
-        return st == kOk ? loadCopy0() : st;
+        return st == kOk ? LoadCopy0() : st;
     }
     return FormatVolume();
 }
 
-bool StorageDevice::copy0HeaderBlank() {
+bool StorageDevice::Copy0HeaderBlank() {
     uint8_t raw[kHeaderBytes];
-    if (readCopy(0, kFsHeaderOffset, raw, kHeaderBytes) != kOk) return true;
+    if (ReadCopy(0, kFsHeaderOffset, raw, kHeaderBytes) != kOk) return true;
     return std::all_of(std::begin(raw), std::end(raw), [](uint8_t b) { return b == 0; });
 }
 
@@ -131,7 +131,7 @@ int StorageDevice::Mount() {
     int st;
     {
         UpdateScope scope(*this);
-        st = mountSteps();
+        st = MountSteps();
     }
     mountStatus_ = st;
     if (st == kOk && !IsReadOnlyVolume() && !readOnlyDevice_) FlushDevice();
@@ -141,7 +141,7 @@ int StorageDevice::Mount() {
 int StorageDevice::FormatVolume() {
     UpdateScope scope(*this);
     const uint16_t options = requestedOptions_;
-    const int m = copyBlocksPerCopy(options);
+    const int m = CopyBlocksPerCopy(options);
     const int b = blockSize_;
     if (b < kMinFormatBlockSize || b > kMaxBlockSize || m > kMaxBlocksPerCopy) return kNoDevice;
     const int s = SystemBlocksForFormat(b, minEntries_, m);
@@ -164,7 +164,7 @@ int StorageDevice::FormatVolume() {
     EncodeFsHeader(h, &area[kFsHeaderOffset]);
     h.checksum = SystemAreaChecksum(area.data(), area.size());
     PutU16(&area[kChecksumOffset], h.checksum);
-    int st = writeCopy(0, kFsHeaderOffset, &area[kFsHeaderOffset],
+    int st = WriteCopy(0, kFsHeaderOffset, &area[kFsHeaderOffset],
                        static_cast<int>(area.size()) - kFsHeaderOffset);
     if (st != kOk) return st;
     header_ = h;
@@ -184,8 +184,8 @@ int StorageDevice::CopyVolume(int from, int to) {
     std::vector<uint8_t> chunk(static_cast<size_t>(blockSize_));
     for (uint32_t at = kFsHeaderOffset; at < bytes;) {
         const uint32_t n = std::min<uint32_t>(blockSize_ - at % blockSize_, bytes - at);
-        int st = readCopy(from, at, chunk.data(), static_cast<int>(n));
-        if (st == kOk) st = writeCopy(to, at, chunk.data(), static_cast<int>(n));
+        int st = ReadCopy(from, at, chunk.data(), static_cast<int>(n));
+        if (st == kOk) st = WriteCopy(to, at, chunk.data(), static_cast<int>(n));
         if (st != kOk) return st;
         at += n;
     }
@@ -204,7 +204,7 @@ int StorageDevice::Invalidate(bool erase) {
     {
         UpdateScope scope(*this);
         const uint8_t zeros[kHeaderBytes] = {};
-        st = writeCopy(0, kFsHeaderOffset, zeros, kHeaderBytes);
+        st = WriteCopy(0, kFsHeaderOffset, zeros, kHeaderBytes);
         if (st == kOk && erase) st = EraseDevice();
         mountStatus_ = kNoDevice;
         table_.clear();
@@ -218,7 +218,7 @@ int StorageDevice::Invalidate(bool erase) {
 int StorageDevice::ReadEntry(int index, DirEntry& entry) {
     if (index < 0 || index >= EntryCount()) return kDirectoryFull;
     uint8_t raw[kEntryBytes];
-    int st = readCopy(0, EntryOffset(index), raw, kEntryBytes);
+    int st = ReadCopy(0, EntryOffset(index), raw, kEntryBytes);
     if (st == kOk) entry = DecodeEntry(raw);
     return st;
 }
@@ -227,7 +227,7 @@ int StorageDevice::WriteEntry(int index, const DirEntry& entry) {
     if (index < 0 || index >= EntryCount()) return kDirectoryFull;
     uint8_t raw[kEntryBytes];
     EncodeEntry(entry, raw);
-    int st = writeCopy(0, EntryOffset(index), raw, kEntryBytes);
+    int st = WriteCopy(0, EntryOffset(index), raw, kEntryBytes);
     if (st == kOk)
         table_[index] = static_cast<uint16_t>(entry.attributes | (table_[index] & kOpenMark));
     return st;
@@ -287,7 +287,7 @@ int StorageDevice::NextBlock(uint16_t block, uint16_t& next) {
     next = 0;
     if (block >= header_.blocksPerCopy) return kFormatError;
     uint8_t raw[2];
-    int st = readCopy(0, BlockMapOffset(header_.entries) + 2u * block, raw, 2);
+    int st = ReadCopy(0, BlockMapOffset(header_.entries) + 2u * block, raw, 2);
     if (st == kOk) next = GetU16(raw);
     return st;
 }
@@ -296,7 +296,7 @@ int StorageDevice::SetLink(uint16_t block, uint16_t next) {
     if (block >= header_.blocksPerCopy) return kFormatError;
     uint8_t raw[2];
     PutU16(raw, next);
-    return writeCopy(0, BlockMapOffset(header_.entries) + 2u * block, raw, 2);
+    return WriteCopy(0, BlockMapOffset(header_.entries) + 2u * block, raw, 2);
 }
 
 int StorageDevice::WalkChain(uint16_t first, uint32_t count, std::vector<uint16_t>& chain) {
@@ -305,7 +305,7 @@ int StorageDevice::WalkChain(uint16_t first, uint32_t count, std::vector<uint16_
     const int m = header_.blocksPerCopy;
     if (count > static_cast<uint32_t>(m)) return kFormatError;
     std::vector<uint8_t> map(static_cast<size_t>(m) * 2);
-    int st = readCopy(0, BlockMapOffset(header_.entries), map.data(), static_cast<int>(map.size()));
+    int st = ReadCopy(0, BlockMapOffset(header_.entries), map.data(), static_cast<int>(map.size()));
     if (st != kOk) return st;
     std::vector<bool> seen(static_cast<size_t>(m), false);
     uint32_t cur = first;
@@ -318,7 +318,7 @@ int StorageDevice::WalkChain(uint16_t first, uint32_t count, std::vector<uint16_
     return kOk;
 }
 
-uint16_t StorageDevice::freeTail() {
+uint16_t StorageDevice::FreeTail() {
     if (IsDataBlock(header_.lastFree)) {
         uint16_t next = 0;
         if (NextBlock(header_.lastFree, next) == kOk && next == 0) return header_.lastFree;
@@ -347,7 +347,7 @@ int StorageDevice::AllocateBlock(uint16_t after, uint16_t& block) {
     if (next == 0) header_.lastFree = 0;
     st = SetLink(head, 0);
     if (st == kOk && after != 0) st = SetLink(after, head);
-    if (st == kOk) st = writeFsHeader();
+    if (st == kOk) st = WriteFsHeader();
     if (st == kOk) block = head;
     return st;
 }
@@ -356,30 +356,30 @@ int StorageDevice::FreeChain(uint16_t first, uint16_t last) {
     if (!IsDataBlock(first) || !IsDataBlock(last)) return kFormatError;
     int st = SetLink(last, 0);
     if (st != kOk) return st;
-    const uint16_t tail = freeTail();
+    const uint16_t tail = FreeTail();
     if (tail == 0)
         header_.firstFree = first;
     else
         st = SetLink(tail, first);
     header_.lastFree = last;
-    return st == kOk ? writeFsHeader() : st;
+    return st == kOk ? WriteFsHeader() : st;
 }
 
-int StorageDevice::writeFsHeader() {
+int StorageDevice::WriteFsHeader() {
     uint8_t raw[kHeaderBytes];
     EncodeFsHeader(header_, raw);
-    return writeCopy(0, kFsHeaderOffset, raw, kHeaderBytes);
+    return WriteCopy(0, kFsHeaderOffset, raw, kHeaderBytes);
 }
 
 int StorageDevice::WriteSystemChecksum() {
     std::vector<uint8_t> area(static_cast<size_t>(systemBlocks_) * blockSize_);
     if (area.empty()) return kFormatError;
-    int st = readCopy(0, 0, area.data(), static_cast<int>(area.size()));
+    int st = ReadCopy(0, 0, area.data(), static_cast<int>(area.size()));
     if (st != kOk) return st;
     header_.checksum = SystemAreaChecksum(area.data(), area.size());
     uint8_t raw[2];
     PutU16(raw, header_.checksum);
-    return writeCopy(0, kChecksumOffset, raw, 2);
+    return WriteCopy(0, kChecksumOffset, raw, 2);
 }
 
 // ---- data -------------------------------------------------------------------

@@ -96,15 +96,15 @@ protected:
 private:
     class UpdateScope;
 
-    int readCopy(int copy, uint32_t offset, void* buffer, int length);
-    int writeCopy(int copy, uint32_t offset, const void* buffer, int length);
-    int copyBlocksPerCopy(uint16_t options) const;
-    int verifyCopy(int copy, volume::FsHeader& header);
-    int loadCopy0();
-    int writeFsHeader();
-    uint16_t freeTail();
-    int mountSteps();
-    bool copy0HeaderBlank();
+    int ReadCopy(int copy, uint32_t offset, void* buffer, int length);
+    int WriteCopy(int copy, uint32_t offset, const void* buffer, int length);
+    int CopyBlocksPerCopy(uint16_t options) const;
+    int VerifyCopy(int copy, volume::FsHeader& header);
+    int LoadCopy0();
+    int WriteFsHeader();
+    uint16_t FreeTail();
+    int MountSteps();
+    bool Copy0HeaderBlank();
 
     int blockSize_ = 0;
     int blockCount_ = 0;

@@ -25,7 +25,7 @@ struct Module {
     bool configInitialised = false;
 };
 
-Module& module() {
+Module& GetModule() {
     static Module instance;
     return instance;
 }
@@ -41,7 +41,7 @@ struct DeviceParams {
     int blockSize;
 };
 
-std::unique_ptr<StorageDevice> mountDevice(const DeviceParams& params, AMXSemaphore& board,
+std::unique_ptr<StorageDevice> MountDevice(const DeviceParams& params, AMXSemaphore& board,
                                            FileSystem& fs, bool& initialised) {
     auto device = std::make_unique<EPC_DOSFileStorageDevice>(
         params.name, params.id, params.minEntries, params.file, params.size, board, params.flags,
@@ -59,7 +59,7 @@ std::unique_ptr<StorageDevice> mountDevice(const DeviceParams& params, AMXSemaph
 }
 
 // Each deletion flushes the device's host file.
-void releaseDevices(Module& m) {
+void ReleaseDevices(Module& m) {
     for (auto* device : {&m.data, &m.config, &m.resource}) {
         if (!*device) continue;
         if (m.fs) m.fs->RemoveDevice(device->get());
@@ -78,33 +78,33 @@ uint32_t DataDeviceSize(uint32_t dataSizeOption) {
 }
 
 int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore) {
-    Module& m = module();
+    Module& m = GetModule();
     std::lock_guard<std::mutex> lock(m.mutex);
-    releaseDevices(m); // a second start in the same process begins afresh
+    ReleaseDevices(m); // a second start in the same process begins afresh
     m.fs = std::make_unique<FileSystem>();
     bool initialised = false;
     m.data =
-        mountDevice({"DATA", kDataId, 20, "data.bin", DataDeviceSize(options.dataSize), 2, 0, 1024},
+        MountDevice({"DATA", kDataId, 20, "data.bin", DataDeviceSize(options.dataSize), 2, 0, 1024},
                     boardSemaphore, *m.fs, initialised);
     m.dataInitialised = initialised;
     // Two devices on one host file would overwrite each other's volume.
-    if (platform::HostFiles().SameFile("data.bin", options.configFileName.str())) {
+    if (platform::HostFiles().SameFile("data.bin", options.configFileName.Str())) {
         platform::DebugOutput("CONFIG: the configuration file is the data file; left out\n");
         m.configInitialised = false;
     } else {
         m.config =
-            mountDevice({"CONFIG", kConfigId, 40, options.configFileName, 0x8000, 2, 0x0002, 128},
+            MountDevice({"CONFIG", kConfigId, 40, options.configFileName, 0x8000, 2, 0x0002, 128},
                         boardSemaphore, *m.fs, initialised);
         m.configInitialised = initialised;
     }
     m.resource =
-        mountDevice({"RESOURCE", kResourceId, 20, options.resourceFileName, 0x8000, 7, 0, 128},
+        MountDevice({"RESOURCE", kResourceId, 20, options.resourceFileName, 0x8000, 7, 0, 128},
                     boardSemaphore, *m.fs, initialised);
     return (m.data ? 1 : 0) + (m.config ? 1 : 0) + (m.resource ? 1 : 0);
 }
 
 FileSystem* FileSystemInstance() {
-    return module().fs.get();
+    return GetModule().fs.get();
 }
 
 StorageDevice* Device(const char* name) {
@@ -113,14 +113,14 @@ StorageDevice* Device(const char* name) {
 }
 
 bool DataInitialised() {
-    return module().dataInitialised;
+    return GetModule().dataInitialised;
 }
 bool ConfigInitialised() {
-    return module().configInitialised;
+    return GetModule().configInitialised;
 }
 
 void RemoveResourceDevice() {
-    Module& m = module();
+    Module& m = GetModule();
     std::lock_guard<std::mutex> lock(m.mutex);
     if (!m.resource) return;
     if (m.fs) m.fs->RemoveDevice(m.resource.get());
@@ -128,9 +128,9 @@ void RemoveResourceDevice() {
 }
 
 void ShutdownStorage() {
-    Module& m = module();
+    Module& m = GetModule();
     std::lock_guard<std::mutex> lock(m.mutex);
-    releaseDevices(m);
+    ReleaseDevices(m);
 }
 
 } // namespace storage

@@ -13,7 +13,7 @@ struct Sink {
     std::function<void(const std::string&)> write;
 };
 
-Sink& sink() {
+Sink& GetSink() {
     static Sink instance; // order does not matter: set once by the host
     return instance;
 }
@@ -21,15 +21,15 @@ Sink& sink() {
 } // namespace
 
 void SetNoticeSink(std::function<void(const std::string& text)> write) {
-    std::lock_guard<std::mutex> lock(sink().mutex);
-    sink().write = std::move(write);
+    std::lock_guard<std::mutex> lock(GetSink().mutex);
+    GetSink().write = std::move(write);
 }
 
 void Notice(const std::string& text) {
     std::function<void(const std::string&)> write;
     {
-        std::lock_guard<std::mutex> lock(sink().mutex);
-        write = sink().write;
+        std::lock_guard<std::mutex> lock(GetSink().mutex);
+        write = GetSink().write;
     }
     if (write)
         write(text);

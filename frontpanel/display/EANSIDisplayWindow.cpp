@@ -23,7 +23,7 @@ EANSIDisplayWindow::EANSIDisplayWindow(int rows, int visibleColumns, int hiddenC
 EANSIDisplayWindow::~EANSIDisplayWindow() = default;
 
 bool EANSIDisplayWindow::ClearScreen() {
-    moveTo(0, 0);
+    MoveTo(0, 0);
     attribute_ &= ~kAttributeBits;
     const uint32_t blank = 0x20 | attribute_;
     bool changed = false;
@@ -61,7 +61,7 @@ bool EANSIDisplayWindow::PutChar(uint32_t cell) {
 void EANSIDisplayWindow::Refresh() {
     refreshes_.fetch_add(1);
     std::lock_guard<std::mutex> lock(observerMutex_);
-    if (observer_ != nullptr) observer_->ScreenChanged(snapshotLocked());
+    if (observer_ != nullptr) observer_->ScreenChanged(SnapshotLocked());
 }
 
 void EANSIDisplayWindow::ScheduleUpdate(int /*reason*/) {}
@@ -93,7 +93,7 @@ void EANSIDisplayWindow::SetObserver(DisplayObserver* observer) {
 
 ScreenSnapshot EANSIDisplayWindow::Snapshot() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return snapshotLocked();
+    return SnapshotLocked();
 }
 
 int EANSIDisplayWindow::CursorRow() const {
@@ -132,7 +132,7 @@ bool EANSIDisplayWindow::Interpret(const char* data, int length) {
     bool changed = false;
     DisplayItem item;
     for (int i = 0; i < length; ++i) {
-        if (parser_.Feed(static_cast<uint8_t>(data[i]), item)) changed = apply(item) || changed;
+        if (parser_.Feed(static_cast<uint8_t>(data[i]), item)) changed = Apply(item) || changed;
     }
     if (changed) Refresh();
     return changed;
@@ -165,46 +165,46 @@ EString EANSIDisplayWindow::ScreenTextLocked(uint32_t flags) const {
     return EString(std::string_view(text));
 }
 
-bool EANSIDisplayWindow::apply(const DisplayItem& item) {
+bool EANSIDisplayWindow::Apply(const DisplayItem& item) {
     switch (item.kind) {
     case DisplayItem::Kind::Character:
         return PutChar(item.byte | attribute_);
     case DisplayItem::Kind::Control:
-        control(item.byte);
+        Control(item.byte);
         return false;
     case DisplayItem::Kind::Sequence:
-        return sequence(item);
+        return GetSequence(item);
     }
     return false;
 }
 
-void EANSIDisplayWindow::control(uint8_t byte) {
+void EANSIDisplayWindow::Control(uint8_t byte) {
     switch (byte) {
     case 7:
         Bell();
         break;
     case 8:
-        moveTo(row_, column_ - 1);
+        MoveTo(row_, column_ - 1);
         break;
     case 9:
-        moveTo(row_, (column_ / kTabWidth + 1) * kTabWidth);
+        MoveTo(row_, (column_ / kTabWidth + 1) * kTabWidth);
         break;
     case 10:
-        moveTo(row_ + 1, column_);
+        MoveTo(row_ + 1, column_);
         break;
     case 13:
-        moveTo(row_, 0);
+        MoveTo(row_, 0);
         break;
     default:
         break;
     }
 }
 
-bool EANSIDisplayWindow::sequence(const DisplayItem& item) {
+bool EANSIDisplayWindow::GetSequence(const DisplayItem& item) {
     switch (item.byte) {
     case 'H':
     case 'f':
-        moveTo(item.Param(0), item.Param(1));
+        MoveTo(item.Param(0), item.Param(1));
         return false;
     case 'J':
         if (item.Param(0) == 2) {
@@ -214,29 +214,29 @@ bool EANSIDisplayWindow::sequence(const DisplayItem& item) {
         if (item.Param(0) == 5) ScreenModeHook(0);
         return false;
     case 'K':
-        return item.Param(0) == 0 && blankFromCursor(stride_ - column_);
+        return item.Param(0) == 0 && BlankFromCursor(stride_ - column_);
     case 'k':
-        return blankFromCursor(item.Param(0));
+        return BlankFromCursor(item.Param(0));
     case 'm':
-        selectGraphics(item);
+        SelectGraphics(item);
         return false;
     default:
         return false;
     }
 }
 
-bool EANSIDisplayWindow::blankFromCursor(int32_t count) {
+bool EANSIDisplayWindow::BlankFromCursor(int32_t count) {
     const int row = row_;
     const int column = column_;
     const int n = static_cast<int>(std::min<int32_t>(count, stride_ - column));
     bool changed = false;
     for (int i = 0; i < n; ++i)
         changed = PutChar(0x20 | attribute_) || changed;
-    moveTo(row, column);
+    MoveTo(row, column);
     return changed;
 }
 
-void EANSIDisplayWindow::selectGraphics(const DisplayItem& item) {
+void EANSIDisplayWindow::SelectGraphics(const DisplayItem& item) {
     for (int i = 0; i < item.count; ++i) {
         const int32_t p = item.params[i];
         if (p == 0)
@@ -258,7 +258,7 @@ void EANSIDisplayWindow::selectGraphics(const DisplayItem& item) {
     }
 }
 
-bool EANSIDisplayWindow::moveTo(int row, int column) {
+bool EANSIDisplayWindow::MoveTo(int row, int column) {
     if (row < 0 || row >= rows_ || column < 0 || column >= stride_) return false;
     row_ = row;
     column_ = column;
@@ -266,7 +266,7 @@ bool EANSIDisplayWindow::moveTo(int row, int column) {
     return true;
 }
 
-ScreenSnapshot EANSIDisplayWindow::snapshotLocked() const {
+ScreenSnapshot EANSIDisplayWindow::SnapshotLocked() const {
     ScreenSnapshot snapshot;
     snapshot.characters.reserve(cells_.size());
     snapshot.codes.reserve(cells_.size());

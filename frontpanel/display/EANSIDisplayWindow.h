@@ -90,13 +90,13 @@ protected:
     uint32_t* RowCells(int row) { return &cells_[static_cast<size_t>(row * stride_)]; }
 
 private:
-    bool apply(const DisplayItem& item);
-    void control(uint8_t byte);
-    bool sequence(const DisplayItem& item);
-    bool blankFromCursor(int32_t count);
-    void selectGraphics(const DisplayItem& item);
-    bool moveTo(int row, int column);
-    ScreenSnapshot snapshotLocked() const;
+    bool Apply(const DisplayItem& item);
+    void Control(uint8_t byte);
+    bool GetSequence(const DisplayItem& item);
+    bool BlankFromCursor(int32_t count);
+    void SelectGraphics(const DisplayItem& item);
+    bool MoveTo(int row, int column);
+    ScreenSnapshot SnapshotLocked() const;
 
     const int rows_;
     const int visible_;

@@ -18,21 +18,21 @@ bool EscapeParser::Feed(uint8_t byte, DisplayItem& out) {
     if (byte == 0) return false;
     switch (state_) {
     case State::Ground:
-        return feedGround(byte, out);
+        return FeedGround(byte, out);
     case State::Escape:
-        if (byte != '[') return finish(byte, out);
+        if (byte != '[') return Finish(byte, out);
         pending_.bracket = true;
         state_ = State::Params;
         return false;
     case State::Params:
-        return feedParams(byte, out);
+        return FeedParams(byte, out);
     case State::ParamsFull:
-        return finish(byte, out);
+        return Finish(byte, out);
     }
     return false;
 }
 
-bool EscapeParser::feedGround(uint8_t byte, DisplayItem& out) {
+bool EscapeParser::FeedGround(uint8_t byte, DisplayItem& out) {
     if (byte == kEsc) {
         pending_ = DisplayItem{};
         pending_.kind = DisplayItem::Kind::Sequence;
@@ -48,7 +48,7 @@ bool EscapeParser::feedGround(uint8_t byte, DisplayItem& out) {
     return true;
 }
 
-bool EscapeParser::feedParams(uint8_t byte, DisplayItem& out) {
+bool EscapeParser::FeedParams(uint8_t byte, DisplayItem& out) {
     if (IsDigit(byte)) {
         const int32_t digit = byte - '0';
         current_ = current_ > (kParamLimit - digit) / 10 ? kParamLimit : current_ * 10 + digit;
@@ -56,23 +56,23 @@ bool EscapeParser::feedParams(uint8_t byte, DisplayItem& out) {
         return false;
     }
     if (byte == ';') {
-        closeParam();
+        CloseParam();
         separator_ = true;
         // The list is full: the next byte is the command, whatever it is.
         if (pending_.count == DisplayItem::kMaxParams) state_ = State::ParamsFull;
         return false;
     }
-    if (digits_ || separator_) closeParam();
-    return finish(byte, out);
+    if (digits_ || separator_) CloseParam();
+    return Finish(byte, out);
 }
 
-void EscapeParser::closeParam() {
+void EscapeParser::CloseParam() {
     if (pending_.count < DisplayItem::kMaxParams) pending_.params[pending_.count++] = current_;
     current_ = 0;
     digits_ = false;
 }
 
-bool EscapeParser::finish(uint8_t command, DisplayItem& out) {
+bool EscapeParser::Finish(uint8_t command, DisplayItem& out) {
     pending_.byte = command;
     out = pending_;
     state_ = State::Ground;

@@ -33,10 +33,10 @@ public:
 private:
     enum class State { Ground, Escape, Params, ParamsFull };
 
-    bool feedGround(uint8_t byte, DisplayItem& out);
-    bool feedParams(uint8_t byte, DisplayItem& out);
-    bool finish(uint8_t command, DisplayItem& out);
-    void closeParam();
+    bool FeedGround(uint8_t byte, DisplayItem& out);
+    bool FeedParams(uint8_t byte, DisplayItem& out);
+    bool Finish(uint8_t command, DisplayItem& out);
+    void CloseParam();
 
     State state_ = State::Ground;
     DisplayItem pending_;

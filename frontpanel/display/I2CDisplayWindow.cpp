@@ -49,9 +49,9 @@ bool EI2C_HW_DisplayWindow::Start() {
         },
         "I2CDisplayUpdate", 25, 500);
     blinkTimer_ = std::make_unique<AMXTimer>(
-        "IDBT", [this](AMXTimer&, void*) { post(1); }, true, kBlinkPeriodMs, nullptr);
+        "IDBT", [this](AMXTimer&, void*) { Post(1); }, true, kBlinkPeriodMs, nullptr);
     updateTimer_ = std::make_unique<AMXTimer>(
-        "IDMT", [this](AMXTimer&, void*) { post(0); }, false, kUpdateDelayMs, nullptr);
+        "IDMT", [this](AMXTimer&, void*) { Post(0); }, false, kUpdateDelayMs, nullptr);
     if (task_->Start() != 0) return false;
     blinkTimer_->StartPeriod();
     return true;
@@ -99,18 +99,18 @@ void EI2C_HW_DisplayWindow::RunUpdate(bool blinkTick) {
             lock_.Release(); // let a writer in between the rows
             lock_.Acquire();
         }
-        sendRow(row, mask);
+        SendRow(row, mask);
     }
     lock_.Release();
     if (bell) bus_.SoundBell();
 }
 
-void EI2C_HW_DisplayWindow::post(uint32_t kind) {
+void EI2C_HW_DisplayWindow::Post(uint32_t kind) {
     UpdateMessage message{this, kind};
     if (task_) task_->Post(&message, sizeof message);
 }
 
-void EI2C_HW_DisplayWindow::sendRow(int row, uint32_t mask) {
+void EI2C_HW_DisplayWindow::SendRow(int row, uint32_t mask) {
     DisplaySpan span;
     bool found = false;
     {

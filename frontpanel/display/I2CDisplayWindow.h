@@ -71,8 +71,8 @@ private:
         EI2C_HW_DisplayWindow* window;
         uint32_t kind; // 1 blink tick, 0 update
     };
-    void post(uint32_t kind);
-    void sendRow(int row, uint32_t mask);
+    void Post(uint32_t kind);
+    void SendRow(int row, uint32_t mask);
 
     I2CDisplayBus& bus_;
     mutable AMXSemaphore lock_{"IDWS", AMXSemaphore::kResource};

@@ -19,9 +19,9 @@ Beeper::~Beeper() {
 void Beeper::CreateTask(std::function<void(bool on)> output) {
     out_.output = std::move(output);
     phaseTimer_ = std::make_unique<AMXTimer>(
-        "bttm", [this](AMXTimer&, void*) { post({Type::Phase}); }, false, 0, nullptr);
+        "bttm", [this](AMXTimer&, void*) { Post({Type::Phase}); }, false, 0, nullptr);
     pauseTimer_ = std::make_unique<AMXTimer>(
-        "bdtm", [this](AMXTimer&, void*) { post({Type::Resume}); }, false, 0, nullptr);
+        "bdtm", [this](AMXTimer&, void*) { Post({Type::Resume}); }, false, 0, nullptr);
     out_.startPhase = [this](int ms) { phaseTimer_->StartTimer(static_cast<uint32_t>(ms)); };
     out_.stopPhase = [this] { phaseTimer_->StopTimer(); };
     out_.startPause = [this](int ms) { pauseTimer_->StartTimer(static_cast<uint32_t>(ms)); };
@@ -31,7 +31,7 @@ void Beeper::CreateTask(std::function<void(bool on)> output) {
             if (msg.Read(m)) Handle(m);
         },
         "FrontPanelBeep", 26, 300);
-    setOutput(false);
+    SetOutput(false);
 }
 
 void Beeper::Start() {
@@ -47,71 +47,71 @@ void Beeper::StopTask() {
     pauseTimer_.reset();
 }
 
-void Beeper::post(const Message& m) {
+void Beeper::Post(const Message& m) {
     if (task_) task_->Post(&m, sizeof m);
 }
 
-void Beeper::beep() {
+void Beeper::Beep() {
     beeps_.fetch_add(1);
-    post({Type::Beep});
+    Post({Type::Beep});
 }
 
-void Beeper::startPattern(int slot, int onMs, int periodMs, int count) {
-    post({Type::Start, slot, onMs, periodMs, count});
+void Beeper::StartPattern(int slot, int onMs, int periodMs, int count) {
+    Post({Type::Start, slot, onMs, periodMs, count});
 }
 
-void Beeper::stopPattern(int slot) {
-    post({Type::Stop, slot});
+void Beeper::StopPattern(int slot) {
+    Post({Type::Stop, slot});
 }
 
-void Beeper::pause(int ms) {
-    post({Type::Pause, 0, ms});
+void Beeper::Pause(int ms) {
+    Post({Type::Pause, 0, ms});
 }
 
-void Beeper::resume() {
-    post({Type::Resume});
+void Beeper::Resume() {
+    Post({Type::Resume});
 }
 
-void Beeper::setOutput(bool on) {
+void Beeper::SetOutput(bool on) {
     on_ = on;
     if (out_.output) out_.output(on);
 }
 
-void Beeper::startSlot(int slot) {
+void Beeper::StartSlot(int slot) {
     if (!enabled_) return;
     current_ = slot;
     const Slot& s = slots_[slot];
     if (s.active) {
         onPhase_ = true;
-        setOutput(true);
+        SetOutput(true);
         if (out_.startPhase) out_.startPhase(s.onMs);
     } else {
-        setOutput(false);
+        SetOutput(false);
         if (out_.stopPhase) out_.stopPhase();
     }
 }
 
 // The highest active slot, or silence.
-void Beeper::nextActive() {
+void Beeper::NextActive() {
     for (int s = kSlots - 1; s >= 0; --s)
-        if (slots_[s].active) return startSlot(s);
-    startSlot(current_);
+        if (slots_[s].active) return StartSlot(s);
+    StartSlot(current_);
 }
 
-void Beeper::phase() {
+void Beeper::GetPhase() {
     Slot& s = slots_[current_];
     if (!s.active || !enabled_) return;
     int next = 0;
     if (onPhase_) {
-        setOutput(false);
+        SetOutput(false);
         onPhase_ = false;
         if (s.remaining > 0 && --s.remaining == 0) {
             s.active = false;
-            return nextActive();
+            return NextActive();
         }
         next = s.offMs;
     } else {
-        setOutput(true);
+        SetOutput(true);
         onPhase_ = true;
         next = s.onMs;
     }
@@ -124,34 +124,34 @@ void Beeper::Handle(const Message& m) {
     case Type::Start:
         if (!validSlot) return;
         slots_[m.slot] = {true, m.a, m.b - m.a, m.count};
-        if (m.slot >= current_) startSlot(m.slot);
+        if (m.slot >= current_) StartSlot(m.slot);
         break;
     case Type::Stop:
         if (!validSlot) return;
         slots_[m.slot].active = false;
-        if (m.slot == current_) nextActive();
+        if (m.slot == current_) NextActive();
         break;
     case Type::Resume:
         if (!enabled_) {
             enabled_ = true;
-            startSlot(current_);
+            StartSlot(current_);
         }
         break;
     case Type::Pause:
         if (enabled_) {
             enabled_ = false;
-            setOutput(false);
+            SetOutput(false);
             if (out_.stopPhase) out_.stopPhase();
             if (out_.startPause) out_.startPause(m.a);
         }
         break;
     case Type::Phase:
-        phase();
+        GetPhase();
         break;
     case Type::Beep:
-        setOutput(true);
+        SetOutput(true);
         kernel::Sleep(kBeepMs);
-        setOutput(onPhase_ && slots_[current_].active && enabled_);
+        SetOutput(onPhase_ && slots_[current_].active && enabled_);
         break;
     }
 }
@@ -164,9 +164,9 @@ void InstallBeeper(Beeper* beeper) {
     gBeeper.store(beeper);
 }
 
-void beep() {
+void Beep() {
     gBeeps.fetch_add(1);
-    if (Beeper* b = TheBeeper()) b->beep();
+    if (Beeper* b = TheBeeper()) b->Beep();
 }
 
 uint64_t BeepCount() {

@@ -46,19 +46,19 @@ public:
     void StopTask();
 
     // Posting operations (any task).
-    void beep();
-    void startPattern(int slot, int onMs, int periodMs, int count);
-    void stopPattern(int slot);
-    void pause(int ms);
-    void resume();
+    void Beep();
+    void StartPattern(int slot, int onMs, int periodMs, int count);
+    void StopPattern(int slot);
+    void Pause(int ms);
+    void Resume();
 
     // The state machine, one message at a time (the task calls it).
     void Handle(const Message& m);
-    int currentSlot() const { return current_; }
-    bool outputOn() const { return on_; }
-    bool enabled() const { return enabled_; }
+    int CurrentSlot() const { return current_; }
+    bool OutputOn() const { return on_; }
+    bool Enabled() const { return enabled_; }
     // Single beeps requested since start.
-    uint64_t beepCount() const { return beeps_.load(); }
+    uint64_t BeepCount() const { return beeps_.load(); }
 
 private:
     struct Slot {
@@ -67,11 +67,11 @@ private:
         int offMs = 0;
         int remaining = 0;
     };
-    void post(const Message& m);
-    void setOutput(bool on);
-    void startSlot(int slot);
-    void nextActive();
-    void phase();
+    void Post(const Message& m);
+    void SetOutput(bool on);
+    void StartSlot(int slot);
+    void NextActive();
+    void GetPhase();
 
     Outputs out_;
     Slot slots_[kSlots];
@@ -89,7 +89,7 @@ private:
 Beeper* TheBeeper();
 void InstallBeeper(Beeper* beeper);
 // One short beep (200 ms), counted even without a beeper.
-void beep();
+void Beep();
 uint64_t BeepCount();
 
 } // namespace edit

@@ -52,10 +52,10 @@ DigitEntry::DigitEntry(float value, float low, float high, int decimals)
         text_.Delete(0, 1);
         text_.InsertChars(0, v < 0 ? '-' : '+', 1);
     }
-    layout();
+    Layout();
 }
 
-void DigitEntry::layout() {
+void DigitEntry::Layout() {
     labels_.clear();
     positions_.clear();
     for (int k = 0; k < text_.Length() && static_cast<int>(labels_.size()) < kMaxKeys; ++k) {
@@ -70,7 +70,7 @@ void DigitEntry::layout() {
     }
 }
 
-bool DigitEntry::step(int key) {
+bool DigitEntry::Step(int key) {
     if (key < 0 || key >= static_cast<int>(positions_.size())) return false;
     const int at = positions_[static_cast<size_t>(key)];
     const char c = text_.CharAt(at);
@@ -84,11 +84,11 @@ bool DigitEntry::step(int key) {
     text_.Delete(at, 1);
     text_.InsertChars(at, next, 1);
     changed_ = true;
-    layout();
+    Layout();
     return true;
 }
 
-float DigitEntry::value() const {
+float DigitEntry::Value() const {
     return TextToFloat(text_.c_str());
 }
 

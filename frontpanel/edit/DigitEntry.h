@@ -17,23 +17,23 @@ public:
     // Decimals are clamped to 0 to 6, then reduced to fit the budget.
     DigitEntry(float value, float low, float high, int decimals);
 
-    const EString& text() const { return text_; }
-    int decimals() const { return decimals_; }
+    const EString& Text() const { return text_; }
+    int Decimals() const { return decimals_; }
     // The label of each key, left to right.
-    const std::vector<EString>& keys() const { return labels_; }
+    const std::vector<EString>& Keys() const { return labels_; }
     // Steps the digit of a key ("9" -> "0", "+" <-> "-"); false outside.
-    bool step(int key);
-    float value() const;
-    bool inRange() const { return value() >= low_ && value() <= high_; }
+    bool Step(int key);
+    float Value() const;
+    bool InRange() const { return Value() >= low_ && Value() <= high_; }
     // The starting value did not fit the budget: the text started from 0.
-    bool startedFromZero() const { return fromZero_; }
-    bool changed() const { return changed_; }
+    bool StartedFromZero() const { return fromZero_; }
+    bool Changed() const { return changed_; }
     // ENTR is offered for a value in range; a value the editor could not
     // show is never replaced by the untouched 0 it started from.
-    bool canAccept() const { return inRange() && (!fromZero_ || changed_); }
+    bool canAccept() const { return InRange() && (!fromZero_ || changed_); }
 
 private:
-    void layout();
+    void Layout();
 
     float low_;
     float high_;

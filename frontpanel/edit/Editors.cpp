@@ -29,33 +29,33 @@ bool Ended(int key) {
 
 // EXIT after changes beeps; an ended activity cancels silently.
 bool Cancel(int key, bool changed) {
-    if (key == kExitKey && changed) beep();
+    if (key == kExitKey && changed) Beep();
     return false;
 }
 
 } // namespace
 
 void showLine(KeyboardDriver& kb, const EString& line) {
-    if (TextOutput* c = kb.console()) c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", line));
+    if (TextOutput* c = kb.Console()) c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", line));
 }
 
 void clearLine(KeyboardDriver& kb) {
-    if (TextOutput* c = kb.console()) c->WriteText(EString("\x1b[0;10H\x1b[0K"));
+    if (TextOutput* c = kb.Console()) c->WriteText(EString("\x1b[0;10H\x1b[0K"));
 }
 
-bool runEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
+bool RunEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
     bool changed = false;
     for (;;) {
         box.adjustWindow();
         showLine(kb, box.Describe(0x0200));
-        kb.setLabelIf(0, text::kPrevChar, box.canMoveLeft());
-        kb.setLabelIf(1, text::kNextChar, box.canMoveRight());
-        kb.setLabelIf(2, text::kIns, box.canInsert());
-        kb.setLabelIf(3, text::kDel, box.canDelete());
-        kb.setLabelIf(4, box.canCycle() ? EString(box.text().CharAt(box.cursor())) : EString(),
+        kb.SetLabelIf(0, text::kPrevChar, box.canMoveLeft());
+        kb.SetLabelIf(1, text::kNextChar, box.canMoveRight());
+        kb.SetLabelIf(2, text::kIns, box.canInsert());
+        kb.SetLabelIf(3, text::kDel, box.canDelete());
+        kb.SetLabelIf(4, box.canCycle() ? EString(box.Text().CharAt(box.Cursor())) : EString(),
                       box.canCycle());
         kb.clearLabel(5);
-        kb.setLabelIf(kEnterKey, text::kEnter, box.canAccept());
+        kb.SetLabelIf(kEnterKey, text::kEnter, box.canAccept());
         kb.setLabel(kExitKey, text::kExit);
         const int key = kb.waitKey(kWaitMs);
         if (key == 0 && box.canMoveLeft()) {
@@ -72,7 +72,7 @@ bool runEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
             box.cycleChar();
             changed = true;
         } else if (key == kEnterKey && box.canAccept()) {
-            out = box.text();
+            out = box.Text();
             return true;
         } else if (key == kExitKey || Ended(key)) {
             return Cancel(key, changed);
@@ -82,21 +82,21 @@ bool runEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
 
 bool editText(KeyboardDriver& kb, EString& value, const EString& label, int maxLength) {
     TextEditBox box(value, label, maxLength);
-    return runEditBox(kb, box, value);
+    return RunEditBox(kb, box, value);
 }
 
-bool editCharset(KeyboardDriver& kb, EString& value, const EString& label, int maxLength,
+bool EditCharset(KeyboardDriver& kb, EString& value, const EString& label, int maxLength,
                  const EString& charset) {
     if (charset.IsEmpty()) return editText(kb, value, label, maxLength);
     CharsetEditBox box(value, label, maxLength, charset);
-    return runEditBox(kb, box, value);
+    return RunEditBox(kb, box, value);
 }
 
 bool editInteger(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t high,
                  const EString& label, const EString& unit) {
     IntegerEditBox box(FormatString("%ld", value), label, kIntegerMaxLength, unit, low, high);
     EString out;
-    if (!runEditBox(kb, box, out)) return false;
+    if (!RunEditBox(kb, box, out)) return false;
     return IntegerEditBox::ParseInteger(out, value);
 }
 
@@ -104,21 +104,21 @@ bool editNumber(KeyboardDriver& kb, float& value, float low, float high, const E
                 const EString& unit, int decimals) {
     DigitEntry entry(value, low, high, decimals);
     for (;;) {
-        const auto& keys = entry.keys();
+        const auto& keys = entry.Keys();
         for (int k = 0; k < DigitEntry::kMaxKeys; ++k)
             k < static_cast<int>(keys.size()) ? kb.setLabel(k, keys[static_cast<size_t>(k)])
                                               : kb.clearLabel(k);
-        kb.setLabelIf(kEnterKey, text::kEnter, entry.canAccept());
+        kb.SetLabelIf(kEnterKey, text::kEnter, entry.canAccept());
         kb.setLabel(kExitKey, text::kExit);
-        showLine(kb, FormatString("%S:%0.*f %S", label, entry.decimals(), entry.value(), unit));
+        showLine(kb, FormatString("%S:%0.*f %S", label, entry.Decimals(), entry.Value(), unit));
         const int key = kb.waitKey(kWaitMs);
         if (key >= 0 && key < static_cast<int>(keys.size())) {
-            entry.step(key);
+            entry.Step(key);
         } else if (key == kEnterKey && entry.canAccept()) {
-            value = entry.value();
+            value = entry.Value();
             return true;
         } else if (key == kExitKey || Ended(key)) {
-            return Cancel(key, entry.changed());
+            return Cancel(key, entry.Changed());
         }
     }
 }
@@ -143,8 +143,8 @@ bool editBits(KeyboardDriver& kb, const EString& label, uint32_t& value, const B
     for (;;) {
         const BitItem& item = items[k];
         const bool on = (bits & item.mask) != 0;
-        kb.setLabelIf(0, text::kPrev, k > 0);
-        kb.setLabelIf(1, text::kNext, k < count - 1);
+        kb.SetLabelIf(0, text::kPrev, k > 0);
+        kb.SetLabelIf(1, text::kNext, k < count - 1);
         kb.setLabel(2, on ? text::kOn : text::kOffBits);
         kb.setLabel(kEnterKey, text::kEnter);
         kb.setLabel(kExitKey, text::kExit);
@@ -215,8 +215,8 @@ bool editCode(KeyboardDriver& kb, EString& code, const EString& label, int lengt
     bool changed = false;
     for (;;) {
         for (int k = 0; k < kCodeKeys; ++k)
-            kb.setLabelIf(k, EString(work.CharAt(k)), k < length);
-        kb.setLabelIf(kEnterKey, text::kEnter, work.CharAt(0) != '-');
+            kb.SetLabelIf(k, EString(work.CharAt(k)), k < length);
+        kb.SetLabelIf(kEnterKey, text::kEnter, work.CharAt(0) != '-');
         kb.setLabel(kExitKey, text::kExit);
         showLine(kb, label + ":" + work);
         const int key = kb.waitKey(kWaitMs);
@@ -240,7 +240,7 @@ int showPrompt(KeyboardDriver& kb, const EString& line, uint32_t options) {
     showLine(kb, line);
     const uint32_t wait = options & (prompt::kWaitEnter | prompt::kWaitExit);
     if (options & (prompt::kClearKeys | wait)) kb.clearAllLabels();
-    if (options & prompt::kBeep) beep();
+    if (options & prompt::kBeep) Beep();
     if (wait) {
         if (options & prompt::kWaitEnter) kb.setLabel(kEnterKey, text::kEnter);
         if (options & prompt::kWaitExit) kb.setLabel(kExitKey, text::kExit);

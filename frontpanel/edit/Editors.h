@@ -22,9 +22,9 @@ void clearLine(KeyboardDriver& kb);
 
 // The character editor loop over any edit box; the accepted text is
 // written to `out`.
-bool runEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out);
+bool RunEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out);
 bool editText(KeyboardDriver& kb, EString& text, const EString& label, int maxLength);
-bool editCharset(KeyboardDriver& kb, EString& text, const EString& label, int maxLength,
+bool EditCharset(KeyboardDriver& kb, EString& text, const EString& label, int maxLength,
                  const EString& charset);
 // "%ld" of the value, the unit after a space, at most 8 characters.
 bool editInteger(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t high,

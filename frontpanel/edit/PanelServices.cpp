@@ -28,7 +28,7 @@ int PanelServices::WaitKey(int timeoutMs) {
 }
 
 void PanelServices::Beep() {
-    beep();
+    ::edit::Beep();
 }
 
 bool PanelServices::EditNumber(float& value, float low, float high, const EString& label,
@@ -43,7 +43,7 @@ bool PanelServices::EditInteger(int32_t& value, int32_t low, int32_t high, const
 
 bool PanelServices::EditText(EString& text, const EString& label, int maxLength,
                              const EString& charset) {
-    return editCharset(kb_, text, label, maxLength, charset);
+    return EditCharset(kb_, text, label, maxLength, charset);
 }
 
 bool PanelServices::EditOnOff(bool& value, const EString& label, const EString& offText,

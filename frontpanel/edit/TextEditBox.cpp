@@ -43,7 +43,7 @@ EString TextEditBox::Describe(uint32_t) const {
         }
     }
     if (cursor_ >= text_.Length()) out += "[]";
-    return out + suffix();
+    return out + Suffix();
 }
 
 bool TextEditBox::canMoveRight() const {
@@ -58,14 +58,14 @@ void TextEditBox::insertChar() {
     text_.InsertChars(cursor_, defaultChar(), 1);
 }
 
-void TextEditBox::setCharAtCursor(char c) {
+void TextEditBox::SetCharAtCursor(char c) {
     text_.Delete(cursor_, 1);
     text_.InsertChars(cursor_, c, 1);
 }
 
 void TextEditBox::cycleChar() {
-    const auto c = static_cast<unsigned char>(charAtCursor());
-    setCharAtCursor(c >= 32 && c <= 125 ? static_cast<char>(c + 1) : ' ');
+    const auto c = static_cast<unsigned char>(CharAtCursor());
+    SetCharAtCursor(c >= 32 && c <= 125 ? static_cast<char>(c + 1) : ' ');
 }
 
 CharsetEditBox::CharsetEditBox(const EString& text, const EString& label, int maxLength,
@@ -81,8 +81,8 @@ char CharsetEditBox::defaultChar() const {
 
 void CharsetEditBox::cycleChar() {
     if (charset_.IsEmpty()) return TextEditBox::cycleChar();
-    const int at = charset_.FindChar(0, charAtCursor());
-    setCharAtCursor(at < 0 || at + 1 >= charset_.Length() ? charset_.CharAt(0)
+    const int at = charset_.FindChar(0, CharAtCursor());
+    SetCharAtCursor(at < 0 || at + 1 >= charset_.Length() ? charset_.CharAt(0)
                                                           : charset_.CharAt(at + 1));
 }
 
@@ -93,7 +93,7 @@ FloatEditBox::FloatEditBox(const EString& text, const EString& label, int maxLen
     SetClassId(kClassId);
 }
 
-void FloatEditBox::chooseCharset(const char* first, const char* rest) {
+void FloatEditBox::ChooseCharset(const char* first, const char* rest) {
     charset_ = cursor_ == 0 ? first : rest;
     charset_.SetCaseSensitive(true);
 }
@@ -103,9 +103,9 @@ void FloatEditBox::adjustWindow() {
     TextEditBox::adjustWindow();
     const int point = text_.FindChar(0, '.');
     if (point < 0 || point == cursor_)
-        chooseCharset("0123456789.+-", "0123456789.");
+        ChooseCharset("0123456789.+-", "0123456789.");
     else
-        chooseCharset("0123456789+-", "0123456789");
+        ChooseCharset("0123456789+-", "0123456789");
 }
 
 int FloatEditBox::visibleWidth() const {
@@ -136,7 +136,7 @@ IntegerEditBox::IntegerEditBox(const EString& text, const EString& label, int ma
 
 void IntegerEditBox::adjustWindow() {
     TextEditBox::adjustWindow();
-    chooseCharset("0123456789+-", "0123456789");
+    ChooseCharset("0123456789+-", "0123456789");
 }
 
 bool IntegerEditBox::ParseInteger(const EString& text, int32_t& value) {

@@ -35,15 +35,15 @@ public:
     virtual void cycleChar();
     virtual bool canAccept() const { return text_.Length() > 0; }
 
-    const EString& text() const { return text_; }
-    int cursor() const { return cursor_; }
-    int windowStart() const { return start_; }
-    void setInsertAllowed(bool on) { insertAllowed_ = on; }
+    const EString& Text() const { return text_; }
+    int Cursor() const { return cursor_; }
+    int WindowStart() const { return start_; }
+    void SetInsertAllowed(bool on) { insertAllowed_ = on; }
 
 protected:
-    virtual EString suffix() const { return EString(); }
-    char charAtCursor() const { return text_.CharAt(cursor_); }
-    void setCharAtCursor(char c);
+    virtual EString Suffix() const { return EString(); }
+    char CharAtCursor() const { return text_.CharAt(cursor_); }
+    void SetCharAtCursor(char c);
 
     EString text_;
     EString label_;
@@ -76,9 +76,9 @@ public:
     bool canAccept() const override;
 
 protected:
-    EString suffix() const override { return unit_; }
+    EString Suffix() const override { return unit_; }
     // The sets for the sign position and the others.
-    void chooseCharset(const char* first, const char* rest);
+    void ChooseCharset(const char* first, const char* rest);
     EString unit_;
 
 private:

@@ -19,16 +19,16 @@ KeyboardDriver::~KeyboardDriver() {
     SetClassId(kClassId);
 }
 
-void KeyboardDriver::write(const EString& text) {
+void KeyboardDriver::Write(const EString& text) {
     if (console_) console_->WriteText(text);
 }
 
 void KeyboardDriver::setLabel(int key, const EString& text, AMXMesgExchange* exchange) {
-    if (!validKey(key)) return;
+    if (!ValidKey(key)) return;
     if (text.IsEmpty()) return clearLabels(key, key);
     SemaphoreLock lock(lock_);
     receivers_[static_cast<size_t>(key)] = exchange ? exchange : stdq_.get();
-    write(FormatString("\x1b[%d;%dH%^*S", row_, key * width_ + offset_, width_,
+    Write(FormatString("\x1b[%d;%dH%^*S", row_, key * width_ + offset_, width_,
                        EString(text, width_)));
 }
 
@@ -36,12 +36,12 @@ void KeyboardDriver::setLabel(int key, uint16_t textId, AMXMesgExchange* exchang
     setLabel(key, LookupText(textId, 0), exchange);
 }
 
-void KeyboardDriver::setLabelIf(int key, const EString& text, bool condition,
+void KeyboardDriver::SetLabelIf(int key, const EString& text, bool condition,
                                 AMXMesgExchange* exchange) {
     condition ? setLabel(key, text, exchange) : clearLabels(key, key);
 }
 
-void KeyboardDriver::setLabelIf(int key, uint16_t textId, bool condition,
+void KeyboardDriver::SetLabelIf(int key, uint16_t textId, bool condition,
                                 AMXMesgExchange* exchange) {
     condition ? setLabel(key, textId, exchange) : clearLabels(key, key);
 }
@@ -53,23 +53,23 @@ void KeyboardDriver::clearLabels(int first, int last) {
     SemaphoreLock lock(lock_);
     for (int k = first; k <= last; ++k)
         receivers_[static_cast<size_t>(k)] = nullptr;
-    write(FormatString("\x1b[%d;%dH\x1b[%dk", row_, first * width_ + offset_,
+    Write(FormatString("\x1b[%d;%dH\x1b[%dk", row_, first * width_ + offset_,
                        (last - first + 1) * width_));
 }
 
-AMXMesgExchange* KeyboardDriver::receiver(int key) const {
-    if (!validKey(key)) return nullptr;
+AMXMesgExchange* KeyboardDriver::Receiver(int key) const {
+    if (!ValidKey(key)) return nullptr;
     SemaphoreLock lock(lock_);
     return receivers_[static_cast<size_t>(key)];
 }
 
 bool KeyboardDriver::keyPressed(int key) {
-    AMXMesgExchange* to = receiver(key);
+    AMXMesgExchange* to = Receiver(key);
     if (!to) return false;
     return to->SendValue(static_cast<uint16_t>(kKeyMessage | key)) == amx::kOk;
 }
 
-bool KeyboardDriver::postMessage(uint16_t code, void* context) {
+bool KeyboardDriver::PostMessage(uint16_t code, void* context) {
     PanelMessage m;
     m.code = code;
     m.context = context;
@@ -80,7 +80,7 @@ bool KeyboardDriver::postMessage(uint16_t code, void* context) {
 
 // A non-key message is kept for its loop; one that ends an activity ends it
 // and every activity nested inside it.
-bool KeyboardDriver::sort(const PanelMessage& m) {
+bool KeyboardDriver::Sort(const PanelMessage& m) {
     if (IsKeyMessage(m.code)) return true;
     std::lock_guard<std::mutex> lock(keptMutex_);
     kept_.push_back(m);
@@ -105,11 +105,11 @@ int KeyboardDriver::waitKey(int timeoutMs) {
         if (stdq_->Receive(bytes, PanelMessage::kSize, timeoutMs) != amx::kOk)
             return kernel::IsRunning() ? kNoKey : kEnded;
         const PanelMessage m = PanelMessage::Unpack(bytes);
-        if (sort(m)) return m.code & ~kKindMask;
+        if (Sort(m)) return m.code & ~kKindMask;
     }
 }
 
-bool KeyboardDriver::nextMessage(PanelMessage& out, int timeoutMs) {
+bool KeyboardDriver::NextMessage(PanelMessage& out, int timeoutMs) {
     {
         std::lock_guard<std::mutex> lock(keptMutex_);
         if (!kept_.empty()) {

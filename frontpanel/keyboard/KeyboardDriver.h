@@ -32,9 +32,9 @@ public:
     // its field; an empty text clears the key instead.
     void setLabel(int key, const EString& text, AMXMesgExchange* exchange = nullptr);
     void setLabel(int key, uint16_t textId, AMXMesgExchange* exchange = nullptr);
-    void setLabelIf(int key, const EString& text, bool condition,
+    void SetLabelIf(int key, const EString& text, bool condition,
                     AMXMesgExchange* exchange = nullptr);
-    void setLabelIf(int key, uint16_t textId, bool condition, AMXMesgExchange* exchange = nullptr);
+    void SetLabelIf(int key, uint16_t textId, bool condition, AMXMesgExchange* exchange = nullptr);
     // Clears the receivers and erases the fields, one erase per run of keys.
     void clearLabels(int first, int last);
     void clearLabel(int key) { clearLabels(key, key); }
@@ -44,7 +44,7 @@ public:
     // Never blocks: the host window and the remote ports call it.
     bool keyPressed(int key);
     // The receiver of a key, or null.
-    AMXMesgExchange* receiver(int key) const;
+    AMXMesgExchange* Receiver(int key) const;
 
     // The next key from STDQ: its index, kNoKey on time-out (0 waits without
     // limit) or kEnded when the current activity has ended or the run
@@ -54,9 +54,9 @@ public:
     // For the loops that handle every message (the main screen, a running
     // remote test): a kept message first, else STDQ. False on time-out or
     // when the run stops.
-    bool nextMessage(PanelMessage& out, int timeoutMs);
+    bool NextMessage(PanelMessage& out, int timeoutMs);
     // Posts a non-key message (a remote diagnostic start or abort) to STDQ.
-    bool postMessage(uint16_t code, void* context = nullptr);
+    bool PostMessage(uint16_t code, void* context = nullptr);
 
     // An activity that a message ends (a remote test ended by its abort):
     // while the scope lives, the message makes every wait of the activity,
@@ -74,20 +74,20 @@ public:
         KeyboardDriver& driver_;
     };
 
-    AMXMesgExchange& standardQueue() { return *stdq_; }
-    int keyCount() const { return keys_; }
-    int labelRow() const { return row_; }
-    TextOutput* console() const { return console_; }
+    AMXMesgExchange& StandardQueue() { return *stdq_; }
+    int KeyCount() const { return keys_; }
+    int LabelRow() const { return row_; }
+    TextOutput* Console() const { return console_; }
 
 private:
     struct Ending {
         uint16_t code;
         bool ended;
     };
-    void write(const EString& text);
-    bool validKey(int key) const { return key >= 0 && key < keys_; }
+    void Write(const EString& text);
+    bool ValidKey(int key) const { return key >= 0 && key < keys_; }
     // Sorts one received message; true when it is a key for the caller.
-    bool sort(const PanelMessage& m);
+    bool Sort(const PanelMessage& m);
 
     TextOutput* console_;
     const int row_;

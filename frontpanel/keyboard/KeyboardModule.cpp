@@ -55,11 +55,11 @@ bool Finish(bool loaded) {
     EMenuList& menus = *M().menus;
     KeepOnly(menus, IsMenu);
     for (EMenu* menu : menus.Members<EMenu>()) {
-        KeepOnly(menu->items(), IsItem);
-        menu->setDriver(M().driver.get());
+        KeepOnly(menu->Items(), IsItem);
+        menu->SetDriver(M().driver.get());
     }
     menus.BuildIndex(NamedObjectList::kIdIndex);
-    menus.resolveAll();
+    menus.ResolveAll();
     return loaded && menus.Count() > 0;
 }
 
@@ -71,7 +71,7 @@ KeyboardDriver& InitKeyboardDriver(TextOutput* console) {
     M().published.store(M().driver.get());
     if (M().menus)
         for (EMenu* menu : M().menus->Members<EMenu>())
-            menu->setDriver(M().driver.get());
+            menu->SetDriver(M().driver.get());
     return *M().driver;
 }
 
@@ -128,14 +128,14 @@ EMenuItem* FindItem(uint16_t itemId) {
 bool AttachAction(uint16_t itemId, EActionMenuItem::Action action) {
     EMenuItem* item = FindItem(itemId);
     if (!item || item->ClassId() != EActionMenuItem::kClassId) return false;
-    static_cast<EActionMenuItem*>(item)->setAction(std::move(action));
+    static_cast<EActionMenuItem*>(item)->SetAction(std::move(action));
     return true;
 }
 
 bool AttachUpdate(uint16_t itemId, EMenuItem::UpdateHook hook) {
     EMenuItem* item = FindItem(itemId);
     if (!item) return false;
-    item->setUpdateHook(std::move(hook));
+    item->SetUpdateHook(std::move(hook));
     return true;
 }
 
@@ -143,7 +143,7 @@ bool AttachUpdate(uint16_t menuId, uint16_t itemId, EMenuItem::UpdateHook hook) 
     EMenu* menu = FindMenu(menuId);
     EMenuItem* item = menu ? menu->findItem(itemId) : nullptr;
     if (!item) return false;
-    item->setUpdateHook(std::move(hook));
+    item->SetUpdateHook(std::move(hook));
     return true;
 }
 
@@ -151,27 +151,27 @@ bool AttachPropertyHandlers(uint16_t menuId, EMenu::ItemText text, EMenu::EditIt
                             EMenu::EditLabel label) {
     EMenu* menu = FindMenu(menuId);
     if (!menu) return false;
-    menu->setPropertyHandlers(std::move(text), std::move(edit), std::move(label));
+    menu->SetPropertyHandlers(std::move(text), std::move(edit), std::move(label));
     return true;
 }
 
 bool AttachRefresh(uint16_t menuId, EMenu::RefreshHook hook) {
     EMenu* menu = FindMenu(menuId);
     if (!menu) return false;
-    menu->setRefreshHook(std::move(hook));
+    menu->SetRefreshHook(std::move(hook));
     return true;
 }
 
 bool RunWithCurrent(uint16_t menuId, uint16_t code, uint32_t context) {
     EMenu* menu = FindMenu(menuId);
     if (!menu) return false;
-    menu->setCurrent(menu->findCode(code));
-    return menu->run(context, 0);
+    menu->SetCurrent(menu->FindCode(code));
+    return menu->Run(context, 0);
 }
 
 uint16_t CurrentCode(uint16_t menuId) {
     EMenu* menu = FindMenu(menuId);
-    return menu && menu->current() ? menu->current()->code() : 0;
+    return menu && menu->Current() ? menu->Current()->Code() : 0;
 }
 
 int Confirm(const EString& prompt, bool allowCancel) {
@@ -180,11 +180,11 @@ int Confirm(const EString& prompt, bool allowCancel) {
     if (!menu) return answer::kNo;
     SemaphoreLock lock(M().confirmLock);
     menu->SetPrimaryName(prompt);
-    if (EMenuItem* cancel = menu->findCode(answer::kCancel))
-        cancel->setVisibility(ShownIf(allowCancel));
-    menu->setCurrent(menu->findCode(answer::kYes));
-    if (!menu->run(0, 0) || !menu->current()) return unanswered;
-    return menu->current()->code();
+    if (EMenuItem* cancel = menu->FindCode(answer::kCancel))
+        cancel->SetVisibility(ShownIf(allowCancel));
+    menu->SetCurrent(menu->FindCode(answer::kYes));
+    if (!menu->Run(0, 0) || !menu->Current()) return unanswered;
+    return menu->Current()->Code();
 }
 
 void ShutdownKeyboard() {

@@ -25,7 +25,7 @@ constexpr int kMapExit = 0x2004;
 std::vector<EMenuItem*> VisibleItems(NamedObjectList& items) {
     std::vector<EMenuItem*> out;
     for (EMenuItem* item : items.Members<EMenuItem>())
-        if (item->visible()) out.push_back(item);
+        if (item->Visible()) out.push_back(item);
     return out;
 }
 
@@ -36,7 +36,7 @@ MenuIterator::MenuIterator(DoubleList* items) : DoubleListIterator(items) {
 }
 
 bool MenuIterator::Accept(void* item) const {
-    return item && static_cast<EMenuItem*>(static_cast<RootObject*>(item))->visible();
+    return item && static_cast<EMenuItem*>(static_cast<RootObject*>(item))->Visible();
 }
 
 EMenu::EMenu() {
@@ -53,10 +53,10 @@ void EMenu::Serialize(Archive& archive) {
     flags_ = archive.ReadU16();
 }
 
-void EMenu::refresh() {
+void EMenu::Refresh() {
     if (refresh_) refresh_(*this);
     for (EMenuItem* item : items_.Members<EMenuItem>())
-        item->update();
+        item->Update();
 }
 
 EMenuItem* EMenu::findItem(uint16_t id) const {
@@ -65,13 +65,13 @@ EMenuItem* EMenu::findItem(uint16_t id) const {
     return nullptr;
 }
 
-EMenuItem* EMenu::findCode(uint16_t code) const {
+EMenuItem* EMenu::FindCode(uint16_t code) const {
     for (EMenuItem* item : items_.Members<EMenuItem>())
-        if (item->code() == code) return item;
+        if (item->Code() == code) return item;
     return nullptr;
 }
 
-void EMenu::setPropertyHandlers(ItemText text, EditItem edit, EditLabel label) {
+void EMenu::SetPropertyHandlers(ItemText text, EditItem edit, EditLabel label) {
     itemText_ = std::move(text);
     edit_ = std::move(edit);
     editLabel_ = std::move(label);
@@ -100,26 +100,26 @@ EString EKeyboardMenu::editLabel(EMenuItem& item, uint32_t context) {
     return editLabel_ ? editLabel_(*this, item, context) : LookupText(ids::text::kEdit, 0);
 }
 
-bool EKeyboardMenu::run(uint32_t context1, uint32_t context2) {
+bool EKeyboardMenu::Run(uint32_t context1, uint32_t context2) {
     if (!driver_) return false;
     context1_ = context1;
     context2_ = context2;
-    return (flags_ & menuflag::kPropertyList) ? propertyLoop() : softKeyLoop();
+    return (flags_ & menuflag::kPropertyList) ? PropertyLoop() : SoftKeyLoop();
 }
 
-void EKeyboardMenu::showTitle(const EString& text) {
-    if (TextOutput* c = driver_->console())
+void EKeyboardMenu::ShowTitle(const EString& text) {
+    if (TextOutput* c = driver_->Console())
         c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", text));
 }
 
-bool EKeyboardMenu::softKeyLoop() {
+bool EKeyboardMenu::SoftKeyLoop() {
     KeyboardDriver& kb = *driver_;
     leave_ = false;
-    refresh();
+    Refresh();
     int start = 0; // window start, as a position among the visible items
     bool result = false;
     for (;;) {
-        refresh();
+        Refresh();
         const std::vector<EMenuItem*> visible = VisibleItems(items_);
         if (start > static_cast<int>(visible.size())) start = static_cast<int>(visible.size());
         const int before = start;
@@ -158,7 +158,7 @@ bool EKeyboardMenu::softKeyLoop() {
         if ((flags_ & (menuflag::kLeaveOnSelect | menuflag::kTitleShowsChoice)) ==
             (menuflag::kLeaveOnSelect | menuflag::kTitleShowsChoice))
             title += ":" + (current_ ? current_->Name(0) : LookupText(ids::text::kInvalid, 0));
-        showTitle(title);
+        ShowTitle(title);
 
         const int pressed = kb.waitKey(0);
         if (pressed == KeyboardDriver::kEnded) return false;
@@ -166,9 +166,9 @@ bool EKeyboardMenu::softKeyLoop() {
         const int entry = map[static_cast<size_t>(pressed)];
         if (entry == kMapItem) {
             EMenuItem* item = visible[itemAt[static_cast<size_t>(pressed)]];
-            item->update(); // a hook may have hidden it since the labels were drawn
-            if (!item->visible()) continue;
-            item->select();
+            item->Update(); // a hook may have hidden it since the labels were drawn
+            if (!item->Visible()) continue;
+            item->Select();
             result = true;
             if (leave_ || (flags_ & (menuflag::kLeaveOnSelect | menuflag::kEnter)) ==
                               menuflag::kLeaveOnSelect)
@@ -180,31 +180,31 @@ bool EKeyboardMenu::softKeyLoop() {
         } else if (entry == kMapEnter) {
             return true;
         } else if (entry == kMapExit) {
-            if (result && (flags_ & menuflag::kBeepOnExit) && kb.console())
-                kb.console()->WriteText(EString("\x07"));
+            if (result && (flags_ & menuflag::kBeepOnExit) && kb.Console())
+                kb.Console()->WriteText(EString("\x07"));
             return false;
         }
     }
 }
 
-bool EKeyboardMenu::propertyLoop() {
+bool EKeyboardMenu::PropertyLoop() {
     KeyboardDriver& kb = *driver_;
     MenuIterator it(&items_);
     bool result = false;
     for (;;) {
-        refresh();
+        Refresh();
         auto* item = static_cast<EMenuItem*>(static_cast<RootObject*>(it.Current()));
-        if (item && !item->visible())
+        if (item && !item->Visible())
             item = static_cast<EMenuItem*>(static_cast<RootObject*>(it.First()));
-        kb.setLabelIf(0, ids::text::kPrevSet, it.HasPrev());
-        kb.setLabelIf(1, ids::text::kNextSet, it.HasNext());
+        kb.SetLabelIf(0, ids::text::kPrevSet, it.HasPrev());
+        kb.SetLabelIf(1, ids::text::kNextSet, it.HasNext());
         if (item)
             kb.setLabel(2, editLabel(*item, context2_));
         else
             kb.clearLabel(2);
         kb.clearLabels(3, 6);
         kb.setLabel(7, ids::text::kExit);
-        showTitle(item ? itemText(*item, context2_) : EString());
+        ShowTitle(item ? itemText(*item, context2_) : EString());
         const int key = kb.waitKey(kPropertyWaitMs);
         if (key == 0) {
             it.Prev();
@@ -233,10 +233,10 @@ EMenuItem* EMenuList::findItem(uint16_t id) const {
     return nullptr;
 }
 
-void EMenuList::resolveAll() {
+void EMenuList::ResolveAll() {
     for (EMenu* menu : Members<EMenu>())
-        for (EMenuItem* item : menu->items().Members<EMenuItem>())
-            item->resolve(*this);
+        for (EMenuItem* item : menu->Items().Members<EMenuItem>())
+            item->Resolve(*this);
 }
 
 } // namespace keyboard

@@ -42,24 +42,24 @@ public:
     virtual EString itemText(EMenuItem& item, uint32_t context) = 0;
     virtual bool editItem(EMenuItem& item, uint32_t context) = 0;
     virtual EString editLabel(EMenuItem& item, uint32_t context) = 0;
-    virtual bool run(uint32_t context1, uint32_t context2) = 0;
+    virtual bool Run(uint32_t context1, uint32_t context2) = 0;
     // The refresh hook, then every item's update.
-    virtual void refresh();
+    virtual void Refresh();
 
-    NamedObjectList& items() { return items_; }
+    NamedObjectList& Items() { return items_; }
     EMenuItem* findItem(uint16_t id) const;
-    EMenuItem* findCode(uint16_t code) const;
-    uint16_t flags() const { return flags_; }
+    EMenuItem* FindCode(uint16_t code) const;
+    uint16_t GetFlags() const { return flags_; }
     void setFlags(uint16_t flags) { flags_ = flags; }
-    EMenuItem* current() const { return current_; }
-    void setCurrent(EMenuItem* item) { current_ = item; }
+    EMenuItem* Current() const { return current_; }
+    void SetCurrent(EMenuItem* item) { current_ = item; }
     // An item's action asks the menu to close after it.
-    void requestLeave() { leave_ = true; }
-    uint32_t context(int which) const { return which == 0 ? context1_ : context2_; }
-    KeyboardDriver* driver() const { return driver_; }
-    void setDriver(KeyboardDriver* driver) { driver_ = driver; }
-    void setRefreshHook(RefreshHook hook) { refresh_ = std::move(hook); }
-    void setPropertyHandlers(ItemText text, EditItem edit, EditLabel label);
+    void RequestLeave() { leave_ = true; }
+    uint32_t Context(int which) const { return which == 0 ? context1_ : context2_; }
+    KeyboardDriver* Driver() const { return driver_; }
+    void SetDriver(KeyboardDriver* driver) { driver_ = driver; }
+    void SetRefreshHook(RefreshHook hook) { refresh_ = std::move(hook); }
+    void SetPropertyHandlers(ItemText text, EditItem edit, EditLabel label);
 
 protected:
     NamedObjectList items_;
@@ -87,12 +87,12 @@ public:
     bool editItem(EMenuItem& item, uint32_t context) override;
     EString editLabel(EMenuItem& item, uint32_t context) override; // "EDIT" by default
     // The property-list loop with flag 0x20, else the soft-key loop.
-    bool run(uint32_t context1, uint32_t context2) override;
+    bool Run(uint32_t context1, uint32_t context2) override;
 
 private:
-    bool softKeyLoop();
-    bool propertyLoop();
-    void showTitle(const EString& text);
+    bool SoftKeyLoop();
+    bool PropertyLoop();
+    void ShowTitle(const EString& text);
 };
 
 class EMenuList : public NamedObjectList {
@@ -104,7 +104,7 @@ public:
     // Searches the items of every menu.
     EMenuItem* findItem(uint16_t id) const;
     // Every item finds its owner (and sub-menu).
-    void resolveAll();
+    void ResolveAll();
 };
 
 } // namespace keyboard

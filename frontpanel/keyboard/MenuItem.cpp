@@ -19,7 +19,7 @@ void EMenuItem::Serialize(Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(ownerId_);
         archive.WriteU16(code_);
-        archive.WriteU16(visible() ? 1 : 0);
+        archive.WriteU16(Visible() ? 1 : 0);
         return;
     }
     ownerId_ = archive.ReadU16();
@@ -27,19 +27,19 @@ void EMenuItem::Serialize(Archive& archive) {
     visibility_ = ShownIf(archive.ReadU16() != 0);
 }
 
-void EMenuItem::select() {
-    if (owner_) owner_->setCurrent(this);
+void EMenuItem::Select() {
+    if (owner_) owner_->SetCurrent(this);
 }
 
-void EMenuItem::update() {
+void EMenuItem::Update() {
     if (update_) update_(*this);
 }
 
-void EMenuItem::resolve(EMenuList& menus) {
+void EMenuItem::Resolve(EMenuList& menus) {
     owner_ = menus.findMenu(ownerId_);
 }
 
-void EMenuItem::setOwner(EMenu* menu) {
+void EMenuItem::SetOwner(EMenu* menu) {
     owner_ = menu;
     ownerId_ = menu ? menu->Id() : 0;
 }
@@ -52,8 +52,8 @@ void ESubMenuItem::Serialize(Archive& archive) {
     EMenuItem::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(subMenuId_);
-        archive.WriteU16(code());
-        archive.WriteU16(visible() ? 1 : 0);
+        archive.WriteU16(Code());
+        archive.WriteU16(Visible() ? 1 : 0);
         return;
     }
     subMenuId_ = archive.ReadU16();
@@ -61,13 +61,13 @@ void ESubMenuItem::Serialize(Archive& archive) {
     archive.ReadU16();
 }
 
-void ESubMenuItem::select() {
-    EMenuItem::select();
-    if (subMenu_) subMenu_->run(0, 0);
+void ESubMenuItem::Select() {
+    EMenuItem::Select();
+    if (subMenu_) subMenu_->Run(0, 0);
 }
 
-void ESubMenuItem::resolve(EMenuList& menus) {
-    EMenuItem::resolve(menus);
+void ESubMenuItem::Resolve(EMenuList& menus) {
+    EMenuItem::Resolve(menus);
     subMenu_ = menus.findMenu(subMenuId_);
 }
 
@@ -79,8 +79,8 @@ EActionMenuItem::EActionMenuItem(const char* name, uint16_t id) : EMenuItem(name
     SetClassId(kClassId);
 }
 
-void EActionMenuItem::select() {
-    EMenuItem::select();
+void EActionMenuItem::Select() {
+    EMenuItem::Select();
     if (action_) action_(*this);
 }
 

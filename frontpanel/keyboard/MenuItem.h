@@ -29,20 +29,20 @@ public:
     void Serialize(Archive& archive) override;
 
     // Slot 8: makes this item its owner's current item.
-    virtual void select();
+    virtual void Select();
     // Slot 9: runs the update hook, which decides visibility.
-    virtual void update();
+    virtual void Update();
     // Slot 10: looks up the owner menu by ID.
-    virtual void resolve(EMenuList& menus);
+    virtual void Resolve(EMenuList& menus);
 
-    EMenu* owner() const { return owner_; }
-    void setOwner(EMenu* menu);
-    uint16_t ownerId() const { return ownerId_; }
-    uint16_t code() const { return code_; }
-    bool visible() const { return visibility_ == Visibility::Shown; }
-    Visibility visibility() const { return visibility_; }
-    void setVisibility(Visibility visibility) { visibility_ = visibility; }
-    void setUpdateHook(UpdateHook hook) { update_ = std::move(hook); }
+    EMenu* Owner() const { return owner_; }
+    void SetOwner(EMenu* menu);
+    uint16_t OwnerId() const { return ownerId_; }
+    uint16_t Code() const { return code_; }
+    bool Visible() const { return visibility_ == Visibility::Shown; }
+    Visibility GetVisibility() const { return visibility_; }
+    void SetVisibility(Visibility visibility) { visibility_ = visibility; }
+    void SetUpdateHook(UpdateHook hook) { update_ = std::move(hook); }
 
 private:
     EMenu* owner_ = nullptr;
@@ -60,10 +60,10 @@ public:
     // The item, the sub-menu ID, then code and visible again (not read back).
     void Serialize(Archive& archive) override;
     // Current item, then runs the sub-menu with context words 0, 0.
-    void select() override;
-    void resolve(EMenuList& menus) override;
-    EMenu* subMenu() const { return subMenu_; }
-    uint16_t subMenuId() const { return subMenuId_; }
+    void Select() override;
+    void Resolve(EMenuList& menus) override;
+    EMenu* SubMenu() const { return subMenu_; }
+    uint16_t SubMenuId() const { return subMenuId_; }
 
 private:
     EMenu* subMenu_ = nullptr;
@@ -78,9 +78,9 @@ public:
     EActionMenuItem();
     EActionMenuItem(const char* name, uint16_t id);
     // Current item, then the action when one is attached.
-    void select() override;
-    void setAction(Action action) { action_ = std::move(action); }
-    bool hasAction() const { return static_cast<bool>(action_); }
+    void Select() override;
+    void SetAction(Action action) { action_ = std::move(action); }
+    bool HasAction() const { return static_cast<bool>(action_); }
 
 private:
     Action action_;

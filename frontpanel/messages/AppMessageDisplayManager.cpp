@@ -68,34 +68,34 @@ EString AppMessageDisplayManager::FieldText(const DisplayMessage& message) {
     return FitField(message.Describe(fmtflags::kBrowseNumbers), kFieldWidth);
 }
 
-void AppMessageDisplayManager::write(const EString& text) {
+void AppMessageDisplayManager::Write(const EString& text) {
     if (console_) console_->WriteText(text);
 }
 
 void AppMessageDisplayManager::ShowMessage(const DisplayMessage& message) {
     const int colour = message.IsWarning() ? kWarningColour : kTestColour;
-    write(FormatString("\x1b[0;10H  \x1b[%dm%-18S\x1b[36m", colour, FieldText(message)));
+    Write(FormatString("\x1b[0;10H  \x1b[%dm%-18S\x1b[36m", colour, FieldText(message)));
 }
 
 void AppMessageDisplayManager::EraseMessage() {
-    write(EString("\x1b[0;10H\x1b[20k"));
+    Write(EString("\x1b[0;10H\x1b[20k"));
 }
 
 // The flag's handler runs on this task: no lock of ours is held for it.
 void AppMessageDisplayManager::WarningsPresent() {
-    if (StatusFlag* f = presentFlag()) f->SetCondition(true);
+    if (StatusFlag* f = PresentFlag()) f->SetCondition(true);
 }
 
 void AppMessageDisplayManager::WarningsGone() {
-    if (StatusFlag* f = presentFlag()) f->SetCondition(false);
+    if (StatusFlag* f = PresentFlag()) f->SetCondition(false);
 }
 
-StatusFlag* AppMessageDisplayManager::presentFlag() const {
+StatusFlag* AppMessageDisplayManager::PresentFlag() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return present_;
 }
 
-void AppMessageDisplayManager::label(int key, const EString* text) {
+void AppMessageDisplayManager::Label(int key, const EString* text) {
     KeyLabeler labeler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -105,16 +105,16 @@ void AppMessageDisplayManager::label(int key, const EString* text) {
     // Without a keyboard driver (tests of the display alone) the labels are
     // drawn on row 1 directly.
     const EString shown = text ? *text : EString();
-    write(FormatString("\x1b[1;%dH%^5S", key * kKeyWidth, EString(shown, kKeyWidth)));
+    Write(FormatString("\x1b[1;%dH%^5S", key * kKeyWidth, EString(shown, kKeyWidth)));
 }
 
 void AppMessageDisplayManager::LabelKey(int key, uint16_t textId) {
     const EString text = LookupText(textId, 0);
-    label(key, &text);
+    Label(key, &text);
 }
 
 void AppMessageDisplayManager::ClearKey(int key) {
-    label(key, nullptr);
+    Label(key, nullptr);
 }
 
 void AppMessageDisplayManager::EchoWarning(const DisplayMessage& message) {

@@ -46,9 +46,9 @@ protected:
     void EchoWarning(const DisplayMessage& message) override;
 
 private:
-    void write(const EString& text);
-    StatusFlag* presentFlag() const;
-    void label(int key, const EString* text);
+    void Write(const EString& text);
+    StatusFlag* PresentFlag() const;
+    void Label(int key, const EString* text);
 
     TextOutput* const console_;
     mutable std::mutex mutex_; // the fields below

@@ -100,7 +100,7 @@ void ConcDisplay::CreateTask() {
     stopping_ = false;
     task_ = std::make_unique<AMXTask>(
         [this](AMXTask&, const TaskMessage& message) {
-            if (message.IsStart()) body();
+            if (message.IsStart()) GetBody();
         },
         "ConcDispUpdate", 70, 1100);
 }
@@ -108,33 +108,33 @@ void ConcDisplay::CreateTask() {
 void ConcDisplay::StopTask() {
     if (!task_) return;
     stopping_ = true;
-    post(kStop, nullptr); // wakes the task's wait
+    Post(kStop, nullptr); // wakes the task's wait
     task_->Stop(1000);
     task_.reset();
 }
 
-void ConcDisplay::post(uint16_t command, void* ack) {
+void ConcDisplay::Post(uint16_t command, void* ack) {
     const Message m{command, ack};
     if (queue_.SendBytes(&m, sizeof m) != amx::kOk)
         platform::DebugOutput("cupq full: command " + std::to_string(command) + " lost");
 }
 
 void ConcDisplay::Start() {
-    post(kStart, nullptr);
+    Post(kStart, nullptr);
 }
 
 void ConcDisplay::Restart() {
-    post(kRestart, nullptr);
+    Post(kRestart, nullptr);
 }
 
 void ConcDisplay::Stop() {
     const bool answered = task_ && task_->IsRunning();
     AMXSemaphore ack("cack", 0);
-    post(kStop, answered ? &ack : nullptr);
+    Post(kStop, answered ? &ack : nullptr);
     if (answered) ack.AcquireWait(amx::kWaitForever);
 }
 
-bool ConcDisplay::handle(const Message& m) {
+bool ConcDisplay::Handle(const Message& m) {
     if (m.command == kStop) {
         running_ = false;
         if (m.ack) static_cast<AMXSemaphore*>(m.ack)->Release();
@@ -146,63 +146,63 @@ bool ConcDisplay::handle(const Message& m) {
     return false;
 }
 
-bool ConcDisplay::wait(int ms) {
+bool ConcDisplay::Wait(int ms) {
     Message m{};
     const int r = queue_.Receive(&m, sizeof m, ms);
     if (stopping_ || !kernel::IsRunning()) return false;
-    if (r == amx::kOk) return handle(m);
+    if (r == amx::kOk) return Handle(m);
     return true;
 }
 
-void ConcDisplay::body() {
+void ConcDisplay::GetBody() {
     while (!stopping_ && kernel::IsRunning()) {
         if (running_) {
-            cycle();
+            Cycle();
             continue;
         }
         Message m{};
         if (queue_.Receive(&m, sizeof m, amx::kWaitForever) != amx::kOk) continue;
-        if (!stopping_) handle(m);
+        if (!stopping_) Handle(m);
     }
 }
 
-bool ConcDisplay::quickPass() {
+bool ConcDisplay::QuickPass() {
     for (int i = 0; i < kEntries; ++i)
-        if (ShowEntry(i) && !wait(kQuickMs)) return false;
+        if (ShowEntry(i) && !Wait(kQuickMs)) return false;
     return true;
 }
 
-int ConcDisplay::nextShown(int from) const {
+int ConcDisplay::NextShown(int from) const {
     for (int step = 1; step <= kEntries; ++step) {
         const int i = (from + step) % kEntries;
-        if (messages_[i] && (i < 2 || i > 3 || ozoneActive())) return i;
+        if (messages_[i] && (i < 2 || i > 3 || OzoneActive())) return i;
     }
     return from;
 }
 
 // Start: a quick pass, one slow pass, then each entry in turn for the dwell
 // time, with a quick pass over all pairs between two entries.
-bool ConcDisplay::cycle() {
-    if (!wait(kSettleMs) || !quickPass()) return false;
+bool ConcDisplay::Cycle() {
+    if (!Wait(kSettleMs) || !QuickPass()) return false;
     for (int i = 0; i < kEntries; ++i)
-        if (ShowEntry(i) && !wait(kFirstPassMs)) return false;
-    int position = nextShown(kEntries - 1);
+        if (ShowEntry(i) && !Wait(kFirstPassMs)) return false;
+    int position = NextShown(kEntries - 1);
     for (;;) {
-        if (!ShowEntry(position)) position = nextShown(position);
-        if (!wait(kDwellMs)) return false;
-        const int saved = nextShown(position);
-        if (!quickPass()) return false;
+        if (!ShowEntry(position)) position = NextShown(position);
+        if (!Wait(kDwellMs)) return false;
+        const int saved = NextShown(position);
+        if (!QuickPass()) return false;
         position = saved;
     }
 }
 
-bool ConcDisplay::ozoneActive() const {
+bool ConcDisplay::OzoneActive() const {
     return manager_.IsActive(targetO3_);
 }
 
 bool ConcDisplay::ShowEntry(int index) {
     DisplayMessage* m = index >= 0 && index < kEntries ? messages_[index] : nullptr;
-    if (!m || ((index == 2 || index == 3) && !ozoneActive())) return false;
+    if (!m || ((index == 2 || index == 3) && !OzoneActive())) return false;
     // Describe copies the message's fields under "msgs" and formats the copy.
     const ConcEntryText entry =
         SplitConcText(m->Describe(fmtflags::kBrowseNumbers), index % 2 == 0);

@@ -57,16 +57,16 @@ public:
 
 private:
     using Message = ConcDisplayMessage;
-    void body();
-    void post(uint16_t command, void* ack);
+    void GetBody();
+    void Post(uint16_t command, void* ack);
     // Waits up to `ms` for a command; false when the cycle must start over
     // or end (restart, stop, kernel stop).
-    bool wait(int ms);
-    bool handle(const Message& m);
-    bool cycle();
-    bool quickPass();
-    int nextShown(int from) const;
-    bool ozoneActive() const;
+    bool Wait(int ms);
+    bool Handle(const Message& m);
+    bool Cycle();
+    bool QuickPass();
+    int NextShown(int from) const;
+    bool OzoneActive() const;
 
     MessageDisplayManager& manager_;
     TextOutput* const console_;

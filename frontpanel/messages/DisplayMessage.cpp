@@ -110,7 +110,7 @@ constexpr int kMissingWidth = 4;
 
 // Skips one directive after its '%' and gives its field width (0: none);
 // null for a directive cut off by the end of the text.
-const char* skipDirective(const char* q, int& width) {
+const char* SkipDirective(const char* q, int& width) {
     width = 0;
     while (*q && std::strchr("-+ #0^", *q))
         ++q;
@@ -143,7 +143,7 @@ EString MissingValueText(const EString& format) {
             p += 2;
         } else {
             int width = 0;
-            p = skipDirective(p + 1, width);
+            p = SkipDirective(p + 1, width);
             if (!p) break;
             out.append(static_cast<size_t>(width > 0 ? width : kMissingWidth), 'X');
         }

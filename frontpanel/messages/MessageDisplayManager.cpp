@@ -34,13 +34,13 @@ void MessageDisplayManager::Serialize(Archive& archive) {
         list_.ClearList();
         list_.Serialize(archive);
         list_.BuildIndex(NamedObjectList::kIdIndex | NamedObjectList::kNameIndex);
-        indexKinds();
-        setUpRotations();
+        IndexKinds();
+        SetUpRotations();
     }
-    syncWarningIndicator();
+    SyncWarningIndicator();
 }
 
-void MessageDisplayManager::indexKinds() {
+void MessageDisplayManager::IndexKinds() {
     warnings_.clear();
     tests_.clear();
     for (RootObject* m : list_.Members()) {
@@ -53,7 +53,7 @@ void MessageDisplayManager::indexKinds() {
 
 // The initially active messages: the first of each kind becomes current,
 // warnings are shown first, active warnings are echoed.
-void MessageDisplayManager::setUpRotations() {
+void MessageDisplayManager::SetUpRotations() {
     testCount_ = 0;
     warningCount_ = 0;
     currentTest_ = currentWarning_ = shown_ = nullptr;
@@ -112,10 +112,10 @@ void MessageDisplayManager::Activate(DisplayMessage* message) {
     {
         SemaphoreLock lock(lock_);
         if (message->active_) return;
-        activateLocked(message);
+        ActivateLocked(message);
         RedrawLocked();
     }
-    if (message->warning_) syncWarningIndicator();
+    if (message->warning_) SyncWarningIndicator();
 }
 
 void MessageDisplayManager::Clear(DisplayMessage* message) {
@@ -124,10 +124,10 @@ void MessageDisplayManager::Clear(DisplayMessage* message) {
     {
         SemaphoreLock lock(lock_);
         if (!message->active_) return;
-        flag = clearLocked(message);
+        flag = ClearLocked(message);
         RedrawLocked();
     }
-    if (message->warning_) syncWarningIndicator();
+    if (message->warning_) SyncWarningIndicator();
     if (flag) flag->SetCondition(false);
 }
 
@@ -137,7 +137,7 @@ bool MessageDisplayManager::IsActive(const DisplayMessage* message) const {
     return message->active_;
 }
 
-void MessageDisplayManager::activateLocked(DisplayMessage* m) {
+void MessageDisplayManager::ActivateLocked(DisplayMessage* m) {
     m->active_ = true;
     if (m->warning_) EchoWarning(*m);
     showingWarnings_ = m->warning_;
@@ -153,11 +153,11 @@ void MessageDisplayManager::activateLocked(DisplayMessage* m) {
 
 // Returns the bound flag, whose condition the caller withdraws once "msgs"
 // is released.
-StatusFlag* MessageDisplayManager::clearLocked(DisplayMessage* m) {
+StatusFlag* MessageDisplayManager::ClearLocked(DisplayMessage* m) {
     m->active_ = false;
     if (m->warning_) {
         if (m == currentWarning_) {
-            currentWarning_ = search(m, true);
+            currentWarning_ = Search(m, true);
             if (showingWarnings_) {
                 shown_ = currentWarning_ ? currentWarning_ : currentTest_;
                 showingWarnings_ = currentWarning_ != nullptr;
@@ -166,7 +166,7 @@ StatusFlag* MessageDisplayManager::clearLocked(DisplayMessage* m) {
         --warningCount_;
     } else {
         if (m == currentTest_) {
-            currentTest_ = search(m, true);
+            currentTest_ = Search(m, true);
             if (!showingWarnings_) {
                 shown_ = currentTest_ ? currentTest_ : currentWarning_;
                 showingWarnings_ = currentTest_ == nullptr && currentWarning_ != nullptr;
@@ -177,9 +177,9 @@ StatusFlag* MessageDisplayManager::clearLocked(DisplayMessage* m) {
     return m->flag_;
 }
 
-DisplayMessage* MessageDisplayManager::search(const DisplayMessage* from, bool forward) const {
+DisplayMessage* MessageDisplayManager::Search(const DisplayMessage* from, bool forward) const {
     if (!from) return nullptr;
-    const std::vector<DisplayMessage*>& v = kind(from->warning_);
+    const std::vector<DisplayMessage*>& v = GetKind(from->warning_);
     const int n = static_cast<int>(v.size());
     int i = BitOf(from);
     if (i < 0 || n == 0) return nullptr;
@@ -192,21 +192,21 @@ DisplayMessage* MessageDisplayManager::search(const DisplayMessage* from, bool f
 
 int MessageDisplayManager::BitOf(const DisplayMessage* message) const {
     if (!message) return -1;
-    const std::vector<DisplayMessage*>& v = kind(message->warning_);
+    const std::vector<DisplayMessage*>& v = GetKind(message->warning_);
     for (size_t i = 0; i < v.size(); ++i)
         if (v[i] == message) return static_cast<int>(i);
     return -1;
 }
 
 DisplayMessage* MessageDisplayManager::MessageAt(bool warning, int bit) const {
-    const std::vector<DisplayMessage*>& v = kind(warning);
+    const std::vector<DisplayMessage*>& v = GetKind(warning);
     return bit >= 0 && bit < static_cast<int>(v.size()) ? v[static_cast<size_t>(bit)] : nullptr;
 }
 
 // The warnings-present flag is a status flag: it is set outside "msgs"
 // (the status lock is never taken while "msgs" is held), and under the
 // status lock, so that the last sync always writes the latest count.
-void MessageDisplayManager::syncWarningIndicator() {
+void MessageDisplayManager::SyncWarningIndicator() {
     SemaphoreLock lock(status::StatusLock());
     if (warningCount_.load() > 0)
         WarningsPresent();
@@ -299,34 +299,34 @@ void MessageDisplayManager::SetByMask(uint32_t options, uint32_t mask) {
     {
         SemaphoreLock lock(lock_);
         --enableCount_;
-        const std::vector<DisplayMessage*>& v = kind(warning);
+        const std::vector<DisplayMessage*>& v = GetKind(warning);
         for (size_t n = 0; n < v.size(); ++n) {
             if (masked && (n >= kMaskBits || !((mask >> n) & 1u))) continue;
             DisplayMessage* m = v[n];
             if (clear && m->active_) {
-                if (StatusFlag* f = clearLocked(m)) withdraw.push_back(f);
+                if (StatusFlag* f = ClearLocked(m)) withdraw.push_back(f);
             } else if (!clear && !m->active_) {
-                activateLocked(m);
+                ActivateLocked(m);
             }
         }
         if (++enableCount_ == 1) RedrawLocked();
     }
-    if (warning) syncWarningIndicator();
+    if (warning) SyncWarningIndicator();
     for (StatusFlag* f : withdraw)
         f->SetCondition(false);
 }
 
 // The lines are made under "msgs" and written after it is released.
 void MessageDisplayManager::List(TextOutput& channel, uint32_t options, uint32_t mask) const {
-    const EString text = listText(options, mask);
+    const EString text = ListText(options, mask);
     channel.WriteText(text);
 }
 
-EString MessageDisplayManager::listText(uint32_t options, uint32_t mask) const {
+EString MessageDisplayManager::ListText(uint32_t options, uint32_t mask) const {
     SemaphoreLock lock(lock_);
     const bool warning = options & listopt::kWarnings;
     const EString prefix = settings::ReplyPrefix(warning ? 'W' : 'T');
-    const std::vector<DisplayMessage*>& v = kind(warning);
+    const std::vector<DisplayMessage*>& v = GetKind(warning);
     const size_t addressable = v.size() < kMaskBits ? v.size() : kMaskBits;
     auto item = [&](const DisplayMessage* m) {
         return (options & listopt::kNames) ? m->PrimaryName()
@@ -369,20 +369,20 @@ void MessageDisplayManager::HandleKey(uint16_t key) {
         case kKeyBase + 0:
             if (showingWarnings_) {
                 showingWarnings_ = false;
-            } else if (DisplayMessage* m = search(currentTest_, false)) {
+            } else if (DisplayMessage* m = Search(currentTest_, false)) {
                 currentTest_ = m;
             }
             shown_ = currentTest_;
             break;
         case kKeyBase + 1:
-            if (DisplayMessage* m = search(currentTest_, true)) currentTest_ = m;
+            if (DisplayMessage* m = Search(currentTest_, true)) currentTest_ = m;
             showingWarnings_ = false;
             shown_ = currentTest_;
             break;
         case kKeyBase + 5:
             if (!showingWarnings_) {
                 showingWarnings_ = true;
-            } else if (DisplayMessage* m = search(currentWarning_, true)) {
+            } else if (DisplayMessage* m = Search(currentWarning_, true)) {
                 currentWarning_ = m;
             }
             shown_ = currentWarning_;

@@ -106,16 +106,16 @@ protected:
     void RedrawLocked();
 
 private:
-    void indexKinds();
-    void setUpRotations();
-    void activateLocked(DisplayMessage* m);
-    StatusFlag* clearLocked(DisplayMessage* m);
-    DisplayMessage* search(const DisplayMessage* from, bool forward) const;
-    void syncWarningIndicator();
-    const std::vector<DisplayMessage*>& kind(bool warning) const {
+    void IndexKinds();
+    void SetUpRotations();
+    void ActivateLocked(DisplayMessage* m);
+    StatusFlag* ClearLocked(DisplayMessage* m);
+    DisplayMessage* Search(const DisplayMessage* from, bool forward) const;
+    void SyncWarningIndicator();
+    const std::vector<DisplayMessage*>& GetKind(bool warning) const {
         return warning ? warnings_ : tests_;
     }
-    EString listText(uint32_t options, uint32_t mask) const;
+    EString ListText(uint32_t options, uint32_t mask) const;
 
     mutable AMXSemaphore lock_{"msgs", AMXSemaphore::kResource};
     AMXMesgExchange keys_{"msgq", 10};

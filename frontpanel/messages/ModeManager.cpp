@@ -30,7 +30,7 @@ void EModeManager::SetMode(const EString& primary, const EString& alternate, uin
         fields_.Append(field);
     }
     if (!current_ || modeId >= current_->Id()) current_ = field;
-    redrawLocked();
+    RedrawLocked();
 }
 
 void EModeManager::SetModeText(uint16_t textId, uint16_t modeId, bool blink) {
@@ -49,7 +49,7 @@ void EModeManager::ClearMode(uint16_t modeId) {
             if (!current_ || f->Id() > current_->Id()) current_ = f;
     }
     delete field;
-    redrawLocked();
+    RedrawLocked();
 }
 
 EString EModeManager::CurrentModeName(uint32_t flags) const {
@@ -59,10 +59,10 @@ EString EModeManager::CurrentModeName(uint32_t flags) const {
 
 void EModeManager::RedrawMode() {
     SemaphoreLock lock(lock_);
-    redrawLocked();
+    RedrawLocked();
 }
 
-void EModeManager::redrawLocked() {
+void EModeManager::RedrawLocked() {
     EString text = FormatMode(current_ ? current_->Name(0) : EString());
     if (current_ && current_->Blink()) text = "\x1b[5m" + text + "\x1b[0m";
     OutputMode(text);

@@ -55,7 +55,7 @@ public:
     virtual void OutputMode(const EString& text) = 0;
 
 private:
-    void redrawLocked();
+    void RedrawLocked();
 
     mutable AMXSemaphore lock_{"emds", AMXSemaphore::kResource};
     NamedObjectList fields_;

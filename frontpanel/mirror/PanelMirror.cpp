@@ -60,7 +60,7 @@ void PrintDisplay(VTRProtocol& protocol, const EANSIDisplayWindow& display, uint
 void PrintLamps(VTRProtocol& protocol) {
     iomap::IOMap* map = iomap::Map();
     if (!map) return;
-    protocol.Reply('K', map->blinker().Describe(fmtflags::kForcePrimary));
+    protocol.Reply('K', map->Blinker().Describe(fmtflags::kForcePrimary));
 }
 
 struct KeyLine {
@@ -106,7 +106,7 @@ void PressKeys(VTRProtocol& protocol, const PanelMirrorContext& context) {
     KeyLine line;
     if (!context.postKey && !keyboard::Driver()) return;
     const int keys =
-        keyboard::Driver() && !context.postKey ? keyboard::Driver()->keyCount() : context.keyCount;
+        keyboard::Driver() && !context.postKey ? keyboard::Driver()->KeyCount() : context.keyCount;
     if (!ParseKeys(protocol, keys, line)) return;
     for (int i = 0; i < line.count; ++i)
         Press(context, line.keys[static_cast<size_t>(i)]);

@@ -86,7 +86,7 @@ bool ModemEnabled(const CommPortProperties& p) {
 // ---- "COMM. PORT PROPERTIES"
 
 void RefreshPortMenu(EMenu& menu) {
-    const auto id = static_cast<PortId>(menu.context(1));
+    const auto id = static_cast<PortId>(menu.Context(1));
     CommPortProperties* p = remote::ports::Properties(id);
     const bool protocol = remote::ports::Protocol(id) != nullptr;
     const bool modeVar = p && p->ModeVariable() != 0;
@@ -94,7 +94,7 @@ void RefreshPortMenu(EMenu& menu) {
     const bool baudVar = p && p->BaudVariable() != 0;
     const bool modem = modeVar && modemVar && ModemEnabled(*p);
     auto show = [&menu](uint16_t item, bool on) {
-        if (EMenuItem* i = menu.findItem(item)) i->setVisibility(keyboard::ShownIf(on));
+        if (EMenuItem* i = menu.findItem(item)) i->SetVisibility(keyboard::ShownIf(on));
     };
     show(menuid::kItemCommPortPropertiesMode, modeVar && p->ShowsMode());
     show(menuid::kItemCommPortPropertiesBaudRate, baudVar && p->ShowsBaud());
@@ -187,7 +187,7 @@ void RefreshNetworkMenu(EMenu& menu) {
     // stay hidden.
     for (uint16_t id :
          {menuid::kItemInternetPropertiesHostname, menuid::kItemInternetPropertiesInitialize})
-        if (EMenuItem* item = menu.findItem(id)) item->setVisibility(keyboard::Visibility::Hidden);
+        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::Visibility::Hidden);
 }
 
 EString NetworkText(const NetworkSettings& s, EMenuItem& item) {
@@ -215,7 +215,7 @@ EString NetworkText(const NetworkSettings& s, EMenuItem& item) {
 // A dotted address; anything else is refused with "INVALID".
 bool EditAddress(KeyboardDriver& kb, EString& address, const EString& label) {
     EString edited = address;
-    if (!edit::editCharset(kb, edited, label, kAddressLength, EString("0123456789.")) ||
+    if (!edit::EditCharset(kb, edited, label, kAddressLength, EString("0123456789.")) ||
         edited == address)
         return false;
     if (!ICDSI_Device::IsDottedAddress(edited)) {
@@ -306,13 +306,13 @@ bool EditPortMode(KeyboardDriver& kb, CommPortProperties& port, bool rs485) {
 bool EditPortProperties(PortId port) {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuCommPortProperties);
     if (!menu || !keyboard::Driver() || !remote::ports::Properties(port)) return false;
-    return menu->run(0, static_cast<uint32_t>(port));
+    return menu->Run(0, static_cast<uint32_t>(port));
 }
 
 bool EditNetworkSettings() {
     EMenu* menu = keyboard::FindMenu(menuid::kMenuInternetProperties);
     if (!menu || !keyboard::Driver() || !remote::ports::NetworkDevice()) return false;
-    return menu->run(0, 0);
+    return menu->Run(0, 0);
 }
 
 void AttachPortMenus() {
@@ -323,7 +323,7 @@ void AttachPortMenus() {
                            [](EActionMenuItem&) { RunMenu([] { EditNetworkSettings(); }); });
     keyboard::AttachUpdate(
         menuid::kMenuCommunications, menuid::kItemCommunicationsInet, [](EMenuItem& item) {
-            item.setVisibility(keyboard::ShownIf(remote::ports::NetworkDevice() != nullptr));
+            item.SetVisibility(keyboard::ShownIf(remote::ports::NetworkDevice() != nullptr));
         });
     keyboard::AttachAction(menuid::kItemCommunicationsCom1, [](EActionMenuItem&) {
         RunMenu([] { EditPortProperties(PortId::Com1); });

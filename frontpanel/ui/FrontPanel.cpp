@@ -112,7 +112,7 @@ void InitMenuHandlers() {
                            [](keyboard::EActionMenuItem&) { RunMaintenance(); });
     keyboard::AttachUpdate(kItemSecondarySetupMnt, [](keyboard::EMenuItem& item) {
         const PanelSupervisor* s = Supervision();
-        item.setVisibility(keyboard::ShownIf(s && s->softwareMaintenanceOffered()));
+        item.SetVisibility(keyboard::ShownIf(s && s->SoftwareMaintenanceOffered()));
     });
     keyboard::AttachAction(kItemPrimarySetupCfg, [](keyboard::EActionMenuItem&) {
         const FrontPanelHooks h = Hooks();
@@ -127,7 +127,7 @@ void RunSetup() {
     if (SetupPassword()) {
         if (auto* modes = messages::ModeManager())
             modes->SetModeText(text::kSetup, messages::modeid::kSetup, true);
-        if (keyboard::EMenu* menu = keyboard::FindMenu(kMenuPrimarySetup)) menu->run(0, 0);
+        if (keyboard::EMenu* menu = keyboard::FindMenu(kMenuPrimarySetup)) menu->Run(0, 0);
         if (auto* modes = messages::ModeManager()) modes->ClearMode(messages::modeid::kSetup);
     }
     edit::clearLine(*Kb());
@@ -141,7 +141,7 @@ void LabelMainScreen() {
     kb.setLabel(kSetupKey, text::kSetup);
     const FrontPanelHooks h = Hooks();
     const EString fourth = h.fourthKeyLabel ? h.fourthKeyLabel() : EString();
-    kb.setLabelIf(kFourthKey, fourth, !fourth.IsEmpty());
+    kb.SetLabelIf(kFourthKey, fourth, !fourth.IsEmpty());
 }
 
 void HandleMainMessage(uint16_t code, void* context) {
@@ -182,7 +182,7 @@ void FrontPanelLoop() {
     while (kernel::IsRunning()) {
         LabelMainScreen();
         keyboard::PanelMessage m;
-        if (!kb->nextMessage(m, kLoopWaitMs)) continue;
+        if (!kb->NextMessage(m, kLoopWaitMs)) continue;
         HandleMainMessage(m.code, m.context);
         if (auto* mm = messages::MessageManager()) mm->Refresh();
     }

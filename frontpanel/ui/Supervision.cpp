@@ -27,7 +27,7 @@ template <typename T> T* Var(uint16_t id) {
 
 template <typename T> T* Signal(const char* name) {
     iomap::IOMap* map = iomap::Map();
-    return map ? map->find<T>(name) : nullptr;
+    return map ? map->Find<T>(name) : nullptr;
 }
 
 bool InputActive(const char* name) {
@@ -91,22 +91,22 @@ SupervisionIo InstrumentSupervisionIo() {
 // alone writes the mode field and the indicator: so their writes never
 // cross.
 PanelSupervisor::PanelSupervisor(SupervisionIo io)
-    : io_(std::move(io)), warnings_(0, true, 1, [this](AppStatusFlag&) { wake(); }),
+    : io_(std::move(io)), warnings_(0, true, 1, [this](AppStatusFlag&) { Wake(); }),
       switch_(0, true, 1,
               [this](AppStatusFlag&) {
                   if (io_.diagModeOutput) io_.diagModeOutput();
-                  wake();
+                  Wake();
               }),
       software_(0, true, 1, [this](AppStatusFlag& flag) {
           if (flag.IsActive()) softwareStarted_ = true;
           if (io_.diagModeOutput) io_.diagModeOutput();
-          wake();
+          Wake();
       }) {
     task_ = std::make_unique<AMXTask>(
         [this](AMXTask& self, const TaskMessage& message) {
             if (!message.IsStart()) return;
             while (kernel::IsRunning() && !self.StopRequested()) {
-                pass();
+                Pass();
                 self.TaskWait(kPeriodMs);
             }
         },
@@ -114,18 +114,18 @@ PanelSupervisor::PanelSupervisor(SupervisionIo io)
 }
 
 PanelSupervisor::~PanelSupervisor() {
-    stop();
+    Stop();
 }
 
-void PanelSupervisor::wake() {
+void PanelSupervisor::Wake() {
     if (task_) task_->TaskWake();
 }
 
-void PanelSupervisor::start() {
+void PanelSupervisor::Start() {
     if (task_) task_->Start();
 }
 
-void PanelSupervisor::stop() {
+void PanelSupervisor::Stop() {
     if (!task_) return;
     task_->TaskWake();
     task_->Stop(1000);
@@ -135,16 +135,16 @@ void PanelSupervisor::applyOptions(int32_t factoryOptions) {
     software_.SetEnabled((factoryOptions & factory::kSoftwareMaintMode) != 0);
 }
 
-void PanelSupervisor::setSoftwareMaintenance(bool on) {
+void PanelSupervisor::SetSoftwareMaintenance(bool on) {
     software_.SetCondition(on);
 }
 
-void PanelSupervisor::applyLanguage() {
+void PanelSupervisor::ApplyLanguage() {
     std::lock_guard<std::mutex> lock(mutex_);
-    languagePart(true);
+    LanguagePart(true);
 }
 
-void PanelSupervisor::languagePart(bool first) {
+void PanelSupervisor::LanguagePart(bool first) {
     const EString language = io_.language ? io_.language() : EString();
     const bool second = Read(io_.secondLanguageInput);
     if (!first && language == language_ && second == secondInput_) return;
@@ -156,7 +156,7 @@ void PanelSupervisor::languagePart(bool first) {
 
 // The switch counts only with its factory option; any change of it ends
 // the software maintenance mode.
-void PanelSupervisor::switchPart(bool first) {
+void PanelSupervisor::SwitchPart(bool first) {
     const int32_t options = io_.factoryOptions ? io_.factoryOptions() : 0;
     const bool on = (options & factory::kMaintModeSwitch) != 0 && Read(io_.maintenanceInput);
     if (!first && on == switchOn_) return;
@@ -169,7 +169,7 @@ void PanelSupervisor::switchPart(bool first) {
 
 // A fresh start of the software mode restarts the watch before the
 // time-out is checked, so an earlier run's time never ends a new one.
-void PanelSupervisor::timeoutPart() {
+void PanelSupervisor::TimeoutPart() {
     if (softwareStarted_.exchange(false) && software_.IsActive()) maintenanceWatch_.Reset(true);
     if (!maintenanceWatch_.IsRunning()) return;
     const float hours = io_.maintenanceTimeoutHours ? io_.maintenanceTimeoutHours() : 0.0f;
@@ -182,13 +182,13 @@ void PanelSupervisor::timeoutPart() {
     }
 }
 
-void PanelSupervisor::pass() {
+void PanelSupervisor::Pass() {
     std::lock_guard<std::mutex> lock(mutex_);
     const bool first = first_;
     first_ = false;
-    languagePart(first);
-    switchPart(first);
-    timeoutPart();
+    LanguagePart(first);
+    SwitchPart(first);
+    TimeoutPart();
     const bool sw = switch_.IsActive();
     const bool soft = software_.IsActive();
     const bool warnings = warnings_.IsActive();
@@ -215,7 +215,7 @@ PanelSupervisor& InitSupervision(SupervisionIo io) {
     Instance() = std::make_unique<PanelSupervisor>(std::move(io));
     PanelSupervisor& s = *Instance();
     s.applyOptions(options);
-    status::SetMaintenanceFlags(&s.maintenanceSwitchFlag(), &s.softwareMaintenanceFlag());
+    status::SetMaintenanceFlags(&s.MaintenanceSwitchFlag(), &s.SoftwareMaintenanceFlag());
     return s;
 }
 
@@ -224,28 +224,28 @@ PanelSupervisor* Supervision() {
 }
 
 void StartSupervision() {
-    if (PanelSupervisor* s = Supervision()) s->start();
+    if (PanelSupervisor* s = Supervision()) s->Start();
 }
 
 void ShutdownSupervision() {
     if (!Instance()) return;
-    Instance()->stop();
+    Instance()->Stop();
     status::SetMaintenanceFlags(nullptr, nullptr);
     Instance().reset();
 }
 
 bool MaintenanceActive() {
     PanelSupervisor* s = Supervision();
-    return s && s->maintenance();
+    return s && s->Maintenance();
 }
 
 bool SoftwareMaintenanceOn() {
     PanelSupervisor* s = Supervision();
-    return s && s->softwareMaintenance();
+    return s && s->SoftwareMaintenance();
 }
 
 void SetSoftwareMaintenance(bool on) {
-    if (PanelSupervisor* s = Supervision()) s->setSoftwareMaintenance(on);
+    if (PanelSupervisor* s = Supervision()) s->SetSoftwareMaintenance(on);
 }
 
 void ApplyMaintenanceOption(int32_t factoryOptions) {

@@ -69,33 +69,33 @@ public:
     PanelSupervisor& operator=(const PanelSupervisor&) = delete;
 
     // One pass of the task (the first applies everything once).
-    void pass();
+    void Pass();
     // The language part alone (boot: the default name choice).
-    void applyLanguage();
+    void ApplyLanguage();
     // FACTORY_OPT: the software maintenance flag is enabled only with bit
     // 0x0400 (disabling an active flag ends the mode).
     void applyOptions(int32_t factoryOptions);
 
     // V MAINT and the MNT menu.
-    void setSoftwareMaintenance(bool on);
-    bool softwareMaintenance() const { return software_.IsActive(); }
-    bool softwareMaintenanceOffered() const { return software_.IsEnabled(); }
+    void SetSoftwareMaintenance(bool on);
+    bool SoftwareMaintenance() const { return software_.IsActive(); }
+    bool SoftwareMaintenanceOffered() const { return software_.IsEnabled(); }
     // Either maintenance flag.
-    bool maintenance() const { return switch_.IsActive() || software_.IsActive(); }
+    bool Maintenance() const { return switch_.IsActive() || software_.IsActive(); }
 
-    AppStatusFlag& warningsPresentFlag() { return warnings_; }
-    AppStatusFlag& maintenanceSwitchFlag() { return switch_; }
-    AppStatusFlag& softwareMaintenanceFlag() { return software_; }
+    AppStatusFlag& WarningsPresentFlag() { return warnings_; }
+    AppStatusFlag& MaintenanceSwitchFlag() { return switch_; }
+    AppStatusFlag& SoftwareMaintenanceFlag() { return software_; }
 
     // "FrontPanelUI": created stopped; start runs a pass every period.
-    void start();
-    void stop();
+    void Start();
+    void Stop();
 
 private:
-    void wake();
-    void languagePart(bool first);
-    void switchPart(bool first);
-    void timeoutPart();
+    void Wake();
+    void LanguagePart(bool first);
+    void SwitchPart(bool first);
+    void TimeoutPart();
 
     SupervisionIo io_;
     AppStatusFlag warnings_;

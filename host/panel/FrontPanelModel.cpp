@@ -103,7 +103,7 @@ bool IsConcentrationField(const std::string& text) {
 void FrontPanelModel::ShowScreen(const std::string& characters, const std::string& codes) {
     std::string chars = characters;
     if (chars.size() < 80) chars.resize(80, ' ');
-    if (showBanner(chars)) return;
+    if (ShowBanner(chars)) return;
     banner_ = false;
     const size_t half = chars.size() / 2;
     const std::string row0 = chars.substr(0, half);
@@ -114,16 +114,16 @@ void FrontPanelModel::ShowScreen(const std::string& characters, const std::strin
     const bool concentration = Sub(row0, 30, 1) == " " && IsConcentrationField(Sub(row0, 31, 19));
     message_ = Field(Sub(row0, 12, concentration ? 19 : 38), CodeAt(codes0, 12));
     if (concentration)
-        updateRows(Sub(row0, 31, 19), Sub(codes0, 31, 19));
+        UpdateRows(Sub(row0, 31, 19), Sub(codes0, 31, 19));
     else
-        updateRows(std::string(), std::string());
-    setKeys(chars.substr(half));
+        UpdateRows(std::string(), std::string());
+    SetKeys(chars.substr(half));
 }
 
-bool FrontPanelModel::showBanner(const std::string& characters) {
+bool FrontPanelModel::ShowBanner(const std::string& characters) {
     if (characters[0] != ':') return false;
     if (!banner_) {
-        clearRows();
+        ClearRows();
         keys_.fill(std::string());
         mode_.text.clear();
         mode_.blink = false;
@@ -135,9 +135,9 @@ bool FrontPanelModel::showBanner(const std::string& characters) {
     return true;
 }
 
-void FrontPanelModel::updateRows(const std::string& text, const std::string& codes) {
+void FrontPanelModel::UpdateRows(const std::string& text, const std::string& codes) {
     if (!IsConcentrationField(text)) {
-        if (!rowsCleared_) clearRows();
+        if (!rowsCleared_) ClearRows();
         rowsCleared_ = true;
         return;
     }
@@ -164,7 +164,7 @@ void FrontPanelModel::updateRows(const std::string& text, const std::string& cod
     row.codes = valueCodes;
 }
 
-void FrontPanelModel::clearRows() {
+void FrontPanelModel::ClearRows() {
     for (Row& row : rows_) {
         row.label.clear();
         row.target.clear();
@@ -172,7 +172,7 @@ void FrontPanelModel::clearRows() {
     }
 }
 
-void FrontPanelModel::setKeys(const std::string& row1) {
+void FrontPanelModel::SetKeys(const std::string& row1) {
     for (size_t k = 0; k < keys_.size(); ++k)
         keys_[k] = Trim(Sub(row1, k * 5, 5));
 }

@@ -83,10 +83,10 @@ private:
         std::string label;
     };
 
-    bool showBanner(const std::string& characters);
-    void updateRows(const std::string& text, const std::string& codes);
-    void clearRows();
-    void setKeys(const std::string& row1);
+    bool ShowBanner(const std::string& characters);
+    void UpdateRows(const std::string& text, const std::string& codes);
+    void ClearRows();
+    void SetKeys(const std::string& row1);
 
     PanelField mode_, message_;
     std::array<Row, kRows> rows_{};

@@ -9,7 +9,7 @@ void AddRow(AMXTask& task, void* context) {
     auto& rows = *static_cast<std::vector<TaskRow>*>(context);
     TaskRow row;
     row.id = static_cast<uint32_t>(rows.size() + 1);
-    row.name = task.PrimaryName().str();
+    row.name = task.PrimaryName().Str();
     row.priority = TaskListModel::kHostTaskPriority;
     row.currentPriority = task.HostPriority();
     row.count = 0; // the host keeps no per-task counter

@@ -44,9 +44,9 @@ FrontPanelDialog::FrontPanelDialog(WindowHooks& hooks, QWidget* parent)
     setWindowTitle("N480 Calibrator");
     setFixedSize(800, 480);
     background_ = ComposeBackground(QString::fromStdString(hooks_.pictureDir));
-    createFields();
-    createKeysAndLamps();
-    apply();
+    CreateFields();
+    CreateKeysAndLamps();
+    Apply();
     connect(&tick_, &QTimer::timeout, this, [this] { Tick(); });
     tick_.start(kTickMs);
     if (hooks_.display != nullptr) {
@@ -63,14 +63,14 @@ FrontPanelDialog::~FrontPanelDialog() {
 
 void FrontPanelDialog::ShowScreen(const ScreenSnapshot& snapshot) {
     model_.ShowScreen(snapshot.characters, snapshot.codes);
-    apply();
+    Apply();
 }
 
 void FrontPanelDialog::Tick() {
     LampRecord records[FrontPanelModel::kLamps];
     const int count = hooks_.lamps ? hooks_.lamps(records, FrontPanelModel::kLamps) : 0;
     model_.Tick(records, count);
-    apply();
+    Apply();
 }
 
 void FrontPanelDialog::paintEvent(QPaintEvent*) {
@@ -78,7 +78,7 @@ void FrontPanelDialog::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, background_);
 }
 
-void FrontPanelDialog::createFields() {
+void FrontPanelDialog::CreateFields() {
     mode_ = new PanelText(this, Qt::AlignHCenter, PanelFont(600, 40));
     mode_->setGeometry(FromDialogUnits(12, 163, 158, 25));
     message_ = new PanelText(this, Qt::AlignHCenter, PanelFont(600, 38));
@@ -93,7 +93,7 @@ void FrontPanelDialog::createFields() {
     }
 }
 
-void FrontPanelDialog::createKeysAndLamps() {
+void FrontPanelDialog::CreateKeysAndLamps() {
     for (int k = 0; k < FrontPanelModel::kKeys; ++k) {
         auto* key = new SoftKeyButton(this, k);
         key->setGeometry(FromDialogUnits(8 + 65 * k, 253, 62, 33));
@@ -113,13 +113,13 @@ void FrontPanelDialog::createKeysAndLamps() {
     system_->setFocusPolicy(Qt::NoFocus);
     // Shortened so that it stays clear of the logo below it.
     system_->setGeometry(FromDialogUnits(59, 79, 71, 28).adjusted(0, 0, 0, -22));
-    connect(system_, &QPushButton::clicked, this, [this] { openTaskList(); });
+    connect(system_, &QPushButton::clicked, this, [this] { OpenTaskList(); });
 }
 
-void FrontPanelDialog::apply() {
+void FrontPanelDialog::Apply() {
     mode_->Show(model_.Mode());
     message_->Show(model_.Message());
-    applyRows();
+    ApplyRows();
     for (int k = 0; k < FrontPanelModel::kKeys; ++k)
         keys_[k]->SetLabel(model_.KeyLabel(k));
     for (int i = 0; i < FrontPanelModel::kLamps; ++i) {
@@ -127,10 +127,10 @@ void FrontPanelDialog::apply() {
         lampLabels_[i]->Show({model_.LampLabel(i), panel_colours::kLampLabel, false});
     }
     const bool phase = model_.BlinkPhaseOn();
-    forEachText([phase](PanelText* text) { text->SetPhase(phase); });
+    ForEachText([phase](PanelText* text) { text->SetPhase(phase); });
 }
 
-void FrontPanelDialog::applyRows() {
+void FrontPanelDialog::ApplyRows() {
     for (int r = 0; r < FrontPanelModel::kRows; ++r) {
         const ConcentrationRowView view = model_.RowView(r);
         rows_[r][0]->Show(view.label);
@@ -140,7 +140,7 @@ void FrontPanelDialog::applyRows() {
     }
 }
 
-void FrontPanelDialog::forEachText(const std::function<void(PanelText*)>& fn) {
+void FrontPanelDialog::ForEachText(const std::function<void(PanelText*)>& fn) {
     fn(mode_);
     fn(message_);
     for (auto& row : rows_)
@@ -148,7 +148,7 @@ void FrontPanelDialog::forEachText(const std::function<void(PanelText*)>& fn) {
             fn(text);
 }
 
-void FrontPanelDialog::openTaskList() {
+void FrontPanelDialog::OpenTaskList() {
     TaskListDialog dialog(hooks_.tasks, this);
     dialog.exec();
 }

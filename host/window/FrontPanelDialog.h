@@ -42,12 +42,12 @@ protected:
 private:
     class Forwarder;
 
-    void createFields();
-    void createKeysAndLamps();
-    void apply();
-    void applyRows();
-    void forEachText(const std::function<void(PanelText*)>& fn);
-    void openTaskList();
+    void CreateFields();
+    void CreateKeysAndLamps();
+    void Apply();
+    void ApplyRows();
+    void ForEachText(const std::function<void(PanelText*)>& fn);
+    void OpenTaskList();
 
     WindowHooks& hooks_;
     FrontPanelModel model_;

@@ -28,7 +28,7 @@ TaskListDialog::TaskListDialog(TaskSource source, QWidget* parent)
         list_->setColumnWidth(c, width);
 
     model_.Load();
-    fill();
+    Fill();
     connect(&refresh_, &QTimer::timeout, this, [this] { RefreshValues(); });
     refresh_.start(kRefreshMs);
 }
@@ -36,15 +36,15 @@ TaskListDialog::TaskListDialog(TaskSource source, QWidget* parent)
 void TaskListDialog::SortBy(int column) {
     if (column < 0 || column >= TaskListModel::kColumns) return;
     model_.SortBy(static_cast<TaskColumn>(column));
-    fill();
+    Fill();
 }
 
 void TaskListDialog::RefreshValues() {
     model_.Refresh();
-    fill();
+    Fill();
 }
 
-void TaskListDialog::fill() {
+void TaskListDialog::Fill() {
     const auto& rows = model_.Rows();
     while (list_->topLevelItemCount() > static_cast<int>(rows.size()))
         delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);

@@ -19,7 +19,7 @@ public:
     void RefreshValues();
 
 private:
-    void fill();
+    void Fill();
 
     TaskListModel model_;
     QTreeWidget* list_ = nullptr;

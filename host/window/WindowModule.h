@@ -21,4 +21,4 @@ struct WindowModuleEntry {
 };
 
 // The module's only exported symbol.
-extern "C" const WindowModuleEntry* n480_window_module();
+extern "C" const WindowModuleEntry* N480WindowModule();

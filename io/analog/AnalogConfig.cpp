@@ -52,8 +52,8 @@ EString Formatted(uint16_t id, const EString& name) {
 }
 
 float InputFullScale(AnaInChannel* input) {
-    if (auto* app = dynamic_cast<AnalogInputChannel*>(input)) return app->fullScale();
-    return input ? input->unitsHigh() : NAN;
+    if (auto* app = dynamic_cast<AnalogInputChannel*>(input)) return app->FullScale();
+    return input ? input->UnitsHigh() : NAN;
 }
 
 struct InputPart {
@@ -69,12 +69,12 @@ struct OutputPart {
 } // namespace
 
 void SetOutputCalibration(AnalogOutputChannel& output, const LinearScale& mv) {
-    const float low = output.unitsLow();
-    const float span = output.highLimit() - low;
+    const float low = output.UnitsLow();
+    const float span = output.HighLimit() - low;
     if (!(span != 0.0f)) return;
-    const float perMv = (output.countsHigh() - output.countsLow()) / span;
-    const float base0 = output.countsLow() - low * perMv;
-    output.setCalibration(mv.Slope(), perMv * mv.Offset() + base0 * (1.0f - mv.Slope()));
+    const float perMv = (output.CountsHigh() - output.CountsLow()) / span;
+    const float base0 = output.CountsLow() - low * perMv;
+    output.SetCalibration(mv.Slope(), perMv * mv.Offset() + base0 * (1.0f - mv.Slope()));
 }
 
 float MeanOfReads(const std::function<float()>& read, int count) {
@@ -87,39 +87,39 @@ float MeanOfReads(const std::function<float()>& read, int count) {
 
 AnalogConfig::AnalogConfig(AnalogChannels channels) : channels_(std::move(channels)) {}
 
-ADSettings AnalogConfig::adSettings() const {
+ADSettings AnalogConfig::AdSettings() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return ad_;
 }
 
-DASettings AnalogConfig::daSettings() const {
+DASettings AnalogConfig::DaSettings() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return da_;
 }
 
-bool AnalogConfig::setACFrequency(uint16_t code) {
+bool AnalogConfig::SetACFrequency(uint16_t code) {
     if (code != k50Hz && code != k60Hz) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         ad_.acFrequency = code;
         ad_.calibrated = false;
     }
-    applyADRange();
+    ApplyADRange();
     return true;
 }
 
-bool AnalogConfig::setADRange(uint16_t code) {
+bool AnalogConfig::SetADRange(uint16_t code) {
     if (!KnownRange(code)) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         ad_.range = code;
         ad_.calibrated = false;
     }
-    applyADRange();
+    ApplyADRange();
     return true;
 }
 
-bool AnalogConfig::setADLimits(float offsetLimit, float slopeLimit) {
+bool AnalogConfig::SetADLimits(float offsetLimit, float slopeLimit) {
     if (!ValidLimit(offsetLimit) || !ValidLimit(slopeLimit)) return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ad_.offsetLimit = offsetLimit;
@@ -127,7 +127,7 @@ bool AnalogConfig::setADLimits(float offsetLimit, float slopeLimit) {
     return true;
 }
 
-bool AnalogConfig::setDALimits(float offsetLimit, float slopeLimit) {
+bool AnalogConfig::SetDALimits(float offsetLimit, float slopeLimit) {
     if (!ValidLimit(offsetLimit) || !ValidLimit(slopeLimit)) return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     da_.offsetLimit = offsetLimit;
@@ -135,7 +135,7 @@ bool AnalogConfig::setDALimits(float offsetLimit, float slopeLimit) {
     return true;
 }
 
-void AnalogConfig::applyADRange() {
+void AnalogConfig::ApplyADRange() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!KnownRange(ad_.range)) ad_.range = kRange5V;
     const float counts = (ad_.acFrequency & k60Hz) ? 80000.0f : 96000.0f;
@@ -143,89 +143,89 @@ void AnalogConfig::applyADRange() {
     if (ad_.range == kRangeBipolar5V) low = -5000.0f;
     if (ad_.range == kRange10V) high = 10000.0f;
     for (AnalogInputChannel* input : channels_.inputs) {
-        const float g = (input->flags() & ioflags::kGain) ? input->gain() : 1.0f;
-        input->setRange(0.0f, counts, low * g, high * g);
+        const float g = (input->GetFlags() & ioflags::kGain) ? input->Gain() : 1.0f;
+        input->SetRange(0.0f, counts, low * g, high * g);
     }
 }
 
-bool AnalogConfig::takeCalibrationLock() {
+bool AnalogConfig::TakeCalibrationLock() {
     return !channels_.calibrationLock ||
            channels_.calibrationLock->AcquireWait(kCalibrationWaitMs) == 0;
 }
 
-void AnalogConfig::giveCalibrationLock() {
+void AnalogConfig::GiveCalibrationLock() {
     if (channels_.calibrationLock) channels_.calibrationLock->Release();
 }
 
-void AnalogConfig::show(const EString& text) const {
+void AnalogConfig::Show(const EString& text) const {
     if (show_) show_(text);
 }
 
-void AnalogConfig::showResult(const EString& text) const {
+void AnalogConfig::ShowResult(const EString& text) const {
     if (showResult_)
         showResult_(text);
     else
-        show(text);
+        Show(text);
 }
 
-bool AnalogConfig::calibrateAD(bool interactive) {
+bool AnalogConfig::CalibrateAD(bool interactive) {
     AnalogInputChannel* ground = channels_.refGround;
     AnalogInputChannel* ref = channels_.ref4096;
-    if (!ground || !ref || !takeCalibrationLock()) return false;
-    const float fullScale = ground->fullScale();
-    if (interactive) show(LookupText(text::kADZero, 0));
+    if (!ground || !ref || !TakeCalibrationLock()) return false;
+    const float fullScale = ground->FullScale();
+    if (interactive) Show(LookupText(text::kADZero, 0));
     const float zero =
         MeanOfReads([ground] { return ground->readValue(Force::Yes, Calibrated::No); }, kReads);
-    if (interactive) show(LookupText(text::kADSpan, 0));
+    if (interactive) Show(LookupText(text::kADSpan, 0));
     const float span =
         MeanOfReads([ref] { return ref->readValue(Force::Yes, Calibrated::No); }, kReads);
-    const ADSettings s = adSettings();
+    const ADSettings s = AdSettings();
     const bool accepted = fullScale > 0.0f && Deviation(0.0f, zero, fullScale) <= s.offsetLimit &&
                           Deviation(kReference, span, fullScale) <= s.slopeLimit;
     LinearScale scale;
     const bool ok = accepted && scale.SetFromPoints(zero, 0.0f, span, kReference);
     if (ok) {
         for (AnalogInputChannel* input : channels_.inputs)
-            input->setCalibration(scale.Slope(), scale.Offset());
+            input->SetCalibration(scale.Slope(), scale.Offset());
     } else if (interactive) {
-        showResult(LookupText(text::kADError, 0));
+        ShowResult(LookupText(text::kADError, 0));
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         ad_.calibrated = ok;
     }
-    if (ok && fs_) saveADC(*fs_);
-    giveCalibrationLock();
+    if (ok && fs_) SaveADC(*fs_);
+    GiveCalibrationLock();
     return ok;
 }
 
 bool AnalogConfig::autoCalibrate(AnalogOutputChannel& output, bool interactive) {
-    if (!takeCalibrationLock()) return false;
-    const bool ok = autoCalibrateLocked(output, interactive);
+    if (!TakeCalibrationLock()) return false;
+    const bool ok = AutoCalibrateLocked(output, interactive);
     output.selectSource(0);
-    output.setCalibrated(ok);
-    giveCalibrationLock();
+    output.SetCalibrated(ok);
+    GiveCalibrationLock();
     return ok;
 }
 
 // Automatic on "CURR" or with auto-calibration on, then on "CURR" the
 // adjustment by hand; by hand against a meter otherwise (interactive only).
-bool AnalogConfig::autoCalibrateLocked(AnalogOutputChannel& output, bool interactive) {
-    const bool current = output.rangeCode() == AnalogOutputChannel::kRangeCurrent;
-    if (!current && !output.autoCalibration()) return interactive && manualVoltage(output);
-    const bool ok = automaticPart(output, interactive);
-    return current && interactive ? manualCurrent(output) : ok;
+bool AnalogConfig::AutoCalibrateLocked(AnalogOutputChannel& output, bool interactive) {
+    const bool current = output.RangeCode() == AnalogOutputChannel::kRangeCurrent;
+    if (!current && !output.AutoCalibration()) return interactive && ManualVoltage(output);
+    const bool ok = AutomaticPart(output, interactive);
+    return current && interactive ? ManualCurrent(output) : ok;
 }
 
 // The read-back input against 0 and 90 % of full scale (no more than the
 // input can read).
-bool AnalogConfig::automaticPart(AnalogOutputChannel& output, bool interactive) {
-    AnaInChannel* feedback = output.feedback();
+bool AnalogConfig::AutomaticPart(AnalogOutputChannel& output, bool interactive) {
+    AnaInChannel* feedback = output.Feedback();
     if (!feedback) return false;
-    const float fullScale = output.fullScale();
+    const float fullScale = output.FullScale();
     const float target =
         std::fmin(kSpanFraction * fullScale, InputFullScale(feedback) * kFeedbackFraction);
-    if (interactive) show(Formatted(text::kAutoCalibrating, output.PrimaryName()));
+    if (interactive) Show(Formatted(text::kAutoCalibrating, output.PrimaryName()));
     auto readAt = [&](float value) {
         output.setValue(value, 1, Force::Yes, Calibrated::No);
         output.selectSource(1);
@@ -235,7 +235,7 @@ bool AnalogConfig::automaticPart(AnalogOutputChannel& output, bool interactive) 
     };
     const float zero = readAt(0.0f);
     const float span = readAt(target);
-    const DASettings s = daSettings();
+    const DASettings s = DaSettings();
     LinearScale scale;
     const bool ok = fullScale > 0.0f && Deviation(0.0f, zero, fullScale) <= s.offsetLimit &&
                     Deviation(target, span, fullScale) <= s.slopeLimit &&
@@ -243,45 +243,45 @@ bool AnalogConfig::automaticPart(AnalogOutputChannel& output, bool interactive) 
     if (ok)
         SetOutputCalibration(output, scale);
     else if (interactive)
-        showResult(Formatted(text::kDACalError, output.PrimaryName()));
+        ShowResult(Formatted(text::kDACalError, output.PrimaryName()));
     return ok;
 }
 
-bool AnalogConfig::calibrateAllDA(bool interactive) {
-    if (!takeCalibrationLock()) return false;
+bool AnalogConfig::CalibrateAllDA(bool interactive) {
+    if (!TakeCalibrationLock()) return false;
     bool any = false;
     for (AnalogOutputChannel* output : channels_.outputs) {
-        if (output->autoCalibration() &&
-            output->rangeCode() != AnalogOutputChannel::kRangeCurrent) {
+        if (output->AutoCalibration() &&
+            output->RangeCode() != AnalogOutputChannel::kRangeCurrent) {
             any = autoCalibrate(*output, interactive) || any;
         } else if (interactive) {
-            showResult(Formatted(text::kNotAutoCal, output->PrimaryName()));
+            ShowResult(Formatted(text::kNotAutoCal, output->PrimaryName()));
         }
     }
-    recomputeAllCalibrated();
-    giveCalibrationLock();
+    RecomputeAllCalibrated();
+    GiveCalibrationLock();
     return any;
 }
 
-bool AnalogConfig::adCalibrated() const {
+bool AnalogConfig::AdCalibrated() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return ad_.calibrated;
 }
 
-bool AnalogConfig::allDACalibrated() const {
+bool AnalogConfig::AllDACalibrated() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return da_.allCalibrated;
 }
 
-void AnalogConfig::recomputeAllCalibrated() {
+void AnalogConfig::RecomputeAllCalibrated() {
     bool all = true;
     for (AnalogOutputChannel* output : channels_.outputs)
-        all = all && output->isCalibrated();
+        all = all && output->IsCalibrated();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     da_.allCalibrated = all;
 }
 
-void AnalogConfig::setAllOutputs(float value, int bank) {
+void AnalogConfig::SetAllOutputs(float value, int bank) {
     for (AnalogOutputChannel* output : channels_.outputs) {
         output->setValue(value, bank, Force::No, Calibrated::Yes);
         output->selectSource(bank);
@@ -291,8 +291,8 @@ void AnalogConfig::setAllOutputs(float value, int bank) {
 // ---------------------------------------------------------------------------
 // Records
 
-void AnalogConfig::storeADC(Archive& archive) const {
-    const ADSettings s = adSettings();
+void AnalogConfig::StoreADC(Archive& archive) const {
+    const ADSettings s = AdSettings();
     archive.WriteU16(s.acFrequency);
     archive.WriteU16(s.range);
     archive.WriteFloat(s.slopeLimit);
@@ -300,14 +300,14 @@ void AnalogConfig::storeADC(Archive& archive) const {
     archive.WriteU8(s.calibrated ? 1 : 0);
     for (AnalogInputChannel* input : channels_.inputs) {
         float slope = 1.0f, offset = 0.0f;
-        input->getCalibration(slope, offset);
-        archive.WriteFloat(input->gain());
+        input->GetCalibration(slope, offset);
+        archive.WriteFloat(input->Gain());
         archive.WriteFloat(slope);
         archive.WriteFloat(offset);
     }
 }
 
-bool AnalogConfig::loadADC(Archive& archive) {
+bool AnalogConfig::LoadADC(Archive& archive) {
     ADSettings s;
     s.acFrequency = archive.ReadU16();
     s.range = archive.ReadU16();
@@ -331,25 +331,25 @@ bool AnalogConfig::loadADC(Archive& archive) {
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         AnalogInputChannel* input = channels_.inputs[i];
-        if (parts[i].gain >= kMinGain && parts[i].gain <= kMaxGain) input->setGain(parts[i].gain);
+        if (parts[i].gain >= kMinGain && parts[i].gain <= kMaxGain) input->SetGain(parts[i].gain);
         if (ValidScale(parts[i].slope, parts[i].offset))
-            input->setCalibration(parts[i].slope, parts[i].offset);
+            input->SetCalibration(parts[i].slope, parts[i].offset);
     }
     return true;
 }
 
-void AnalogConfig::storeDAC(Archive& archive) const {
-    const DASettings s = daSettings();
+void AnalogConfig::StoreDAC(Archive& archive) const {
+    const DASettings s = DaSettings();
     archive.WriteFloat(s.slopeLimit);
     archive.WriteFloat(s.offsetLimit);
     for (AnalogOutputChannel* output : channels_.outputs) {
-        const LinearScale adj = output->outputAdjustment();
+        const LinearScale adj = output->OutputAdjustment();
         float slope = 1.0f, offset = 0.0f;
-        output->getCalibration(slope, offset);
-        archive.WriteU16(static_cast<uint16_t>(output->rangeCode()));
-        archive.WriteU8(output->overRange() ? 1 : 0);
-        archive.WriteU8(output->autoCalibration() ? 1 : 0);
-        archive.WriteU8(output->isCalibrated() ? 1 : 0);
+        output->GetCalibration(slope, offset);
+        archive.WriteU16(static_cast<uint16_t>(output->RangeCode()));
+        archive.WriteU8(output->OverRange() ? 1 : 0);
+        archive.WriteU8(output->AutoCalibration() ? 1 : 0);
+        archive.WriteU8(output->IsCalibrated() ? 1 : 0);
         archive.WriteFloat(adj.Slope());
         archive.WriteFloat(adj.Offset());
         archive.WriteFloat(slope);
@@ -357,7 +357,7 @@ void AnalogConfig::storeDAC(Archive& archive) const {
     }
 }
 
-bool AnalogConfig::loadDAC(Archive& archive) {
+bool AnalogConfig::LoadDAC(Archive& archive) {
     const float slopeLimit = archive.ReadFloat();
     const float offsetLimit = archive.ReadFloat();
     std::vector<OutputPart> parts(channels_.outputs.size());
@@ -381,49 +381,49 @@ bool AnalogConfig::loadDAC(Archive& archive) {
         AnalogOutputChannel& output = *channels_.outputs[i];
         const OutputPart& p = parts[i];
         // The range first: a new code resets the adjustment and calibrated byte.
-        if (p.range != output.rangeCode()) output.setRangeCode(p.range);
-        output.setOverRange(p.overRange != 0);
-        output.setAutoCalibration(p.autoCal != 0);
+        if (p.range != output.RangeCode()) output.SetRangeCode(p.range);
+        output.SetOverRange(p.overRange != 0);
+        output.SetAutoCalibration(p.autoCal != 0);
         if (ValidScale(p.adjSlope, p.adjOffset))
-            output.setOutputAdjustment(LinearScale(p.adjSlope, p.adjOffset));
-        if (ValidScale(p.calSlope, p.calOffset)) output.setCalibration(p.calSlope, p.calOffset);
-        output.setCalibrated(p.calibrated != 0);
+            output.SetOutputAdjustment(LinearScale(p.adjSlope, p.adjOffset));
+        if (ValidScale(p.calSlope, p.calOffset)) output.SetCalibration(p.calSlope, p.calOffset);
+        output.SetCalibrated(p.calibrated != 0);
     }
-    recomputeAllCalibrated();
+    RecomputeAllCalibrated();
     return true;
 }
 
-EString AnalogConfig::adcRecordName() const {
+EString AnalogConfig::AdcRecordName() const {
     return storage::KeyedRecordName("CONFIG", "ADC", channels_.channelChecksum, kRecordVersion);
 }
 
-EString AnalogConfig::dacRecordName() const {
+EString AnalogConfig::DacRecordName() const {
     return storage::KeyedRecordName("CONFIG", "DAC", channels_.channelChecksum, kRecordVersion);
 }
 
-int AnalogConfig::saveADC(FileSystem& fs) const {
-    storage::ConfigRecord record(fs, adcRecordName());
-    return record.Save([this](SerialArchive& a) { storeADC(a); });
+int AnalogConfig::SaveADC(FileSystem& fs) const {
+    storage::ConfigRecord record(fs, AdcRecordName());
+    return record.Save([this](SerialArchive& a) { StoreADC(a); });
 }
 
-int AnalogConfig::saveDAC(FileSystem& fs) const {
-    storage::ConfigRecord record(fs, dacRecordName());
-    return record.Save([this](SerialArchive& a) { storeDAC(a); });
+int AnalogConfig::SaveDAC(FileSystem& fs) const {
+    storage::ConfigRecord record(fs, DacRecordName());
+    return record.Save([this](SerialArchive& a) { StoreDAC(a); });
 }
 
 // The record is read whole into memory first, so a short or damaged one
 // changes nothing.
-int AnalogConfig::loadADC(FileSystem& fs) {
-    storage::ConfigRecord record(fs, adcRecordName());
+int AnalogConfig::LoadADC(FileSystem& fs) {
+    storage::ConfigRecord record(fs, AdcRecordName());
     bool ok = false;
-    const int st = record.Load([this, &ok](SerialArchive& a) { ok = loadADC(a); });
+    const int st = record.Load([this, &ok](SerialArchive& a) { ok = LoadADC(a); });
     return st == 0 && !ok ? 8 : st;
 }
 
-int AnalogConfig::loadDAC(FileSystem& fs) {
-    storage::ConfigRecord record(fs, dacRecordName());
+int AnalogConfig::LoadDAC(FileSystem& fs) {
+    storage::ConfigRecord record(fs, DacRecordName());
     bool ok = false;
-    const int st = record.Load([this, &ok](SerialArchive& a) { ok = loadDAC(a); });
+    const int st = record.Load([this, &ok](SerialArchive& a) { ok = LoadDAC(a); });
     return st == 0 && !ok ? 8 : st;
 }
 

@@ -63,76 +63,76 @@ public:
     explicit AnalogConfig(AnalogChannels channels);
 
     // Interactive progress and error texts (front panel); empty: none shown.
-    void setShowText(std::function<void(const EString& text)> show) { show_ = std::move(show); }
+    void SetShowText(std::function<void(const EString& text)> show) { show_ = std::move(show); }
     // Interactive outcomes that stay readable (two seconds on the panel);
     // empty: shown as progress texts.
-    void setShowResult(std::function<void(const EString& text)> show) {
+    void SetShowResult(std::function<void(const EString& text)> show) {
         showResult_ = std::move(show);
     }
 
-    ADSettings adSettings() const;
-    DASettings daSettings() const;
+    ADSettings AdSettings() const;
+    DASettings DaSettings() const;
     // Each clears the A/D calibrated flag and applies the range; an unknown
     // code is refused.
-    bool setACFrequency(uint16_t code);
-    bool setADRange(uint16_t code);
+    bool SetACFrequency(uint16_t code);
+    bool SetADRange(uint16_t code);
     // Limits outside 0.05 to 20.0 % are refused.
-    bool setADLimits(float offsetLimit, float slopeLimit);
-    bool setDALimits(float offsetLimit, float slopeLimit);
+    bool SetADLimits(float offsetLimit, float slopeLimit);
+    bool SetDALimits(float offsetLimit, float slopeLimit);
 
     // Counts full scale of the frequency, units of the range (times the gain
     // of the inputs with flag 0x2000) on every input.
-    void applyADRange();
+    void ApplyADRange();
     // The A/D against "REF_GND" and "REF_4096_MV"; on success every input
     // takes the calibration and the "ADC" record is saved.
-    bool calibrateAD(bool interactive);
+    bool CalibrateAD(bool interactive);
     // One output against its read-back input.
     bool autoCalibrate(AnalogOutputChannel& output, bool interactive);
     // Every output with auto-calibration on (not "CURR"); true when one of
     // them calibrated.
-    bool calibrateAllDA(bool interactive);
-    bool adCalibrated() const;
-    bool allDACalibrated() const;
-    void recomputeAllCalibrated();
+    bool CalibrateAllDA(bool interactive);
+    bool AdCalibrated() const;
+    bool AllDACalibrated() const;
+    void RecomputeAllCalibrated();
     // Every output of the list: value into `bank` (calibrated, forced), bank selected.
-    void setAllOutputs(float value, int bank);
+    void SetAllOutputs(float value, int bank);
     // The D/A test pattern on the front panel: the outputs with flag 0x0002
     // step through 0, 20, ... 100 % of full scale every five seconds; key 0
     // pauses and resumes, EXIT ends, and the outputs return to bank 0.
     // False when "ACAL" stays busy or there is no front panel.
-    bool runTestPattern();
+    bool RunTestPattern();
 
     // The record bodies, in field order. Loading reads the whole record
     // first and applies it only when it is complete; values out of their
     // ranges keep what was there.
-    void storeADC(Archive& archive) const;
-    bool loadADC(Archive& archive);
-    void storeDAC(Archive& archive) const;
-    bool loadDAC(Archive& archive);
-    EString adcRecordName() const;
-    EString dacRecordName() const;
+    void StoreADC(Archive& archive) const;
+    bool LoadADC(Archive& archive);
+    void StoreDAC(Archive& archive) const;
+    bool LoadDAC(Archive& archive);
+    EString AdcRecordName() const;
+    EString DacRecordName() const;
     // Through the file system (0 or the storage status).
-    int saveADC(FileSystem& fs) const;
-    int saveDAC(FileSystem& fs) const;
-    int loadADC(FileSystem& fs);
-    int loadDAC(FileSystem& fs);
+    int SaveADC(FileSystem& fs) const;
+    int SaveDAC(FileSystem& fs) const;
+    int LoadADC(FileSystem& fs);
+    int LoadDAC(FileSystem& fs);
     // Where the successful calibrations save their record; null: not saved.
-    void setFileSystem(FileSystem* fs) { fs_ = fs; }
-    FileSystem* fileSystem() const { return fs_; }
+    void SetFileSystem(FileSystem* fs) { fs_ = fs; }
+    FileSystem* GetFileSystem() const { return fs_; }
 
-    const AnalogChannels& channels() const { return channels_; }
+    const AnalogChannels& Channels() const { return channels_; }
 
 private:
-    bool takeCalibrationLock();
-    void giveCalibrationLock();
-    void show(const EString& text) const;
-    void showResult(const EString& text) const;
-    bool autoCalibrateLocked(AnalogOutputChannel& output, bool interactive);
-    bool automaticPart(AnalogOutputChannel& output, bool interactive);
+    bool TakeCalibrationLock();
+    void GiveCalibrationLock();
+    void Show(const EString& text) const;
+    void ShowResult(const EString& text) const;
+    bool AutoCalibrateLocked(AnalogOutputChannel& output, bool interactive);
+    bool AutomaticPart(AnalogOutputChannel& output, bool interactive);
     // The front-panel parts (AnalogPanel.cpp): the output adjusted with the
     // soft keys against an external meter.
-    bool manualVoltage(AnalogOutputChannel& output);
-    bool manualCurrent(AnalogOutputChannel& output);
+    bool ManualVoltage(AnalogOutputChannel& output);
+    bool ManualCurrent(AnalogOutputChannel& output);
 
     AnalogChannels channels_;
     mutable std::recursive_mutex mutex_; // the settings ("aias", "aoas")

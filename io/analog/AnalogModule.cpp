@@ -26,22 +26,22 @@ iomap::IOMap*& HookedMap() {
 AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs) {
     DestroyAnalogConfig();
     AnalogChannels c;
-    c.inputs = map.channels().analogInputs();
-    c.outputs = map.channels().analogOutputs();
-    c.refGround = map.find<AnalogInputChannel>("REF_GND");
-    c.ref4096 = map.find<AnalogInputChannel>("REF_4096_MV");
-    c.calibrationLock = &map.calibrationLock();
-    c.channelChecksum = map.signals().MemberIdChecksum();
+    c.inputs = map.Channels().AnalogInputs();
+    c.outputs = map.Channels().AnalogOutputs();
+    c.refGround = map.Find<AnalogInputChannel>("REF_GND");
+    c.ref4096 = map.Find<AnalogInputChannel>("REF_4096_MV");
+    c.calibrationLock = &map.CalibrationLock();
+    c.channelChecksum = map.GetSignals().MemberIdChecksum();
     Instance() = std::make_unique<AnalogConfig>(std::move(c));
-    Instance()->setFileSystem(fs);
+    Instance()->SetFileSystem(fs);
     HookedMap() = &map;
     AnalogConfig* config = Instance().get();
-    map.setADRangeHook([config] { config->applyADRange(); });
-    AnalogInputChannel::SetGainHook([config] { config->applyADRange(); });
-    config->setShowText([](const EString& text) {
+    map.SetADRangeHook([config] { config->ApplyADRange(); });
+    AnalogInputChannel::SetGainHook([config] { config->ApplyADRange(); });
+    config->SetShowText([](const EString& text) {
         if (panel::Services* p = panel::Get()) p->ShowLine(text);
     });
-    config->setShowResult([](const EString& text) {
+    config->SetShowResult([](const EString& text) {
         if (panel::Services* p = panel::Get()) p->ShowPrompt(text, kPromptPause2s);
     });
     return *config;
@@ -54,38 +54,38 @@ AnalogConfig* Config() {
 void LoadOutputConfiguration() {
     AnalogConfig* c = Config();
     if (!c) return;
-    if (FileSystem* fs = c->fileSystem()) c->loadDAC(*fs);
+    if (FileSystem* fs = c->GetFileSystem()) c->LoadDAC(*fs);
 }
 
 void LoadInputConfiguration() {
     AnalogConfig* c = Config();
     if (!c) return;
-    if (FileSystem* fs = c->fileSystem()) c->loadADC(*fs);
-    c->applyADRange();
+    if (FileSystem* fs = c->GetFileSystem()) c->LoadADC(*fs);
+    c->ApplyADRange();
 }
 
 bool InputsCalibrated() {
-    return Config() && Config()->adCalibrated();
+    return Config() && Config()->AdCalibrated();
 }
 
 bool OutputsCalibrated() {
-    return Config() && Config()->allDACalibrated();
+    return Config() && Config()->AllDACalibrated();
 }
 
 bool CalibrateInputs() {
-    return Config() && Config()->calibrateAD(false);
+    return Config() && Config()->CalibrateAD(false);
 }
 
 bool CalibrateOutputs() {
     AnalogConfig* c = Config();
-    if (!c || !c->calibrateAllDA(false)) return false;
-    if (FileSystem* fs = c->fileSystem()) c->saveDAC(*fs);
+    if (!c || !c->CalibrateAllDA(false)) return false;
+    if (FileSystem* fs = c->GetFileSystem()) c->SaveDAC(*fs);
     return true;
 }
 
 void DestroyAnalogConfig() {
     AnalogInputChannel::SetGainHook(nullptr);
-    if (HookedMap()) HookedMap()->setADRangeHook(nullptr);
+    if (HookedMap()) HookedMap()->SetADRangeHook(nullptr);
     HookedMap() = nullptr;
     Instance().reset();
 }

@@ -37,8 +37,8 @@ constexpr int kPatternTop = 100;
 
 // Millivolts of one count of the output's base scale.
 float MillivoltsPerCount(const AnalogOutputChannel& output) {
-    const float counts = output.countsHigh() - output.countsLow();
-    return counts > 0.0f ? (output.highLimit() - output.unitsLow()) / counts : 1.0f;
+    const float counts = output.CountsHigh() - output.CountsLow();
+    return counts > 0.0f ? (output.HighLimit() - output.UnitsLow()) / counts : 1.0f;
 }
 
 struct Point {
@@ -69,8 +69,8 @@ bool AdjustPoint(panel::Services& p, const AnalogOutputChannel& output, float& v
         if (key == panel::kEnded || key == panel::kExitKey) return false;
         if (key == panel::kEnterKey && enter) return true;
         if (key < 0 || key >= 6) continue;
-        value = std::clamp(value + static_cast<float>(kStepCounts[key]) * step, output.unitsLow(),
-                           output.highLimit());
+        value = std::clamp(value + static_cast<float>(kStepCounts[key]) * step, output.UnitsLow(),
+                           output.HighLimit());
         command(value);
     }
 }
@@ -78,8 +78,8 @@ bool AdjustPoint(panel::Services& p, const AnalogOutputChannel& output, float& v
 } // namespace
 
 void OutputFraction(AnalogOutputChannel& output, float fraction) {
-    const LinearScale adjust = output.outputAdjustment();
-    output.setValue(adjust.Apply(fraction * output.fullScale()), 1, Force::Yes, Calibrated::Yes);
+    const LinearScale adjust = output.OutputAdjustment();
+    output.setValue(adjust.Apply(fraction * output.FullScale()), 1, Force::Yes, Calibrated::Yes);
     output.selectSource(1);
 }
 
@@ -87,12 +87,12 @@ void OutputFraction(AnalogOutputChannel& output, float fraction) {
 // and moved until the meter shows the target; the calibration then maps
 // each target to the value that produced it. ENTR only while both values
 // stay within the D/A limits of their targets.
-bool AnalogConfig::manualVoltage(AnalogOutputChannel& output) {
+bool AnalogConfig::ManualVoltage(AnalogOutputChannel& output) {
     panel::Services* p = panel::Get();
     if (!p) return false;
-    const float fullScale = output.fullScale();
+    const float fullScale = output.FullScale();
     if (!(fullScale > 0.0f)) return false;
-    const DASettings s = daSettings();
+    const DASettings s = DaSettings();
     const float targets[2] = {0.0f, kSpanFraction * fullScale};
     float values[2] = {targets[0], targets[1]};
     const uint16_t formats[2] = {text::kVoltZero, text::kVoltSpan};
@@ -122,12 +122,12 @@ bool AnalogConfig::manualVoltage(AnalogOutputChannel& output) {
 // Zero and full scale of the current loop, commanded calibrated and moved
 // until the loop's meter agrees; the scale through (0, zero value) and
 // (full scale, span value) becomes the output adjustment.
-bool AnalogConfig::manualCurrent(AnalogOutputChannel& output) {
+bool AnalogConfig::ManualCurrent(AnalogOutputChannel& output) {
     panel::Services* p = panel::Get();
     if (!p) return false;
-    const float fullScale = output.fullScale();
+    const float fullScale = output.FullScale();
     if (!(fullScale > 0.0f)) return false;
-    const LinearScale before = output.outputAdjustment();
+    const LinearScale before = output.OutputAdjustment();
     float values[2] = {before.Apply(0.0f), before.Apply(fullScale)};
     const uint16_t formats[2] = {text::kCurrentZero, text::kCurrentSpan};
     auto adjustment = [&](LinearScale& scale) {
@@ -152,19 +152,19 @@ bool AnalogConfig::manualCurrent(AnalogOutputChannel& output) {
     }
     LinearScale scale;
     if (!adjustment(scale)) return false;
-    output.setOutputAdjustment(scale); // under the channel's lock
+    output.SetOutputAdjustment(scale); // under the channel's lock
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // The D/A test pattern
 
-bool AnalogConfig::runTestPattern() {
+bool AnalogConfig::RunTestPattern() {
     panel::Services* p = panel::Get();
-    if (!p || !takeCalibrationLock()) return false;
+    if (!p || !TakeCalibrationLock()) return false;
     std::vector<AnalogOutputChannel*> tested;
     for (AnalogOutputChannel* output : channels_.outputs)
-        if (output->flags() & ioflags::kTestPattern) tested.push_back(output);
+        if (output->GetFlags() & ioflags::kTestPattern) tested.push_back(output);
     auto setAll = [&](int percent) {
         for (AnalogOutputChannel* output : tested)
             OutputFraction(*output, static_cast<float>(percent) / 100.0f);
@@ -192,7 +192,7 @@ bool AnalogConfig::runTestPattern() {
     }
     for (AnalogOutputChannel* output : tested)
         output->selectSource(0);
-    giveCalibrationLock();
+    GiveCalibrationLock();
     return true;
 }
 

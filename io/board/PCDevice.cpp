@@ -66,11 +66,11 @@ void EPC_Device::SetLed(int index, bool on) {
     if (lamps_.on[index] == on) return;
     lamps_.on[index] = on;
     ++lamps_.changes;
-    drawLed(index);
+    DrawLed(index);
     if (lampObserver_) lampObserver_(lamps_);
 }
 
-void EPC_Device::drawLed(int index) {
+void EPC_Device::DrawLed(int index) {
     if (!window_) return;
     const bool on = lamps_.on[index];
     EString text;
@@ -162,13 +162,13 @@ EARB1320_PC_Device::EARB1320_PC_Device(uint32_t options, float value, float watc
       watchdogSeconds_(watchdogSeconds) {
     SetClassId(kClassId);
     SemaphoreLock hold(Lock());
-    armClockOutput();
-    if (WatchdogEnabled()) programWatchdog();
+    ArmClockOutput();
+    if (WatchdogEnabled()) ProgramWatchdog();
 }
 
 EARB1320_PC_Device::~EARB1320_PC_Device() {
     SemaphoreLock hold(Lock());
-    writeRtc(kRtcControl, static_cast<uint8_t>(readRtc(kRtcControl) & ~kRtcSquareWave));
+    WriteRtc(kRtcControl, static_cast<uint8_t>(ReadRtc(kRtcControl) & ~kRtcSquareWave));
 }
 
 uint32_t EARB1320_PC_Device::WatchdogCount(float seconds) {
@@ -180,55 +180,55 @@ uint32_t EARB1320_PC_Device::WatchdogCount(float seconds) {
     return static_cast<uint32_t>(scaled);
 }
 
-uint8_t EARB1320_PC_Device::readRtc(uint8_t reg) {
+uint8_t EARB1320_PC_Device::ReadRtc(uint8_t reg) {
     rtcIndex_.Write(reg);
     return rtcData_.Read();
 }
 
-void EARB1320_PC_Device::writeRtc(uint8_t reg, uint8_t value) {
+void EARB1320_PC_Device::WriteRtc(uint8_t reg, uint8_t value) {
     rtcIndex_.Write(reg);
     rtcData_.Write(value);
 }
 
-uint8_t EARB1320_PC_Device::readChipset(uint8_t reg) {
+uint8_t EARB1320_PC_Device::ReadChipset(uint8_t reg) {
     chipIndex_.Write(reg);
     return chipData_.Read();
 }
 
-void EARB1320_PC_Device::writeChipset(uint8_t reg, uint8_t value) {
+void EARB1320_PC_Device::WriteChipset(uint8_t reg, uint8_t value) {
     chipIndex_.Write(reg);
     chipData_.Write(value);
 }
 
-void EARB1320_PC_Device::armClockOutput() {
-    writeRtc(kRtcRate, static_cast<uint8_t>(readRtc(kRtcRate) | kRtcRateBits));
-    writeRtc(kRtcControl, static_cast<uint8_t>(readRtc(kRtcControl) | kRtcSquareWave));
+void EARB1320_PC_Device::ArmClockOutput() {
+    WriteRtc(kRtcRate, static_cast<uint8_t>(ReadRtc(kRtcRate) | kRtcRateBits));
+    WriteRtc(kRtcControl, static_cast<uint8_t>(ReadRtc(kRtcControl) | kRtcSquareWave));
 }
 
-void EARB1320_PC_Device::programWatchdog() {
+void EARB1320_PC_Device::ProgramWatchdog() {
     const uint32_t count = WatchdogCount(watchdogSeconds_);
-    writeChipset(kChipLock, kUnlock);
-    writeChipset(0x3B, static_cast<uint8_t>(count >> 16));
-    writeChipset(0x3A, static_cast<uint8_t>(count >> 8));
-    writeChipset(0x39, static_cast<uint8_t>(count));
-    writeChipset(0x38, 0xD0);
-    writeChipset(kWatchdogEnable, static_cast<uint8_t>(readChipset(kWatchdogEnable) | kBit6));
-    writeChipset(kWatchdogRefresh, static_cast<uint8_t>(readChipset(kWatchdogRefresh) | kBit6));
-    writeChipset(kChipLock, 0x00);
+    WriteChipset(kChipLock, kUnlock);
+    WriteChipset(0x3B, static_cast<uint8_t>(count >> 16));
+    WriteChipset(0x3A, static_cast<uint8_t>(count >> 8));
+    WriteChipset(0x39, static_cast<uint8_t>(count));
+    WriteChipset(0x38, 0xD0);
+    WriteChipset(kWatchdogEnable, static_cast<uint8_t>(ReadChipset(kWatchdogEnable) | kBit6));
+    WriteChipset(kWatchdogRefresh, static_cast<uint8_t>(ReadChipset(kWatchdogRefresh) | kBit6));
+    WriteChipset(kChipLock, 0x00);
 }
 
 void EARB1320_PC_Device::WatchdogStrobe() {
     if (!WatchdogEnabled()) return;
     SemaphoreLock hold(Lock());
-    writeChipset(kChipLock, kUnlock);
-    writeChipset(kWatchdogRefresh, static_cast<uint8_t>(readChipset(kWatchdogRefresh) | kBit6));
-    writeChipset(kChipLock, 0x00);
+    WriteChipset(kChipLock, kUnlock);
+    WriteChipset(kWatchdogRefresh, static_cast<uint8_t>(ReadChipset(kWatchdogRefresh) | kBit6));
+    WriteChipset(kChipLock, 0x00);
 }
 
 void EARB1320_PC_Device::SetClock(const DateTime& when) {
     EPC_Device::SetClock(when);
     SemaphoreLock hold(Lock());
-    armClockOutput();
+    ArmClockOutput();
 }
 
 void AppEPC_Device::Reset(int exitCode) {

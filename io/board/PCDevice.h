@@ -97,7 +97,7 @@ protected:
     const BoardHooks& Hooks() const { return hooks_; }
 
 private:
-    void drawLed(int index);
+    void DrawLed(int index);
 
     mutable AMXSemaphore lock_{"pcsm", AMXSemaphore::kResource};
     BoardHooks hooks_;
@@ -128,12 +128,12 @@ public:
     static uint32_t WatchdogCount(float seconds);
 
 private:
-    uint8_t readRtc(uint8_t reg);
-    void writeRtc(uint8_t reg, uint8_t value);
-    uint8_t readChipset(uint8_t reg);
-    void writeChipset(uint8_t reg, uint8_t value);
-    void armClockOutput();
-    void programWatchdog();
+    uint8_t ReadRtc(uint8_t reg);
+    void WriteRtc(uint8_t reg, uint8_t value);
+    uint8_t ReadChipset(uint8_t reg);
+    void WriteChipset(uint8_t reg, uint8_t value);
+    void ArmClockOutput();
+    void ProgramWatchdog();
 
     BoardPort rtcIndex_;
     BoardPort rtcData_;

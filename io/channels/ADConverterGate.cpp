@@ -13,7 +13,7 @@ void ADConverterGate::Enter(Priority priority) {
         changed_.Wait(lock, [this] { return !busy_; });
         --foregroundWaiting_;
     } else {
-        while (!backgroundMayStart(lock)) {
+        while (!BackgroundMayStart(lock)) {
         }
     }
     busy_ = true;
@@ -23,7 +23,7 @@ void ADConverterGate::Enter(Priority priority) {
 
 // Waits once for the next change (or the end of the quiet spell); true
 // when the background may take the converter now.
-bool ADConverterGate::backgroundMayStart(std::unique_lock<std::mutex>& lock) {
+bool ADConverterGate::BackgroundMayStart(std::unique_lock<std::mutex>& lock) {
     const uint64_t seen = changes_;
     auto changed = [&] { return changes_ != seen; };
     if (busy_ || foregroundWaiting_ > 0) {

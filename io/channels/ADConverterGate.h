@@ -25,7 +25,7 @@ public:
     int ForegroundWaiting();
 
 private:
-    bool backgroundMayStart(std::unique_lock<std::mutex>& lock);
+    bool BackgroundMayStart(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     platform::WaitCondition changed_;

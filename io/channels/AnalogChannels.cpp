@@ -9,15 +9,15 @@
 
 namespace {
 
-bool validBank(int bank) {
+bool ValidBank(int bank) {
     return bank == 0 || bank == 1;
 }
 
-bool sameBits(float a, float b) {
+bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-LinearScale composed(const LinearScale& calibration, const LinearScale& base) {
+LinearScale Composed(const LinearScale& calibration, const LinearScale& base) {
     LinearScale out = calibration;
     out.Compose(base);
     return out;
@@ -29,11 +29,11 @@ LinearScale composed(const LinearScale& calibration, const LinearScale& base) {
 
 AnaInChannel::AnaInChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units)
     : IOChannel(name, id, flags), units_(units) {
-    recomputeLocked();
+    RecomputeLocked();
 }
 
-bool AnaInChannel::inSignalList() const {
-    return (flags() & ioflags::kSignalListInput) != 0;
+bool AnaInChannel::InSignalList() const {
+    return (GetFlags() & ioflags::kSignalListInput) != 0;
 }
 
 EString AnaInChannel::Describe(uint32_t flags) const {
@@ -48,15 +48,15 @@ float AnaInChannel::readValue(Force force, Calibrated calibrated) {
         ChannelLock hold(*this);
         if (force == Force::No && hold_ != 0) return lastValue_;
     }
-    return convert(calibrated == Calibrated::Yes, false);
+    return Convert(calibrated == Calibrated::Yes, false);
 }
 
-float AnaInChannel::sampleValue() {
-    return convert(true, true);
+float AnaInChannel::SampleValue() {
+    return Convert(true, true);
 }
 
-float AnaInChannel::convert(bool calibrated, bool background) {
-    enterConversion(background);
+float AnaInChannel::Convert(bool calibrated, bool background) {
+    EnterConversion(background);
     beginHardwareRead();
     const float counts = readHardwareCounts();
     float value;
@@ -66,7 +66,7 @@ float AnaInChannel::convert(bool calibrated, bool background) {
         lastValue_ = value;
     }
     endHardwareRead();
-    leaveConversion(background);
+    LeaveConversion(background);
     return value;
 }
 
@@ -75,7 +75,7 @@ void AnaInChannel::selectSource(int hold) {
     hold_ = hold;
 }
 
-int AnaInChannel::hold() const {
+int AnaInChannel::Hold() const {
     ChannelLock lock(*this);
     return hold_;
 }
@@ -86,40 +86,40 @@ void AnaInChannel::setBackgroundSampling(bool on) {
     hold_ = on ? 1 : 0;
 }
 
-void AnaInChannel::setCalibration(float gain, float offset) {
+void AnaInChannel::SetCalibration(float gain, float offset) {
     ChannelLock lock(*this);
     calibration_.Set(gain, offset);
-    recomputeLocked();
+    RecomputeLocked();
 }
 
-void AnaInChannel::getCalibration(float& gain, float& offset) const {
+void AnaInChannel::GetCalibration(float& gain, float& offset) const {
     ChannelLock lock(*this);
     gain = calibration_.Slope();
     offset = calibration_.Offset();
 }
 
-void AnaInChannel::setRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh) {
+void AnaInChannel::SetRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh) {
     ChannelLock lock(*this);
     countsLow_ = countsLow;
     countsHigh_ = countsHigh;
     unitsLow_ = unitsLow;
     unitsHigh_ = unitsHigh;
     base_.SetFromPoints(countsLow, unitsLow, countsHigh, unitsHigh);
-    recomputeLocked();
+    RecomputeLocked();
 }
 
-float AnaInChannel::unitsLow() const {
+float AnaInChannel::UnitsLow() const {
     ChannelLock lock(*this);
     return unitsLow_;
 }
 
-float AnaInChannel::unitsHigh() const {
+float AnaInChannel::UnitsHigh() const {
     ChannelLock lock(*this);
     return unitsHigh_;
 }
 
-void AnaInChannel::recomputeLocked() {
-    effective_ = composed(calibration_, base_);
+void AnaInChannel::RecomputeLocked() {
+    effective_ = Composed(calibration_, base_);
 }
 
 // ---- AnaOutChannel ----
@@ -129,7 +129,7 @@ AnaOutChannel::AnaOutChannel(const EString& name, uint16_t id, uint32_t flags, c
     : IOChannel(name, id, flags), units_(units), countsLow_(countsLow), countsHigh_(countsHigh),
       unitsLow_(unitsLow), unitsHigh_(unitsHigh) {
     base_.SetFromPoints(unitsLow, countsLow, unitsHigh, countsHigh);
-    recomputeLocked();
+    RecomputeLocked();
 }
 
 EString AnaOutChannel::Describe(uint32_t flags) const {
@@ -144,34 +144,34 @@ EString AnaOutChannel::Describe(uint32_t flags) const {
 }
 
 void AnaOutChannel::setValue(float value, int bank, Force force, Calibrated calibrated) {
-    if (!validBank(bank) || std::isnan(value)) return;
+    if (!ValidBank(bank) || std::isnan(value)) return;
     ChannelLock hold(*this);
     if (calibrated == Calibrated::Yes) value = std::clamp(value, unitsLow_, unitsHigh_);
     const uint8_t cal = calibrated == Calibrated::Yes ? 1 : 0;
-    if (force == Force::No && written_ != 0 && sameBits(value, value_[bank]) &&
+    if (force == Force::No && written_ != 0 && SameBits(value, value_[bank]) &&
         cal == calibrated_[bank])
         return;
     value_[bank] = value;
     calibrated_[bank] = cal;
-    if (bank == selected_) applyLocked();
+    if (bank == selected_) ApplyLocked();
 }
 
 void AnaOutChannel::selectSource(int bank) {
-    if (!validBank(bank)) return;
+    if (!ValidBank(bank)) return;
     ChannelLock hold(*this);
     if (written_ != 0 && bank == selected_) return;
     selected_ = bank;
-    applyLocked();
+    ApplyLocked();
 }
 
-float AnaOutChannel::valueOfBank(int bank) const {
-    if (!validBank(bank)) return 0.0f;
+float AnaOutChannel::ValueOfBank(int bank) const {
+    if (!ValidBank(bank)) return 0.0f;
     ChannelLock hold(*this);
     return value_[bank];
 }
 
-bool AnaOutChannel::calibratedOfBank(int bank) const {
-    if (!validBank(bank)) return false;
+bool AnaOutChannel::CalibratedOfBank(int bank) const {
+    if (!ValidBank(bank)) return false;
     ChannelLock hold(*this);
     return calibrated_[bank] != 0;
 }
@@ -181,58 +181,58 @@ int AnaOutChannel::selectedBank() const {
     return selected_;
 }
 
-void AnaOutChannel::setUnitsRange(float low, float high) {
+void AnaOutChannel::SetUnitsRange(float low, float high) {
     ChannelLock hold(*this);
     unitsLow_ = low;
     unitsHigh_ = high;
     base_.SetFromPoints(low, countsLow_, high, countsHigh_);
-    recomputeLocked();
-    applyLocked();
+    RecomputeLocked();
+    ApplyLocked();
 }
 
-void AnaOutChannel::setCalibration(float gain, float offset) {
+void AnaOutChannel::SetCalibration(float gain, float offset) {
     ChannelLock hold(*this);
     calibration_.Set(gain, offset);
-    recomputeLocked();
-    applyLocked();
+    RecomputeLocked();
+    ApplyLocked();
 }
 
-void AnaOutChannel::getCalibration(float& gain, float& offset) const {
+void AnaOutChannel::GetCalibration(float& gain, float& offset) const {
     ChannelLock hold(*this);
     gain = calibration_.Slope();
     offset = calibration_.Offset();
 }
 
-float AnaOutChannel::unitsLow() const {
+float AnaOutChannel::UnitsLow() const {
     ChannelLock hold(*this);
     return unitsLow_;
 }
 
-float AnaOutChannel::highLimit() const {
+float AnaOutChannel::HighLimit() const {
     ChannelLock hold(*this);
     return unitsHigh_;
 }
 
-float AnaOutChannel::countsLow() const {
+float AnaOutChannel::CountsLow() const {
     ChannelLock hold(*this);
     return countsLow_;
 }
 
-float AnaOutChannel::countsHigh() const {
+float AnaOutChannel::CountsHigh() const {
     ChannelLock hold(*this);
     return countsHigh_;
 }
 
-bool AnaOutChannel::written() const {
+bool AnaOutChannel::Written() const {
     ChannelLock hold(*this);
     return written_ != 0;
 }
 
-void AnaOutChannel::recomputeLocked() {
-    effective_ = composed(calibration_, base_);
+void AnaOutChannel::RecomputeLocked() {
+    effective_ = Composed(calibration_, base_);
 }
 
-void AnaOutChannel::applyLocked() {
+void AnaOutChannel::ApplyLocked() {
     const float v = value_[selected_];
     const float counts = calibrated_[selected_] != 0 ? effective_.Apply(v) : base_.Apply(v);
     writeHardwareCounts(counts);

@@ -11,25 +11,25 @@ public:
 
     bool isDigital() const override { return false; }
     bool isOutput() const override { return false; }
-    bool inSignalList() const override;              // flag 0x0800
+    bool InSignalList() const override;              // flag 0x0800
     EString Describe(uint32_t flags) const override; // "%S=%0.1f %S"
 
     // Units of the channel (millivolts). With hold set and force false the
     // last value is returned without touching the hardware.
     float readValue(Force force, Calibrated calibrated);
     // A background sample: a conversion that gives way to foreground reads.
-    float sampleValue();
+    float SampleValue();
     void selectSource(int hold) override;
-    int hold() const;
+    int Hold() const;
     // Sets or clears flag 0x0400 and hold together.
     void setBackgroundSampling(bool on);
 
-    void setCalibration(float gain, float offset);
-    void getCalibration(float& gain, float& offset) const;
-    void setRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh);
-    float unitsLow() const;
-    float unitsHigh() const;
-    const EString& units() const { return units_; }
+    void SetCalibration(float gain, float offset);
+    void GetCalibration(float& gain, float& offset) const;
+    void SetRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh);
+    float UnitsLow() const;
+    float UnitsHigh() const;
+    const EString& Units() const { return units_; }
 
 protected:
     virtual float readHardwareCounts() = 0;
@@ -37,12 +37,12 @@ protected:
     virtual void endHardwareRead() = 0;
     // Around a conversion: the converter's turn for a foreground read or a
     // background sample (nothing without a shared converter).
-    virtual void enterConversion(bool /*background*/) {}
-    virtual void leaveConversion(bool /*background*/) {}
+    virtual void EnterConversion(bool /*background*/) {}
+    virtual void LeaveConversion(bool /*background*/) {}
 
 private:
-    void recomputeLocked();
-    float convert(bool calibrated, bool background);
+    void RecomputeLocked();
+    float Convert(bool calibrated, bool background);
 
     EString units_;
     int hold_ = 0;
@@ -73,29 +73,29 @@ public:
     // are clamped into the units range; the counts always into their range.
     void setValue(float value, int bank, Force force, Calibrated calibrated);
     void selectSource(int bank) override;
-    float valueOfBank(int bank) const; // 0.0 for a bank that does not exist
-    bool calibratedOfBank(int bank) const;
+    float ValueOfBank(int bank) const; // 0.0 for a bank that does not exist
+    bool CalibratedOfBank(int bank) const;
     int selectedBank() const;
-    void setUnitsRange(float low, float high);
-    void setCalibration(float gain, float offset);
-    void getCalibration(float& gain, float& offset) const;
-    float unitsLow() const;
-    float highLimit() const;
-    float countsLow() const;
-    float countsHigh() const;
-    bool written() const;
-    const EString& units() const { return units_; }
+    void SetUnitsRange(float low, float high);
+    void SetCalibration(float gain, float offset);
+    void GetCalibration(float& gain, float& offset) const;
+    float UnitsLow() const;
+    float HighLimit() const;
+    float CountsLow() const;
+    float CountsHigh() const;
+    bool Written() const;
+    const EString& Units() const { return units_; }
 
 protected:
     // Called under lock; the application classes clamp and round.
     virtual void writeHardwareCounts(float counts) = 0;
     // The counts low and high of the construction, for the hardware write.
-    float countsLowLocked() const { return countsLow_; }
-    float countsHighLocked() const { return countsHigh_; }
+    float CountsLowLocked() const { return countsLow_; }
+    float CountsHighLocked() const { return countsHigh_; }
 
 private:
-    void recomputeLocked();
-    void applyLocked();
+    void RecomputeLocked();
+    void ApplyLocked();
 
     EString units_;
     float value_[kBanks] = {0.0f, 0.0f};

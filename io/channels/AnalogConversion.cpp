@@ -5,7 +5,7 @@
 
 namespace {
 
-float finiteOrNaN(float v) {
+float FiniteOrNaN(float v) {
     return std::isfinite(v) ? v : std::numeric_limits<float>::quiet_NaN();
 }
 
@@ -34,7 +34,7 @@ float TableConversion::Convert(float x) const {
         const Point& b = points_[i + 1];
         if (before(x, b.first)) {
             const float slope = (b.second - a.second) / (b.first - a.first);
-            return finiteOrNaN(a.second + (x - a.first) * slope);
+            return FiniteOrNaN(a.second + (x - a.first) * slope);
         }
     }
     return points_.back().second;
@@ -48,5 +48,5 @@ float PolynomialConversion::Convert(float x) const {
     float v = 0.0f;
     for (auto it = coefficients_.rbegin(); it != coefficients_.rend(); ++it)
         v = v * x + *it;
-    return finiteOrNaN(v);
+    return FiniteOrNaN(v);
 }

@@ -11,7 +11,7 @@ public:
     enum class Kind { Table, Polynomial };
 
     virtual ~AnalogConversion() = default;
-    virtual Kind kind() const = 0;
+    virtual Kind GetKind() const = 0;
     // NaN in gives NaN out; a result that is not finite is NaN.
     virtual float Convert(float x) const = 0;
 };
@@ -24,9 +24,9 @@ public:
     using Point = std::pair<float, float>;
 
     explicit TableConversion(std::vector<Point> points, float defaultValue = 0.0f);
-    Kind kind() const override { return Kind::Table; }
+    Kind GetKind() const override { return Kind::Table; }
     float Convert(float x) const override;
-    bool valid() const { return valid_; }
+    bool Valid() const { return valid_; }
 
 private:
     std::vector<Point> points_;
@@ -39,7 +39,7 @@ private:
 class PolynomialConversion : public AnalogConversion {
 public:
     explicit PolynomialConversion(std::vector<float> coefficients);
-    Kind kind() const override { return Kind::Polynomial; }
+    Kind GetKind() const override { return Kind::Polynomial; }
     float Convert(float x) const override;
 
 private:

@@ -8,25 +8,25 @@ AnalogInputTask::AnalogInputTask(const std::vector<AnalogInputChannel*>& inputs)
     : inputs_(inputs) {}
 
 AnalogInputTask::~AnalogInputTask() {
-    stop();
+    Stop();
 }
 
-int AnalogInputTask::pass() {
+int AnalogInputTask::Pass() {
     int read = 0;
     for (AnalogInputChannel* c : inputs_) {
-        if ((c->flags() & ioflags::kSampled) == 0) continue;
-        c->sampleValue();
+        if ((c->GetFlags() & ioflags::kSampled) == 0) continue;
+        c->SampleValue();
         ++read;
     }
     return read;
 }
 
-bool AnalogInputTask::start() {
+bool AnalogInputTask::Start() {
     if (!task_) {
         auto entry = [this](AMXTask& self, const TaskMessage& message) {
             if (!message.IsStart()) return;
             while (!self.StopRequested() && kernel::IsRunning()) {
-                if (pass() == 0 && !kernel::Sleep(kIdleSleepMs)) break;
+                if (Pass() == 0 && !kernel::Sleep(kIdleSleepMs)) break;
             }
         };
         task_ = std::make_unique<AMXTask>(entry, "AnalogInput", kPriority, kStackSize);
@@ -34,6 +34,6 @@ bool AnalogInputTask::start() {
     return task_->Start() == 0;
 }
 
-void AnalogInputTask::stop() {
+void AnalogInputTask::Stop() {
     if (task_) task_->Stop(3000);
 }

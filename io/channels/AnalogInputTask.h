@@ -22,9 +22,9 @@ public:
     AnalogInputTask& operator=(const AnalogInputTask&) = delete;
 
     // One pass over the list; returns the number of channels read.
-    int pass();
-    bool start();
-    void stop();
+    int Pass();
+    bool Start();
+    void Stop();
 
 private:
     const std::vector<AnalogInputChannel*>& inputs_;

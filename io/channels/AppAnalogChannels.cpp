@@ -8,10 +8,10 @@
 
 namespace {
 
-void take(AMXSemaphore* s) {
+void Take(AMXSemaphore* s) {
     if (s) s->Acquire();
 }
-void give(AMXSemaphore* s) {
+void Give(AMXSemaphore* s) {
     if (s) s->Release();
 }
 
@@ -34,29 +34,29 @@ AnalogInputChannel::AnalogInputChannel(const EString& name, uint16_t id, IODevic
     : AnaInChannel(name, id, flags, "MV"), device_(device), adChannel_(adChannel),
       semaphores_(semaphores), settlingIndex_(settlingIndex) {
     SetClassId(kClassId);
-    setRange(0.0f, 80000.0f, 0.0f, 5000.0f);
+    SetRange(0.0f, 80000.0f, 0.0f, 5000.0f);
     selectSource((flags & ioflags::kSampled) != 0 ? 1 : 0);
 }
 
-void AnalogInputChannel::lock() const {
-    take(semaphores_.access);
+void AnalogInputChannel::Lock() const {
+    Take(semaphores_.access);
 }
-void AnalogInputChannel::unlock() const {
-    give(semaphores_.access);
+void AnalogInputChannel::Unlock() const {
+    Give(semaphores_.access);
 }
 void AnalogInputChannel::beginHardwareRead() {
-    take(semaphores_.read);
+    Take(semaphores_.read);
 }
 void AnalogInputChannel::endHardwareRead() {
-    give(semaphores_.read);
+    Give(semaphores_.read);
 }
 
-void AnalogInputChannel::enterConversion(bool background) {
+void AnalogInputChannel::EnterConversion(bool background) {
     if (semaphores_.converter)
         semaphores_.converter->Enter(background ? ADConverterGate::Priority::Background
                                                 : ADConverterGate::Priority::Foreground);
 }
-void AnalogInputChannel::leaveConversion(bool background) {
+void AnalogInputChannel::LeaveConversion(bool background) {
     if (semaphores_.converter)
         semaphores_.converter->Leave(background ? ADConverterGate::Priority::Background
                                                 : ADConverterGate::Priority::Foreground);
@@ -68,7 +68,7 @@ int AnalogInputChannel::SettlingMs(int index) {
 }
 
 float AnalogInputChannel::readHardwareCounts() {
-    kernel::Sleep(static_cast<uint32_t>(SettlingMs(settlingIndex())));
+    kernel::Sleep(static_cast<uint32_t>(SettlingMs(SettlingIndex())));
     if (device_ == nullptr) return 0.0f;
     return static_cast<float>(device_->ReadAnalogInput(adChannel_));
 }
@@ -76,7 +76,7 @@ float AnalogInputChannel::readHardwareCounts() {
 float AnalogInputChannel::engineeringValue(Force force) {
     float v = readValue(Force{force}, Calibrated::Yes);
     ChannelLock hold(*this);
-    const uint32_t f = flagsLocked();
+    const uint32_t f = FlagsLocked();
     if ((f & ioflags::kSubtractOffset) != 0) v -= offset_;
     if (!conversion_) return v;
     if ((f & ioflags::kPolynomial) != 0) return conversion_->Convert(v);
@@ -84,51 +84,51 @@ float AnalogInputChannel::engineeringValue(Force force) {
     return v;
 }
 
-float AnalogInputChannel::fullScale() const {
+float AnalogInputChannel::FullScale() const {
     ChannelLock hold(*this);
-    const float high = unitsHigh();
-    if ((flagsLocked() & ioflags::kGain) != 0 && gain_ > 0.0f) return high / gain_;
+    const float high = UnitsHigh();
+    if ((FlagsLocked() & ioflags::kGain) != 0 && gain_ > 0.0f) return high / gain_;
     return high;
 }
 
-float AnalogInputChannel::gain() const {
+float AnalogInputChannel::Gain() const {
     ChannelLock hold(*this);
     return gain_;
 }
 
-void AnalogInputChannel::setGain(float gain) {
+void AnalogInputChannel::SetGain(float gain) {
     if (!std::isfinite(gain)) return;
     ChannelLock hold(*this);
     gain_ = gain;
 }
 
-float AnalogInputChannel::offset() const {
+float AnalogInputChannel::Offset() const {
     ChannelLock hold(*this);
     return offset_;
 }
 
-void AnalogInputChannel::setOffset(float offset) {
+void AnalogInputChannel::SetOffset(float offset) {
     if (!std::isfinite(offset)) return;
     ChannelLock hold(*this);
     offset_ = offset;
 }
 
-int AnalogInputChannel::settlingIndex() const {
+int AnalogInputChannel::SettlingIndex() const {
     ChannelLock hold(*this);
     return settlingIndex_;
 }
 
-void AnalogInputChannel::setSettlingIndex(int index) {
+void AnalogInputChannel::SetSettlingIndex(int index) {
     ChannelLock hold(*this);
     settlingIndex_ = index;
 }
 
-void AnalogInputChannel::setConversion(AnalogConversionPtr conversion) {
+void AnalogInputChannel::SetConversion(AnalogConversionPtr conversion) {
     ChannelLock hold(*this);
     conversion_ = std::move(conversion);
 }
 
-AnalogConversionPtr AnalogInputChannel::conversion() const {
+AnalogConversionPtr AnalogInputChannel::Conversion() const {
     ChannelLock hold(*this);
     return conversion_;
 }
@@ -142,19 +142,19 @@ AnalogOutputChannel::AnalogOutputChannel(const EString& name, uint16_t id, IODev
       daChannel_(daChannel), semaphores_(semaphores), feedback_(feedback) {
     SetClassId(kClassId);
     ChannelLock hold(*this);
-    setRangeCode(kRangeFiveVolt);
+    SetRangeCode(kRangeFiveVolt);
     setValue(0.0f, 0, Force::No, Calibrated::Yes);
 }
 
-void AnalogOutputChannel::lock() const {
-    take(semaphores_.access);
+void AnalogOutputChannel::Lock() const {
+    Take(semaphores_.access);
 }
-void AnalogOutputChannel::unlock() const {
-    give(semaphores_.access);
+void AnalogOutputChannel::Unlock() const {
+    Give(semaphores_.access);
 }
 
-bool AnalogOutputChannel::inSignalList() const {
-    return (flags() & ioflags::kOutputListed) != 0;
+bool AnalogOutputChannel::InSignalList() const {
+    return (GetFlags() & ioflags::kOutputListed) != 0;
 }
 
 float AnalogOutputChannel::FullScaleOfRange(int code) {
@@ -174,12 +174,12 @@ float AnalogOutputChannel::FullScaleOfRange(int code) {
     }
 }
 
-int AnalogOutputChannel::rangeCode() const {
+int AnalogOutputChannel::RangeCode() const {
     ChannelLock hold(*this);
     return rangeCode_;
 }
 
-bool AnalogOutputChannel::setRangeCode(int code) {
+bool AnalogOutputChannel::SetRangeCode(int code) {
     const float fs = FullScaleOfRange(code);
     if (std::isnan(fs)) return false;
     ChannelLock hold(*this);
@@ -187,87 +187,87 @@ bool AnalogOutputChannel::setRangeCode(int code) {
     fullScale_ = fs;
     calibrated_ = 0;
     outputAdjustment_ = LinearScale();
-    applySpanLocked();
-    setUnitsRange(-0.05f * fs, 1.05f * fs);
+    ApplySpanLocked();
+    SetUnitsRange(-0.05f * fs, 1.05f * fs);
     return true;
 }
 
-void AnalogOutputChannel::applySpanLocked() {
+void AnalogOutputChannel::ApplySpanLocked() {
     const float span = span_.value;
     spanScale_ = LinearScale();
     spanScale_.SetFromPoints(-0.05f * span, -0.05f * fullScale_, 1.05f * span, 1.05f * fullScale_);
 }
 
-float AnalogOutputChannel::fullScale() const {
+float AnalogOutputChannel::FullScale() const {
     ChannelLock hold(*this);
     return fullScale_;
 }
 
-bool AnalogOutputChannel::overRange() const {
+bool AnalogOutputChannel::OverRange() const {
     ChannelLock hold(*this);
     return overRange_ != 0;
 }
 
-void AnalogOutputChannel::setOverRange(bool on) {
+void AnalogOutputChannel::SetOverRange(bool on) {
     ChannelLock hold(*this);
     overRange_ = on ? 1 : 0;
 }
 
-bool AnalogOutputChannel::autoCalibration() const {
+bool AnalogOutputChannel::AutoCalibration() const {
     ChannelLock hold(*this);
     return autoCalibration_ != 0;
 }
 
-void AnalogOutputChannel::setAutoCalibration(bool on) {
+void AnalogOutputChannel::SetAutoCalibration(bool on) {
     ChannelLock hold(*this);
     autoCalibration_ = on ? 1 : 0;
 }
 
-bool AnalogOutputChannel::isCalibrated() const {
+bool AnalogOutputChannel::IsCalibrated() const {
     ChannelLock hold(*this);
     return calibrated_ != 0;
 }
 
-void AnalogOutputChannel::setCalibrated(bool on) {
+void AnalogOutputChannel::SetCalibrated(bool on) {
     ChannelLock hold(*this);
     calibrated_ = on ? 1 : 0;
 }
 
-LinearScale AnalogOutputChannel::outputAdjustment() const {
+LinearScale AnalogOutputChannel::OutputAdjustment() const {
     ChannelLock hold(*this);
     return outputAdjustment_;
 }
 
-void AnalogOutputChannel::setOutputAdjustment(const LinearScale& scale) {
+void AnalogOutputChannel::SetOutputAdjustment(const LinearScale& scale) {
     ChannelLock hold(*this);
     outputAdjustment_ = scale;
 }
 
-float AnalogOutputChannel::outputOffset() const {
+float AnalogOutputChannel::OutputOffset() const {
     ChannelLock hold(*this);
     return outputAdjustment_.Offset();
 }
 
-void AnalogOutputChannel::setOutputOffset(float offset) {
+void AnalogOutputChannel::SetOutputOffset(float offset) {
     if (!std::isfinite(offset)) return;
     ChannelLock hold(*this);
     outputAdjustment_ = LinearScale(1.0f, offset);
 }
 
-LinearScale AnalogOutputChannel::spanScale() const {
+LinearScale AnalogOutputChannel::SpanScale() const {
     ChannelLock hold(*this);
     return spanScale_;
 }
 
-OutputSpan AnalogOutputChannel::span() const {
+OutputSpan AnalogOutputChannel::Span() const {
     ChannelLock hold(*this);
     return span_;
 }
 
-void AnalogOutputChannel::setSpan(const OutputSpan& span) {
+void AnalogOutputChannel::SetSpan(const OutputSpan& span) {
     ChannelLock hold(*this);
     span_ = span;
-    applySpanLocked();
+    ApplySpanLocked();
 }
 
 bool AnalogOutputChannel::autoCalibrate(bool) {
@@ -277,7 +277,7 @@ bool AnalogOutputChannel::autoCalibrate(bool) {
 void AnalogOutputChannel::writeHardwareCounts(float counts) {
     if (device_ == nullptr) return;
     device_->WriteAnalogOutput(daChannel_,
-                               OutputCounts(counts, countsLowLocked(), countsHighLocked()));
+                               OutputCounts(counts, CountsLowLocked(), CountsHighLocked()));
 }
 
 // ---- I2CAnalogOutputChannel ----
@@ -291,15 +291,15 @@ I2CAnalogOutputChannel::I2CAnalogOutputChannel(const EString& name, IODevice* de
     setValue(0.0f, 0, Force::No, Calibrated::Yes);
 }
 
-void I2CAnalogOutputChannel::lock() const {
-    take(semaphores_.access);
+void I2CAnalogOutputChannel::Lock() const {
+    Take(semaphores_.access);
 }
-void I2CAnalogOutputChannel::unlock() const {
-    give(semaphores_.access);
+void I2CAnalogOutputChannel::Unlock() const {
+    Give(semaphores_.access);
 }
 
 void I2CAnalogOutputChannel::writeHardwareCounts(float counts) {
     if (device_ == nullptr) return;
     device_->WriteAnalogOutput(daChannel_,
-                               OutputCounts(counts, countsLowLocked(), countsHighLocked()));
+                               OutputCounts(counts, CountsLowLocked(), CountsHighLocked()));
 }

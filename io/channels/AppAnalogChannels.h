@@ -17,8 +17,8 @@ public:
     // Units "MV", counts 0 to 80000 on 0 to 5000 mV, hold from flag 0x0400.
     AnalogInputChannel(const EString& name, uint16_t id, IODevice* device, int adChannel,
                        uint32_t flags, ChannelSemaphores semaphores, int settlingIndex = 0);
-    void lock() const override;
-    void unlock() const override;
+    void Lock() const override;
+    void Unlock() const override;
     // The gain entry "%S GAIN" (0.05 to 10.0, three decimals); an accepted
     // gain runs the gain hook.
     bool Edit(EditContext* context, uint32_t flags) override;
@@ -31,18 +31,18 @@ public:
     // in volts) asks for it. The object converts by its own kind whichever
     // of the two flags names it.
     float engineeringValue(Force force);
-    float engineeringKelvin(Force force) { return engineeringValue(Force{force}) + 273.15f; }
+    float EngineeringKelvin(Force force) { return engineeringValue(Force{force}) + 273.15f; }
     // Units high, divided by the gain when flag 0x2000 is set and it is positive.
-    float fullScale() const;
-    float gain() const;
-    void setGain(float gain);
-    float offset() const;
-    void setOffset(float offset);
-    int settlingIndex() const;
-    void setSettlingIndex(int index);
-    void setConversion(AnalogConversionPtr conversion);
-    AnalogConversionPtr conversion() const;
-    int adChannel() const { return adChannel_; }
+    float FullScale() const;
+    float Gain() const;
+    void SetGain(float gain);
+    float Offset() const;
+    void SetOffset(float offset);
+    int SettlingIndex() const;
+    void SetSettlingIndex(int index);
+    void SetConversion(AnalogConversionPtr conversion);
+    AnalogConversionPtr Conversion() const;
+    int AdChannel() const { return adChannel_; }
 
     // 33, 67, 133, 267, 533, 1067, 2133 ms; an index outside 0 to 6 is 33.
     static int SettlingMs(int index);
@@ -51,8 +51,8 @@ protected:
     float readHardwareCounts() override;
     void beginHardwareRead() override;
     void endHardwareRead() override;
-    void enterConversion(bool background) override;
-    void leaveConversion(bool background) override;
+    void EnterConversion(bool background) override;
+    void LeaveConversion(bool background) override;
 
 private:
     IODevice* device_;
@@ -86,9 +86,9 @@ public:
     AnalogOutputChannel(const EString& name, uint16_t id, IODevice* device, int daChannel,
                         uint32_t flags, ChannelSemaphores semaphores,
                         AnaInChannel* feedback = nullptr);
-    void lock() const override;
-    void unlock() const override;
-    bool inSignalList() const override; // flag 0x0001
+    void Lock() const override;
+    void Unlock() const override;
+    bool InSignalList() const override; // flag 0x0001
     // With flag 0x4000 the numeric entry, then the override bank selected;
     // without it the configuration editor (false when none is installed).
     bool Edit(EditContext* context, uint32_t flags) override;
@@ -97,28 +97,28 @@ public:
     using ConfigurationEditor = std::function<bool(AnalogOutputChannel& output, uint32_t flags)>;
     static void SetConfigurationEditor(ConfigurationEditor editor);
 
-    int rangeCode() const;
+    int RangeCode() const;
     // Codes 500 to 504: full scale, units range -5 % to +105 %, span scale;
     // clears the calibrated byte and resets the output adjustment. Other
     // codes are refused.
-    bool setRangeCode(int code);
+    bool SetRangeCode(int code);
     static float FullScaleOfRange(int code); // NaN for an unknown code
-    float fullScale() const;
-    bool overRange() const;
-    void setOverRange(bool on);
-    bool autoCalibration() const;
-    void setAutoCalibration(bool on);
-    bool isCalibrated() const;
-    void setCalibrated(bool on);
-    LinearScale outputAdjustment() const;
-    void setOutputAdjustment(const LinearScale& scale);
-    float outputOffset() const;
-    void setOutputOffset(float offset); // gain 1, the given offset
-    LinearScale spanScale() const;
-    OutputSpan span() const;
-    void setSpan(const OutputSpan& span);
-    AnaInChannel* feedback() const { return feedback_; }
-    int daChannel() const { return daChannel_; }
+    float FullScale() const;
+    bool OverRange() const;
+    void SetOverRange(bool on);
+    bool AutoCalibration() const;
+    void SetAutoCalibration(bool on);
+    bool IsCalibrated() const;
+    void SetCalibrated(bool on);
+    LinearScale OutputAdjustment() const;
+    void SetOutputAdjustment(const LinearScale& scale);
+    float OutputOffset() const;
+    void SetOutputOffset(float offset); // gain 1, the given offset
+    LinearScale SpanScale() const;
+    OutputSpan Span() const;
+    void SetSpan(const OutputSpan& span);
+    AnaInChannel* Feedback() const { return feedback_; }
+    int DaChannel() const { return daChannel_; }
     // Analog calibration replaces this; without it nothing is calibrated.
     virtual bool autoCalibrate(bool interactive);
 
@@ -126,7 +126,7 @@ protected:
     void writeHardwareCounts(float counts) override;
 
 private:
-    void applySpanLocked();
+    void ApplySpanLocked();
 
     IODevice* device_;
     int daChannel_;
@@ -150,12 +150,12 @@ public:
     // Units "MV" 0 to 5000, flags 0; bank 0 = 0.0 written at construction.
     I2CAnalogOutputChannel(const EString& name, IODevice* device, int daChannel, float countsLow,
                            float countsHigh, ChannelSemaphores semaphores);
-    void lock() const override;
-    void unlock() const override;
-    bool inSignalList() const override { return true; }
+    void Lock() const override;
+    void Unlock() const override;
+    bool InSignalList() const override { return true; }
     // The numeric entry, then the override bank selected.
     bool Edit(EditContext* context, uint32_t flags) override;
-    int daChannel() const { return daChannel_; }
+    int DaChannel() const { return daChannel_; }
 
 protected:
     void writeHardwareCounts(float counts) override;

@@ -4,10 +4,10 @@
 
 namespace {
 
-void take(AMXSemaphore* s) {
+void Take(AMXSemaphore* s) {
     if (s) s->Acquire();
 }
-void give(AMXSemaphore* s) {
+void Give(AMXSemaphore* s) {
     if (s) s->Release();
 }
 
@@ -20,17 +20,17 @@ DigitalInputChannel::DigitalInputChannel(const EString& name, IODevice* device, 
     SetClassId(kClassId);
 }
 
-void DigitalInputChannel::lock() const {
-    take(semaphores_.access);
+void DigitalInputChannel::Lock() const {
+    Take(semaphores_.access);
 }
-void DigitalInputChannel::unlock() const {
-    give(semaphores_.access);
+void DigitalInputChannel::Unlock() const {
+    Give(semaphores_.access);
 }
 void DigitalInputChannel::beginHardwareRead() {
-    take(semaphores_.read);
+    Take(semaphores_.read);
 }
 void DigitalInputChannel::endHardwareRead() {
-    give(semaphores_.read);
+    Give(semaphores_.read);
 }
 
 bool DigitalInputChannel::readHardwareBit() {
@@ -45,7 +45,7 @@ FPDigitalInputChannel::FPDigitalInputChannel(const EString& name, FrontPanelBits
 }
 
 bool FPDigitalInputChannel::readHardwareBit() {
-    if (panel_ != nullptr) return panel_->ReadBit(bit());
+    if (panel_ != nullptr) return panel_->ReadBit(Bit());
     return DigitalInputChannel::readHardwareBit();
 }
 
@@ -56,16 +56,16 @@ DigitalOutputChannel::DigitalOutputChannel(const EString& name, IODevice* device
     SetClassId(kClassId);
 }
 
-void DigitalOutputChannel::lock() const {
-    take(semaphores_.access);
+void DigitalOutputChannel::Lock() const {
+    Take(semaphores_.access);
 }
-void DigitalOutputChannel::unlock() const {
-    give(semaphores_.access);
+void DigitalOutputChannel::Unlock() const {
+    Give(semaphores_.access);
 }
 
 bool DigitalOutputChannel::Edit(EditContext*, uint32_t) {
     ChannelLock hold(*this);
-    setState(!currentState(), 1, false);
+    setState(!CurrentState(), 1, false);
     selectSource(1);
     return true;
 }
@@ -81,7 +81,7 @@ void DigitalOutputChannel::setIndicatorMode(int mode) {
 }
 
 void DigitalOutputChannel::writeHardwareBit(bool raw) {
-    if ((flagsLocked() & ioflags::kHardwareEnabled) == 0 || device_ == nullptr) return;
+    if ((FlagsLocked() & ioflags::kHardwareEnabled) == 0 || device_ == nullptr) return;
     device_->WriteDigitalOutput(bit_, raw ? 1 : 0);
 }
 
@@ -93,7 +93,7 @@ I2CDigitalOutputChannel::I2CDigitalOutputChannel(const EString& name, IODevice* 
 }
 
 void I2CDigitalOutputChannel::writeHardwareBit(bool raw) {
-    if (device() != nullptr) device()->WriteDigitalOutput(bit(), raw ? 1 : 0);
+    if (Device() != nullptr) Device()->WriteDigitalOutput(Bit(), raw ? 1 : 0);
 }
 
 FPDigitalOutputChannel::FPDigitalOutputChannel(const EString& name, FrontPanelBits* panel, int bit,
@@ -106,14 +106,14 @@ FPDigitalOutputChannel::FPDigitalOutputChannel(const EString& name, FrontPanelBi
 
 void FPDigitalOutputChannel::writeHardwareBit(bool raw) {
     if (panel_ != nullptr) {
-        panel_->WriteBit(bit(), raw);
+        panel_->WriteBit(Bit(), raw);
         return;
     }
     EPC_Device* board = board_ != nullptr ? board_ : board::Board();
     if (board == nullptr) return;
-    const bool on = (raw ? 1 : 0) == activeLevel(); // the channel's state
-    if (bit() >= kFirstLedBit && bit() < kFirstLedBit + kLedBits)
-        board->SetLed(bit() - kFirstLedBit, on);
-    else if (bit() == kBeeperBit)
+    const bool on = (raw ? 1 : 0) == ActiveLevel(); // the channel's state
+    if (Bit() >= kFirstLedBit && Bit() < kFirstLedBit + kLedBits)
+        board->SetLed(Bit() - kFirstLedBit, on);
+    else if (Bit() == kBeeperBit)
         board->Beeper(on);
 }

@@ -15,9 +15,9 @@ public:
 
     DigitalInputChannel(const EString& name, IODevice* device, int bit, int activeLevel,
                         uint32_t flags, ChannelSemaphores semaphores);
-    void lock() const override;
-    void unlock() const override;
-    int bit() const { return bit_; }
+    void Lock() const override;
+    void Unlock() const override;
+    int Bit() const { return bit_; }
 
 protected:
     bool readHardwareBit() override;
@@ -52,17 +52,17 @@ public:
 
     DigitalOutputChannel(const EString& name, IODevice* device, int bit, int activeLevel,
                          uint32_t flags, ChannelSemaphores semaphores);
-    void lock() const override;
-    void unlock() const override;
+    void Lock() const override;
+    void Unlock() const override;
     // Toggles the shown state into bank 1 and selects bank 1.
     bool Edit(EditContext* context, uint32_t flags) override;
     // 1 blinks; any other mode stops blinking and sets bank 0 (2 on, else off).
     void setIndicatorMode(int mode);
-    int bit() const { return bit_; }
+    int Bit() const { return bit_; }
 
 protected:
     void writeHardwareBit(bool raw) override;
-    IODevice* device() const { return device_; }
+    IODevice* Device() const { return device_; }
 
 private:
     IODevice* device_;

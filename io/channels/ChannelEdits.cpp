@@ -45,8 +45,8 @@ bool AnaOutChannel::Edit(EditContext* context, uint32_t flags) {
     panel::Services* p = panel::Get();
     if (!p) return false;
     const int bank = BankOf(flags);
-    float value = valueOfBank(bank);
-    if (!p->EditNumber(value, unitsLow(), highLimit(), LabelOf(context, *this, flags), units(),
+    float value = ValueOfBank(bank);
+    if (!p->EditNumber(value, UnitsLow(), HighLimit(), LabelOf(context, *this, flags), Units(),
                        kValueDecimals))
         return false;
     setValue(value, bank, Force::Yes, Calibrated::Yes);
@@ -102,12 +102,12 @@ void AnalogInputChannel::SetGainHook(std::function<void()> hook) {
 bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
     panel::Services* p = panel::Get();
     if (!p) return false;
-    float g = gain();
+    float g = Gain();
     if (!p->EditNumber(g, kGainLow, kGainHigh,
                        FormatString(LookupText(ids::text::kGainFormat, 0).c_str(), Name(flags)),
                        EString(), kGainDecimals))
         return false;
-    setGain(g);
+    SetGain(g);
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(gGainHookMutex);

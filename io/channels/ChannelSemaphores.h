@@ -21,13 +21,13 @@ public:
     IOClassSemaphores(const IOClassSemaphores&) = delete;
     IOClassSemaphores& operator=(const IOClassSemaphores&) = delete;
 
-    ChannelSemaphores digitalInputs() { return {&dias_, &dirs_}; }
-    ChannelSemaphores digitalOutputs() { return {&doas_, nullptr}; }
-    ChannelSemaphores i2cDigitalOutputs() { return {&ioas_, nullptr}; }
-    ChannelSemaphores frontPanelOutputs() { return {&fpds_, nullptr}; }
-    ChannelSemaphores analogInputs() { return {&aias_, &airs_, &converter_}; }
-    ChannelSemaphores analogOutputs() { return {&aoas_, nullptr}; }
-    ChannelSemaphores i2cAnalogOutputs() { return {&iaos_, nullptr}; }
+    ChannelSemaphores DigitalInputs() { return {&dias_, &dirs_}; }
+    ChannelSemaphores DigitalOutputs() { return {&doas_, nullptr}; }
+    ChannelSemaphores I2cDigitalOutputs() { return {&ioas_, nullptr}; }
+    ChannelSemaphores FrontPanelOutputs() { return {&fpds_, nullptr}; }
+    ChannelSemaphores AnalogInputs() { return {&aias_, &airs_, &converter_}; }
+    ChannelSemaphores AnalogOutputs() { return {&aoas_, nullptr}; }
+    ChannelSemaphores I2cAnalogOutputs() { return {&iaos_, nullptr}; }
 
 private:
     AMXSemaphore dias_{"dias", AMXSemaphore::kResource};

@@ -9,7 +9,7 @@ namespace {
 uint8_t LevelBit(int activeLevel) {
     return activeLevel != 0 ? 1 : 0;
 }
-bool validBank(int bank) {
+bool ValidBank(int bank) {
     return bank == 0 || bank == 1;
 }
 
@@ -49,12 +49,12 @@ void DigInChannel::selectSource(int hold) {
     hold_ = hold;
 }
 
-int DigInChannel::hold() const {
+int DigInChannel::Hold() const {
     ChannelLock lock(*this);
     return hold_;
 }
 
-int DigInChannel::activeLevel() const {
+int DigInChannel::ActiveLevel() const {
     ChannelLock lock(*this);
     return activeLevel_;
 }
@@ -63,45 +63,45 @@ DigOutChannel::DigOutChannel(const EString& name, uint32_t flags, int activeLeve
     : IOChannel(name, 0, flags), activeLevel_(LevelBit(activeLevel)) {}
 
 EString DigOutChannel::EditLabel() const {
-    return LookupText(iotext::OnOff(currentState()), 0);
+    return LookupText(iotext::OnOff(CurrentState()), 0);
 }
 
 EString DigOutChannel::Describe(uint32_t flags) const {
     EString out;
     FormatText(out, ids::text::kDigitalOutputFormat, flags, Name(flags),
-               iotext::OnOff(currentState()), flags);
+               iotext::OnOff(CurrentState()), flags);
     return out;
 }
 
-void DigOutChannel::writeSelectedLocked() {
+void DigOutChannel::WriteSelectedLocked() {
     writeHardwareBit(state_[selected_] == activeLevel_);
     written_ = 1;
 }
 
 void DigOutChannel::setState(bool value, int bank, bool force) {
-    if (!validBank(bank)) return;
+    if (!ValidBank(bank)) return;
     ChannelLock hold(*this);
     const uint8_t v = value ? 1 : 0;
     if (!force && written_ != 0 && state_[bank] == v) return;
     state_[bank] = v;
-    if (bank == selected_) writeSelectedLocked();
+    if (bank == selected_) WriteSelectedLocked();
 }
 
 void DigOutChannel::selectSource(int bank) {
-    if (!validBank(bank)) return;
+    if (!ValidBank(bank)) return;
     ChannelLock hold(*this);
     if (written_ != 0 && bank == selected_) return;
     selected_ = bank;
-    writeSelectedLocked();
+    WriteSelectedLocked();
 }
 
 bool DigOutChannel::stateOfBank(int bank) const {
-    if (!validBank(bank)) return false;
+    if (!ValidBank(bank)) return false;
     ChannelLock hold(*this);
     return state_[bank] != 0;
 }
 
-bool DigOutChannel::currentState() const {
+bool DigOutChannel::CurrentState() const {
     ChannelLock hold(*this);
     return state_[selected_] != 0;
 }
@@ -111,12 +111,12 @@ int DigOutChannel::selectedBank() const {
     return selected_;
 }
 
-int DigOutChannel::activeLevel() const {
+int DigOutChannel::ActiveLevel() const {
     ChannelLock hold(*this);
     return activeLevel_;
 }
 
-bool DigOutChannel::written() const {
+bool DigOutChannel::Written() const {
     ChannelLock hold(*this);
     return written_ != 0;
 }

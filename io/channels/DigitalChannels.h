@@ -16,8 +16,8 @@ public:
     // force false the last state is returned without touching the hardware.
     bool readState(bool force);
     void selectSource(int hold) override;
-    int hold() const;
-    int activeLevel() const;
+    int Hold() const;
+    int ActiveLevel() const;
 
 protected:
     virtual bool readHardwareBit() = 0;
@@ -50,19 +50,19 @@ public:
     void setState(bool value, int bank, bool force);
     void selectSource(int bank) override;
     bool stateOfBank(int bank) const; // false for a bank that does not exist
-    bool currentState() const;        // state of the selected bank
+    bool CurrentState() const;        // state of the selected bank
     virtual int selectedBank() const;
-    void setNormal(bool value) { setState(value, 0, false); }
-    void setOverride(bool value) { setState(value, 1, false); }
-    int activeLevel() const;
-    bool written() const;
+    void SetNormal(bool value) { setState(value, 0, false); }
+    void SetOverride(bool value) { setState(value, 1, false); }
+    int ActiveLevel() const;
+    bool Written() const;
 
 protected:
     // Called under lock with the raw bit (state equals active level).
     virtual void writeHardwareBit(bool raw) = 0;
 
 private:
-    void writeSelectedLocked();
+    void WriteSelectedLocked();
 
     int selected_ = 0;
     uint8_t activeLevel_;

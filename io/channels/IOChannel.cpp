@@ -10,7 +10,7 @@ void IOChannel::setFlags(uint32_t value, uint32_t mask) {
     flags_ = (flags_ & ~mask) | (value & mask);
 }
 
-uint32_t IOChannel::flags() const {
+uint32_t IOChannel::GetFlags() const {
     ChannelLock hold(*this);
     return flags_;
 }

@@ -38,20 +38,20 @@ public:
     virtual bool isDigital() const = 0;
     virtual bool isOutput() const = 0;
     // The class-wide access lock; the framework kinds have none.
-    virtual void lock() const {}
-    virtual void unlock() const {}
+    virtual void Lock() const {}
+    virtual void Unlock() const {}
     // Outputs: the bank that drives the hardware; inputs: hold.
     virtual void selectSource(int) {}
     // Whether the channel belongs to the signal list.
-    virtual bool inSignalList() const { return isDigital(); }
+    virtual bool InSignalList() const { return isDigital(); }
 
     // flags = (flags & ~mask) | (value & mask), under lock.
     void setFlags(uint32_t value, uint32_t mask);
-    uint32_t flags() const;
+    uint32_t GetFlags() const;
 
 protected:
     // For callers that already hold the lock.
-    uint32_t flagsLocked() const { return flags_; }
+    uint32_t FlagsLocked() const { return flags_; }
 
 private:
     uint32_t flags_;
@@ -60,8 +60,8 @@ private:
 // Holds a channel's lock for a scope.
 class ChannelLock {
 public:
-    explicit ChannelLock(const IOChannel& channel) : channel_(channel) { channel_.lock(); }
-    ~ChannelLock() { channel_.unlock(); }
+    explicit ChannelLock(const IOChannel& channel) : channel_(channel) { channel_.Lock(); }
+    ~ChannelLock() { channel_.Unlock(); }
     ChannelLock(const ChannelLock&) = delete;
     ChannelLock& operator=(const ChannelLock&) = delete;
 

@@ -38,17 +38,17 @@ IOChannelSet::~IOChannelSet() {
     owned_.clear();
 }
 
-void IOChannelSet::adopt(std::unique_ptr<IOChannel> channel) {
+void IOChannelSet::Adopt(std::unique_ptr<IOChannel> channel) {
     if (!channel) return;
     IOChannel* c = channel.get();
     owned_.push_back(std::move(channel));
-    if (c->inSignalList()) signals_.Add(c);
+    if (c->InSignalList()) signals_.Add(c);
     if (auto* in = dynamic_cast<AnalogInputChannel*>(c)) analogInputs_.push_back(in);
-    if (auto* out = dynamic_cast<AnalogOutputChannel*>(c); out && out->inSignalList())
+    if (auto* out = dynamic_cast<AnalogOutputChannel*>(c); out && out->InSignalList())
         analogOutputs_.push_back(out);
 }
 
-bool IOChannelSet::addControlOutput(DigOutChannel* output) {
+bool IOChannelSet::AddControlOutput(DigOutChannel* output) {
     if (output == nullptr || static_cast<int>(controlOutputs_.size()) >= kControlOutputs)
         return false;
     controlOutputs_.push_back(output);
@@ -61,7 +61,7 @@ void IOChannelSet::setControlOutputs(uint32_t bits, uint32_t mask) {
         if ((mask >> i) & 1u) controlOutputs_[i]->setState(((bits >> i) & 1u) != 0, 0, false);
 }
 
-IOChannel* IOChannelSet::find(const EString& name) const {
+IOChannel* IOChannelSet::Find(const EString& name) const {
     for (const auto& c : owned_)
         if (c->PrimaryName() == name) return c.get();
     return nullptr;

@@ -30,7 +30,7 @@ public:
     // Every output back to bank 0.
     void releaseOverrides();
     // Null gives no prefix.
-    void setPrefix(PrefixFn fn) { prefix_ = fn; }
+    void SetPrefix(PrefixFn fn) { prefix_ = fn; }
 
 private:
     PrefixFn prefix_ = nullptr;
@@ -49,26 +49,26 @@ public:
     // Takes the channel and enters it in its lists: the signal list when the
     // channel says so, the analog input list for every AnalogInputChannel,
     // the analog output list for an AnalogOutputChannel with flag 0x0001.
-    template <typename C> C* add(std::unique_ptr<C> channel) {
+    template <typename C> C* Add(std::unique_ptr<C> channel) {
         C* raw = channel.get();
-        adopt(std::unique_ptr<IOChannel>(std::move(channel)));
+        Adopt(std::unique_ptr<IOChannel>(std::move(channel)));
         return raw;
     }
     // The control outputs in order (at most twelve).
-    bool addControlOutput(DigOutChannel* output);
+    bool AddControlOutput(DigOutChannel* output);
     // For i in 0..11 with mask bit i set: output i bank 0 = bit i of bits.
     void setControlOutputs(uint32_t bits, uint32_t mask);
 
-    IOChannelList& signals() { return signals_; }
-    const std::vector<AnalogInputChannel*>& analogInputs() const { return analogInputs_; }
-    const std::vector<AnalogOutputChannel*>& analogOutputs() const { return analogOutputs_; }
-    const std::vector<DigOutChannel*>& controlOutputs() const { return controlOutputs_; }
+    IOChannelList& GetSignals() { return signals_; }
+    const std::vector<AnalogInputChannel*>& AnalogInputs() const { return analogInputs_; }
+    const std::vector<AnalogOutputChannel*>& AnalogOutputs() const { return analogOutputs_; }
+    const std::vector<DigOutChannel*>& ControlOutputs() const { return controlOutputs_; }
     // Any channel by name (case-insensitive), listed or not; null if none.
-    IOChannel* find(const EString& name) const;
-    int count() const { return static_cast<int>(owned_.size()); }
+    IOChannel* Find(const EString& name) const;
+    int Count() const { return static_cast<int>(owned_.size()); }
 
 private:
-    void adopt(std::unique_ptr<IOChannel> channel);
+    void Adopt(std::unique_ptr<IOChannel> channel);
 
     std::vector<std::unique_ptr<IOChannel>> owned_;
     IOChannelList signals_;

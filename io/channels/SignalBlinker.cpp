@@ -14,44 +14,44 @@ ESignalBlinker::ESignalBlinker(int periodMs)
 }
 
 ESignalBlinker::~ESignalBlinker() {
-    stop();
+    Stop();
 }
 
 EString ESignalBlinker::Describe(uint32_t flags) const {
     SemaphoreLock hold(semaphore_);
     EString out;
     for (const DigOutChannel* o : outputs_)
-        out += FormatString("%S=%d ", o->Name(flags), static_cast<int>(lampState(*o)));
+        out += FormatString("%S=%d ", o->Name(flags), static_cast<int>(GetLampState(*o)));
     return out;
 }
 
-void ESignalBlinker::registerOutput(DigOutChannel* output) {
+void ESignalBlinker::RegisterOutput(DigOutChannel* output) {
     if (output == nullptr) return;
     SemaphoreLock hold(semaphore_);
     outputs_.push_back(output);
 }
 
-int ESignalBlinker::count() const {
+int ESignalBlinker::Count() const {
     SemaphoreLock hold(semaphore_);
     return static_cast<int>(outputs_.size());
 }
 
-void ESignalBlinker::cycle(bool phase) {
+void ESignalBlinker::Cycle(bool phase) {
     SemaphoreLock hold(semaphore_);
     for (DigOutChannel* o : outputs_) {
         ChannelLock lock(*o);
-        if ((o->flags() & ioflags::kBlink) != 0) o->setState(phase, 0, false);
+        if ((o->GetFlags() & ioflags::kBlink) != 0) o->setState(phase, 0, false);
     }
 }
 
-int32_t ESignalBlinker::lampState(const DigOutChannel& output) {
+int32_t ESignalBlinker::GetLampState(const DigOutChannel& output) {
     ChannelLock lock(output);
-    if ((output.flags() & ioflags::kBlink) != 0 && output.selectedBank() == 0)
+    if ((output.GetFlags() & ioflags::kBlink) != 0 && output.selectedBank() == 0)
         return BlinkerLamp::kBlinking;
-    return output.currentState() ? BlinkerLamp::kOn : BlinkerLamp::kOff;
+    return output.CurrentState() ? BlinkerLamp::kOn : BlinkerLamp::kOff;
 }
 
-int ESignalBlinker::snapshot(BlinkerLamp* lamps, int maxCount) const {
+int ESignalBlinker::GetSnapshot(BlinkerLamp* lamps, int maxCount) const {
     if (lamps == nullptr || maxCount <= 0) return 0;
     SemaphoreLock hold(semaphore_);
     const int n = std::min(maxCount, static_cast<int>(outputs_.size()));
@@ -60,18 +60,18 @@ int ESignalBlinker::snapshot(BlinkerLamp* lamps, int maxCount) const {
         const size_t len = std::min<size_t>(name.Length(), BlinkerLamp::kNameBytes - 1);
         std::memset(lamps[i].name, 0, sizeof lamps[i].name);
         std::memcpy(lamps[i].name, name.c_str(), len);
-        lamps[i].state = lampState(*outputs_[i]);
+        lamps[i].state = GetLampState(*outputs_[i]);
     }
     return n;
 }
 
-bool ESignalBlinker::start() {
+bool ESignalBlinker::Start() {
     if (!task_) {
         auto entry = [this](AMXTask& self, const TaskMessage& message) {
             if (!message.IsStart()) return;
             bool phase = true;
             while (!self.StopRequested()) {
-                cycle(phase);
+                Cycle(phase);
                 self.TaskWait(periodMs_); // a wake (from stop) ends the sleep early
                 if (!kernel::IsRunning()) break;
                 phase = !phase;
@@ -82,7 +82,7 @@ bool ESignalBlinker::start() {
     return task_->Start() == 0;
 }
 
-void ESignalBlinker::stop() {
+void ESignalBlinker::Stop() {
     if (!task_) return;
     task_->Stop(0); // asks the loop to end without waiting...
     task_->TaskWake();

@@ -34,22 +34,22 @@ public:
 
     EString Describe(uint32_t flags) const override; // "%S=%d " per output
 
-    void registerOutput(DigOutChannel* output);
-    int count() const;
+    void RegisterOutput(DigOutChannel* output);
+    int Count() const;
     // One cycle: every registered output with the blink flag gets bank 0 =
     // phase, each under its own lock, all under "esbs".
-    void cycle(bool phase);
+    void Cycle(bool phase);
     // Up to maxCount lamps; returns the number filled. Blinking is reported
     // while the flag is set and bank 0 is selected.
-    int snapshot(BlinkerLamp* lamps, int maxCount) const;
+    int GetSnapshot(BlinkerLamp* lamps, int maxCount) const;
 
     // The task starts with phase on and sleeps one period between cycles.
-    bool start();
-    void stop();
-    int periodMs() const { return periodMs_; }
+    bool Start();
+    void Stop();
+    int PeriodMs() const { return periodMs_; }
 
 private:
-    static int32_t lampState(const DigOutChannel& output);
+    static int32_t GetLampState(const DigOutChannel& output);
 
     mutable AMXSemaphore semaphore_{"esbs", AMXSemaphore::kResource};
     std::vector<DigOutChannel*> outputs_;

@@ -46,7 +46,7 @@ bool I2C_DigIoDevice::GetInputBit(int index, bool refresh) {
     return (inputs_[static_cast<size_t>(index / 8)] >> (index % 8)) & 1;
 }
 
-bool I2C_DigIoDevice::storeBitLocked(int index, bool value) {
+bool I2C_DigIoDevice::StoreBitLocked(int index, bool value) {
     uint8_t& byte = outputs_[static_cast<size_t>(index / 8)];
     const uint8_t mask = static_cast<uint8_t>(1u << (index % 8));
     const uint8_t next =
@@ -57,23 +57,23 @@ bool I2C_DigIoDevice::storeBitLocked(int index, bool value) {
     return true;
 }
 
-void I2C_DigIoDevice::finishLocked(WriteNow now) {
+void I2C_DigIoDevice::FinishLocked(WriteNow now) {
     if (now == WriteNow::Yes && changed_) WriteOutputs();
 }
 
 void I2C_DigIoDevice::SetOutputBit(int index, bool value, WriteNow now) {
     SemaphoreLock hold(Lock());
     if (index < 0 || index >= OutputBits()) return;
-    storeBitLocked(index, value);
-    finishLocked(now);
+    StoreBitLocked(index, value);
+    FinishLocked(now);
 }
 
 void I2C_DigIoDevice::SetOutputBits(int first, int count, uint32_t value, WriteNow now) {
     SemaphoreLock hold(Lock());
     if (count < 1 || count > 16 || first < 0 || first + count > OutputBits()) return;
     for (int i = 0; i < count; ++i)
-        storeBitLocked(first + i, ((value >> i) & 1) != 0);
-    finishLocked(now);
+        StoreBitLocked(first + i, ((value >> i) & 1) != 0);
+    FinishLocked(now);
 }
 
 void I2C_DigIoDevice::SetOutputBytes(int first, int count, const uint8_t* bytes, WriteNow now) {
@@ -84,7 +84,7 @@ void I2C_DigIoDevice::SetOutputBytes(int first, int count, const uint8_t* bytes,
         if (byte != bytes[i]) changed_ = 1;
         byte = bytes[i];
     }
-    finishLocked(now);
+    FinishLocked(now);
 }
 
 bool I2C_DigIoDevice::OutputBit(int index) const {

@@ -42,8 +42,8 @@ public:
     bool Changed() const;
 
 private:
-    bool storeBitLocked(int index, bool value);
-    void finishLocked(WriteNow now);
+    bool StoreBitLocked(int index, bool value);
+    void FinishLocked(WriteNow now);
 
     std::vector<uint8_t> inputs_;
     std::vector<uint8_t> outputs_;

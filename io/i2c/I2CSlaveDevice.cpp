@@ -30,11 +30,11 @@ void I2C_SlaveDevice::Trace(Direction, const uint8_t*, int) {}
 int I2C_SlaveDevice::Read(uint8_t* buffer, int count) {
     SemaphoreLock hold(lock_);
     if (!enabled_) return error_;
-    error_ = readLocked(buffer, count);
+    error_ = ReadLocked(buffer, count);
     return error_;
 }
 
-int I2C_SlaveDevice::readLocked(uint8_t* buffer, int count) {
+int I2C_SlaveDevice::ReadLocked(uint8_t* buffer, int count) {
     const int total = count + (checksum_ ? 1 : 0);
     if (bus_ == nullptr || buffer == nullptr || count <= 0 ||
         total > static_cast<int>(work_.size()))
@@ -50,11 +50,11 @@ int I2C_SlaveDevice::readLocked(uint8_t* buffer, int count) {
 int I2C_SlaveDevice::Write(const uint8_t* data, int count) {
     SemaphoreLock hold(lock_);
     if (!enabled_) return error_;
-    error_ = writeLocked(data, count);
+    error_ = WriteLocked(data, count);
     return error_;
 }
 
-int I2C_SlaveDevice::writeLocked(const uint8_t* data, int count) {
+int I2C_SlaveDevice::WriteLocked(const uint8_t* data, int count) {
     const int total = count + (checksum_ ? 1 : 0);
     if (bus_ == nullptr || data == nullptr || count <= 0 || total > static_cast<int>(work_.size()))
         return i2cerr::kGeneralFailure;

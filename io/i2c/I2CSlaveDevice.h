@@ -56,8 +56,8 @@ protected:
     I2C_Interface* Bus() const { return bus_; }
 
 private:
-    int readLocked(uint8_t* buffer, int count);
-    int writeLocked(const uint8_t* data, int count);
+    int ReadLocked(uint8_t* buffer, int count);
+    int WriteLocked(const uint8_t* data, int count);
 
     I2C_Interface* bus_;
     mutable AMXSemaphore lock_{"I2SD", AMXSemaphore::kResource};

@@ -14,17 +14,17 @@ PCF8584_Device::PCF8584_Device(EPC_Device* board, const Settings& settings,
     int error = 0;
     open_ = driver_->Open(kDriverFile, error);
     if (!open_) {
-        platform::DebugOutput(FormatString("CreateFile failed with error %d.\n", error).view());
+        platform::DebugOutput(FormatString("CreateFile failed with error %d.\n", error).View());
         return;
     }
-    initialise();
+    Initialise();
 }
 
 PCF8584_Device::~PCF8584_Device() = default;
 
 // Reset through the control port, program the own address and the clock,
 // then the status register tells whether the controller is there.
-void PCF8584_Device::initialise() {
+void PCF8584_Device::Initialise() {
     SemaphoreLock hold(lock_);
     driver_->WritePort(I2CHostDriver::Port::Control, 0);
     kernel::Sleep(100);
@@ -42,7 +42,7 @@ int PCF8584_Device::Read(int address, uint8_t* buffer, int count) {
     if (address < 0 || address > 255 || buffer == nullptr || count <= 0 || count > kMaxTransfer)
         return i2cerr::kGeneralFailure;
     SemaphoreLock hold(lock_);
-    if (!usable()) return i2cerr::kNotDetected;
+    if (!Usable()) return i2cerr::kNotDetected;
     I2CPacket packet;
     packet.bytes[0] = static_cast<uint8_t>(address);
     packet.bytes[I2CPacket::kLengthByte] = static_cast<uint8_t>(count);
@@ -56,7 +56,7 @@ int PCF8584_Device::Write(int address, const uint8_t* data, int count) {
     if (address < 0 || address > 254 || data == nullptr || count <= 0 || count > kMaxTransfer)
         return i2cerr::kGeneralFailure;
     SemaphoreLock hold(lock_);
-    if (!usable()) return i2cerr::kNotDetected;
+    if (!Usable()) return i2cerr::kNotDetected;
     I2CPacket packet;
     packet.bytes[0] = static_cast<uint8_t>(address);
     packet.bytes[I2CPacket::kLengthByte] = static_cast<uint8_t>(count);

@@ -52,8 +52,8 @@ public:
     bool DriverOpen() const { return open_; }
 
 private:
-    void initialise();
-    bool usable() const { return open_ && status_ != i2cerr::kNotDetected; }
+    void Initialise();
+    bool Usable() const { return open_ && status_ != i2cerr::kNotDetected; }
 
     EPC_Device* board_;
     Settings settings_;

@@ -43,87 +43,87 @@ void FollowOption(IOChannel* channel, int32_t options, int32_t bit) {
 } // namespace
 
 IOMap::IOMap(const BuildOptions& options, sim::SimulatedIOModule& sim) : sim_(sim) {
-    createBoards(options);
-    setStartupState();
-    analogTask_ = std::make_unique<AnalogInputTask>(channels_.analogInputs());
-    createDigital(options);
-    createAnalogInputs();
-    createAnalogOutputs();
-    keepSignals();
+    CreateBoards(options);
+    SetStartupState();
+    analogTask_ = std::make_unique<AnalogInputTask>(channels_.AnalogInputs());
+    CreateDigital(options);
+    CreateAnalogInputs();
+    CreateAnalogOutputs();
+    KeepSignals();
     for (const DigitalSpec& row : DigitalSignals())
         if (row.role == DigitalRole::Blinker)
-            blinker_.registerOutput(find<DigOutChannel>(row.name));
-    signals().BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
-    createPressureSensors(options);
-    createWatchdogTask();
+            blinker_.RegisterOutput(Find<DigOutChannel>(row.name));
+    GetSignals().BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+    CreatePressureSensors(options);
+    CreateWatchdogTask();
 }
 
 IOMap::~IOMap() {
-    stop();
+    Stop();
 }
 
-void IOMap::createBoards(const BuildOptions& options) {
-    if (options.console) sim_.setConsole(options.console);
+void IOMap::CreateBoards(const BuildOptions& options) {
+    if (options.console) sim_.SetConsole(options.console);
     for (const BoardSpec& row : Boards()) {
         const sim::DeviceSpec device{row.name,          row.id,
                                      row.analogInputs,  row.analogOutputs,
                                      row.digitalInputs, row.digitalOutputs,
                                      row.record,        row.simulatorCommands};
-        AppSimulatedIODevice* made = sim_.createDevice(device, options.fs);
-        boards_[static_cast<size_t>(row.board)] = made ? made : sim_.find(EString(row.name));
+        AppSimulatedIODevice* made = sim_.CreateDevice(device, options.fs);
+        boards_[static_cast<size_t>(row.board)] = made ? made : sim_.Find(EString(row.name));
     }
 }
 
 // The start-up values, then whatever each board of the simulator device
 // list stored last.
-void IOMap::setStartupState() {
-    if (AppSimulatedIODevice* main = board(BoardId::Main)) {
+void IOMap::SetStartupState() {
+    if (AppSimulatedIODevice* main = Board(BoardId::Main)) {
         for (const StartupCounts& c : MainBoardStartupCounts())
-            main->setAnalogInputs(c.channel, 1, c.counts);
-        main->setDigitalInputs(0, kStartupInputsOn, 1);
+            main->SetAnalogInputs(c.channel, 1, c.counts);
+        main->SetDigitalInputs(0, kStartupInputsOn, 1);
     }
-    if (AppSimulatedIODevice* keyboard = board(BoardId::Keyboard))
-        keyboard->setDigitalInputs(0, kStartupInputsOn, 1);
-    sim_.loadCommandDeviceRecords();
+    if (AppSimulatedIODevice* keyboard = Board(BoardId::Keyboard))
+        keyboard->SetDigitalInputs(0, kStartupInputsOn, 1);
+    sim_.LoadCommandDeviceRecords();
 }
 
-DigInChannel* IOMap::digitalInput(const DigitalSpec& row, const BuildOptions& options) {
-    IODevice* device = board(row.board);
+DigInChannel* IOMap::DigitalInput(const DigitalSpec& row, const BuildOptions& options) {
+    IODevice* device = Board(row.board);
     const EString name(row.name);
     if (row.kind == DigitalKind::FrontPanelInput)
-        return channels_.add(std::make_unique<FPDigitalInputChannel>(
+        return channels_.Add(std::make_unique<FPDigitalInputChannel>(
             name, options.frontPanel, device, row.bit, row.activeLevel, kDigitalFlags,
-            semaphores_.digitalInputs()));
-    return channels_.add(std::make_unique<DigitalInputChannel>(
-        name, device, row.bit, row.activeLevel, kDigitalFlags, semaphores_.digitalInputs()));
+            semaphores_.DigitalInputs()));
+    return channels_.Add(std::make_unique<DigitalInputChannel>(
+        name, device, row.bit, row.activeLevel, kDigitalFlags, semaphores_.DigitalInputs()));
 }
 
-DigOutChannel* IOMap::digitalOutput(const DigitalSpec& row, const BuildOptions& options) {
-    IODevice* device = board(row.board);
+DigOutChannel* IOMap::DigitalOutput(const DigitalSpec& row, const BuildOptions& options) {
+    IODevice* device = Board(row.board);
     const EString name(row.name);
     switch (row.kind) {
     case DigitalKind::I2COutput:
-        return channels_.add(std::make_unique<I2CDigitalOutputChannel>(
+        return channels_.Add(std::make_unique<I2CDigitalOutputChannel>(
             name, device, row.bit, row.activeLevel, kDigitalFlags,
-            semaphores_.i2cDigitalOutputs()));
+            semaphores_.I2cDigitalOutputs()));
     case DigitalKind::FrontPanelOutput:
-        return channels_.add(std::make_unique<FPDigitalOutputChannel>(
+        return channels_.Add(std::make_unique<FPDigitalOutputChannel>(
             name, options.frontPanel, row.bit, row.activeLevel, kDigitalFlags,
-            semaphores_.frontPanelOutputs(), options.board));
+            semaphores_.FrontPanelOutputs(), options.board));
     default:
-        return channels_.add(std::make_unique<DigitalOutputChannel>(
-            name, device, row.bit, row.activeLevel, kDigitalFlags, semaphores_.digitalOutputs()));
+        return channels_.Add(std::make_unique<DigitalOutputChannel>(
+            name, device, row.bit, row.activeLevel, kDigitalFlags, semaphores_.DigitalOutputs()));
     }
 }
 
-void IOMap::createDigital(const BuildOptions& options) {
+void IOMap::CreateDigital(const BuildOptions& options) {
     for (const DigitalSpec& row : DigitalSignals()) {
         if (row.kind == DigitalKind::Input || row.kind == DigitalKind::FrontPanelInput) {
-            digitalInput(row, options);
+            DigitalInput(row, options);
             continue;
         }
-        DigOutChannel* output = digitalOutput(row, options);
-        if (row.role == DigitalRole::ControlOutput) channels_.addControlOutput(output);
+        DigOutChannel* output = DigitalOutput(row, options);
+        if (row.role == DigitalRole::ControlOutput) channels_.AddControlOutput(output);
     }
 }
 
@@ -131,76 +131,76 @@ void IOMap::createDigital(const BuildOptions& options) {
 // member's own kind: the map names the polynomial "VOLTS_TO_DEGC" for the
 // temperature inputs flagged as tables (input in volts) and the table
 // "MV_TO_LPM" for "PHOTO_FLOW" flagged as polynomial (input in mV).
-void IOMap::createAnalogInputs() {
+void IOMap::CreateAnalogInputs() {
     for (const AnalogInputSpec& row : AnalogInputs()) {
-        auto* input = channels_.add(std::make_unique<AnalogInputChannel>(
-            EString(row.name), row.id, board(BoardId::Main), row.adChannel, row.flags,
-            semaphores_.analogInputs()));
+        auto* input = channels_.Add(std::make_unique<AnalogInputChannel>(
+            EString(row.name), row.id, Board(BoardId::Main), row.adChannel, row.flags,
+            semaphores_.AnalogInputs()));
         if (row.conversionId != 0)
-            input->setConversion(ConversionOf(tables::FindTable(row.conversionId)));
-        if (row.flags & ioflags::kGain) input->setGain(kReadBackGain);
+            input->SetConversion(ConversionOf(tables::FindTable(row.conversionId)));
+        if (row.flags & ioflags::kGain) input->SetGain(kReadBackGain);
     }
 }
 
-void IOMap::createAnalogOutputs() {
+void IOMap::CreateAnalogOutputs() {
     for (const AnalogOutputSpec& row : AnalogOutputs()) {
-        IODevice* device = board(row.board);
+        IODevice* device = Board(row.board);
         const EString name(row.name);
         if (row.kind == AnalogOutputKind::LampDrive) {
-            channels_.add(std::make_unique<I2CAnalogOutputChannel>(name, device, row.daChannel,
+            channels_.Add(std::make_unique<I2CAnalogOutputChannel>(name, device, row.daChannel,
                                                                    row.countsLow, row.countsHigh,
-                                                                   semaphores_.i2cAnalogOutputs()));
+                                                                   semaphores_.I2cAnalogOutputs()));
             continue;
         }
-        channels_.add(std::make_unique<AnalogOutputChannel>(name, row.id, device, row.daChannel,
-                                                            row.flags, semaphores_.analogOutputs(),
-                                                            find<AnaInChannel>(row.feedback)));
+        channels_.Add(std::make_unique<AnalogOutputChannel>(name, row.id, device, row.daChannel,
+                                                            row.flags, semaphores_.AnalogOutputs(),
+                                                            Find<AnaInChannel>(row.feedback)));
     }
 }
 
-void IOMap::createPressureSensors(const BuildOptions& options) {
+void IOMap::CreatePressureSensors(const BuildOptions& options) {
     const bool highPressure = (FactoryOptionsValue() & factory::kHighPressDiluent) != 0;
     pressure_ = std::make_unique<pressure::PressureSensorList>(
-        [this](const char* name) -> AnaInChannel* { return find<AnaInChannel>(name); },
+        [this](const char* name) -> AnaInChannel* { return Find<AnaInChannel>(name); },
         highPressure);
     if (options.fs) pressure_->Load(*options.fs);
 }
 
-void IOMap::keepSignals() {
-    keep_.relayWatchdog = find<DigOutChannel>("RELAY_WATCHDOG");
-    keep_.valveWatchdog = find<DigOutChannel>("VALVE_WATCHDOG");
-    keep_.systemOk = find<DigOutChannel>("ST_SYSTEM_OK");
-    keep_.o3GenStatus = find<DigOutChannel>("O3GEN_STATUS");
-    keep_.photoLampHeater = find<DigOutChannel>("PHOTO_LAMP_HEATER");
-    keep_.o3GenHeater = find<DigOutChannel>("O3_GEN_HEATER");
-    keep_.photoRefValve = find<DigOutChannel>("PHOTO_REF_VALVE");
-    keep_.permHeater1 = find<DigOutChannel>("PERM_HTR_1");
-    keep_.outputValveB = find<DigOutChannel>("OUTPUT_VALVE_B");
-    keep_.maintMode = find<DigInChannel>("MAINT_MODE");
-    keep_.photoLampDrive = find<I2CAnalogOutputChannel>("PHOTO_LAMP_DRIVE");
-    keep_.o3GenDrive = find<I2CAnalogOutputChannel>("O3_GEN_DRIVE");
+void IOMap::KeepSignals() {
+    keep_.relayWatchdog = Find<DigOutChannel>("RELAY_WATCHDOG");
+    keep_.valveWatchdog = Find<DigOutChannel>("VALVE_WATCHDOG");
+    keep_.systemOk = Find<DigOutChannel>("ST_SYSTEM_OK");
+    keep_.o3GenStatus = Find<DigOutChannel>("O3GEN_STATUS");
+    keep_.photoLampHeater = Find<DigOutChannel>("PHOTO_LAMP_HEATER");
+    keep_.o3GenHeater = Find<DigOutChannel>("O3_GEN_HEATER");
+    keep_.photoRefValve = Find<DigOutChannel>("PHOTO_REF_VALVE");
+    keep_.permHeater1 = Find<DigOutChannel>("PERM_HTR_1");
+    keep_.outputValveB = Find<DigOutChannel>("OUTPUT_VALVE_B");
+    keep_.maintMode = Find<DigInChannel>("MAINT_MODE");
+    keep_.photoLampDrive = Find<I2CAnalogOutputChannel>("PHOTO_LAMP_DRIVE");
+    keep_.o3GenDrive = Find<I2CAnalogOutputChannel>("O3_GEN_DRIVE");
 }
 
 // The relay and valve boards take the toggling as a sign of life. Stopping
 // the task (stop) wakes its wait, so it never outlives the map.
-void IOMap::createWatchdogTask() {
+void IOMap::CreateWatchdogTask() {
     watchdog_ = std::make_unique<AMXTask>(
         [this](AMXTask& self, const TaskMessage& message) {
             if (!message.IsStart()) return;
             for (bool phase = true; !self.StopRequested() && kernel::IsRunning(); phase = !phase) {
-                watchdogBeat(phase);
+                WatchdogBeat(phase);
                 self.TaskWait(kWatchdogPeriodMs);
             }
         },
         "IOWatchdog", kWatchdogPriority, kWatchdogStackSize);
 }
 
-void IOMap::watchdogBeat(bool phase) {
+void IOMap::WatchdogBeat(bool phase) {
     if (keep_.relayWatchdog) keep_.relayWatchdog->setState(phase, 0, false);
     if (keep_.valveWatchdog) keep_.valveWatchdog->setState(phase, 0, false);
 }
 
-void IOMap::applyConfiguration(int32_t factoryOptions) {
+void IOMap::ApplyConfiguration(int32_t factoryOptions) {
     softwareMaint_ = (factoryOptions & factory::kSoftwareMaintMode) != 0;
     FollowOption(keep_.maintMode, factoryOptions, factory::kMaintModeSwitch);
     // These two are expander outputs, which write their board whatever the
@@ -211,40 +211,40 @@ void IOMap::applyConfiguration(int32_t factoryOptions) {
     if (adRange_)
         adRange_();
     else
-        applyDefaultADRange();
+        ApplyDefaultADRange();
 }
 
-void IOMap::applyDefaultADRange() {
-    for (AnalogInputChannel* input : channels_.analogInputs()) {
-        const float gain = (input->flags() & ioflags::kGain) ? input->gain() : 1.0f;
-        input->setRange(0.0f, kADCountsFullScale, 0.0f, kADUnitsHigh * gain);
+void IOMap::ApplyDefaultADRange() {
+    for (AnalogInputChannel* input : channels_.AnalogInputs()) {
+        const float gain = (input->GetFlags() & ioflags::kGain) ? input->Gain() : 1.0f;
+        input->SetRange(0.0f, kADCountsFullScale, 0.0f, kADUnitsHigh * gain);
     }
 }
 
-void IOMap::start() {
-    signals().releaseOverrides();
-    blinker_.start();
+void IOMap::Start() {
+    GetSignals().releaseOverrides();
+    blinker_.Start();
     if (watchdog_) watchdog_->Start();
-    analogTask_->start();
+    analogTask_->Start();
 }
 
-void IOMap::stop() {
+void IOMap::Stop() {
     if (watchdog_) {
         watchdog_->Stop(0); // asks the loop to end, wakes its wait, then waits
         watchdog_->TaskWake();
         watchdog_->Stop(1000);
     }
-    if (analogTask_) analogTask_->stop();
-    blinker_.stop();
+    if (analogTask_) analogTask_->Stop();
+    blinker_.Stop();
 }
 
-void IOMap::safeState() {
+void IOMap::SafeState() {
     OffInBank1(keep_.systemOk);
     OffInBank1(keep_.o3GenStatus);
     OffInBank1(keep_.photoLampHeater);
     OffInBank1(keep_.o3GenHeater);
     OffInBank1(keep_.photoRefValve);
-    for (AnalogOutputChannel* output : channels_.analogOutputs())
+    for (AnalogOutputChannel* output : channels_.AnalogOutputs())
         ZeroInBank1(output);
     ZeroInBank1(keep_.photoLampDrive);
     ZeroInBank1(keep_.o3GenDrive);
@@ -252,7 +252,7 @@ void IOMap::safeState() {
     OffInBank1(keep_.relayWatchdog);
 }
 
-AppSimulatedIODevice* IOMap::board(BoardId id) const {
+AppSimulatedIODevice* IOMap::Board(BoardId id) const {
     return boards_[static_cast<size_t>(id)];
 }
 
@@ -291,19 +291,19 @@ IOMap* Map() {
 }
 
 void ApplyIOConfiguration() {
-    if (IOMap* map = Map()) map->applyConfiguration(FactoryOptionsValue());
+    if (IOMap* map = Map()) map->ApplyConfiguration(FactoryOptionsValue());
 }
 
 void StartIO() {
-    if (IOMap* map = Map()) map->start();
+    if (IOMap* map = Map()) map->Start();
 }
 
 // The reset's audit lines reach the console before the run ends.
 void SafeState() {
     IOMap* map = Map();
     if (!map) return;
-    map->safeState();
-    map->simulator().audit().flush(kSafeStateFlushMs);
+    map->SafeState();
+    map->Simulator().Audit().Flush(kSafeStateFlushMs);
 }
 
 void ShutdownIO() {

@@ -73,54 +73,54 @@ public:
     IOMap& operator=(const IOMap&) = delete;
 
     // The options of FACTORY_OPT, then the A/D range on every analog input.
-    void applyConfiguration(int32_t factoryOptions);
+    void ApplyConfiguration(int32_t factoryOptions);
     // All outputs to bank 0, then the blinker, "IOWatchdog" and "AnalogInput".
-    void start();
-    void stop();
+    void Start();
+    void Stop();
     // Bank 1 of the outputs that must not stay on through a reset.
-    void safeState();
+    void SafeState();
     // One step of "IOWatchdog": bank 0 of both watchdog outputs = phase.
-    void watchdogBeat(bool phase);
+    void WatchdogBeat(bool phase);
 
     // Null when the board could not be made.
-    AppSimulatedIODevice* board(BoardId id) const;
-    sim::SimulatedIOModule& simulator() { return sim_; }
+    AppSimulatedIODevice* Board(BoardId id) const;
+    sim::SimulatedIOModule& Simulator() { return sim_; }
 
-    IOChannelSet& channels() { return channels_; }
-    IOChannelList& signals() { return channels_.signals(); }
+    IOChannelSet& Channels() { return channels_; }
+    IOChannelList& GetSignals() { return channels_.GetSignals(); }
     // Any channel of the map by name, of the wanted class; null otherwise.
-    template <typename T = IOChannel> T* find(const char* name) const {
-        return dynamic_cast<T*>(channels_.find(EString(name)));
+    template <typename T = IOChannel> T* Find(const char* name) const {
+        return dynamic_cast<T*>(channels_.Find(EString(name)));
     }
-    const MapSignals& keep() const { return keep_; }
-    ESignalBlinker& blinker() { return blinker_; }
-    AnalogInputTask& analogInputTask() { return *analogTask_; }
-    AMXTask* watchdogTask() const { return watchdog_.get(); }
+    const MapSignals& Keep() const { return keep_; }
+    ESignalBlinker& Blinker() { return blinker_; }
+    AnalogInputTask& GetAnalogInputTask() { return *analogTask_; }
+    AMXTask* WatchdogTask() const { return watchdog_.get(); }
     // "ACAL": serialises all analog calibration work and the signal browser.
-    AMXSemaphore& calibrationLock() { return acal_; }
+    AMXSemaphore& CalibrationLock() { return acal_; }
     // The four pressure sensors (their record loaded when built with a file
     // system).
-    pressure::PressureSensorList& pressureSensors() { return *pressure_; }
-    bool softwareMaintenance() const { return softwareMaint_; }
+    pressure::PressureSensorList& PressureSensors() { return *pressure_; }
+    bool SoftwareMaintenance() const { return softwareMaint_; }
 
     // Replaces the A/D range step of applyConfiguration (the analog
     // configuration's own, once it exists); empty restores the default.
-    void setADRangeHook(std::function<void()> hook) { adRange_ = std::move(hook); }
+    void SetADRangeHook(std::function<void()> hook) { adRange_ = std::move(hook); }
     // 60 Hz, 0 to 5 V: counts 0 to 80000 on 0 to 5000 mV, times the gain
     // of the inputs with flag 0x2000.
-    void applyDefaultADRange();
+    void ApplyDefaultADRange();
 
 private:
-    void createBoards(const BuildOptions& options);
-    void setStartupState();
-    void createDigital(const BuildOptions& options);
-    void createAnalogInputs();
-    void createAnalogOutputs();
-    void keepSignals();
-    void createWatchdogTask();
-    void createPressureSensors(const BuildOptions& options);
-    DigOutChannel* digitalOutput(const DigitalSpec& row, const BuildOptions& options);
-    DigInChannel* digitalInput(const DigitalSpec& row, const BuildOptions& options);
+    void CreateBoards(const BuildOptions& options);
+    void SetStartupState();
+    void CreateDigital(const BuildOptions& options);
+    void CreateAnalogInputs();
+    void CreateAnalogOutputs();
+    void KeepSignals();
+    void CreateWatchdogTask();
+    void CreatePressureSensors(const BuildOptions& options);
+    DigOutChannel* DigitalOutput(const DigitalSpec& row, const BuildOptions& options);
+    DigInChannel* DigitalInput(const DigitalSpec& row, const BuildOptions& options);
 
     sim::SimulatedIOModule& sim_;
     std::array<AppSimulatedIODevice*, kBoardCount> boards_{};

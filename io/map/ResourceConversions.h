@@ -3,9 +3,9 @@
 // flags name.
 #pragma once
 
+#include "io/channels/AnalogConversion.h"
 #include "io/tables/LITable.h"
 #include "io/tables/Polynomial.h"
-#include "io/channels/AnalogConversion.h"
 
 class NamedObject;
 
@@ -15,7 +15,7 @@ namespace iomap {
 class LITableConversion : public AnalogConversion {
 public:
     explicit LITableConversion(const LITable& table) : table_(table) {}
-    Kind kind() const override { return Kind::Table; }
+    Kind GetKind() const override { return Kind::Table; }
     float Convert(float x) const override;
     const LITable& Table() const { return table_; }
 
@@ -27,7 +27,7 @@ private:
 class PolynomialTableConversion : public AnalogConversion {
 public:
     explicit PolynomialTableConversion(const Polynomial& polynomial) : polynomial_(polynomial) {}
-    Kind kind() const override { return Kind::Polynomial; }
+    Kind GetKind() const override { return Kind::Polynomial; }
     float Convert(float x) const override;
     const Polynomial& Coefficients() const { return polynomial_; }
 

@@ -23,50 +23,50 @@ Plant::Plant(std::string file, SourceOracle oracle)
     : file_(std::move(file)), model_(std::move(oracle)) {}
 
 Plant::~Plant() {
-    stop();
+    Stop();
 }
 
-bool Plant::attach(sim::SimulatedIOModule& module) {
+bool Plant::Attach(sim::SimulatedIOModule& module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    main_ = module.find("SIMRBD");
-    relay_ = module.find("SIMRELAY");
-    valve_ = module.find("SIMVALVE");
-    lamp0_ = module.find("SIMAOUT0");
-    lamp1_ = module.find("SIMAOUT1");
+    main_ = module.Find("SIMRBD");
+    relay_ = module.Find("SIMRELAY");
+    valve_ = module.Find("SIMVALVE");
+    lamp0_ = module.Find("SIMAOUT0");
+    lamp1_ = module.Find("SIMAOUT1");
     if (!main_ || !relay_ || !valve_ || !lamp0_ || !lamp1_) {
         main_ = relay_ = valve_ = lamp0_ = lamp1_ = nullptr;
         return false;
     }
-    module.addCommandDevice(std::make_unique<PlantDevice>(*this));
+    module.AddCommandDevice(std::make_unique<PlantDevice>(*this));
     uint32_t pins = 0;
     if (!file_.empty()) LoadPlantFile(file_, params_, pins);
     for (int ch = 0; ch < kInputs; ++ch)
-        if (pins & (1u << ch)) main_->pin(ch, 1);
+        if (pins & (1u << ch)) main_->Pin(ch, 1);
     savedPins_ = pins;
-    model_.configure(params_);
-    model_.coldStart();
-    const InputFrame& f = model_.step(snapshot());
-    main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
+    model_.Configure(params_);
+    model_.ColdStart();
+    const InputFrame& f = model_.Step(GetSnapshot());
+    main_->WriteModelInputs(f.counts.data(), f.present.data(), kInputs);
     return true;
 }
 
-void Plant::detach() {
-    stop();
+void Plant::Detach() {
+    Stop();
     std::lock_guard<std::mutex> lock(mutex_);
     // A pin set since the last step is kept too.
-    if (main_ && main_->pinMask() != savedPins_) save();
+    if (main_ && main_->PinMask() != savedPins_) Save();
     main_ = relay_ = valve_ = lamp0_ = lamp1_ = nullptr;
 }
 
-void Plant::start() {
+void Plant::Start() {
     std::lock_guard<std::mutex> lock(runMutex_);
     if (thread_.Joinable()) return;
     stopping_ = false;
-    if (!thread_.Start([this] { run(); }, platform::Thread::Role::Instrument, "plant"))
+    if (!thread_.Start([this] { Run(); }, platform::Thread::Role::Instrument, "plant"))
         platform::DebugOutput("Plant: no thread for the steps\r\n");
 }
 
-void Plant::stop() {
+void Plant::Stop() {
     {
         std::lock_guard<std::mutex> lock(runMutex_);
         stopping_ = true;
@@ -78,7 +78,7 @@ void Plant::stop() {
 // Step k is due k * 100 ms of instrument time after the start. The thread
 // sleeps until the next due step, at least a few host milliseconds, and runs
 // every due step back to back; far behind, it re-bases its schedule.
-void Plant::run() {
+void Plant::Run() {
     const uint64_t stepMs = static_cast<uint64_t>(kStepS * 1000.0);
     uint64_t due = platform::MonotonicMs() + stepMs;
     std::unique_lock<std::mutex> lock(runMutex_);
@@ -99,7 +99,7 @@ void Plant::run() {
         lock.unlock();
         int ran = 0;
         while (due <= platform::MonotonicMs() && ran < kMaxStepsPerWake) {
-            if (mode_) stepOnce();
+            if (mode_) StepOnce();
             due += stepMs;
             ++ran;
         }
@@ -111,42 +111,42 @@ void Plant::run() {
     }
 }
 
-OutputImage Plant::snapshot() const {
+OutputImage Plant::GetSnapshot() const {
     OutputImage out;
     uint8_t unused = 0;
-    main_->snapshotOutputs(out.mainDac.data(), 4, &unused, 0);
-    relay_->snapshotOutputs(nullptr, 0, out.relay.data(), static_cast<int>(out.relay.size()));
-    valve_->snapshotOutputs(nullptr, 0, out.valve.data(), static_cast<int>(out.valve.size()));
-    lamp0_->snapshotOutputs(&out.photoLampDac, 1, &unused, 0);
-    lamp1_->snapshotOutputs(&out.o3LampDac, 1, &unused, 0);
+    main_->SnapshotOutputs(out.mainDac.data(), 4, &unused, 0);
+    relay_->SnapshotOutputs(nullptr, 0, out.relay.data(), static_cast<int>(out.relay.size()));
+    valve_->SnapshotOutputs(nullptr, 0, out.valve.data(), static_cast<int>(out.valve.size()));
+    lamp0_->SnapshotOutputs(&out.photoLampDac, 1, &unused, 0);
+    lamp1_->SnapshotOutputs(&out.o3LampDac, 1, &unused, 0);
     return out;
 }
 
-void Plant::stepOnce() {
+void Plant::StepOnce() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!main_) return;
-    const InputFrame& f = model_.step(snapshot());
-    main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
+    const InputFrame& f = model_.Step(GetSnapshot());
+    main_->WriteModelInputs(f.counts.data(), f.present.data(), kInputs);
     // A pin set by SIMRBD SET AIN is kept in the settings file too.
-    if (main_->pinMask() != savedPins_) save();
+    if (main_->PinMask() != savedPins_) Save();
 }
 
-uint64_t Plant::steps() const {
+uint64_t Plant::Steps() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return model_.steps();
+    return model_.Steps();
 }
 
-InputFrame Plant::frame() const {
+InputFrame Plant::Frame() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return model_.frame();
+    return model_.Frame();
 }
 
-void Plant::save() {
-    savedPins_ = main_ ? main_->pinMask() : savedPins_;
+void Plant::Save() {
+    savedPins_ = main_ ? main_->PinMask() : savedPins_;
     if (!file_.empty()) SavePlantFile(file_, params_, savedPins_);
 }
 
-bool Plant::execute(const PlantCommand& cmd, TextOutput& reply) {
+bool Plant::Execute(const PlantCommand& cmd, TextOutput& reply) {
     using Verb = PlantCommand::Verb;
     switch (cmd.verb) {
     case Verb::Help:
@@ -156,67 +156,67 @@ bool Plant::execute(const PlantCommand& cmd, TextOutput& reply) {
         mode_ = cmd.on;
         return true;
     case Verb::Print:
-        return print(cmd, reply);
+        return Print(cmd, reply);
     case Verb::Reset: {
         std::lock_guard<std::mutex> lock(mutex_);
-        model_.coldStart();
+        model_.ColdStart();
         return true;
     }
     case Verb::Set:
-        return set(cmd);
+        return Set(cmd);
     case Verb::Clear:
-        return clear(cmd);
+        return Clear(cmd);
     default:
         return false;
     }
 }
 
-bool Plant::set(const PlantCommand& cmd) {
+bool Plant::Set(const PlantCommand& cmd) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const int i = params_.find(cmd.name);
+    const int i = params_.Find(cmd.name);
     if (i < 0) return false;
-    const ParamKind kind = params_.info(i).kind;
+    const ParamKind kind = params_.Info(i).kind;
     bool ok = false;
     if (kind == ParamKind::Text && cmd.valueKind == PlantCommand::ValueKind::Text)
-        ok = params_.setText(i, cmd.text);
+        ok = params_.SetText(i, cmd.text);
     else if (kind == ParamKind::Switch && cmd.valueKind == PlantCommand::ValueKind::Switch)
-        ok = params_.setNumber(i, cmd.on ? 1.0 : 0.0);
+        ok = params_.SetNumber(i, cmd.on ? 1.0 : 0.0);
     else if (kind == ParamKind::Number && cmd.valueKind == PlantCommand::ValueKind::Number)
-        ok = params_.setNumber(i, cmd.number);
+        ok = params_.SetNumber(i, cmd.number);
     if (!ok) return false;
-    model_.configure(params_);
-    save();
+    model_.Configure(params_);
+    Save();
     return true;
 }
 
-bool Plant::clear(const PlantCommand& cmd) {
+bool Plant::Clear(const PlantCommand& cmd) {
     using Target = PlantCommand::Target;
     std::lock_guard<std::mutex> lock(mutex_);
     if (cmd.target == Target::Inputs) {
         if (!main_ || cmd.first < 0 || cmd.count <= 0 || cmd.count > kInputs - cmd.first)
             return false;
-        main_->releasePins(cmd.first, cmd.count);
+        main_->ReleasePins(cmd.first, cmd.count);
     } else if (cmd.target == Target::All) {
-        params_.resetAll();
-        if (main_) main_->releasePins(0, kInputs);
-        model_.configure(params_);
+        params_.ResetAll();
+        if (main_) main_->ReleasePins(0, kInputs);
+        model_.Configure(params_);
     } else {
-        const int i = params_.find(cmd.name);
+        const int i = params_.Find(cmd.name);
         if (i < 0) return false;
-        params_.reset(i);
-        model_.configure(params_);
+        params_.Reset(i);
+        model_.Configure(params_);
     }
     // Released channels take the modelled value at once.
     if (main_) {
-        const InputFrame& f = model_.frame();
-        main_->writeModelInputs(f.counts.data(), f.present.data(), kInputs);
+        const InputFrame& f = model_.Frame();
+        main_->WriteModelInputs(f.counts.data(), f.present.data(), kInputs);
     }
-    save();
+    Save();
     return true;
 }
 
-bool Plant::print(const PlantCommand& cmd, TextOutput& reply) const {
-    if (cmd.target == PlantCommand::Target::Inputs) return printInputs(cmd, reply);
+bool Plant::Print(const PlantCommand& cmd, TextOutput& reply) const {
+    if (cmd.target == PlantCommand::Target::Inputs) return PrintInputs(cmd, reply);
     std::string out;
     const std::string pattern = cmd.target == PlantCommand::Target::Name ? cmd.name : "*";
     auto add = [&](const std::string& name, const std::string& value) {
@@ -227,14 +227,14 @@ bool Plant::print(const PlantCommand& cmd, TextOutput& reply) const {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (int i = 0; i < params_.size(); ++i)
-            add(params_.info(i).name, params_.show(i));
-        model_.forEachState(add);
+            add(params_.Info(i).name, params_.Show(i));
+        model_.ForEachState(add);
     }
     if (!out.empty()) reply.WriteText(EString(out.c_str()));
     return true;
 }
 
-bool Plant::printInputs(const PlantCommand& cmd, TextOutput& reply) const {
+bool Plant::PrintInputs(const PlantCommand& cmd, TextOutput& reply) const {
     const int first = cmd.hasRange ? cmd.first : 0;
     const int count = cmd.hasRange ? cmd.count : kInputs;
     if (first < 0 || count <= 0 || count > kInputs - first) return false;
@@ -242,14 +242,14 @@ bool Plant::printInputs(const PlantCommand& cmd, TextOutput& reply) const {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!main_) return false;
-        const InputFrame& f = model_.frame();
+        const InputFrame& f = model_.Frame();
         for (int ch = first; ch < first + count; ++ch) {
             const long value = main_->ReadAnalogInput(ch);
             const long model = f.counts[static_cast<size_t>(ch)];
             char buf[96];
             if (!f.present[static_cast<size_t>(ch)])
                 std::snprintf(buf, sizeof buf, "SIMPLANT PRINT AIN %d = %ld, NONE", ch, value);
-            else if (main_->pinned(ch))
+            else if (main_->Pinned(ch))
                 std::snprintf(buf, sizeof buf, "SIMPLANT PRINT AIN %d = %ld, PINNED (MODEL %ld)",
                               ch, value, model);
             else

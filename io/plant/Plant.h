@@ -37,31 +37,31 @@ public:
     // After the boards are built: finds them, adds "SIMPLANT", loads the
     // settings and pins, and steps once so that every modelled input is
     // consistent before any task reads it. False without the boards.
-    bool attach(sim::SimulatedIOModule& module);
+    bool Attach(sim::SimulatedIOModule& module);
     // The stepping thread (after the I/O has started), and its end (before
     // the boards go).
-    void start();
-    void stop();
-    void detach();
+    void Start();
+    void Stop();
+    void Detach();
 
     // One step now: snapshot, model, inputs. The thread calls it.
-    void stepOnce();
+    void StepOnce();
     // Runs a SIMPLANT command; false when it was not carried out.
-    bool execute(const PlantCommand& command, TextOutput& reply);
+    bool Execute(const PlantCommand& command, TextOutput& reply);
 
-    bool running() const { return mode_; }
-    uint64_t steps() const;
+    bool Running() const { return mode_; }
+    uint64_t Steps() const;
     // The last frame the model computed (a copy, under the plant lock).
-    InputFrame frame() const;
+    InputFrame Frame() const;
 
 private:
-    void run();
-    OutputImage snapshot() const;
-    void save();
-    bool set(const PlantCommand& command);
-    bool clear(const PlantCommand& command);
-    bool print(const PlantCommand& command, TextOutput& reply) const;
-    bool printInputs(const PlantCommand& command, TextOutput& reply) const;
+    void Run();
+    OutputImage GetSnapshot() const;
+    void Save();
+    bool Set(const PlantCommand& command);
+    bool Clear(const PlantCommand& command);
+    bool Print(const PlantCommand& command, TextOutput& reply) const;
+    bool PrintInputs(const PlantCommand& command, TextOutput& reply) const;
 
     std::string file_;
     mutable std::mutex mutex_; // the model, the parameters, the boards

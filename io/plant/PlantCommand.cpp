@@ -16,15 +16,15 @@ using ValueKind = PlantCommand::ValueKind;
 class Cursor {
 public:
     Cursor(const PlantToken* t, int n) : t_(t), n_(n) {}
-    const PlantToken& peek() const { return i_ < n_ ? t_[i_] : end_; }
-    int code() const { return peek().code; }
-    const PlantToken& take() { return i_ < n_ ? t_[i_++] : end_; }
-    bool accept(int code) {
-        if (this->code() != code) return false;
+    const PlantToken& Peek() const { return i_ < n_ ? t_[i_] : end_; }
+    int Code() const { return Peek().code; }
+    const PlantToken& Take() { return i_ < n_ ? t_[i_++] : end_; }
+    bool Accept(int code) {
+        if (this->Code() != code) return false;
         ++i_;
         return true;
     }
-    bool atEnd() const { return i_ == n_ - 1 && code() == simtok::kEndOfLine; }
+    bool AtEnd() const { return i_ == n_ - 1 && Code() == simtok::kEndOfLine; }
 
 private:
     const PlantToken* t_;
@@ -34,19 +34,19 @@ private:
 };
 
 bool ParseRange(Cursor& c, PlantCommand& cmd) {
-    if (c.code() != simtok::kInteger) return false;
-    cmd.first = c.take().integer;
+    if (c.Code() != simtok::kInteger) return false;
+    cmd.first = c.Take().integer;
     cmd.count = 1;
     cmd.hasRange = true;
-    if (c.accept(simtok::kComma)) {
-        if (c.code() != simtok::kInteger) return false;
-        cmd.count = c.take().integer;
+    if (c.Accept(simtok::kComma)) {
+        if (c.Code() != simtok::kInteger) return false;
+        cmd.count = c.Take().integer;
     }
     return true;
 }
 
 bool ParseValue(Cursor& c, PlantCommand& cmd) {
-    const PlantToken& t = c.take();
+    const PlantToken& t = c.Take();
     switch (t.code) {
     case simtok::kInteger:
         cmd.valueKind = ValueKind::Number;
@@ -73,7 +73,7 @@ bool ParseValue(Cursor& c, PlantCommand& cmd) {
 }
 
 bool ParseBody(Cursor& c, PlantCommand& cmd) {
-    switch (c.take().code) {
+    switch (c.Take().code) {
     case simtok::kHelp:
         cmd.verb = Verb::Help;
         return true;
@@ -82,36 +82,36 @@ bool ParseBody(Cursor& c, PlantCommand& cmd) {
         return true;
     case simtok::kMode:
         cmd.verb = Verb::Mode;
-        cmd.on = c.code() == simtok::kOn;
-        return c.accept(simtok::kOn) || c.accept(simtok::kOff);
+        cmd.on = c.Code() == simtok::kOn;
+        return c.Accept(simtok::kOn) || c.Accept(simtok::kOff);
     case simtok::kSet:
         cmd.verb = Verb::Set;
         cmd.target = Target::Name;
-        if (c.code() != simtok::kString) return false;
-        cmd.name = c.take().text;
-        return c.accept(simtok::kEquals) && ParseValue(c, cmd);
+        if (c.Code() != simtok::kString) return false;
+        cmd.name = c.Take().text;
+        return c.Accept(simtok::kEquals) && ParseValue(c, cmd);
     case simtok::kClear:
         cmd.verb = Verb::Clear;
-        if (c.accept(simtok::kAll)) {
+        if (c.Accept(simtok::kAll)) {
             cmd.target = Target::All;
             return true;
         }
-        if (c.accept(simtok::kAin)) {
+        if (c.Accept(simtok::kAin)) {
             cmd.target = Target::Inputs;
             return ParseRange(c, cmd);
         }
         cmd.target = Target::Name;
-        if (c.code() != simtok::kString) return false;
-        cmd.name = c.take().text;
+        if (c.Code() != simtok::kString) return false;
+        cmd.name = c.Take().text;
         return true;
     case simtok::kPrint:
         cmd.verb = Verb::Print;
-        if (c.code() == simtok::kString) {
+        if (c.Code() == simtok::kString) {
             cmd.target = Target::Name;
-            cmd.name = c.take().text;
-        } else if (c.accept(simtok::kAin)) {
+            cmd.name = c.Take().text;
+        } else if (c.Accept(simtok::kAin)) {
             cmd.target = Target::Inputs;
-            if (c.code() == simtok::kInteger) return ParseRange(c, cmd);
+            if (c.Code() == simtok::kInteger) return ParseRange(c, cmd);
         }
         return true;
     default:
@@ -124,7 +124,7 @@ bool ParseBody(Cursor& c, PlantCommand& cmd) {
 PlantCommand ParsePlantCommand(const PlantToken* tokens, int count) {
     PlantCommand cmd;
     Cursor c(tokens, count);
-    if (!ParseBody(c, cmd) || !c.atEnd()) return PlantCommand{};
+    if (!ParseBody(c, cmd) || !c.AtEnd()) return PlantCommand{};
     return cmd;
 }
 
@@ -133,9 +133,9 @@ PlantCommand ReadPlantCommand(SimTokenSource& tokens) {
     int n = 0;
     while (n < kPlantMaxTokens) {
         PlantToken& t = list[n++];
-        t.code = tokens.advance();
-        if (t.code == simtok::kInteger) t.integer = tokens.integer();
-        if (t.code == simtok::kString || t.code == simtok::kReal) t.text = tokens.text().c_str();
+        t.code = tokens.Advance();
+        if (t.code == simtok::kInteger) t.integer = tokens.Integer();
+        if (t.code == simtok::kString || t.code == simtok::kReal) t.text = tokens.Text().c_str();
         if (t.code == simtok::kEndOfLine || t.code == simtok::kUnrecognised) break;
     }
     return ParsePlantCommand(list, n);

@@ -29,7 +29,7 @@ struct PlantCommand {
     bool on = false; // MODE, or a switch value
     std::string text;
 
-    bool valid() const { return verb != Verb::Invalid; }
+    bool Valid() const { return verb != Verb::Invalid; }
 };
 
 // One token as the parser reads it.

@@ -9,9 +9,9 @@ PlantDevice::PlantDevice(Plant& plant)
     SetClassId(kClassId);
 }
 
-bool PlantDevice::execute(SimTokenSource& tokens, TextOutput& reply) {
+bool PlantDevice::Execute(SimTokenSource& tokens, TextOutput& reply) {
     const PlantCommand command = ReadPlantCommand(tokens);
-    return command.valid() && plant_.execute(command, reply);
+    return command.Valid() && plant_.Execute(command, reply);
 }
 
 } // namespace plant

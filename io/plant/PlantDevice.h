@@ -14,7 +14,7 @@ public:
     static constexpr uint16_t kDeviceId = 0x5A17;
 
     explicit PlantDevice(Plant& plant);
-    bool execute(SimTokenSource& tokens, TextOutput& reply) override;
+    bool Execute(SimTokenSource& tokens, TextOutput& reply) override;
 
 private:
     Plant& plant_;

@@ -29,15 +29,15 @@ void ApplyLine(std::string_view line, Parameters& params, uint32_t& pins) {
         }
         return;
     }
-    const int i = params.find(name);
+    const int i = params.Find(name);
     if (i < 0) return;
-    if (params.info(i).kind == ParamKind::Text) {
-        params.setText(i, value);
+    if (params.Info(i).kind == ParamKind::Text) {
+        params.SetText(i, value);
         return;
     }
     char* end = nullptr;
     const double v = std::strtod(value.c_str(), &end);
-    if (end != value.c_str() && *end == '\0') params.setNumber(i, v);
+    if (end != value.c_str() && *end == '\0') params.SetNumber(i, v);
 }
 
 } // namespace
@@ -45,13 +45,13 @@ void ApplyLine(std::string_view line, Parameters& params, uint32_t& pins) {
 std::string FormatPlantFile(const Parameters& params, uint32_t pins) {
     std::string out;
     for (int i = 0; i < params.size(); ++i) {
-        if (params.isDefault(i)) continue;
-        const ParamInfo& s = params.info(i);
+        if (params.IsDefault(i)) continue;
+        const ParamInfo& s = params.Info(i);
         if (s.kind == ParamKind::Text) {
-            out += s.name + "=" + params.text(i) + "\n";
+            out += s.name + "=" + params.Text(i) + "\n";
         } else {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", params.number(i));
+            std::snprintf(buf, sizeof buf, "%.17g", params.Number(i));
             out += s.name + "=" + buf + "\n";
         }
     }
@@ -64,7 +64,7 @@ std::string FormatPlantFile(const Parameters& params, uint32_t pins) {
 
 uint32_t ParsePlantFile(std::string_view text, Parameters& params) {
     uint32_t pins = 0;
-    params.resetAll();
+    params.ResetAll();
     if (text.size() > kMaxFileBytes) return 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -84,7 +84,7 @@ bool SavePlantFile(const std::string& path, const Parameters& params, uint32_t p
 }
 
 bool LoadPlantFile(const std::string& path, Parameters& params, uint32_t& pins) {
-    params.resetAll();
+    params.ResetAll();
     pins = 0;
     uint64_t size = 0;
     platform::HostStore& files = platform::HostFiles();

@@ -42,13 +42,13 @@ enum RelayBit {
 
 Model::Model(SourceOracle oracle) : oracle_(std::move(oracle)), c_(std::make_unique<Config>()) {
     speciesNames_ = {"NO", "NO2", "O3"};
-    configure(Parameters());
-    coldStart();
+    Configure(Parameters());
+    ColdStart();
 }
 
 Model::~Model() = default;
 
-void Model::configure(const Parameters& p) {
+void Model::Configure(const Parameters& p) {
     Config& c = *c_;
     c.seed = p["SEED"];
     c.noise = p["NOISE"];
@@ -68,9 +68,9 @@ void Model::configure(const Parameters& p) {
     c.leak = p["LEAK"];
     for (int n = 0; n < 4; ++n) {
         c.portPress[n] = p["PORT" + std::to_string(n + 1) + ".PRESS"];
-        c.sourceText[n] = p.textOf("PORT" + std::to_string(n + 1));
+        c.sourceText[n] = p.TextOf("PORT" + std::to_string(n + 1));
     }
-    c.sourceText[4] = p.textOf("PERM");
+    c.sourceText[4] = p.TextOf("PERM");
     c.volDil = p["VOL.DIL"];
     c.volCal = p["VOL.CAL"];
     c.volMan = p["VOL.MAN"];
@@ -120,10 +120,10 @@ void Model::configure(const Parameters& p) {
     c.permTco = p["PERM.TCO"];
     c.gptK = p["GPT.K"];
     oracleRead_ = false;
-    refreshSources();
+    RefreshSources();
 }
 
-void Model::coldStart() {
+void Model::ColdStart() {
     const double t = c_->ambient;
     tBox_ = tPhLamp_ = tO3Lamp_ = tPerm_ = tCell_ = t;
     pDil_ = pCal_ = pMan_ = pReg_ = 0.0;
@@ -145,23 +145,23 @@ void Model::coldStart() {
     lastOracleStep_ = 0;
 }
 
-const InputFrame& Model::step(const OutputImage& out) {
+const InputFrame& Model::Step(const OutputImage& out) {
     // Declared sources follow the instrument's definitions once a second.
-    if (oracle_ && (!oracleRead_ || steps_ - lastOracleStep_ >= 10)) refreshSources();
-    const Valves v = decode(out);
+    if (oracle_ && (!oracleRead_ || steps_ - lastOracleStep_ >= 10)) RefreshSources();
+    const Valves v = Decode(out);
     dacDil_ = out.mainDac[0];
     dacCal_ = out.mainDac[1];
-    thermal(v);
-    lamps(out);
-    pneumatics(v);
-    output(v);
-    photometer(v);
-    encode(out);
+    Thermal(v);
+    Lamps(out);
+    Pneumatics(v);
+    GetOutput(v);
+    GetPhotometer(v);
+    Encode(out);
     ++steps_;
     return frame_;
 }
 
-Model::Valves Model::decode(const OutputImage& out) {
+Model::Valves Model::Decode(const OutputImage& out) {
     const uint8_t wd[2] = {out.relay[0], out.valve[0]};
     for (int b = 0; b < 2; ++b) {
         if (wd[b] != lastWatchdog_[b]) {
@@ -197,7 +197,7 @@ Model::Valves Model::decode(const OutputImage& out) {
     return v;
 }
 
-double Model::noise(double rms) {
+double Model::Noise(double rms) {
     // Box-Muller over the standard engine: the same draws on every library.
     const double u1 = (static_cast<double>(rng_() >> 11) + 1.0) * 0x1.0p-53;
     const double u2 = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
@@ -205,7 +205,7 @@ double Model::noise(double rms) {
     return c_->noise * rms * n;
 }
 
-void Model::encode(const OutputImage& out) {
+void Model::Encode(const OutputImage& out) {
     const AdcModel adc{c_->adcMains, c_->adcOffset, c_->adcGain};
     frame_.present.fill(false);
     auto put = [&](int ch, double mv) {
@@ -213,29 +213,29 @@ void Model::encode(const OutputImage& out) {
         frame_.present[static_cast<size_t>(ch)] = true;
     };
     // Every channel draws its noise, used or not, so runs stay aligned.
-    put(0, detMv_ + noise(0.15));
-    put(1, o3RefMv_ + noise(0.5));
-    put(2, PressureMv(pDil_, 105.55556) + noise(2.0));
-    put(3, PressureMv(pCal_, 105.55556) + noise(2.0));
-    put(5, PressureMv(pReg_, 105.55556) + noise(2.0));
+    put(0, detMv_ + Noise(0.15));
+    put(1, o3RefMv_ + Noise(0.5));
+    put(2, PressureMv(pDil_, 105.55556) + Noise(2.0));
+    put(3, PressureMv(pCal_, 105.55556) + Noise(2.0));
+    put(5, PressureMv(pReg_, 105.55556) + Noise(2.0));
     put(9, 4096.0);
-    put(10, PhotoFlowMv(pumpQ_) + noise(2.0));
-    put(11, PressureMv(pCell_, 31.666666) + noise(2.0));
-    put(12, 5000.0 * qDil_ / c_->dil.fs + c_->dil.zero + noise(2.0));
-    put(13, 5000.0 * qCal_ / c_->cal.fs + c_->cal.zero + noise(2.0));
+    put(10, PhotoFlowMv(pumpQ_) + Noise(2.0));
+    put(11, PressureMv(pCell_, 31.666666) + Noise(2.0));
+    put(12, 5000.0 * qDil_ / c_->dil.fs + c_->dil.zero + Noise(2.0));
+    put(13, 5000.0 * qCal_ / c_->cal.fs + c_->cal.zero + Noise(2.0));
     put(15, 0.0);
     const double temps[5] = {tBox_, tCell_, tPhLamp_, tO3Lamp_, tPerm_};
     for (int i = 0; i < 5; ++i)
-        put(16 + i, TemperatureMv(temps[i]) + noise(1.0));
+        put(16 + i, TemperatureMv(temps[i]) + Noise(1.0));
     for (int i = 0; i < 4; ++i)
         put(24 + i, MainDacMv(out.mainDac[i], c_->dacOffset, c_->dacGain) / c_->fbAtten);
-    put(28, holdMv_ + noise(0.15));
+    put(28, holdMv_ + Noise(0.15));
 }
 
-void Model::forEachState(
+void Model::ForEachState(
     const std::function<void(const std::string&, const std::string&)>& fn) const {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f S", timeS());
+    std::snprintf(buf, sizeof buf, "%.1f S", TimeS());
     fn("TIME", buf);
     fn("STEPS", std::to_string(steps_));
     for (int port = 0; port < 2; ++port) {

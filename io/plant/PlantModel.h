@@ -65,17 +65,17 @@ public:
     Model& operator=(const Model&) = delete;
 
     // Takes the parameters (call after every change).
-    void configure(const Parameters& params);
+    void Configure(const Parameters& params);
     // Zones at ambient, volumes full of zero air at 0 PSIG, lamps dark.
-    void coldStart();
+    void ColdStart();
     // Advances exactly 100 ms on the given outputs.
-    const InputFrame& step(const OutputImage& outputs);
-    const InputFrame& frame() const { return frame_; }
+    const InputFrame& Step(const OutputImage& outputs);
+    const InputFrame& Frame() const { return frame_; }
 
     // The state values PRINT shows: name and text with unit.
-    void forEachState(const std::function<void(const std::string&, const std::string&)>& fn) const;
-    double timeS() const { return static_cast<double>(steps_) * kStepS; }
-    uint64_t steps() const { return steps_; }
+    void ForEachState(const std::function<void(const std::string&, const std::string&)>& fn) const;
+    double TimeS() const { return static_cast<double>(steps_) * kStepS; }
+    uint64_t Steps() const { return steps_; }
 
     // The resolved parameters and the decoded actuators (the model's own).
     struct Config;
@@ -91,22 +91,22 @@ private:
         std::string text;
     };
 
-    Valves decode(const OutputImage& out);
-    void thermal(const Valves& v);
-    void lamps(const OutputImage& out);
-    void pneumatics(const Valves& v);
-    void substep(const Valves& v, double dt);
-    void mixHeader(const std::array<double, 4>& qCyl, double purge, double dt);
-    void generatorCell(double dt);
-    void output(const Valves& v);
-    void photometer(const Valves& v);
-    void encode(const OutputImage& out);
-    void refreshSources();
-    Source parseSource(const std::string& text, int source);
-    Source parsePerm(const std::string& text);
-    int species(const std::string& name);
-    void react(Mix& mix, double seconds, double pressurePsig) const;
-    double noise(double rms);
+    Valves Decode(const OutputImage& out);
+    void Thermal(const Valves& v);
+    void Lamps(const OutputImage& out);
+    void Pneumatics(const Valves& v);
+    void Substep(const Valves& v, double dt);
+    void MixHeader(const std::array<double, 4>& qCyl, double purge, double dt);
+    void GeneratorCell(double dt);
+    void GetOutput(const Valves& v);
+    void GetPhotometer(const Valves& v);
+    void Encode(const OutputImage& out);
+    void RefreshSources();
+    Source ParseSource(const std::string& text, int source);
+    Source ParsePerm(const std::string& text);
+    int Species(const std::string& name);
+    void React(Mix& mix, double seconds, double pressurePsig) const;
+    double Noise(double rms);
 
     SourceOracle oracle_;
     std::unique_ptr<Config> c_;

@@ -163,28 +163,28 @@ const std::vector<std::string>& ValveNames() {
     return names;
 }
 
-const std::vector<ParamInfo>& Parameters::infos() {
+const std::vector<ParamInfo>& Parameters::Infos() {
     static const std::vector<ParamInfo> table = BuildTable();
     return table;
 }
 
 Parameters::Parameters() {
-    numbers_.resize(infos().size());
-    texts_.resize(infos().size());
-    resetAll();
+    numbers_.resize(Infos().size());
+    texts_.resize(Infos().size());
+    ResetAll();
 }
 
-int Parameters::find(std::string_view name) const {
-    for (size_t i = 0; i < infos().size(); ++i) {
-        const std::string& n = infos()[i].name;
+int Parameters::Find(std::string_view name) const {
+    for (size_t i = 0; i < Infos().size(); ++i) {
+        const std::string& n = Infos()[i].name;
         if (n.size() == name.size() && strncasecmp(n.data(), name.data(), n.size()) == 0)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-bool Parameters::setNumber(int index, double value) {
-    const ParamInfo& s = info(index);
+bool Parameters::SetNumber(int index, double value) {
+    const ParamInfo& s = Info(index);
     if (s.kind == ParamKind::Text || !std::isfinite(value)) return false;
     if (value < s.low || value > s.high) return false;
     if (s.kind == ParamKind::Switch && value != 0.0 && value != 1.0) return false;
@@ -192,8 +192,8 @@ bool Parameters::setNumber(int index, double value) {
     return true;
 }
 
-bool Parameters::setText(int index, std::string_view value) {
-    if (info(index).kind != ParamKind::Text || value.size() > 200) return false;
+bool Parameters::SetText(int index, std::string_view value) {
+    if (Info(index).kind != ParamKind::Text || value.size() > 200) return false;
     for (char ch : value)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
             return false; // one line, printable
@@ -201,40 +201,40 @@ bool Parameters::setText(int index, std::string_view value) {
     return true;
 }
 
-void Parameters::reset(int index) {
-    numbers_[static_cast<size_t>(index)] = info(index).defaultValue;
-    texts_[static_cast<size_t>(index)] = info(index).defaultText;
+void Parameters::Reset(int index) {
+    numbers_[static_cast<size_t>(index)] = Info(index).defaultValue;
+    texts_[static_cast<size_t>(index)] = Info(index).defaultText;
 }
 
-void Parameters::resetAll() {
+void Parameters::ResetAll() {
     for (int i = 0; i < size(); ++i)
-        reset(i);
+        Reset(i);
 }
 
-bool Parameters::isDefault(int index) const {
-    const ParamInfo& s = info(index);
-    return s.kind == ParamKind::Text ? text(index) == s.defaultText
-                                     : number(index) == s.defaultValue;
+bool Parameters::IsDefault(int index) const {
+    const ParamInfo& s = Info(index);
+    return s.kind == ParamKind::Text ? Text(index) == s.defaultText
+                                     : Number(index) == s.defaultValue;
 }
 
-std::string Parameters::show(int index) const {
-    const ParamInfo& s = info(index);
-    if (s.kind == ParamKind::Text) return "\"" + text(index) + "\"";
-    if (s.kind == ParamKind::Switch) return number(index) != 0.0 ? "ON" : "OFF";
+std::string Parameters::Show(int index) const {
+    const ParamInfo& s = Info(index);
+    if (s.kind == ParamKind::Text) return "\"" + Text(index) + "\"";
+    if (s.kind == ParamKind::Switch) return Number(index) != 0.0 ? "ON" : "OFF";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", s.decimals, number(index));
+    std::snprintf(buf, sizeof buf, "%.*f", s.decimals, Number(index));
     return s.unit.empty() ? std::string(buf) : std::string(buf) + " " + s.unit;
 }
 
 double Parameters::operator[](std::string_view name) const {
-    const int i = find(name);
-    return i >= 0 ? number(i) : 0.0;
+    const int i = Find(name);
+    return i >= 0 ? Number(i) : 0.0;
 }
 
-const std::string& Parameters::textOf(std::string_view name) const {
+const std::string& Parameters::TextOf(std::string_view name) const {
     static const std::string empty;
-    const int i = find(name);
-    return i >= 0 ? text(i) : empty;
+    const int i = Find(name);
+    return i >= 0 ? Text(i) : empty;
 }
 
 } // namespace plant

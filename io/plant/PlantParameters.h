@@ -28,27 +28,27 @@ public:
     Parameters();
 
     // Index of a name (case-insensitive), or -1.
-    int find(std::string_view name) const;
-    const ParamInfo& info(int index) const { return infos()[static_cast<size_t>(index)]; }
-    int size() const { return static_cast<int>(infos().size()); }
+    int Find(std::string_view name) const;
+    const ParamInfo& Info(int index) const { return Infos()[static_cast<size_t>(index)]; }
+    int size() const { return static_cast<int>(Infos().size()); }
 
-    double number(int index) const { return numbers_[static_cast<size_t>(index)]; }
-    const std::string& text(int index) const { return texts_[static_cast<size_t>(index)]; }
+    double Number(int index) const { return numbers_[static_cast<size_t>(index)]; }
+    const std::string& Text(int index) const { return texts_[static_cast<size_t>(index)]; }
     // Refused (false) outside the range, of the wrong kind, or (texts) over
     // 200 characters or holding a control character.
-    bool setNumber(int index, double value);
-    bool setText(int index, std::string_view value);
-    void reset(int index);
-    void resetAll();
-    bool isDefault(int index) const;
+    bool SetNumber(int index, double value);
+    bool SetText(int index, std::string_view value);
+    void Reset(int index);
+    void ResetAll();
+    bool IsDefault(int index) const;
     // The value with its unit, as PRINT shows it.
-    std::string show(int index) const;
+    std::string Show(int index) const;
 
     // By name, for the model (the name must exist).
     double operator[](std::string_view name) const;
-    const std::string& textOf(std::string_view name) const;
+    const std::string& TextOf(std::string_view name) const;
 
-    static const std::vector<ParamInfo>& infos();
+    static const std::vector<ParamInfo>& Infos();
 
 private:
     std::vector<double> numbers_;

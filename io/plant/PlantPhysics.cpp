@@ -28,7 +28,7 @@ double Saturation(double mv, double dsat) {
 
 } // namespace
 
-void Model::thermal(const Valves& v) {
+void Model::Thermal(const Valves& v) {
     const Config& c = *c_;
     tBox_ = Approach(tBox_, c.ambient + c.boxRise, c.boxTau, kStepS);
     const double phLamp = phLit_ ? phDriveMv_ / 5000.0 : 0.0;
@@ -42,7 +42,7 @@ void Model::thermal(const Valves& v) {
     tCell_ = Approach(tCell_, tBox_ + (phLit_ ? c.cellRise : 0.0), 600.0, kStepS);
 }
 
-void Model::lamps(const OutputImage& out) {
+void Model::Lamps(const OutputImage& out) {
     const Config& c = *c_;
     // Ozone lamp: strikes at the strike voltage, goes out below 50 mV.
     o3DriveMv_ = LampDacMv(out.o3LampDac);
@@ -74,7 +74,7 @@ void Model::lamps(const OutputImage& out) {
     lampMv_ = phLit_ && !c.phFail ? c.i0 * phDriveMv_ / 4500.0 * wPh * c.phOutput / 100.0 : 0.0;
 }
 
-void Model::pneumatics(const Valves& v) {
+void Model::Pneumatics(const Valves& v) {
     const Config& c = *c_;
     pReg_ = std::min(c.regPress, std::max(0.0, c.zaPress - 2.0));
     // The controllers follow their drive with a first-order lag.
@@ -88,12 +88,12 @@ void Model::pneumatics(const Valves& v) {
     qDilAct_ = Approach(qDilAct_, setPoint(c.dil, dacDil_), c.dil.tau, kStepS);
     qCalAct_ = Approach(qCalAct_, setPoint(c.cal, dacCal_), c.cal.tau, kStepS);
     for (int i = 0; i < kSubsteps; ++i)
-        substep(v, kStepS / kSubsteps);
+        Substep(v, kStepS / kSubsteps);
 }
 
 // One 10 ms sub-step of the headers and the manifold: each node by backward
 // Euler in its own pressure, its neighbours from the previous sub-step.
-void Model::substep(const Valves& v, double dt) {
+void Model::Substep(const Valves& v, double dt) {
     const Config& c = *c_;
     auto delivered = [](double act, const Config::Mfc& m, double dp) {
         return std::min(act, 1.2 * m.fs * Clamp01(dp / m.dpmin));
@@ -129,7 +129,7 @@ void Model::substep(const Valves& v, double dt) {
     const double kCal = kAtmPsi / c.volCal * kSccPerSlpmS * dt;
     pCal_ = (pCal_ + kCal * (inCal - qCal_)) / (1.0 + kCal * gCal);
     pCal_ = std::max(pCal_, -kAtmPsi);
-    mixHeader(qCyl, purge, dt);
+    MixHeader(qCyl, purge, dt);
 
     // Manifold: open to the outlet unless VENT_VALVE shuts it.
     const double in = qDil_ + qCal_ + qO3_ + (v.perm ? qPerm_ : 0.0);
@@ -142,11 +142,11 @@ void Model::substep(const Valves& v, double dt) {
         pMan_ = std::max(pMan_, -kAtmPsi);
     }
     qIn_ = in;
-    generatorCell(dt);
+    GeneratorCell(dt);
 }
 
 // The cal header is well mixed: it moves towards the mixture of its inflows.
-void Model::mixHeader(const std::array<double, 4>& qCyl, double purge, double dt) {
+void Model::MixHeader(const std::array<double, 4>& qCyl, double purge, double dt) {
     double total = purge;
     Mix in{};
     for (int n = 0; n < 4; ++n) {
@@ -164,7 +164,7 @@ void Model::mixHeader(const std::array<double, 4>& qCyl, double purge, double dt
 
 // The generator cell gains the lamp's production and loses it to its own
 // decay and to the flow through it.
-void Model::generatorCell(double dt) {
+void Model::GeneratorCell(double dt) {
     const Config& c = *c_;
     const double loss = c.qk + qO3_;                                      // SLPM
     const double litres = c.volO3 / 1000.0 * (pReg_ + kAtmPsi) / kAtmPsi; // SL
@@ -172,7 +172,7 @@ void Model::generatorCell(double dt) {
     o3Cell_ = steady + (o3Cell_ - steady) * std::exp(-loss * dt / 60.0 / std::max(litres, 1e-9));
 }
 
-void Model::output(const Valves& v) {
+void Model::GetOutput(const Valves& v) {
     const Config& c = *c_;
     const double total = qIn_;
     outFlow_ = total;
@@ -186,7 +186,7 @@ void Model::output(const Valves& v) {
             mix.ppb[s] = qCal_ * cal_.ppb[s] / stream;
         mix.ppb[2] += qO3_ * o3Cell_ / stream;
         if (v.gpt)
-            react(mix, c.volGpt * (pMan_ + kAtmPsi) / kAtmPsi / (stream * kSccPerSlpmS), pMan_);
+            React(mix, c.volGpt * (pMan_ + kAtmPsi) / kAtmPsi / (stream * kSccPerSlpmS), pMan_);
         for (int s = 0; s < kMaxSpecies; ++s)
             mix.ppb[s] *= stream / total;
     }
@@ -197,7 +197,7 @@ void Model::output(const Valves& v) {
         for (int s = 0; s < kMaxSpecies; ++s)
             mix.ppb[s] += tube.mix.ppb[s] * factor / total;
     }
-    if (!v.gpt) react(mix, c.volMan * (pMan_ + kAtmPsi) / kAtmPsi / (total * kSccPerSlpmS), pMan_);
+    if (!v.gpt) React(mix, c.volMan * (pMan_ + kAtmPsi) / kAtmPsi / (total * kSccPerSlpmS), pMan_);
     (v.outB ? outB_ : outA_) = mix;
     // A pump drawing more than the manifold gets draws ambient zero air too.
     const double dilution = !v.vent && pumpQ_ > total ? total / pumpQ_ : 1.0;
@@ -205,7 +205,7 @@ void Model::output(const Valves& v) {
         sample_.ppb[s] = mix.ppb[s] * dilution;
 }
 
-void Model::photometer(const Valves& v) {
+void Model::GetPhotometer(const Valves& v) {
     const Config& c = *c_;
     pumpQ_ = Approach(pumpQ_, v.pump ? c.pumpFlow : 0.0, c.pumpTau, kStepS);
     // Reference phase (valve off): the scrubber removes the ozone, but for

@@ -51,7 +51,7 @@ bool ReadNumber(std::istringstream& in, double& v) {
 
 } // namespace
 
-int Model::species(const std::string& name) {
+int Model::Species(const std::string& name) {
     const std::string upper = Upper(name);
     for (size_t i = 0; i < speciesNames_.size(); ++i)
         if (speciesNames_[i] == upper) return static_cast<int>(i);
@@ -60,10 +60,10 @@ int Model::species(const std::string& name) {
     return static_cast<int>(speciesNames_.size() - 1);
 }
 
-void Model::refreshSources() {
+void Model::RefreshSources() {
     for (int n = 0; n < 5; ++n) {
         const std::string& text = c_->sourceText[static_cast<size_t>(n)];
-        sources_[static_cast<size_t>(n)] = n < 4 ? parseSource(text, n) : parsePerm(text);
+        sources_[static_cast<size_t>(n)] = n < 4 ? ParseSource(text, n) : ParsePerm(text);
     }
     oracleRead_ = true;
     lastOracleStep_ = steps_;
@@ -71,14 +71,14 @@ void Model::refreshSources() {
 
 // "DECLARED": what the instrument holds; "": capped; else entries of
 // "value unit gas" separated by commas. A text that does not parse caps it.
-Model::Source Model::parseSource(const std::string& text, int source) {
+Model::Source Model::ParseSource(const std::string& text, int source) {
     Source s;
     if (strcasecmp(text.c_str(), "DECLARED") == 0) {
         const std::optional<Declared> d = oracle_ ? oracle_(source) : std::nullopt;
         if (!d || d->fractions.empty()) return s;
         std::string shown;
         for (const auto& [gas, fraction] : d->fractions) {
-            const int i = species(gas);
+            const int i = Species(gas);
             if (i >= 0) s.mix.ppb[static_cast<size_t>(i)] += fraction * 1e9;
             shown += (shown.empty() ? "" : ", ") + Upper(gas);
         }
@@ -93,7 +93,7 @@ Model::Source Model::parseSource(const std::string& text, int source) {
         double value = 0.0;
         std::string unit, gas, extra;
         if (!ReadNumber(in, value) || !(in >> unit >> gas) || (in >> extra)) return Source{};
-        const int i = species(gas);
+        const int i = Species(gas);
         if (UnitPpb(unit) <= 0.0 || i < 0) return Source{};
         s.mix.ppb[static_cast<size_t>(i)] += value * UnitPpb(unit);
         s.capped = false;
@@ -103,7 +103,7 @@ Model::Source Model::parseSource(const std::string& text, int source) {
 }
 
 // The tube as ppb * SLPM of its gas at the nominal temperature.
-Model::Source Model::parsePerm(const std::string& text) {
+Model::Source Model::ParsePerm(const std::string& text) {
     Source s;
     double ngm = 0.0, grams = 0.0;
     std::string gas;
@@ -121,7 +121,7 @@ Model::Source Model::parsePerm(const std::string& text) {
             return s;
         grams = MolarMass(gas);
     }
-    const int i = species(gas);
+    const int i = Species(gas);
     if (grams <= 0.0 || i < 0 || ngm <= 0.0) return s;
     s.mix.ppb[static_cast<size_t>(i)] = ngm * 1e-9 / grams * c_->vm * 1e9;
     s.capped = false;
@@ -149,7 +149,7 @@ void GptReact(double& no, double& o3, double& no2, double k, double minutes) {
     no2 += reacted;
 }
 
-void Model::react(Mix& mix, double seconds, double pressurePsig) const {
+void Model::React(Mix& mix, double seconds, double pressurePsig) const {
     const double pressure = (pressurePsig + kAtmPsi) / kAtmPsi;
     const double k = c_->gptK * pressure * (298.15 / (tBox_ + 273.15)); // 1/ppm/min
     GptReact(mix.ppb[0], mix.ppb[2], mix.ppb[1], k, seconds / 60.0);

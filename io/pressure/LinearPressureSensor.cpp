@@ -32,12 +32,12 @@ LinearPressureSensor::LinearPressureSensor(const EString& name, const EString& a
     : NamedObject(name, alternate, id), unit_(unit, 0), input_(input), x1_(x1Mv), y1_(y1),
       x2_(x2Mv), y2_(y2) {
     SetClassId(kClassId);
-    rebuildLocked();
+    RebuildLocked();
 }
 
 LinearPressureSensor::~LinearPressureSensor() = default;
 
-void LinearPressureSensor::rebuildLocked() {
+void LinearPressureSensor::RebuildLocked() {
     scale_.SetFromPoints(x1_, y1_, x2_, y2_);
 }
 

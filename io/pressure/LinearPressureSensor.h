@@ -45,7 +45,7 @@ public:
     LinearScale Scale() const;
 
 private:
-    void rebuildLocked();
+    void RebuildLocked();
 
     NamedObject unit_;
     AnaInChannel* input_;

@@ -5,9 +5,9 @@ LineEditor::Result LineEditor::Feed(char byte) {
     afterCr_ = byte == kCr;
     switch (byte) {
     case kCr:
-        return endLine();
+        return EndLine();
     case kLf:
-        return afterCr ? Result::Pending : endLine();
+        return afterCr ? Result::Pending : EndLine();
     case kBackspace:
     case kDelete:
         if (!current_.empty()) current_.pop_back();
@@ -27,7 +27,7 @@ LineEditor::Result LineEditor::Feed(char byte) {
     }
 }
 
-LineEditor::Result LineEditor::endLine() {
+LineEditor::Result LineEditor::EndLine() {
     done_ = current_;
     done_.push_back(terminator_);
     current_.clear();

@@ -30,7 +30,7 @@ public:
     void Clear();
 
 private:
-    Result endLine();
+    Result EndLine();
 
     int max_;
     char terminator_;

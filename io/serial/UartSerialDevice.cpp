@@ -50,48 +50,48 @@ EPC_8250_SerialDevice::~EPC_8250_SerialDevice() {
 
 bool EPC_8250_SerialDevice::OpenPath(const std::string& path) {
     if (!port_->Open(path)) return false;
-    return startReceiving();
+    return StartReceiving();
 }
 
 bool EPC_8250_SerialDevice::OpenPseudoTerminal() {
     if (!port_->OpenPseudoTerminal()) return false;
-    return startReceiving();
+    return StartReceiving();
 }
 
-bool EPC_8250_SerialDevice::startReceiving() {
+bool EPC_8250_SerialDevice::StartReceiving() {
     closed_.store(false);
-    applySettings();
+    ApplySettings();
     return true;
 }
 
 // Under readMutex_.
-int EPC_8250_SerialDevice::receiveUntil(platform::InstrumentTime deadline) {
+int EPC_8250_SerialDevice::ReceiveUntil(platform::InstrumentTime deadline) {
     if (closed_.load()) return -1;
     const int n = port_->ReadUntil(chunk_, static_cast<int>(sizeof chunk_), deadline);
-    if (n > 0) received(chunk_, n);
+    if (n > 0) Received(chunk_, n);
     return n;
 }
 
-void EPC_8250_SerialDevice::received(const char* data, int count) {
+void EPC_8250_SerialDevice::Received(const char* data, int count) {
     std::lock_guard<std::mutex> lock(ringMutex_);
     if (!LineMode()) {
         ring_.PushSome(data, count);
         return;
     }
     for (int i = 0; i < count; ++i)
-        receivedByte(data[i]);
+        ReceivedByte(data[i]);
 }
 
 // Under ringMutex_.
-void EPC_8250_SerialDevice::receivedByte(char byte) {
+void EPC_8250_SerialDevice::ReceivedByte(char byte) {
     switch (editor_.Feed(byte)) {
     case LineEditor::Result::Pending:
         return;
     case LineEditor::Result::ComputerMode:
-        setTerminalMode(false);
+        SetTerminalMode(false);
         return;
     case LineEditor::Result::TerminalMode:
-        setTerminalMode(true);
+        SetTerminalMode(true);
         return;
     case LineEditor::Result::Line:
         break;
@@ -104,7 +104,7 @@ void EPC_8250_SerialDevice::receivedByte(char byte) {
     ++lineCount_;
 }
 
-void EPC_8250_SerialDevice::setTerminalMode(bool on) {
+void EPC_8250_SerialDevice::SetTerminalMode(bool on) {
     uint16_t mode = mode_.load();
     while (!mode_.compare_exchange_weak(
         mode, static_cast<uint16_t>(on ? (mode | kTerminalMode) : (mode & ~kTerminalMode)))) {
@@ -115,35 +115,35 @@ int EPC_8250_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
     if (!buffer || count <= 0) return 0;
     std::lock_guard<std::mutex> reading(readMutex_);
     try {
-        return LineMode() ? readLine(buffer, count, timeoutMs)
-                          : readBlock(buffer, count, timeoutMs);
+        return LineMode() ? ReadLine(buffer, count, timeoutMs)
+                          : ReadBlock(buffer, count, timeoutMs);
     } catch (...) {
-        resetLineState();
+        ResetLineState();
         platform::DebugOutput("****Exception EPC_8250_SerialDevice::Read****\r\n");
         return 0;
     }
 }
 
-bool EPC_8250_SerialDevice::hasLine() {
+bool EPC_8250_SerialDevice::HasLine() {
     std::lock_guard<std::mutex> lock(ringMutex_);
     return lineCount_ > 0;
 }
 
 // Receives until a line is complete. Under readMutex_.
-bool EPC_8250_SerialDevice::waitLine(int timeoutMs) {
+bool EPC_8250_SerialDevice::WaitLine(int timeoutMs) {
     if (timeoutMs <= 0) {
-        while (!hasLine()) {
-            if (receiveUntil(platform::kNoDeadline) < 0 || !kernel::IsRunning()) return false;
+        while (!HasLine()) {
+            if (ReceiveUntil(platform::kNoDeadline) < 0 || !kernel::IsRunning()) return false;
         }
         return !closed_.load();
     }
     for (int rest = timeoutMs;;) {
         const platform::InstrumentTime slice =
             platform::InstrumentAfterMs(static_cast<uint64_t>(std::min(rest, kSliceMs)));
-        while (!hasLine() && platform::InstrumentNow() < slice) {
-            if (receiveUntil(slice) < 0 || !kernel::IsRunning()) return false;
+        while (!HasLine() && platform::InstrumentNow() < slice) {
+            if (ReceiveUntil(slice) < 0 || !kernel::IsRunning()) return false;
         }
-        if (hasLine()) return !closed_.load();
+        if (HasLine()) return !closed_.load();
         rest -= kSliceMs;
         if (rest <= 0) {
             platform::DebugOutput("Timed out waiting for com line\r\n");
@@ -152,19 +152,19 @@ bool EPC_8250_SerialDevice::waitLine(int timeoutMs) {
     }
 }
 
-int EPC_8250_SerialDevice::readLine(char* buffer, int count, int timeoutMs) {
-    if (!waitLine(timeoutMs)) return 0;
+int EPC_8250_SerialDevice::ReadLine(char* buffer, int count, int timeoutMs) {
+    if (!WaitLine(timeoutMs)) return 0;
     const bool zero = (ModeFlags() & kZeroTerminate) != 0;
     std::lock_guard<std::mutex> lock(ringMutex_);
     if (lineCount_ == 0) return 0;
-    const int stored = moveLine(buffer, zero ? count - 1 : count);
+    const int stored = MoveLine(buffer, zero ? count - 1 : count);
     if (zero) buffer[stored] = '\0';
     return stored;
 }
 
 // Moves one line out of the ring, storing at most `room` bytes; the rest of
 // the line up to its terminator is dropped. Under ringMutex_.
-int EPC_8250_SerialDevice::moveLine(char* buffer, int room) {
+int EPC_8250_SerialDevice::MoveLine(char* buffer, int room) {
     int stored = 0;
     char byte = 0;
     while (ring_.Pop(byte)) {
@@ -175,16 +175,16 @@ int EPC_8250_SerialDevice::moveLine(char* buffer, int room) {
     return stored;
 }
 
-int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
+int EPC_8250_SerialDevice::ReadBlock(char* buffer, int count, int timeoutMs) {
     const bool zero = (ModeFlags() & kZeroTerminate) != 0;
     const int room = zero ? count - 1 : count;
     // Whatever has come without waiting, then up to the time-out for some.
-    receiveUntil(platform::InstrumentNow());
+    ReceiveUntil(platform::InstrumentNow());
     if (timeoutMs > 0) {
         const platform::InstrumentTime deadline =
             platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs));
-        while (ringEmpty() && platform::InstrumentNow() < deadline && kernel::IsRunning())
-            if (receiveUntil(deadline) < 0) break;
+        while (RingEmpty() && platform::InstrumentNow() < deadline && kernel::IsRunning())
+            if (ReceiveUntil(deadline) < 0) break;
     }
     std::lock_guard<std::mutex> lock(ringMutex_);
     int stored = 0;
@@ -195,7 +195,7 @@ int EPC_8250_SerialDevice::readBlock(char* buffer, int count, int timeoutMs) {
     return stored;
 }
 
-void EPC_8250_SerialDevice::resetLineState() {
+void EPC_8250_SerialDevice::ResetLineState() {
     std::lock_guard<std::mutex> lock(ringMutex_);
     lineCount_ = 0;
     ring_.Clear();
@@ -243,10 +243,10 @@ bool EPC_8250_SerialDevice::SetLineFormat(int baud, uint8_t format, uint16_t han
         parity_ = ParityFor(format);
         baud_ = baud;
     }
-    return applySettings();
+    return ApplySettings();
 }
 
-bool EPC_8250_SerialDevice::applySettings() {
+bool EPC_8250_SerialDevice::ApplySettings() {
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (!port_->IsOpen()) return false;
     platform::LineSettings settings;

@@ -77,24 +77,24 @@ public:
     static int FlowKindFor(uint16_t handshake);
 
 private:
-    bool startReceiving();
+    bool StartReceiving();
     // Waits for bytes until `deadline` and runs them through the receive
     // path; -1 once the port is closed.
-    int receiveUntil(platform::InstrumentTime deadline);
-    void received(const char* data, int count);
-    void receivedByte(char byte);
-    void setTerminalMode(bool on);
-    bool applySettings();
-    bool hasLine();
-    bool ringEmpty() {
+    int ReceiveUntil(platform::InstrumentTime deadline);
+    void Received(const char* data, int count);
+    void ReceivedByte(char byte);
+    void SetTerminalMode(bool on);
+    bool ApplySettings();
+    bool HasLine();
+    bool RingEmpty() {
         std::lock_guard<std::mutex> lock(ringMutex_);
         return ring_.Empty();
     }
-    bool waitLine(int timeoutMs);
-    int readLine(char* buffer, int count, int timeoutMs);
-    int readBlock(char* buffer, int count, int timeoutMs);
-    int moveLine(char* buffer, int room);
-    void resetLineState();
+    bool WaitLine(int timeoutMs);
+    int ReadLine(char* buffer, int count, int timeoutMs);
+    int ReadBlock(char* buffer, int count, int timeoutMs);
+    int MoveLine(char* buffer, int room);
+    void ResetLineState();
 
     EPC_Device* board_;
     int portValue_;

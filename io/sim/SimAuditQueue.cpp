@@ -21,7 +21,7 @@ struct SimAuditQueue::State {
     uint64_t posted = 0;
     uint64_t written = 0; // lines taken off the queue and finished
 
-    static void run(std::shared_ptr<State> s) {
+    static void Run(std::shared_ptr<State> s) {
         std::unique_lock<std::mutex> lock(s->mutex);
         for (;;) {
             s->wake.Wait(lock, [&] { return s->stop || !s->lines.empty(); });
@@ -48,7 +48,7 @@ SimAuditQueue::SimAuditQueue(TextOutput* console, size_t limit)
     state_->console = console;
     state_->limit = limit > 0 ? limit : 1;
     platform::Thread writer;
-    if (writer.Start([state = state_] { State::run(state); }, platform::Thread::Role::Instrument,
+    if (writer.Start([state = state_] { State::Run(state); }, platform::Thread::Role::Instrument,
                      "audit"))
         writer.Detach();
     else
@@ -64,18 +64,18 @@ SimAuditQueue::~SimAuditQueue() {
     state_->console = nullptr;
 }
 
-void SimAuditQueue::setConsole(TextOutput* console) {
+void SimAuditQueue::SetConsole(TextOutput* console) {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->console = console;
     state_->idle.Wait(lock, [&] { return !state_->writing || state_->ended; });
 }
 
-TextOutput* SimAuditQueue::console() const {
+TextOutput* SimAuditQueue::Console() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->console;
 }
 
-bool SimAuditQueue::post(SimAuditEntry entry) {
+bool SimAuditQueue::Post(SimAuditEntry entry) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->console == nullptr || state_->stop || state_->lines.size() >= state_->limit) {
         ++state_->dropped;
@@ -87,7 +87,7 @@ bool SimAuditQueue::post(SimAuditEntry entry) {
     return true;
 }
 
-bool SimAuditQueue::flush(int timeoutMs) {
+bool SimAuditQueue::Flush(int timeoutMs) {
     std::unique_lock<std::mutex> lock(state_->mutex);
     const uint64_t target = state_->posted;
     auto done = [&] { return state_->written >= target || state_->ended; };
@@ -98,7 +98,7 @@ bool SimAuditQueue::flush(int timeoutMs) {
     return state_->idle.WaitForMs(lock, static_cast<uint64_t>(timeoutMs), done);
 }
 
-uint64_t SimAuditQueue::dropped() const {
+uint64_t SimAuditQueue::Dropped() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->dropped;
 }

@@ -24,15 +24,15 @@ public:
 
     // Null drops every later line. Returns once a write to the previous
     // console has ended, so the caller may then destroy it.
-    void setConsole(TextOutput* console);
-    TextOutput* console() const;
+    void SetConsole(TextOutput* console);
+    TextOutput* Console() const;
     // Never blocks on the console. False when the line is dropped: no
     // console, or the queue already holds `limit` lines.
-    bool post(SimAuditEntry entry);
+    bool Post(SimAuditEntry entry);
     // Waits until every line queued so far is written; 0 waits without
     // limit, else at most timeoutMs of instrument time. False on time-out.
-    bool flush(int timeoutMs = 0);
-    uint64_t dropped() const;
+    bool Flush(int timeoutMs = 0);
+    uint64_t Dropped() const;
 
 private:
     struct State;

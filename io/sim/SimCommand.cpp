@@ -11,14 +11,14 @@ using Verb = SimCommand::Verb;
 class Cursor {
 public:
     Cursor(const SimToken* tokens, int count) : tokens_(tokens), count_(count) {}
-    const SimToken& peek() const { return pos_ < count_ ? tokens_[pos_] : other_; }
-    const SimToken& take() {
-        const SimToken& t = peek();
+    const SimToken& Peek() const { return pos_ < count_ ? tokens_[pos_] : other_; }
+    const SimToken& Take() {
+        const SimToken& t = Peek();
         if (pos_ < count_) ++pos_;
         return t;
     }
-    bool takeIf(int code) {
-        if (peek().code != code) return false;
+    bool TakeIf(int code) {
+        if (Peek().code != code) return false;
         ++pos_;
         return true;
     }
@@ -30,7 +30,7 @@ private:
     SimToken other_{};
 };
 
-SimKind kindOf(int code) {
+SimKind KindOf(int code) {
     switch (code) {
     case simcode::kAin:
         return SimKind::AnalogIn;
@@ -47,75 +47,75 @@ SimKind kindOf(int code) {
 
 // "channel [, num_channels]"; false when no integer starts it or a comma is
 // not followed by an integer.
-bool parseRange(Cursor& c, SimCommand& cmd) {
-    if (c.peek().code != simcode::kInteger) return false;
-    cmd.first = c.take().value;
+bool ParseRange(Cursor& c, SimCommand& cmd) {
+    if (c.Peek().code != simcode::kInteger) return false;
+    cmd.first = c.Take().value;
     cmd.count = 1;
-    if (c.takeIf(simcode::kComma)) {
-        if (c.peek().code != simcode::kInteger) return false;
-        cmd.count = c.take().value;
+    if (c.TakeIf(simcode::kComma)) {
+        if (c.Peek().code != simcode::kInteger) return false;
+        cmd.count = c.Take().value;
     }
     cmd.hasRange = true;
     return true;
 }
 
-bool parseOnOff(Cursor& c, bool& on) {
-    if (c.takeIf(simcode::kOn))
+bool ParseOnOff(Cursor& c, bool& on) {
+    if (c.TakeIf(simcode::kOn))
         on = true;
-    else if (c.takeIf(simcode::kOff))
+    else if (c.TakeIf(simcode::kOff))
         on = false;
     else
         return false;
     return true;
 }
 
-bool parseSet(Cursor& c, SimCommand& cmd) {
-    cmd.kind = kindOf(c.take().code);
+bool ParseSet(Cursor& c, SimCommand& cmd) {
+    cmd.kind = KindOf(c.Take().code);
     if (cmd.kind != SimKind::AnalogIn && cmd.kind != SimKind::DigitalIn) return false;
-    if (!parseRange(c, cmd) || !c.takeIf(simcode::kEquals)) return false;
-    if (cmd.kind == SimKind::DigitalIn) return parseOnOff(c, cmd.on);
-    if (c.peek().code != simcode::kInteger) return false;
-    cmd.value = c.take().value;
+    if (!ParseRange(c, cmd) || !c.TakeIf(simcode::kEquals)) return false;
+    if (cmd.kind == SimKind::DigitalIn) return ParseOnOff(c, cmd.on);
+    if (c.Peek().code != simcode::kInteger) return false;
+    cmd.value = c.Take().value;
     return true;
 }
 
-bool parseAudit(Cursor& c, SimCommand& cmd) {
-    cmd.kind = kindOf(c.take().code);
+bool ParseAudit(Cursor& c, SimCommand& cmd) {
+    cmd.kind = KindOf(c.Take().code);
     if (cmd.kind != SimKind::AnalogOut && cmd.kind != SimKind::DigitalOut) return false;
-    return parseRange(c, cmd) && c.takeIf(simcode::kEquals) && parseOnOff(c, cmd.on);
+    return ParseRange(c, cmd) && c.TakeIf(simcode::kEquals) && ParseOnOff(c, cmd.on);
 }
 
-bool parsePrint(Cursor& c, SimCommand& cmd) {
-    cmd.kind = kindOf(c.peek().code);
+bool ParsePrint(Cursor& c, SimCommand& cmd) {
+    cmd.kind = KindOf(c.Peek().code);
     if (cmd.kind == SimKind::None) return true;
-    c.take();
-    if (c.peek().code == simcode::kInteger) return parseRange(c, cmd);
+    c.Take();
+    if (c.Peek().code == simcode::kInteger) return ParseRange(c, cmd);
     return true;
 }
 
-bool parseVerb(Cursor& c, SimCommand& cmd) {
-    switch (c.take().code) {
+bool ParseVerb(Cursor& c, SimCommand& cmd) {
+    switch (c.Take().code) {
     case simcode::kHelp:
         cmd.verb = Verb::Help;
         return true;
     case simcode::kSet:
         cmd.verb = Verb::Set;
-        return parseSet(c, cmd);
+        return ParseSet(c, cmd);
     case simcode::kAudit:
         cmd.verb = Verb::Audit;
-        return parseAudit(c, cmd);
+        return ParseAudit(c, cmd);
     case simcode::kPrint:
         cmd.verb = Verb::Print;
-        return parsePrint(c, cmd);
+        return ParsePrint(c, cmd);
     case simcode::kTimestamp:
         cmd.verb = Verb::Timestamp;
-        return parseOnOff(c, cmd.on);
+        return ParseOnOff(c, cmd.on);
     default:
         return false;
     }
 }
 
-const char* onOff(bool on) {
+const char* OnOff(bool on) {
     return on ? "ON" : "OFF";
 }
 
@@ -125,7 +125,7 @@ SimCommand ParseSimCommand(const SimToken* tokens, int count) {
     if (tokens == nullptr || count <= 0) return {};
     Cursor c(tokens, count);
     SimCommand cmd;
-    if (!parseVerb(c, cmd) || !c.takeIf(simcode::kEndOfLine)) return {};
+    if (!ParseVerb(c, cmd) || !c.TakeIf(simcode::kEndOfLine)) return {};
     return cmd;
 }
 
@@ -174,13 +174,13 @@ EString SimPrintLine(const EString& device, SimKind kind, int channel, int32_t v
         return FormatString("%S PRINT AIN %d = %ld\r\n", device, channel, value);
     case SimKind::AnalogOut:
         return FormatString("%S PRINT AOUT %d = %ld, AUDIT = %S\r\n", device, channel, value,
-                            EString(onOff(audited)));
+                            EString(OnOff(audited)));
     case SimKind::DigitalIn:
         return FormatString("%S PRINT DIN %d = %S\r\n", device, channel,
-                            EString(onOff(value != 0)));
+                            EString(OnOff(value != 0)));
     case SimKind::DigitalOut:
         return FormatString("%S PRINT DOUT %d = %S, AUDIT = %S\r\n", device, channel,
-                            EString(onOff(value != 0)), EString(onOff(audited)));
+                            EString(OnOff(value != 0)), EString(OnOff(audited)));
     default:
         return EString();
     }

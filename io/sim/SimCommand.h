@@ -46,7 +46,7 @@ struct SimCommand {
     int32_t value = 0; // SET AIN
     bool on = false;   // SET DIN, AUDIT, TIMESTAMP
 
-    bool valid() const { return verb != Verb::Invalid; }
+    bool Valid() const { return verb != Verb::Invalid; }
 };
 
 // The longest command (AUDIT AOUT n , n = ON and the end of the line).

@@ -9,44 +9,44 @@ namespace {
 constexpr int32_t kMaxAnalogEdit = 1000000;
 } // namespace
 
-EString SimPanel::line() const {
-    if (device_.count(kind_) == 0) return LookupText(ids::text::kNoChannels, 0);
-    const EString label(kindLabel());
+EString SimPanel::Line() const {
+    if (device_.Count(kind_) == 0) return LookupText(ids::text::kNoChannels, 0);
+    const EString label(KindLabel());
     switch (kind_) {
     case SimKind::AnalogIn:
         return FormatString("%S %d:%ld", label, channel_, device_.ReadAnalogInput(channel_));
     case SimKind::AnalogOut:
-        return FormatString("%S %d:%ld", label, channel_, device_.analogOutput(channel_));
+        return FormatString("%S %d:%ld", label, channel_, device_.AnalogOutput(channel_));
     case SimKind::DigitalIn:
         return FormatString(
             "%S %d:%T", label, channel_,
             static_cast<int>(iotext::OnOff(device_.ReadDigitalInput(channel_) != 0)), 0);
     default:
         return FormatString("%S %d:%T", label, channel_,
-                            static_cast<int>(iotext::OnOff(device_.digitalOutput(channel_) != 0)),
+                            static_cast<int>(iotext::OnOff(device_.DigitalOutput(channel_) != 0)),
                             0);
     }
 }
 
-bool SimPanel::canEdit() const {
-    return (kind_ == SimKind::AnalogIn || kind_ == SimKind::DigitalIn) && device_.count(kind_) > 0;
+bool SimPanel::CanEdit() const {
+    return (kind_ == SimKind::AnalogIn || kind_ == SimKind::DigitalIn) && device_.Count(kind_) > 0;
 }
 
-void SimPanel::previous() {
-    if (canPrevious()) --channel_;
+void SimPanel::Previous() {
+    if (CanPrevious()) --channel_;
 }
 
-void SimPanel::next() {
-    if (canNext()) ++channel_;
+void SimPanel::GetNext() {
+    if (CanNext()) ++channel_;
 }
 
-bool SimPanel::jump(int channel) {
-    if (channel < 0 || channel >= device_.count(kind_)) return false;
+bool SimPanel::Jump(int channel) {
+    if (channel < 0 || channel >= device_.Count(kind_)) return false;
     channel_ = channel;
     return true;
 }
 
-void SimPanel::nextKind() {
+void SimPanel::NextKind() {
     switch (kind_) {
     case SimKind::AnalogIn:
         kind_ = SimKind::AnalogOut;
@@ -64,22 +64,22 @@ void SimPanel::nextKind() {
     channel_ = 0;
 }
 
-EString SimPanel::editPrompt() const {
-    return FormatString("%S %d", EString(kindLabel()), channel_);
+EString SimPanel::EditPrompt() const {
+    return FormatString("%S %d", EString(KindLabel()), channel_);
 }
 
-bool SimPanel::applyEdit(int32_t value) {
-    if (!canEdit()) return false;
+bool SimPanel::ApplyEdit(int32_t value) {
+    if (!CanEdit()) return false;
     bool ok = false;
     if (kind_ == SimKind::AnalogIn && value >= 0 && value <= kMaxAnalogEdit)
-        ok = device_.setAnalogInputs(channel_, 1, value) && device_.pin(channel_, 1);
+        ok = device_.SetAnalogInputs(channel_, 1, value) && device_.Pin(channel_, 1);
     else if (kind_ == SimKind::DigitalIn && (value == 0 || value == 1))
-        ok = device_.setDigitalInputs(channel_, 1, static_cast<uint8_t>(value));
+        ok = device_.SetDigitalInputs(channel_, 1, static_cast<uint8_t>(value));
     changed_ = changed_ || ok;
     return ok;
 }
 
-bool SimPanel::finish() {
-    if (changed_) device_.save();
+bool SimPanel::Finish() {
+    if (changed_) device_.Save();
     return changed_;
 }

@@ -9,27 +9,27 @@ class SimPanel {
 public:
     explicit SimPanel(ESimulatedIODriver& device) : device_(device) {}
 
-    SimKind kind() const { return kind_; }
-    int channel() const { return channel_; }
+    SimKind GetKind() const { return kind_; }
+    int Channel() const { return channel_; }
     // "%S %d:%ld", "%S %d:%T", or "NO CHANNELS" for a kind without channels.
-    EString line() const;
-    bool canPrevious() const { return channel_ > 0; }
-    bool canNext() const { return channel_ + 1 < device_.count(kind_); }
-    bool canEdit() const;
-    void previous();
-    void next();
+    EString Line() const;
+    bool CanPrevious() const { return channel_ > 0; }
+    bool CanNext() const { return channel_ + 1 < device_.Count(kind_); }
+    bool CanEdit() const;
+    void Previous();
+    void GetNext();
     // 0 to n - 1; others refused.
-    bool jump(int channel);
+    bool Jump(int channel);
     // AIN -> AOUT -> DIN -> DOUT -> AIN, back to channel 0.
-    void nextKind();
-    const char* kindLabel() const { return SimKindLabel(kind_); }
+    void NextKind();
+    const char* KindLabel() const { return SimKindLabel(kind_); }
     // "%S %d" of the kind and channel.
-    EString editPrompt() const;
+    EString EditPrompt() const;
     // An analog input 0 to 1000000 or a digital input 0/1; refused otherwise.
-    bool applyEdit(int32_t value);
-    bool changed() const { return changed_; }
+    bool ApplyEdit(int32_t value);
+    bool Changed() const { return changed_; }
     // On EXIT: saves the record when an edit was accepted.
-    bool finish();
+    bool Finish();
 
 private:
     ESimulatedIODriver& device_;

@@ -28,19 +28,19 @@ constexpr Keyword kKeywords[] = {
     {"ALL", simtok::kAll},
 };
 
-bool isLetter(char c) {
+bool IsLetter(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
-bool isDigit(char c) {
+bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool isHexDigit(char c) {
+bool IsHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
-bool isWordChar(char c) {
-    return isLetter(c) || isDigit(c) || c == '_';
+bool IsWordChar(char c) {
+    return IsLetter(c) || IsDigit(c) || c == '_';
 }
-bool isSpace(char c) {
+bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -59,44 +59,44 @@ int SimLineTokens::KeywordCode(const EString& word) {
     return 0;
 }
 
-int SimLineTokens::advance() {
+int SimLineTokens::Advance() {
     integer_ = 0;
     text_.Clear();
     code_ = simtok::kEndOfLine;
     const char* s = line_.c_str();
     const int n = line_.Length();
-    while (pos_ < n && isSpace(s[pos_]))
+    while (pos_ < n && IsSpace(s[pos_]))
         ++pos_;
     if (pos_ >= n) return code_;
     const char c = s[pos_];
-    if (isDigit(c) || c == '+' || c == '-' || c == '.') {
-        if (scanNumber()) return code_;
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+        if (ScanNumber()) return code_;
     }
-    if (isLetter(c)) {
-        scanWord();
+    if (IsLetter(c)) {
+        ScanWord();
     } else if (c == '"') {
-        scanString();
+        ScanString();
     } else if (std::strchr("[]()=?:+-*/|&^!@#$%~<>{}\\;,.", c) != nullptr) {
-        scanOperator();
+        ScanOperator();
     } else {
         code_ = simtok::kUnrecognised;
     }
     return code_;
 }
 
-bool SimLineTokens::scanHex() {
+bool SimLineTokens::ScanHex() {
     const char* s = line_.c_str();
     const int n = line_.Length();
     int p = pos_ + 2;
     uint32_t v = 0;
     int digits = 0;
-    while (p < n && isHexDigit(s[p])) {
+    while (p < n && IsHexDigit(s[p])) {
         const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(s[p])));
-        v = (v << 4) | static_cast<uint32_t>(isDigit(d) ? d - '0' : d - 'a' + 10);
+        v = (v << 4) | static_cast<uint32_t>(IsDigit(d) ? d - '0' : d - 'a' + 10);
         ++digits;
         ++p;
     }
-    if (digits == 0 || digits > 8 || (p < n && isWordChar(s[p]))) return false;
+    if (digits == 0 || digits > 8 || (p < n && IsWordChar(s[p]))) return false;
     text_ = line_.Mid(pos_, p - pos_);
     pos_ = p;
     code_ = simtok::kInteger;
@@ -104,18 +104,18 @@ bool SimLineTokens::scanHex() {
     return true;
 }
 
-bool SimLineTokens::scanNumber() {
+bool SimLineTokens::ScanNumber() {
     const char* s = line_.c_str();
     const int n = line_.Length();
     if (s[pos_] == '0' && pos_ + 1 < n && (s[pos_ + 1] == 'x' || s[pos_ + 1] == 'X'))
-        if (scanHex()) return true;
+        if (ScanHex()) return true;
     int p = pos_;
     const bool negative = s[p] == '-';
     if (s[p] == '+' || s[p] == '-') ++p;
     int64_t v = 0;
     int digits = 0;
     bool overflow = false;
-    while (p < n && isDigit(s[p])) {
+    while (p < n && IsDigit(s[p])) {
         if (v <= (int64_t{1} << 32))
             v = v * 10 + (s[p] - '0');
         else
@@ -124,7 +124,7 @@ bool SimLineTokens::scanNumber() {
         ++p;
     }
     const int64_t signedV = negative ? -v : v;
-    if (digits > 0 && !(p < n && (s[p] == '.' || isLetter(s[p])))) {
+    if (digits > 0 && !(p < n && (s[p] == '.' || IsLetter(s[p])))) {
         text_ = line_.Mid(pos_, p - pos_);
         pos_ = p;
         if (!overflow && signedV >= INT32_MIN && signedV <= INT32_MAX) {
@@ -137,23 +137,23 @@ bool SimLineTokens::scanNumber() {
     }
     if (p < n && s[p] == '.') {
         ++p;
-        while (p < n && isDigit(s[p])) {
+        while (p < n && IsDigit(s[p])) {
             ++digits;
             ++p;
         }
     }
-    if (digits == 0 || (p < n && isLetter(s[p]))) return false;
+    if (digits == 0 || (p < n && IsLetter(s[p]))) return false;
     text_ = line_.Mid(pos_, p - pos_);
     pos_ = p;
     code_ = simtok::kReal;
     return true;
 }
 
-void SimLineTokens::scanWord() {
+void SimLineTokens::ScanWord() {
     const char* s = line_.c_str();
     const int n = line_.Length();
     int p = pos_;
-    while (p < n && isWordChar(s[p]))
+    while (p < n && IsWordChar(s[p]))
         ++p;
     const EString word = line_.Mid(pos_, p - pos_);
     int code = KeywordCode(word);
@@ -167,7 +167,7 @@ void SimLineTokens::scanWord() {
     code_ = code;
 }
 
-void SimLineTokens::scanString() {
+void SimLineTokens::ScanString() {
     const int close = line_.FindChar(pos_ + 1, '"');
     if (close < 0) {
         code_ = simtok::kUnrecognised;
@@ -178,7 +178,7 @@ void SimLineTokens::scanString() {
     code_ = simtok::kString;
 }
 
-void SimLineTokens::scanOperator() {
+void SimLineTokens::ScanOperator() {
     const char c = line_.CharAt(pos_);
     if (c == '=' || c == ',') {
         text_ = EString(c);

@@ -29,14 +29,14 @@ using namespace ::ids::kw;
 class SimTokenSource {
 public:
     virtual ~SimTokenSource() = default;
-    virtual int code() const = 0;
+    virtual int Code() const = 0;
     // Moves to the next token and returns its code. At an unrecognised token
     // the position may stay, so callers stop there.
-    virtual int advance() = 0;
+    virtual int Advance() = 0;
     // The value of an integer token.
-    virtual int32_t integer() const = 0;
+    virtual int32_t Integer() const = 0;
     // The text of the current token.
-    virtual EString text() const = 0;
+    virtual EString Text() const = 0;
 };
 
 // Scans one line of text. Numbers: "0x" and hex digits (at most 8), or an
@@ -55,20 +55,20 @@ public:
     explicit SimLineTokens(const EString& text, Classifier classifier = {})
         : SimLineTokens(text.c_str(), text.Length(), std::move(classifier)) {}
 
-    int code() const override { return code_; }
-    int advance() override;
-    int32_t integer() const override { return integer_; }
-    EString text() const override { return text_; }
+    int Code() const override { return code_; }
+    int Advance() override;
+    int32_t Integer() const override { return integer_; }
+    EString Text() const override { return text_; }
 
     // The keyword code of a word, or 0.
     static int KeywordCode(const EString& word);
 
 private:
-    bool scanNumber();
-    bool scanHex();
-    void scanWord();
-    void scanOperator();
-    void scanString();
+    bool ScanNumber();
+    bool ScanHex();
+    void ScanWord();
+    void ScanOperator();
+    void ScanString();
 
     EString line_;
     int pos_ = 0;

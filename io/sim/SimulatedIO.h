@@ -31,26 +31,26 @@ public:
 
     // Creates a device wired to the audit queue and, with a file system, to
     // its record (not yet loaded). Null when a device of that name exists.
-    AppSimulatedIODevice* createDevice(const DeviceSpec& desc, FileSystem* fs);
+    AppSimulatedIODevice* CreateDevice(const DeviceSpec& desc, FileSystem* fs);
     // Takes a device made elsewhere (the plant's) into the simulator device
     // list, after the others; null when a device of that name exists.
-    AppSimulatedIODevice* addCommandDevice(std::unique_ptr<AppSimulatedIODevice> device);
-    AppSimulatedIODevice* find(const EString& name) const;
+    AppSimulatedIODevice* AddCommandDevice(std::unique_ptr<AppSimulatedIODevice> device);
+    AppSimulatedIODevice* Find(const EString& name) const;
     // Only members of the simulator device list; others give null.
-    AppSimulatedIODevice* findCommandDevice(const EString& name) const;
-    const std::vector<AppSimulatedIODevice*>& commandDevices() const { return commandDevices_; }
+    AppSimulatedIODevice* FindCommandDevice(const EString& name) const;
+    const std::vector<AppSimulatedIODevice*>& CommandDevices() const { return commandDevices_; }
     // Each device of the simulator device list loads its record.
-    void loadCommandDeviceRecords();
+    void LoadCommandDeviceRecords();
 
-    SimAuditQueue& audit() { return audit_; }
+    SimAuditQueue& Audit() { return audit_; }
     // The console that audit lines go to; null drops them.
-    void setConsole(TextOutput* console) { audit_.setConsole(console); }
+    void SetConsole(TextOutput* console) { audit_.SetConsole(console); }
 
     // A whole text line whose first word names a device of the simulator
     // device list. False when it does not (the line is then no simulator
     // command) or when the command is malformed.
-    bool executeLine(const char* text, int length, TextOutput& reply);
-    bool isSimulatorLine(const char* text, int length) const;
+    bool ExecuteLine(const char* text, int length, TextOutput& reply);
+    bool IsSimulatorLine(const char* text, int length) const;
 
 private:
     SimAuditQueue audit_;

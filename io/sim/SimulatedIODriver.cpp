@@ -15,11 +15,11 @@
 
 namespace {
 
-int clampCount(int n) {
+int ClampCount(int n) {
     return std::clamp(n, 0, ESimulatedIODriver::kMaxChannels);
 }
 
-template <typename T> T at(const std::vector<T>& v, int channel) {
+template <typename T> T At(const std::vector<T>& v, int channel) {
     if (channel < 0 || channel >= static_cast<int>(v.size())) return T{};
     return v[static_cast<size_t>(channel)];
 }
@@ -36,10 +36,10 @@ struct ESimulatedIODriver::Snapshot {
 
 ESimulatedIODriver::ESimulatedIODriver(const EString& name, uint16_t id, int analogIn,
                                        int analogOut, int digitalIn, int digitalOut)
-    : IODevice(name, id), analogIn_(clampCount(analogIn), 0), pinned_(clampCount(analogIn), 0),
-      analogOut_(clampCount(analogOut), 0), analogOutAudit_(clampCount(analogOut), 0),
-      digitalIn_(clampCount(digitalIn), 0), digitalOut_(clampCount(digitalOut), 0),
-      digitalOutAudit_(clampCount(digitalOut), 0), clock_([] { return DateTime::Now(); }) {
+    : IODevice(name, id), analogIn_(ClampCount(analogIn), 0), pinned_(ClampCount(analogIn), 0),
+      analogOut_(ClampCount(analogOut), 0), analogOutAudit_(ClampCount(analogOut), 0),
+      digitalIn_(ClampCount(digitalIn), 0), digitalOut_(ClampCount(digitalOut), 0),
+      digitalOutAudit_(ClampCount(digitalOut), 0), clock_([] { return DateTime::Now(); }) {
     SetClassId(kClassId);
 }
 
@@ -50,7 +50,7 @@ EString ESimulatedIODriver::Describe(uint32_t flags) const {
 }
 
 void ESimulatedIODriver::Print(TextOutput& channel, uint32_t) const {
-    print(SimKind::None, 0, 0, channel);
+    Print(SimKind::None, 0, 0, channel);
 }
 
 // The simulator panel: PREV, NEXT, JUMP, the kind key, EDIT (inputs only)
@@ -60,61 +60,61 @@ bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
     SimPanel model(*this);
     for (;;) {
         panel::Services* p = panel::Get();
-        if (!p) return model.finish();
-        model.canPrevious() ? p->SetLabelText(0, 30354) : p->ClearLabels(0, 0); // "PREV"
-        model.canNext() ? p->SetLabelText(1, 11048) : p->ClearLabels(1, 1);     // "NEXT"
+        if (!p) return model.Finish();
+        model.CanPrevious() ? p->SetLabelText(0, 30354) : p->ClearLabels(0, 0); // "PREV"
+        model.CanNext() ? p->SetLabelText(1, 11048) : p->ClearLabels(1, 1);     // "NEXT"
         p->SetLabelText(2, 18913);                                              // "JUMP"
-        p->SetLabel(3, EString(model.kindLabel()));
+        p->SetLabel(3, EString(model.KindLabel()));
         p->ClearLabels(4, 4);
-        model.canEdit() ? p->SetLabelText(5, 10108) : p->ClearLabels(5, 5); // "EDIT"
+        model.CanEdit() ? p->SetLabelText(5, 10108) : p->ClearLabels(5, 5); // "EDIT"
         p->ClearLabels(6, 6);
         p->SetLabelText(panel::kExitKey, 51339);
-        p->ShowLine(model.line());
+        p->ShowLine(model.Line());
         const int key = p->WaitKey(kWaitMs);
         if (key == 0) {
-            model.previous();
+            model.Previous();
         } else if (key == 1) {
-            model.next();
-        } else if (key == 2 && count(model.kind()) > 0) {
-            int32_t channel = model.channel();
-            if (p->EditInteger(channel, 0, count(model.kind()) - 1,
+            model.GetNext();
+        } else if (key == 2 && Count(model.GetKind()) > 0) {
+            int32_t channel = model.Channel();
+            if (p->EditInteger(channel, 0, Count(model.GetKind()) - 1,
                                LookupText(ids::text::kJumpPrompt, 0), EString()))
-                model.jump(channel);
+                model.Jump(channel);
         } else if (key == 3) {
-            model.nextKind();
-        } else if (key == 5 && model.canEdit()) {
-            editChannel(model, *p);
+            model.NextKind();
+        } else if (key == 5 && model.CanEdit()) {
+            EditChannel(model, *p);
         } else if (key == panel::kExitKey || key == panel::kEnded) {
-            return model.finish();
+            return model.Finish();
         }
     }
 }
 
-void ESimulatedIODriver::editChannel(SimPanel& model, panel::Services& p) {
-    const int channel = model.channel();
-    if (model.kind() == SimKind::AnalogIn) {
+void ESimulatedIODriver::EditChannel(SimPanel& model, panel::Services& p) {
+    const int channel = model.Channel();
+    if (model.GetKind() == SimKind::AnalogIn) {
         int32_t value = ReadAnalogInput(channel);
-        if (p.EditInteger(value, 0, 1000000, model.editPrompt(), EString())) model.applyEdit(value);
+        if (p.EditInteger(value, 0, 1000000, model.EditPrompt(), EString())) model.ApplyEdit(value);
         return;
     }
     bool on = ReadDigitalInput(channel) != 0;
-    if (p.EditOnOff(on, model.editPrompt(), LookupText(iotext::OnOff(false), 0),
+    if (p.EditOnOff(on, model.EditPrompt(), LookupText(iotext::OnOff(false), 0),
                     LookupText(iotext::OnOff(true), 0)))
-        model.applyEdit(on ? 1 : 0);
+        model.ApplyEdit(on ? 1 : 0);
 }
 
-int ESimulatedIODriver::translateToken(SimTokenSource& tokens, bool advance) {
-    if (advance) tokens.advance();
+int ESimulatedIODriver::TranslateToken(SimTokenSource& tokens, bool advance) {
+    if (advance) tokens.Advance();
     return simcode::kOther;
 }
 
 // ---- primitives ----
 
-bool ESimulatedIODriver::inRange(int first, int count, int size) {
+bool ESimulatedIODriver::InRange(int first, int count, int size) {
     return first >= 0 && count > 0 && first <= size && count <= size - first;
 }
 
-int ESimulatedIODriver::sizeOf(SimKind kind) const {
+int ESimulatedIODriver::SizeOf(SimKind kind) const {
     switch (kind) {
     case SimKind::AnalogIn:
         return static_cast<int>(analogIn_.size());
@@ -129,19 +129,19 @@ int ESimulatedIODriver::sizeOf(SimKind kind) const {
     }
 }
 
-int ESimulatedIODriver::count(SimKind kind) const {
-    return sizeOf(kind);
+int ESimulatedIODriver::Count(SimKind kind) const {
+    return SizeOf(kind);
 }
 
 int ESimulatedIODriver::ReadDigitalInput(int channel) {
     SemaphoreLock hold(esim_);
-    return at(digitalIn_, channel);
+    return At(digitalIn_, channel);
 }
 
-uint16_t ESimulatedIODriver::readDigitalInputs(int first, int count) {
+uint16_t ESimulatedIODriver::ReadDigitalInputs(int first, int count) {
     if (count < 1 || count > 16) return 0;
     SemaphoreLock hold(esim_);
-    if (!inRange(first, count, sizeOf(SimKind::DigitalIn))) return 0;
+    if (!InRange(first, count, SizeOf(SimKind::DigitalIn))) return 0;
     uint16_t bits = 0;
     for (int k = 0; k < count; ++k)
         if (digitalIn_[static_cast<size_t>(first + k)] != 0) bits |= static_cast<uint16_t>(1u << k);
@@ -150,52 +150,52 @@ uint16_t ESimulatedIODriver::readDigitalInputs(int first, int count) {
 
 void ESimulatedIODriver::WriteDigitalOutput(int channel, int value) {
     SemaphoreLock hold(esim_);
-    if (channel < 0 || channel >= sizeOf(SimKind::DigitalOut)) return;
+    if (channel < 0 || channel >= SizeOf(SimKind::DigitalOut)) return;
     const auto c = static_cast<size_t>(channel);
     digitalOut_[c] = static_cast<uint8_t>(value);
-    if ((digitalOutAudit_[c] & kAuditBit) != 0) audit(true, channel, digitalOut_[c]);
+    if ((digitalOutAudit_[c] & kAuditBit) != 0) Audit(true, channel, digitalOut_[c]);
 }
 
 int32_t ESimulatedIODriver::ReadAnalogInput(int channel) {
     SemaphoreLock hold(esim_);
-    return at(analogIn_, channel);
+    return At(analogIn_, channel);
 }
 
 void ESimulatedIODriver::WriteAnalogOutput(int channel, uint16_t value) {
     SemaphoreLock hold(esim_);
-    if (channel < 0 || channel >= sizeOf(SimKind::AnalogOut)) return;
+    if (channel < 0 || channel >= SizeOf(SimKind::AnalogOut)) return;
     const auto c = static_cast<size_t>(channel);
     analogOut_[c] = value;
-    if ((analogOutAudit_[c] & kAuditBit) != 0) audit(false, channel, analogOut_[c]);
+    if ((analogOutAudit_[c] & kAuditBit) != 0) Audit(false, channel, analogOut_[c]);
 }
 
-bool ESimulatedIODriver::setAnalogInputs(int first, int count, int32_t value) {
+bool ESimulatedIODriver::SetAnalogInputs(int first, int count, int32_t value) {
     SemaphoreLock hold(esim_);
-    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    if (!InRange(first, count, SizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(analogIn_.begin() + first, count, value);
     return true;
 }
 
-bool ESimulatedIODriver::pinned(int channel) const {
+bool ESimulatedIODriver::Pinned(int channel) const {
     SemaphoreLock hold(esim_);
-    return at(pinned_, channel) != 0;
+    return At(pinned_, channel) != 0;
 }
 
-bool ESimulatedIODriver::pin(int first, int count) {
+bool ESimulatedIODriver::Pin(int first, int count) {
     SemaphoreLock hold(esim_);
-    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    if (!InRange(first, count, SizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(pinned_.begin() + first, count, uint8_t{1});
     return true;
 }
 
-bool ESimulatedIODriver::releasePins(int first, int count) {
+bool ESimulatedIODriver::ReleasePins(int first, int count) {
     SemaphoreLock hold(esim_);
-    if (!inRange(first, count, sizeOf(SimKind::AnalogIn))) return false;
+    if (!InRange(first, count, SizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(pinned_.begin() + first, count, uint8_t{0});
     return true;
 }
 
-uint32_t ESimulatedIODriver::pinMask() const {
+uint32_t ESimulatedIODriver::PinMask() const {
     SemaphoreLock hold(esim_);
     uint32_t mask = 0;
     for (size_t k = 0; k < pinned_.size() && k < 32; ++k)
@@ -203,36 +203,36 @@ uint32_t ESimulatedIODriver::pinMask() const {
     return mask;
 }
 
-void ESimulatedIODriver::writeModelInputs(const int32_t* values, const bool* present, int count) {
+void ESimulatedIODriver::WriteModelInputs(const int32_t* values, const bool* present, int count) {
     SemaphoreLock hold(esim_);
-    const int n = std::min(count, sizeOf(SimKind::AnalogIn));
+    const int n = std::min(count, SizeOf(SimKind::AnalogIn));
     for (int k = 0; k < n; ++k)
         if (present[k] && pinned_[static_cast<size_t>(k)] == 0)
             analogIn_[static_cast<size_t>(k)] = values[k];
 }
 
-void ESimulatedIODriver::snapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
+void ESimulatedIODriver::SnapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
                                          int digitalCount) const {
     SemaphoreLock hold(esim_);
     for (int k = 0; k < analogCount; ++k)
-        analog[k] = at(analogOut_, k);
+        analog[k] = At(analogOut_, k);
     for (int k = 0; k < digitalCount; ++k)
-        digital[k] = at(digitalOut_, k);
+        digital[k] = At(digitalOut_, k);
 }
 
-bool ESimulatedIODriver::setDigitalInputs(int first, int count, uint8_t value) {
+bool ESimulatedIODriver::SetDigitalInputs(int first, int count, uint8_t value) {
     SemaphoreLock hold(esim_);
-    if (!inRange(first, count, sizeOf(SimKind::DigitalIn))) return false;
+    if (!InRange(first, count, SizeOf(SimKind::DigitalIn))) return false;
     std::fill_n(digitalIn_.begin() + first, count, value);
     return true;
 }
 
-bool ESimulatedIODriver::setAudit(SimKind kind, int first, int count, uint32_t mask, bool on) {
+bool ESimulatedIODriver::SetAudit(SimKind kind, int first, int count, uint32_t mask, bool on) {
     SemaphoreLock hold(esim_);
     std::vector<uint32_t>* words = kind == SimKind::AnalogOut    ? &analogOutAudit_
                                    : kind == SimKind::DigitalOut ? &digitalOutAudit_
                                                                  : nullptr;
-    if (words == nullptr || !inRange(first, count, static_cast<int>(words->size()))) return false;
+    if (words == nullptr || !InRange(first, count, static_cast<int>(words->size()))) return false;
     for (int i = first; i < first + count; ++i) {
         uint32_t& w = (*words)[static_cast<size_t>(i)];
         w = on ? (w | mask) : (w & ~mask);
@@ -240,36 +240,36 @@ bool ESimulatedIODriver::setAudit(SimKind kind, int first, int count, uint32_t m
     return true;
 }
 
-void ESimulatedIODriver::setTimeStamps(bool on) {
+void ESimulatedIODriver::SetTimeStamps(bool on) {
     SemaphoreLock hold(esim_);
     timeStamps_ = on ? 1 : 0;
 }
 
-bool ESimulatedIODriver::timeStamps() const {
+bool ESimulatedIODriver::TimeStamps() const {
     SemaphoreLock hold(esim_);
     return timeStamps_ != 0;
 }
 
-int32_t ESimulatedIODriver::analogOutput(int channel) const {
+int32_t ESimulatedIODriver::AnalogOutput(int channel) const {
     SemaphoreLock hold(esim_);
-    return at(analogOut_, channel);
+    return At(analogOut_, channel);
 }
 
-int ESimulatedIODriver::digitalOutput(int channel) const {
+int ESimulatedIODriver::DigitalOutput(int channel) const {
     SemaphoreLock hold(esim_);
-    return at(digitalOut_, channel);
+    return At(digitalOut_, channel);
 }
 
-uint32_t ESimulatedIODriver::auditWord(SimKind kind, int channel) const {
+uint32_t ESimulatedIODriver::AuditWord(SimKind kind, int channel) const {
     SemaphoreLock hold(esim_);
-    if (kind == SimKind::AnalogOut) return at(analogOutAudit_, channel);
-    if (kind == SimKind::DigitalOut) return at(digitalOutAudit_, channel);
+    if (kind == SimKind::AnalogOut) return At(analogOutAudit_, channel);
+    if (kind == SimKind::DigitalOut) return At(digitalOutAudit_, channel);
     return 0;
 }
 
 // ---- audit and print ----
 
-void ESimulatedIODriver::setAuditQueue(SimAuditQueue* queue) {
+void ESimulatedIODriver::SetAuditQueue(SimAuditQueue* queue) {
     SemaphoreLock hold(esim_);
     auditQueue_ = queue;
 }
@@ -281,7 +281,7 @@ void ESimulatedIODriver::setClock(Clock clock) {
 
 // Under "ESIM": only the facts are taken; the writer thread composes the
 // text (ON/OFF and month names come from the text table) and writes it.
-void ESimulatedIODriver::audit(bool digital, int channel, int32_t value) {
+void ESimulatedIODriver::Audit(bool digital, int channel, int32_t value) {
     if (auditQueue_ == nullptr) return;
     SimAuditEntry e;
     e.device = PrimaryName();
@@ -290,10 +290,10 @@ void ESimulatedIODriver::audit(bool digital, int channel, int32_t value) {
     e.value = value;
     e.stamped = timeStamps_ != 0;
     if (e.stamped) e.when = clock_();
-    auditQueue_->post(std::move(e));
+    auditQueue_->Post(std::move(e));
 }
 
-void ESimulatedIODriver::appendLines(SimKind kind, int first, int count,
+void ESimulatedIODriver::AppendLines(SimKind kind, int first, int count,
                                      std::vector<EString>& lines) const {
     const EString& name = PrimaryName();
     for (int i = first; i < first + count; ++i) {
@@ -319,17 +319,17 @@ void ESimulatedIODriver::appendLines(SimKind kind, int first, int count,
     }
 }
 
-bool ESimulatedIODriver::print(SimKind kind, int first, int count, TextOutput& out) const {
+bool ESimulatedIODriver::Print(SimKind kind, int first, int count, TextOutput& out) const {
     std::vector<EString> lines;
     {
         SemaphoreLock hold(esim_);
         if (kind == SimKind::None) {
             for (SimKind k :
                  {SimKind::AnalogIn, SimKind::AnalogOut, SimKind::DigitalIn, SimKind::DigitalOut})
-                appendLines(k, 0, sizeOf(k), lines);
+                AppendLines(k, 0, SizeOf(k), lines);
         } else {
-            if (!inRange(first, count, sizeOf(kind))) return false;
-            appendLines(kind, first, count, lines);
+            if (!InRange(first, count, SizeOf(kind))) return false;
+            AppendLines(kind, first, count, lines);
         }
     }
     for (const EString& line : lines)
@@ -339,19 +339,19 @@ bool ESimulatedIODriver::print(SimKind kind, int first, int count, TextOutput& o
 
 // ---- state record ----
 
-uint32_t ESimulatedIODriver::bufferLength() const {
+uint32_t ESimulatedIODriver::BufferLength() const {
     return static_cast<uint32_t>(4 * analogIn_.size() + 8 * analogOut_.size() + digitalIn_.size() +
                                  5 * digitalOut_.size());
 }
 
-void ESimulatedIODriver::store(Archive& ar) {
+void ESimulatedIODriver::Store(Archive& ar) {
     NamedObject::Serialize(ar);
     ar.WriteU16(timeStamps_);
     ar.WriteU16(static_cast<uint16_t>(analogIn_.size()));
     ar.WriteU16(static_cast<uint16_t>(analogOut_.size()));
     ar.WriteU16(static_cast<uint16_t>(digitalIn_.size()));
     ar.WriteU16(static_cast<uint16_t>(digitalOut_.size()));
-    ar.WriteU16(static_cast<uint16_t>(bufferLength()));
+    ar.WriteU16(static_cast<uint16_t>(BufferLength()));
     for (int32_t v : analogIn_)
         ar.WriteI32(v);
     for (int32_t v : analogOut_)
@@ -364,7 +364,7 @@ void ESimulatedIODriver::store(Archive& ar) {
         ar.WriteU32(v);
 }
 
-bool ESimulatedIODriver::parse(Archive& ar, Snapshot& s) const {
+bool ESimulatedIODriver::Parse(Archive& ar, Snapshot& s) const {
     NamedObject header; // the stored name and id do not rename the device
     header.Serialize(ar);
     s.timeStamps = ar.ReadU16();
@@ -372,7 +372,7 @@ bool ESimulatedIODriver::parse(Archive& ar, Snapshot& s) const {
     const uint16_t length = ar.ReadU16();
     if (ar.HasError() || ai != analogIn_.size() || ao != analogOut_.size() ||
         di != digitalIn_.size() || dout != digitalOut_.size() ||
-        length != static_cast<uint16_t>(bufferLength()))
+        length != static_cast<uint16_t>(BufferLength()))
         return false;
     s.analogIn.resize(ai);
     s.analogOut.resize(ao);
@@ -393,7 +393,7 @@ bool ESimulatedIODriver::parse(Archive& ar, Snapshot& s) const {
     return !ar.HasError();
 }
 
-void ESimulatedIODriver::apply(Snapshot& s) {
+void ESimulatedIODriver::Apply(Snapshot& s) {
     timeStamps_ = s.timeStamps != 0 ? 1 : 0;
     analogIn_.swap(s.analogIn);
     analogOut_.swap(s.analogOut);
@@ -406,53 +406,53 @@ void ESimulatedIODriver::apply(Snapshot& s) {
 void ESimulatedIODriver::Serialize(Archive& ar) {
     SemaphoreLock hold(esim_);
     if (ar.IsStoring()) {
-        store(ar);
+        Store(ar);
         return;
     }
     Snapshot s;
-    if (parse(ar, s)) apply(s);
+    if (Parse(ar, s)) Apply(s);
 }
 
-void ESimulatedIODriver::setRecord(FileSystem* fs, const EString& path) {
+void ESimulatedIODriver::SetRecord(FileSystem* fs, const EString& path) {
     SemaphoreLock hold(esim_);
     record_.reset();
     if (fs != nullptr && !path.IsEmpty())
         record_ = std::make_unique<storage::ConfigRecord>(*fs, path);
 }
 
-bool ESimulatedIODriver::save() {
+bool ESimulatedIODriver::Save() {
     SemaphoreLock hold(esim_);
-    if (!record_ || bufferLength() > 0xFFFF) return false;
-    return record_->Save([this](SerialArchive& ar) { store(ar); }) == 0;
+    if (!record_ || BufferLength() > 0xFFFF) return false;
+    return record_->Save([this](SerialArchive& ar) { Store(ar); }) == 0;
 }
 
-bool ESimulatedIODriver::load() {
+bool ESimulatedIODriver::Load() {
     SemaphoreLock hold(esim_);
     if (!record_) return false;
     Snapshot s;
     bool parsed = false;
-    const int status = record_->Load([&](SerialArchive& ar) { parsed = parse(ar, s); });
+    const int status = record_->Load([&](SerialArchive& ar) { parsed = Parse(ar, s); });
     if (status != 0 || !parsed) return false;
-    apply(s);
+    Apply(s);
     return true;
 }
 
 // ---- commands ----
 
-bool ESimulatedIODriver::execute(SimTokenSource& tokens, TextOutput& reply) {
+bool ESimulatedIODriver::Execute(SimTokenSource& tokens, TextOutput& reply) {
     SimToken list[kSimMaxTokens];
     int n = 0;
     while (n < kSimMaxTokens) {
-        const int code = translateToken(tokens, true);
+        const int code = TranslateToken(tokens, true);
         list[n].code = code;
-        list[n].value = code == simcode::kInteger ? tokens.integer() : 0;
+        list[n].value = code == simcode::kInteger ? tokens.Integer() : 0;
         ++n;
         if (code == simcode::kEndOfLine || code == simcode::kOther) break;
     }
-    return executeCommand(ParseSimCommand(list, n), reply);
+    return ExecuteCommand(ParseSimCommand(list, n), reply);
 }
 
-bool ESimulatedIODriver::executeCommand(const SimCommand& cmd, TextOutput& reply) {
+bool ESimulatedIODriver::ExecuteCommand(const SimCommand& cmd, TextOutput& reply) {
     using Verb = SimCommand::Verb;
     bool changed = false;
     switch (cmd.verb) {
@@ -460,27 +460,27 @@ bool ESimulatedIODriver::executeCommand(const SimCommand& cmd, TextOutput& reply
         reply.WriteText(SimHelpText(PrimaryName()));
         return true;
     case Verb::Print:
-        if (cmd.kind == SimKind::None) return print(SimKind::None, 0, 0, reply);
-        return print(cmd.kind, cmd.hasRange ? cmd.first : 0,
-                     cmd.hasRange ? cmd.count : sizeOf(cmd.kind), reply) ||
-               (!cmd.hasRange && sizeOf(cmd.kind) == 0);
+        if (cmd.kind == SimKind::None) return Print(SimKind::None, 0, 0, reply);
+        return Print(cmd.kind, cmd.hasRange ? cmd.first : 0,
+                     cmd.hasRange ? cmd.count : SizeOf(cmd.kind), reply) ||
+               (!cmd.hasRange && SizeOf(cmd.kind) == 0);
     case Verb::Set:
         changed =
             cmd.kind == SimKind::AnalogIn
-                ? setAnalogInputs(cmd.first, cmd.count, cmd.value) && pin(cmd.first, cmd.count)
-                : setDigitalInputs(cmd.first, cmd.count, cmd.on ? 1 : 0);
+                ? SetAnalogInputs(cmd.first, cmd.count, cmd.value) && Pin(cmd.first, cmd.count)
+                : SetDigitalInputs(cmd.first, cmd.count, cmd.on ? 1 : 0);
         break;
     case Verb::Audit:
-        changed = setAudit(cmd.kind, cmd.first, cmd.count, kAuditBit, cmd.on);
+        changed = SetAudit(cmd.kind, cmd.first, cmd.count, kAuditBit, cmd.on);
         break;
     case Verb::Timestamp:
-        setTimeStamps(cmd.on);
+        SetTimeStamps(cmd.on);
         changed = true;
         break;
     default:
         return false;
     }
-    if (changed) save();
+    if (changed) Save();
     return changed;
 }
 
@@ -492,7 +492,7 @@ AppSimulatedIODevice::AppSimulatedIODevice(const EString& name, uint16_t id, int
     SetClassId(kClassId);
 }
 
-const EIntegerTranslator& AppSimulatedIODevice::translator() {
+const EIntegerTranslator& AppSimulatedIODevice::Translator() {
     static const EIntegerTranslator::Pair kPairs[] = {
         {simtok::kInteger, simcode::kInteger},
         {simtok::kComma, simcode::kComma},
@@ -516,10 +516,10 @@ const EIntegerTranslator& AppSimulatedIODevice::translator() {
 }
 
 int AppSimulatedIODevice::Translate(int tokenCode) {
-    return translator().Translate(tokenCode);
+    return Translator().Translate(tokenCode);
 }
 
-int AppSimulatedIODevice::translateToken(SimTokenSource& tokens, bool advance) {
-    const int code = advance ? tokens.advance() : tokens.code();
+int AppSimulatedIODevice::TranslateToken(SimTokenSource& tokens, bool advance) {
+    const int code = advance ? tokens.Advance() : tokens.Code();
     return Translate(code);
 }

@@ -48,7 +48,7 @@ public:
     // The front-panel simulator panel (SimPanel is its model).
     bool Edit(EditContext* context, uint32_t flags) override;
     // The simulator code of the current token, or of the next one.
-    virtual int translateToken(SimTokenSource& tokens, bool advance);
+    virtual int TranslateToken(SimTokenSource& tokens, bool advance);
 
     // Primitives; each is atomic under "ESIM".
     int ReadDigitalInput(int channel) override;
@@ -57,65 +57,65 @@ public:
     void WriteAnalogOutput(int channel, uint16_t value) override;
     // Bit k set when input first + k is on; 0 unless 1 <= count <= 16 and
     // the whole range exists.
-    uint16_t readDigitalInputs(int first, int count);
+    uint16_t ReadDigitalInputs(int first, int count);
     // The range operations do nothing (false) unless first >= 0, count > 0
     // and the range lies within the channels of the kind.
-    bool setAnalogInputs(int first, int count, int32_t value);
-    bool setDigitalInputs(int first, int count, uint8_t value);
-    bool setAudit(SimKind kind, int first, int count, uint32_t mask, bool on);
-    void setTimeStamps(bool on);
-    bool timeStamps() const;
+    bool SetAnalogInputs(int first, int count, int32_t value);
+    bool SetDigitalInputs(int first, int count, uint8_t value);
+    bool SetAudit(SimKind kind, int first, int count, uint32_t mask, bool on);
+    void SetTimeStamps(bool on);
+    bool TimeStamps() const;
     // PRINT lines of the range (kind None: every channel of every kind).
     // The lines are composed under "ESIM" and written after it is given.
-    bool print(SimKind kind, int first, int count, TextOutput& out) const;
+    bool Print(SimKind kind, int first, int count, TextOutput& out) const;
 
-    int count(SimKind kind) const;
+    int Count(SimKind kind) const;
     // For the panel and tests; 0 outside the range.
-    int32_t analogOutput(int channel) const;
-    int digitalOutput(int channel) const;
-    uint32_t auditWord(SimKind kind, int channel) const;
+    int32_t AnalogOutput(int channel) const;
+    int DigitalOutput(int channel) const;
+    uint32_t AuditWord(SimKind kind, int channel) const;
 
     // Attaches the state record; without one, save and load do nothing.
-    void setRecord(FileSystem* fs, const EString& path);
-    bool save();
+    void SetRecord(FileSystem* fs, const EString& path);
+    bool Save();
     // Takes the stored state when the record's shape matches the device.
-    bool load();
+    bool Load();
 
     // Runs one command. The source's current token is the device name.
     // Returns true when the command was valid and carried out.
-    virtual bool execute(SimTokenSource& tokens, TextOutput& reply);
-    bool executeCommand(const SimCommand& command, TextOutput& reply);
+    virtual bool Execute(SimTokenSource& tokens, TextOutput& reply);
+    bool ExecuteCommand(const SimCommand& command, TextOutput& reply);
 
     // Pinned analog inputs: SET AIN pins its range, so that a model driving
     // the inputs (the closed-loop plant) leaves them alone. Pins are not
     // part of the state record.
-    bool pinned(int channel) const;
-    bool pin(int first, int count);
-    bool releasePins(int first, int count);
+    bool Pinned(int channel) const;
+    bool Pin(int first, int count);
+    bool ReleasePins(int first, int count);
     // Bit k set when analog input k (below 32) is pinned.
-    uint32_t pinMask() const;
+    uint32_t PinMask() const;
     // The inputs a model computed: values[k] for every k < count with
     // present[k] set, except pinned channels; no audit, no save.
-    void writeModelInputs(const int32_t* values, const bool* present, int count);
+    void WriteModelInputs(const int32_t* values, const bool* present, int count);
     // Copies the outputs under "ESIM" (as many as the arrays hold).
-    void snapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
+    void SnapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
                          int digitalCount) const;
 
-    void setAuditQueue(SimAuditQueue* queue);
+    void SetAuditQueue(SimAuditQueue* queue);
     // The wall clock of audit time stamps (DateTime::Now by default).
     void setClock(Clock clock);
 
 private:
-    void editChannel(SimPanel& model, panel::Services& p);
+    void EditChannel(SimPanel& model, panel::Services& p);
     struct Snapshot;
-    static bool inRange(int first, int count, int size);
-    int sizeOf(SimKind kind) const;
-    void audit(bool digital, int channel, int32_t value);
-    void appendLines(SimKind kind, int first, int count, std::vector<EString>& lines) const;
-    void store(Archive& archive);
-    bool parse(Archive& archive, Snapshot& out) const;
-    void apply(Snapshot& snapshot);
-    uint32_t bufferLength() const;
+    static bool InRange(int first, int count, int size);
+    int SizeOf(SimKind kind) const;
+    void Audit(bool digital, int channel, int32_t value);
+    void AppendLines(SimKind kind, int first, int count, std::vector<EString>& lines) const;
+    void Store(Archive& archive);
+    bool Parse(Archive& archive, Snapshot& out) const;
+    void Apply(Snapshot& snapshot);
+    uint32_t BufferLength() const;
 
     mutable AMXSemaphore esim_{"ESIM", AMXSemaphore::kResource};
     std::vector<int32_t> analogIn_;
@@ -137,10 +137,10 @@ public:
 
     AppSimulatedIODevice(const EString& name, uint16_t id, int analogIn, int analogOut,
                          int digitalIn, int digitalOut);
-    int translateToken(SimTokenSource& tokens, bool advance) override;
+    int TranslateToken(SimTokenSource& tokens, bool advance) override;
     // The table alone: a remote token code to its simulator code.
     static int Translate(int tokenCode);
 
 private:
-    static const EIntegerTranslator& translator();
+    static const EIntegerTranslator& Translator();
 };

@@ -33,7 +33,7 @@ void LITable::SetYLimits(float min, float max, float defaultValue) {
     yDefault_ = defaultValue;
 }
 
-void LITable::serializeAxis(Archive& archive, Axis& axis) {
+void LITable::SerializeAxis(Archive& archive, Axis& axis) {
     axis.name.Serialize(archive);
     axis.unit.Serialize(archive);
     axis.label.Serialize(archive);
@@ -41,8 +41,8 @@ void LITable::serializeAxis(Archive& archive, Axis& axis) {
 
 void LITable::Serialize(Archive& archive) {
     NamedObject::Serialize(archive);
-    serializeAxis(archive, xAxis_);
-    serializeAxis(archive, yAxis_);
+    SerializeAxis(archive, xAxis_);
+    SerializeAxis(archive, yAxis_);
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(flags_ & kBidirectional));
         archive.WriteFloat(xMin_);
@@ -127,7 +127,7 @@ bool LITable::Validate() {
     return true;
 }
 
-int LITable::segmentOf(float v, bool useY) const {
+int LITable::SegmentOf(float v, bool useY) const {
     const bool ascending = (flags_ & (useY ? kYAscending : kXAscending)) != 0;
     int lo = -1;
     int hi = Count();
@@ -144,7 +144,7 @@ int LITable::segmentOf(float v, bool useY) const {
 
 float LITable::YOfX(float x) const {
     if (!IsValid()) return yDefault_;
-    const int lo = segmentOf(x, false);
+    const int lo = SegmentOf(x, false);
     if (lo < 0) return points_.front().y;
     if (lo >= Count() - 1) return points_.back().y;
     const Point& p = points_[static_cast<size_t>(lo)];
@@ -154,7 +154,7 @@ float LITable::YOfX(float x) const {
 
 float LITable::XOfY(float y) const {
     if (!IsValid() || !IsBidirectional()) return xDefault_;
-    const int lo = segmentOf(y, true);
+    const int lo = SegmentOf(y, true);
     if (lo < 0) return points_.front().x;
     if (lo >= Count() - 1) return points_.back().x;
     const Point& p = points_[static_cast<size_t>(lo)];
@@ -210,7 +210,7 @@ void LITable::Print(TextOutput& channel, uint32_t flags) const {
         return;
     }
     if ((flags & kCompact) == 0) {
-        printFull(channel);
+        PrintFull(channel);
         return;
     }
     channel.WriteText(FormatString("%d\r\n", Count()));
@@ -218,7 +218,7 @@ void LITable::Print(TextOutput& channel, uint32_t flags) const {
         channel.WriteText(FormatString("%0.*f %0.*f\r\n", xPrecision_, p.x, yPrecision_, p.y));
 }
 
-void LITable::printFull(TextOutput& channel) const {
+void LITable::PrintFull(TextOutput& channel) const {
     channel.WriteText(FormatString("%S, %d points:\r\nTable valid: %b\r\nBidirectional: %b\r\n"
                                    "X-Values in ascending order: %b\r\n"
                                    "Y-Values in ascending order: %b\r\n",

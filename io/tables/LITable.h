@@ -77,9 +77,9 @@ public:
 
 private:
     // Index of the last point before v (-1 before the first, Count() past the last).
-    int segmentOf(float v, bool useY) const;
-    void printFull(TextOutput& channel) const;
-    void serializeAxis(Archive& archive, Axis& axis);
+    int SegmentOf(float v, bool useY) const;
+    void PrintFull(TextOutput& channel) const;
+    void SerializeAxis(Archive& archive, Axis& axis);
 
     Axis xAxis_;
     Axis yAxis_;

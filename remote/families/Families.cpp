@@ -14,7 +14,7 @@ namespace {
 // A member of the signal list by name.
 int ResolveSignal(const EString& word, NamedObject*& object) {
     iomap::IOMap* map = iomap::Map();
-    object = map ? map->signals().FindByName(word) : nullptr;
+    object = map ? map->GetSignals().FindByName(word) : nullptr;
     return object ? tok::kSignal : 0;
 }
 

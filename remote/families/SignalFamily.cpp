@@ -45,7 +45,7 @@ void List(VTRProtocol& protocol, IOChannelList& signals, const CommandTable& com
         if (code != tok::kString) return;
         pattern = protocol.Tokens().Text();
     }
-    signals.setPrefix(&settings::ReplyPrefix);
+    signals.SetPrefix(&settings::ReplyPrefix);
     NamedObjectIterator it(&signals, pattern, kAnyLevel, kTextFlags);
     signals.PrintItems(it, protocol.Channel(), kTextFlags);
 }
@@ -144,7 +144,7 @@ void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
     if (!map) return;
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
-        List(protocol, map->signals(), commands);
+        List(protocol, map->GetSignals(), commands);
     } else if (code == tok::kSignal) {
         if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);

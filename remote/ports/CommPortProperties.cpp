@@ -39,7 +39,7 @@ void CommPortProperties::SetVisibility(bool mode, bool baud, bool modem) {
     showModem_ = modem;
 }
 
-void CommPortProperties::install(const std::function<void()>& handler) {
+void CommPortProperties::Install(const std::function<void()>& handler) {
     settings::SetupVariableList* vars = settings::Variables();
     if (!vars) return;
     for (uint16_t id : {modeVariable_, baudVariable_, modemVariable_})
@@ -47,13 +47,13 @@ void CommPortProperties::install(const std::function<void()>& handler) {
 }
 
 void CommPortProperties::Attach(std::function<void()> handler) {
-    install(handler);
+    Install(handler);
     attached_ = true;
 }
 
 void CommPortProperties::Detach() {
     if (!attached_) return;
-    install(nullptr);
+    Install(nullptr);
     attached_ = false;
 }
 

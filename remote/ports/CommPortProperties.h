@@ -46,7 +46,7 @@ public:
     static uint16_t StoredFromEditor(uint16_t shown) { return shown ^ kInvertedBits; }
 
 private:
-    void install(const std::function<void()>& handler);
+    void Install(const std::function<void()>& handler);
 
     uint16_t modeVariable_;
     uint16_t baudVariable_;

@@ -39,7 +39,7 @@ void Body(SerialArchive& a, NetworkSettings& s, bool store) {
 } // namespace
 
 ICDSI_Device::ICDSI_Device(const char* name, FileSystem* fs) : NamedObject(name, 0), fs_(fs) {
-    load();
+    Load();
 }
 
 ICDSI_Device::~ICDSI_Device() {
@@ -47,7 +47,7 @@ ICDSI_Device::~ICDSI_Device() {
     socket2_.Close();
 }
 
-bool ICDSI_Device::load() {
+bool ICDSI_Device::Load() {
     if (!fs_) return false;
     storage::ConfigRecord record(*fs_, kRecord);
     NetworkSettings loaded;
@@ -61,7 +61,7 @@ bool ICDSI_Device::load() {
     return true;
 }
 
-bool ICDSI_Device::save() {
+bool ICDSI_Device::Save() {
     if (!fs_) return false;
     storage::ConfigRecord record(*fs_, kRecord);
     return record.Save([&](SerialArchive& a) { Body(a, settings_, true); }) == 0;
@@ -69,7 +69,7 @@ bool ICDSI_Device::save() {
 
 bool ICDSI_Device::SetSettings(const NetworkSettings& settings) {
     settings_ = settings;
-    return save();
+    return Save();
 }
 
 bool ICDSI_Device::IsDottedAddress(const EString& text) {
@@ -94,7 +94,7 @@ bool ICDSI_Device::CheckSettings() {
     settings_.address = defaults.address;
     settings_.subnetMask = defaults.subnetMask;
     settings_.gateway = defaults.gateway;
-    save();
+    Save();
     return false;
 }
 

@@ -50,8 +50,8 @@ public:
     virtual void PortSettingsChanged() {}
 
 private:
-    bool load();
-    bool save();
+    bool Load();
+    bool Save();
 
     FileSystem* fs_;
     NetworkSettings settings_;

@@ -41,7 +41,7 @@ struct Module {
     bool remoteLoaded = false;
     bool stopped = false;
 
-    Port& at(PortId id) { return ports[static_cast<int>(id)]; }
+    Port& At(PortId id) { return ports[static_cast<int>(id)]; }
 };
 
 std::unique_ptr<Module> g;
@@ -108,7 +108,7 @@ bool OpenUart(Port& port, const std::string& what, const char* device, int portV
 void CreateCom(PortId id, const char* label, uint16_t channelId, const std::string& what,
                const char* device, int portValue, const char* option, const char* task,
                int priority, uint16_t modeVar, uint16_t baudVar, uint16_t modemVar) {
-    Port& port = g->at(id);
+    Port& port = g->At(id);
     port.label = label;
     port.properties = std::make_unique<CommPortProperties>(label, 0, modeVar, baudVar, modemVar);
     if (!OpenUart(port, what, device, portValue, option)) return;
@@ -134,7 +134,7 @@ bool IsLoopback(const std::string& address) {
 
 void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcpPort,
                const char* option, const char* task, int priority) {
-    Port& port = g->at(id);
+    Port& port = g->At(id);
     port.label = label;
     if (tcpPort == 0) return; // switched off
     std::string why;
@@ -154,8 +154,8 @@ void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcp
 }
 
 void CreateTcpPorts() {
-    Port& tcp1 = g->at(PortId::Tcp1);
-    Port& tcp2 = g->at(PortId::Tcp2);
+    Port& tcp1 = g->At(PortId::Tcp1);
+    Port& tcp2 = g->At(PortId::Tcp2);
     tcp1.properties = std::make_unique<CommPortProperties>("", 0, 0, 0, 0);
     tcp1.properties->SetVisibility(false, false, false);
     tcp2.properties = std::make_unique<CommPortProperties>("", 0, vid::kTcp2Mode2, 0, 0);
@@ -170,30 +170,30 @@ void CreateTcpPorts() {
 
 void Apply(PortId id) {
     if (!g) return;
-    if (CommandProcessor* p = g->at(id).protocol.get()) p->ApplyPortSettings();
+    if (CommandProcessor* p = g->At(id).protocol.get()) p->ApplyPortSettings();
 }
 
 void AttachChangeHandlers() {
-    g->at(PortId::Com1).properties->Attach([] { Apply(PortId::Com1); });
-    g->at(PortId::Com2).properties->Attach([] {
+    g->At(PortId::Com1).properties->Attach([] { Apply(PortId::Com1); });
+    g->At(PortId::Com2).properties->Attach([] {
         Apply(PortId::Com2);
         Apply(PortId::Tcp2);
         if (g && g->network) g->network->PortSettingsChanged();
     });
-    g->at(PortId::Tcp2).properties->Attach([] { Apply(PortId::Tcp2); });
+    g->At(PortId::Tcp2).properties->Attach([] { Apply(PortId::Tcp2); });
 }
 
 // COM1 before COM2; without either, TCP1 and then TCP2 carry the
 // unsolicited messages (to every client of the port).
 void ChooseConsoleAndMain() {
     for (PortId id : {PortId::Com1, PortId::Com2}) {
-        Port& port = g->at(id);
+        Port& port = g->At(id);
         if (!port.uart) continue;
         ConsoleChannel().SetDevice(port.uart.get());
         break;
     }
     for (PortId id : {PortId::Com1, PortId::Com2, PortId::Tcp1, PortId::Tcp2}) {
-        CommandProcessor* p = g->at(id).protocol.get();
+        CommandProcessor* p = g->At(id).protocol.get();
         if (!p) continue;
         g->main = p;
         if (auto* v = dynamic_cast<VTRProtocol*>(p)) v->SetMainProtocol(g->options.refreshMessages);
@@ -236,9 +236,9 @@ void StartPorts() {
     if (!g || g->stopped) return;
     g->network->CheckSettings();
     for (PortId id : {PortId::Tcp1, PortId::Tcp2})
-        if (ICDSI_SerialDevice* s = g->at(id).socket) s->Serve();
+        if (ICDSI_SerialDevice* s = g->At(id).socket) s->Serve();
     for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
-        if (CommandProcessor* p = g->at(id).protocol.get()) p->Start();
+        if (CommandProcessor* p = g->At(id).protocol.get()) p->Start();
 }
 
 void StopPorts() {
@@ -259,10 +259,10 @@ void ShutdownPorts() {
         if (port.properties) port.properties->Detach();
     ConsoleChannel().SetDevice(&ConsoleNull());
     g->main = nullptr;
-    ReleasePort(g->at(PortId::Com1), "COM1-NULL");
-    ReleasePort(g->at(PortId::Com2), "COM2-NULL");
-    ReleasePort(g->at(PortId::Tcp1), "TCP1-NULL");
-    ReleasePort(g->at(PortId::Tcp2), "TCP2-NULL");
+    ReleasePort(g->At(PortId::Com1), "COM1-NULL");
+    ReleasePort(g->At(PortId::Com2), "COM2-NULL");
+    ReleasePort(g->At(PortId::Tcp1), "TCP1-NULL");
+    ReleasePort(g->At(PortId::Tcp2), "TCP2-NULL");
     const bool remoteLoaded = g->remoteLoaded;
     g.reset(); // channels, the network device and properties
     if (remoteLoaded) ShutdownRemote();
@@ -272,7 +272,7 @@ std::vector<std::string> StartupLines() {
     std::vector<std::string> lines;
     if (!g) return lines;
     for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
-        if (!g->at(id).where.empty()) lines.push_back(g->at(id).where);
+        if (!g->At(id).where.empty()) lines.push_back(g->At(id).where);
     return lines;
 }
 
@@ -290,15 +290,15 @@ CommandProcessor* MainProtocol() {
 }
 
 SerialChannel* Channel(PortId port) {
-    return g ? g->at(port).channel.get() : nullptr;
+    return g ? g->At(port).channel.get() : nullptr;
 }
 
 CommandProcessor* Protocol(PortId port) {
-    return g ? g->at(port).protocol.get() : nullptr;
+    return g ? g->At(port).protocol.get() : nullptr;
 }
 
 CommPortProperties* Properties(PortId port) {
-    return g ? g->at(port).properties.get() : nullptr;
+    return g ? g->At(port).properties.get() : nullptr;
 }
 
 ICDSI_Device* NetworkDevice() {
@@ -306,8 +306,8 @@ ICDSI_Device* NetworkDevice() {
 }
 
 int ListeningPort(PortId port) {
-    if (!g || !g->at(port).socket) return 0;
-    return g->at(port).socket->LocalPort();
+    if (!g || !g->At(port).socket) return 0;
+    return g->At(port).socket->LocalPort();
 }
 
 } // namespace remote::ports

@@ -106,7 +106,7 @@ void ICDSI_SerialDevice::ServeOrder::PushBack(uint32_t id) {
     ++size_;
 }
 
-void ICDSI_SerialDevice::enqueueLocked(uint32_t client, Session& session) {
+void ICDSI_SerialDevice::EnqueueLocked(uint32_t client, Session& session) {
     if (session.inOrder || session.held || session.lines.Empty()) return;
     session.inOrder = true;
     order_.PushBack(client);
@@ -125,7 +125,7 @@ bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, cons
     const auto it = sessions_.find(client);
     if (it == sessions_.end() || closed_) return false;
     Session& session = it->second;
-    feed(client, session, data, count); // on the reading task's own thread: nobody to wake
+    Feed(client, session, data, count); // on the reading task's own thread: nobody to wake
     session.paused = session.lines.count >= kMaxPendingLines;
     return !session.paused;
 }
@@ -133,7 +133,7 @@ bool ICDSI_SerialDevice::DataReceived(platform::TcpServer::ClientId client, cons
 // Bytes beyond the pending-line bound are still assembled, so that a block
 // that completes many lines at once loses none; the bound holds the client
 // back at its next block.
-void ICDSI_SerialDevice::feed(uint32_t client, Session& session, const char* data, int count) {
+void ICDSI_SerialDevice::Feed(uint32_t client, Session& session, const char* data, int count) {
     for (int i = 0; i < count; ++i) {
         if (!session.assembler.Feed(data[i])) continue;
         const std::string& line = session.assembler.Line();
@@ -145,7 +145,7 @@ void ICDSI_SerialDevice::feed(uint32_t client, Session& session, const char* dat
         }
         session.assembler.Wipe();
     }
-    enqueueLocked(client, session);
+    EnqueueLocked(client, session);
 }
 
 // End of input means "no more commands": the lines already received are
@@ -159,25 +159,25 @@ void ICDSI_SerialDevice::InputEnded(platform::TcpServer::ClientId client) {
         if (it == sessions_.end() || closed_) return;
         Session& session = it->second;
         session.inputEnded = true;
-        feed(client, session, "\r", 1);
-        finished = finishedLocked(client);
+        Feed(client, session, "\r", 1);
+        finished = FinishedLocked(client);
     }
-    if (finished) closeFinished(client);
+    if (finished) CloseFinished(client);
 }
 
-ICDSI_SerialDevice::Session* ICDSI_SerialDevice::findLocked(uint32_t client) {
+ICDSI_SerialDevice::Session* ICDSI_SerialDevice::FindLocked(uint32_t client) {
     if (client != 0 && client == lastClient_ && current_) return current_;
     const auto it = sessions_.find(client);
     return it == sessions_.end() ? nullptr : &it->second;
 }
 
-bool ICDSI_SerialDevice::finishedLocked(uint32_t client) {
-    const Session* s = findLocked(client);
+bool ICDSI_SerialDevice::FinishedLocked(uint32_t client) {
+    const Session* s = FindLocked(client);
     if (!s || !s->inputEnded || !s->lines.Empty() || s->held) return false;
     return !(handling_ && lastClient_ == client);
 }
 
-void ICDSI_SerialDevice::closeFinished(uint32_t client) {
+void ICDSI_SerialDevice::CloseFinished(uint32_t client) {
     if (server_) server_->CloseWhenSent(client);
 }
 
@@ -201,14 +201,14 @@ void ICDSI_SerialDevice::ClientDisconnected(platform::TcpServer::ClientId client
 // Waits for a line of a client that is not held back, handling the
 // server's events meanwhile, and waking for the end of each hold so that
 // the held client's kept reply goes out on time.
-bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock,
+bool ICDSI_SerialDevice::WaitLine(std::unique_lock<std::mutex>& lock,
                                   platform::InstrumentTime deadline) {
     for (;;) {
-        const platform::InstrumentTime holdEnd = releaseHolds();
+        const platform::InstrumentTime holdEnd = ReleaseHolds();
         if (closed_) return false;
-        if (pendingLines_ > 0 && nextClientWithLine() != 0) return true;
+        if (pendingLines_ > 0 && NextClientWithLine() != 0) return true;
         if (deadline != kNever && platform::InstrumentNow() >= deadline) return false;
-        flushAllLocked(); // nothing kept back while the task waits
+        FlushAllLocked(); // nothing kept back while the task waits
         const platform::InstrumentTime wake = std::min(deadline, holdEnd);
         bool running = false;
         if (server_) {
@@ -225,7 +225,7 @@ bool ICDSI_SerialDevice::waitLine(std::unique_lock<std::mutex>& lock,
     }
 }
 
-platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
+platform::InstrumentTime ICDSI_SerialDevice::ReleaseHolds() {
     platform::InstrumentTime earliest = kNever;
     if (heldCount_ == 0) return earliest;
     const platform::InstrumentTime now = platform::InstrumentNow();
@@ -237,22 +237,22 @@ platform::InstrumentTime ICDSI_SerialDevice::releaseHolds() {
         }
         session.held = false;
         --heldCount_;
-        enqueueLocked(client, session);
+        EnqueueLocked(client, session);
         if (!session.deferred.empty() && server_)
             server_->Send(client, session.deferred.data(),
                           static_cast<int>(session.deferred.size()));
         Wipe(session.deferred);
-        if (finishedLocked(client)) closeFinished(client);
+        if (FinishedLocked(client)) CloseFinished(client);
     }
     return earliest;
 }
 
 // The clients take turns of up to kLinesPerTurn lines; a held client
 // leaves the order until its hold ends.
-uint32_t ICDSI_SerialDevice::nextClientWithLine(Session** session) {
+uint32_t ICDSI_SerialDevice::NextClientWithLine(Session** session) {
     while (!order_.Empty()) {
         const uint32_t client = order_.Front();
-        Session* s = findLocked(client);
+        Session* s = FindLocked(client);
         if (s && !s->held && !s->lines.Empty()) {
             if (session) *session = s;
             return client;
@@ -266,7 +266,7 @@ uint32_t ICDSI_SerialDevice::nextClientWithLine(Session** session) {
     return 0;
 }
 
-int ICDSI_SerialDevice::store(Session& session, char* buffer, int count) {
+int ICDSI_SerialDevice::Store(Session& session, char* buffer, int count) {
     const bool zero = (mode_ & kZeroTerminate) != 0;
     const int room = count - 1 - (zero ? 1 : 0); // the CR always fits
     if (room < 0) {
@@ -290,24 +290,24 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
         std::unique_lock<std::mutex> lock(mutex_);
         // The previous line has been answered.
         handling_ = false;
-        if (Session* last = findLocked(lastClient_); last && last->lines.Empty())
-            flushLocked(lastClient_, *last);
-        if (finishedLocked(lastClient_)) {
+        if (Session* last = FindLocked(lastClient_); last && last->lines.Empty())
+            FlushLocked(lastClient_, *last);
+        if (FinishedLocked(lastClient_)) {
             lock.unlock();
-            closeFinished(lastClient_);
+            CloseFinished(lastClient_);
             lock.lock();
         }
-        if (!waitLine(lock, deadline)) return 0;
+        if (!WaitLine(lock, deadline)) return 0;
         Session* next = nullptr;
-        client = nextClientWithLine(&next);
+        client = NextClientWithLine(&next);
         Session& session = *next;
-        stored = store(session, buffer, count);
+        stored = Store(session, buffer, count);
         --pendingLines_;
         if (++session.turnLines >= kLinesPerTurn || session.lines.Empty()) {
             order_.PopFront();
             session.inOrder = false;
             session.turnLines = 0;
-            enqueueLocked(client, session);
+            EnqueueLocked(client, session);
         }
         lastClient_ = client;
         current_ = &session;
@@ -324,26 +324,26 @@ int ICDSI_SerialDevice::Read(char* buffer, int count, int timeoutMs) {
 int ICDSI_SerialDevice::Write(const char* buffer, int count) {
     if (!buffer || count <= 0 || !server_) return 0;
     std::lock_guard<std::mutex> lock(mutex_);
-    flushAllLocked();
+    FlushAllLocked();
     return server_->SendAll(buffer, count) > 0 ? count : 0;
 }
 
-void ICDSI_SerialDevice::flushLocked(uint32_t client, Session& session) {
+void ICDSI_SerialDevice::FlushLocked(uint32_t client, Session& session) {
     if (session.cork.empty()) return;
     if (server_) server_->Send(client, session.cork.data(), static_cast<int>(session.cork.size()));
     session.cork.clear(); // keeps its room for the next replies
 }
 
-void ICDSI_SerialDevice::flushAllLocked() {
+void ICDSI_SerialDevice::FlushAllLocked() {
     for (auto& [client, session] : sessions_)
-        flushLocked(client, session);
+        FlushLocked(client, session);
 }
 
 int ICDSI_SerialDevice::WriteTo(uint32_t client, const char* buffer, int count) {
     if (!buffer || count <= 0 || !server_) return 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        Session* found = findLocked(client);
+        Session* found = FindLocked(client);
         if (!found) return 0;
         Session& session = *found;
         if (session.held) {
@@ -371,7 +371,7 @@ void ICDSI_SerialDevice::HoldClient(uint32_t client, uint32_t ms) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = sessions_.find(client);
         if (it == sessions_.end()) return;
-        flushLocked(client, it->second); // what it was due before the hold
+        FlushLocked(client, it->second); // what it was due before the hold
         if (!it->second.held) ++heldCount_;
         it->second.held = true;
         it->second.heldUntil = platform::InstrumentAfterMs(ms);

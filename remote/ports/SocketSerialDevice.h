@@ -135,24 +135,24 @@ private:
     void ClientDisconnected(platform::TcpServer::ClientId client) override;
     // Whether a session has had all its lines answered after its input
     // ended, so that its connection may close.
-    bool finishedLocked(uint32_t client);
+    bool FinishedLocked(uint32_t client);
     // The session of a client (null when gone); the one being served is at
     // hand without a search.
-    Session* findLocked(uint32_t client);
-    void closeFinished(uint32_t client);
+    Session* FindLocked(uint32_t client);
+    void CloseFinished(uint32_t client);
 
-    void feed(uint32_t client, Session& session, const char* data, int count);
+    void Feed(uint32_t client, Session& session, const char* data, int count);
     // The client to serve next (0: none), dropping from the order those
     // that have nothing to serve now.
-    uint32_t nextClientWithLine(Session** session = nullptr);
-    void enqueueLocked(uint32_t client, Session& session);
-    bool waitLine(std::unique_lock<std::mutex>& lock, platform::InstrumentTime deadline);
+    uint32_t NextClientWithLine(Session** session = nullptr);
+    void EnqueueLocked(uint32_t client, Session& session);
+    bool WaitLine(std::unique_lock<std::mutex>& lock, platform::InstrumentTime deadline);
     // Sends what held sessions kept once their time is up; returns the
     // earliest time a session is still held until (kNever when none is).
-    platform::InstrumentTime releaseHolds();
-    int store(Session& session, char* buffer, int count);
-    void flushLocked(uint32_t client, Session& session);
-    void flushAllLocked();
+    platform::InstrumentTime ReleaseHolds();
+    int Store(Session& session, char* buffer, int count);
+    void FlushLocked(uint32_t client, Session& session);
+    void FlushAllLocked();
 
     ServerFactory factory_;
     std::unique_ptr<platform::TcpServer> server_;

@@ -68,7 +68,7 @@ void ActionsTest::SetUp() {
     ao.instrumentPlant = true;
     ao.announce = [this](const EString& text) {
         std::lock_guard<std::mutex> lock(mutex_);
-        announced_.push_back(text.str());
+        announced_.push_back(text.Str());
     };
     actions::InitActions(ao);
     RunQueue(); // the start-up standby
@@ -129,8 +129,8 @@ int ActionsTest::RunQueue() {
 }
 
 std::string ActionsTest::Signal(const char* name) {
-    IOChannel* c = iomap::Map()->find(name);
-    return c ? c->Describe(0).str() : std::string("?");
+    IOChannel* c = iomap::Map()->Find(name);
+    return c ? c->Describe(0).Str() : std::string("?");
 }
 
 void ActionsTest::FillPort1(float ppm) {

@@ -122,11 +122,11 @@ void FuzzRecord(const uint8_t* data, size_t size) {
     list.LoadFrom(in);
     MemoryArchive once;
     list.StoreTo(once);
-    MemoryArchive back(once.bytes());
+    MemoryArchive back(once.Bytes());
     list.LoadFrom(back);
     MemoryArchive twice;
     list.StoreTo(twice);
-    if (once.bytes() != twice.bytes()) std::abort(); // what loaded must load the same again
+    if (once.Bytes() != twice.Bytes()) std::abort(); // what loaded must load the same again
     for (Sequence* s : list.Members<Sequence>())
         s->PrintText(fmtflags::kRemoteForm);
 }

@@ -54,7 +54,7 @@ protected:
     static std::string Image(RememberedActions& r) {
         MemoryArchive out;
         r.StoreTo(out);
-        return std::string(out.bytes().begin(), out.bytes().end());
+        return std::string(out.Bytes().begin(), out.Bytes().end());
     }
 };
 
@@ -71,7 +71,7 @@ TEST_F(Remembered, TheRecordReadsBackWhatWasStoredUnderItsKey) {
     EXPECT_EQ(Image(loaded), Image(stored));
     EXPECT_EQ(loaded.Manual()->DiluentFlow(), 4.95f);
     EXPECT_EQ(loaded.Titration()->Ozone().first.gas, gascode::kO3);
-    EXPECT_EQ(loaded.SequenceRun()->SequenceName().str(), "ZERO SPAN");
+    EXPECT_EQ(loaded.SequenceRun()->SequenceName().Str(), "ZERO SPAN");
 
     // The key: the class checksum of GENERATE, GPT, MANUAL, EXECSEQ, XOR 1,
     // XOR the gas list's IDs.
@@ -171,11 +171,11 @@ protected:
         Remembered::TearDown();
     }
     std::string Line() const {
-        return window.ScreenText(EANSIDisplayWindow::kCharacters).str().substr(12, 28);
+        return window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
     }
     std::string Label(int key) const {
         std::string l =
-            window.ScreenText(EANSIDisplayWindow::kCharacters).str().substr(40 + key * 5, 5);
+            window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(40 + key * 5, 5);
         l.erase(0, l.find_first_not_of(' '));
         return l.erase(l.find_last_not_of(' ') + 1);
     }
@@ -311,19 +311,19 @@ TEST_F(GenKinds, KeyFourStepsTheGasesOfTheCylinderOrOffersTheSequences) {
     ASSERT_TRUE(two.Add(GasConcEntry(20.0f, unitcode::kPPM, gascode::kNO2)));
     gas::Sources()->Find(gas::kPort1)->SetConc(two);
 
-    EXPECT_EQ(FourthKeyLabel(M()).str(), "");
+    EXPECT_EQ(FourthKeyLabel(M()).Str(), "");
     ASSERT_TRUE(Command("GENERATE 400 PPB NO 5.0"));
-    EXPECT_EQ(FourthKeyLabel(M()).str(), "ACT>");
+    EXPECT_EQ(FourthKeyLabel(M()).Str(), "ACT>");
     const uint32_t actual = 0x8000;
-    EXPECT_EQ(M().CurrentValueText(valuekind::kGas, actual).str().find("NO2"), std::string::npos);
+    EXPECT_EQ(M().CurrentValueText(valuekind::kGas, actual).Str().find("NO2"), std::string::npos);
     RunFourthKey();
-    EXPECT_NE(M().CurrentValueText(valuekind::kGas, actual).str().find("NO2"), std::string::npos);
+    EXPECT_NE(M().CurrentValueText(valuekind::kGas, actual).Str().find("NO2"), std::string::npos);
 
     ASSERT_TRUE(Command("GENERATE ZERO 5.0"));
-    EXPECT_EQ(FourthKeyLabel(M()).str(), "");
+    EXPECT_EQ(FourthKeyLabel(M()).Str(), "");
     EXPECT_EQ(Upload({"SEQBEGIN", "NAME \"S\"", "STEPBEGIN", "PURGE", "STEPEND", "SEQEND"}),
               "New sequence configuration stored.\r\n");
-    EXPECT_EQ(FourthKeyLabel(M()).str(), "SEQ");
+    EXPECT_EQ(FourthKeyLabel(M()).Str(), "SEQ");
 }
 
 } // namespace

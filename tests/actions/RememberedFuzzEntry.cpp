@@ -41,7 +41,7 @@ private:
 std::vector<uint8_t> Image(RememberedActions& r) {
     MemoryArchive out;
     r.StoreTo(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 } // namespace

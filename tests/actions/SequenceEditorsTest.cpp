@@ -53,12 +53,12 @@ protected:
         ActionsTest::TearDown();
     }
     std::string Line() const {
-        std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).str().substr(12, 28);
+        std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
         return row.erase(row.find_last_not_of(' ') + 1);
     }
     std::string Label(int key) const {
         std::string l = window.ScreenText(EANSIDisplayWindow::kCharacters)
-                            .str()
+                            .Str()
                             .substr(40 + static_cast<size_t>(key) * 5, 5);
         l.erase(0, l.find_first_not_of(' '));
         return l.erase(l.find_last_not_of(' ') + 1);
@@ -68,7 +68,7 @@ protected:
     void PressAt(const std::string& text, int key, const char* label = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         auto ready = [&] {
-            return Line().rfind(text, 0) == 0 && (key < 0 || kb->receiver(key)) &&
+            return Line().rfind(text, 0) == 0 && (key < 0 || kb->Receiver(key)) &&
                    (!label || Label(key) == label);
         };
         while (!ready() && std::chrono::steady_clock::now() < deadline)

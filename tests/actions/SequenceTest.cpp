@@ -75,7 +75,7 @@ protected:
     std::vector<uint8_t> Image() {
         MemoryArchive a;
         Seqs().StoreTo(a);
-        return a.bytes();
+        return a.Bytes();
     }
 };
 
@@ -199,7 +199,7 @@ TEST_F(SequenceTest, ATimerDeltaOfZeroIsOneDay) {
     EXPECT_EQ(s->TimerDelta(), Sequence::kDayS);
     MemoryArchive a;
     Seqs().StoreTo(a);
-    std::vector<uint8_t> bytes = a.bytes();
+    std::vector<uint8_t> bytes = a.Bytes();
     // Zero the stored delta (the u32 after the start) and load it.
     const uint32_t start = s->TimerStart();
     for (size_t i = 0; i + 8 <= bytes.size(); ++i)
@@ -309,7 +309,7 @@ TEST_F(ActionsTest, RemainingTimeCountsDownOverTheDurationSteps) {
     ActionServices services;
     services.setMode = [&](const EString& text, const EString&, uint16_t id, bool) {
         std::lock_guard<std::mutex> hold(lock);
-        if (id == 101) modes.push_back(text.str());
+        if (id == 101) modes.push_back(text.Str());
     };
     ActionModule local(services);
     auto* s = new Sequence();

@@ -69,9 +69,9 @@ TEST_F(ActionsTest, EachActionHasItsRemoteListingAndDisplayForm) {
         {std::make_shared<StandbyAction>(), "STANDBY", "STANDBY", "STANDBY"},
     };
     for (const Form& f : forms) {
-        EXPECT_EQ(f.action->Describe(kRemote).str(), f.remote);
-        EXPECT_EQ(f.action->Describe(kListing).str(), f.listing);
-        EXPECT_EQ(f.action->Describe(0).str(), f.display);
+        EXPECT_EQ(f.action->Describe(kRemote).Str(), f.remote);
+        EXPECT_EQ(f.action->Describe(kListing).Str(), f.listing);
+        EXPECT_EQ(f.action->Describe(0).Str(), f.display);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(ActionsTest, TheScriptFormKeepsTheDigitsThatReadBackTheSameValue) {
     };
     for (const Case& c : cases) {
         GenAction a(origin::kRemote, c.target, c.flow);
-        EXPECT_EQ(a.Describe(kScript).str(), c.script);
+        EXPECT_EQ(a.Describe(kScript).Str(), c.script);
     }
 }
 

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(OnOffTest, StartsOffAndWarmsUpWhenSwitchedOn) {
     EXPECT_EQ(c->CurrentState(), State::Off);
-    EXPECT_FALSE(heater.currentState());
+    EXPECT_FALSE(heater.CurrentState());
     EXPECT_FALSE(warning->IsEnabled());
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(c->Deadline(), 0u); // waits for a message without limit
@@ -54,7 +54,7 @@ TEST_F(OnOffTest, StartsOffAndWarmsUpWhenSwitchedOn) {
     EXPECT_EQ(c->CurrentState(), State::Off);
     Send(ETempController::kMsgStart);
     EXPECT_EQ(c->CurrentState(), State::WarmUp);
-    EXPECT_TRUE(heater.currentState());
+    EXPECT_TRUE(heater.CurrentState());
     EXPECT_TRUE(warning->IsEnabled());
     EXPECT_FALSE(warning->IsActive());
     EXPECT_EQ(starts, 1);
@@ -84,7 +84,7 @@ TEST_F(OnOffTest, RegulatesAroundTheSetPointAndWarnsOutsideTheBand) {
     ToRegulate();
     for (const RegulateCase& r : cases) {
         Poll(r.temp);
-        EXPECT_EQ(heater.currentState(), r.heaterOn) << r.temp;
+        EXPECT_EQ(heater.CurrentState(), r.heaterOn) << r.temp;
         EXPECT_EQ(warning->IsActive(), r.warns) << r.temp;
         if (r.warns) {
             EXPECT_FLOAT_EQ(c->FaultTemperature(), r.temp);
@@ -116,7 +116,7 @@ TEST_F(OnOffTest, HeaterThatDoesNotWarmTheZoneFaults) {
         Poll(20.0f + k.rise);
         EXPECT_EQ(c->CurrentState(), k.state) << k.what;
         if (k.state == State::Fault) {
-            EXPECT_FALSE(heater.currentState()) << k.what;
+            EXPECT_FALSE(heater.CurrentState()) << k.what;
             EXPECT_TRUE(warning->IsActive()) << k.what; // latched
             EXPECT_FLOAT_EQ(c->FaultTemperature(), 20.0f + k.rise) << k.what;
             EXPECT_EQ(c->Deadline(), now + 300000) << k.what;
@@ -142,7 +142,7 @@ TEST_F(OnOffTest, FaultRetriesAfterTheHoldOrWhenSwitchedOn) {
             EXPECT_FALSE(warning->IsActive()) << leave;
         }
         EXPECT_EQ(c->CurrentState(), State::WarmUp) << leave;
-        EXPECT_TRUE(heater.currentState()) << leave;
+        EXPECT_TRUE(heater.CurrentState()) << leave;
     }
 }
 
@@ -151,17 +151,17 @@ TEST_F(OnOffTest, UnreadableTemperatureIsAFault) {
     Send(ETempController::kMsgStart);
     Poll(NAN);
     EXPECT_EQ(c->CurrentState(), State::Fault);
-    EXPECT_FALSE(heater.currentState());
+    EXPECT_FALSE(heater.CurrentState());
     EXPECT_TRUE(warning->IsActive());
     EXPECT_TRUE(std::isnan(c->FaultTemperature()));
 
     c->Begin(now);
     ToRegulate();
     Poll(45.0f);
-    ASSERT_TRUE(heater.currentState());
+    ASSERT_TRUE(heater.CurrentState());
     Poll(NAN);
     EXPECT_EQ(c->CurrentState(), State::Fault);
-    EXPECT_FALSE(heater.currentState());
+    EXPECT_FALSE(heater.CurrentState());
 }
 
 TEST_F(OnOffTest, StopEndsEveryStateOffWithTheWarningDisabled) {
@@ -174,7 +174,7 @@ TEST_F(OnOffTest, StopEndsEveryStateOffWithTheWarningDisabled) {
         ASSERT_EQ(c->CurrentState(), s);
         Send(ETempController::kMsgStop);
         EXPECT_EQ(c->CurrentState(), State::Off);
-        EXPECT_FALSE(heater.currentState());
+        EXPECT_FALSE(heater.CurrentState());
         EXPECT_FALSE(warning->IsEnabled());
         EXPECT_FALSE(warning->IsActive());
         EXPECT_EQ(c->Deadline(), 0u);

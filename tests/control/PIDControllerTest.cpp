@@ -73,10 +73,10 @@ TEST_F(PIDTest, TimeProportionsTheHeaterOverTheCycle) {
         auto c = Make();
         c->HandleMessage(ETempController::kMsgStart, now);
         ASSERT_EQ(c->CurrentState(), State::WarmUp) << k.what;
-        std::vector<bool> seen = {heater.currentState()};
+        std::vector<bool> seen = {heater.CurrentState()};
         for (int i = 0; i < 2; ++i) {
             Tick(*c);
-            seen.push_back(heater.currentState());
+            seen.push_back(heater.CurrentState());
         }
         ASSERT_EQ(c->arms.size(), 3u) << k.what;
         for (size_t i = 0; i < 3; ++i)
@@ -96,7 +96,7 @@ TEST_F(PIDTest, SaturatedHeaterStaysOnAcrossCyclesWithoutSwitching) {
     EXPECT_EQ(c->OnTimeMs(), 10000u);
     EXPECT_EQ(c->OffTimeMs(), 0u);
     EXPECT_EQ(heater.Writes().size(), writes);
-    EXPECT_TRUE(heater.currentState());
+    EXPECT_TRUE(heater.CurrentState());
 }
 
 // A cycle whose phases would both fall under 50 ms would arm nothing and
@@ -153,7 +153,7 @@ TEST_F(PIDTest, HeaterOnForTheCheckWindowWithoutRiseFaults) {
     EXPECT_EQ(c->CurrentState(), State::Fault);
     EXPECT_EQ(now, on + 300000);
     EXPECT_FALSE(c->armed);
-    EXPECT_FALSE(heater.currentState());
+    EXPECT_FALSE(heater.CurrentState());
     EXPECT_TRUE(warning->IsActive());
 }
 
@@ -176,7 +176,7 @@ TEST_F(PIDTest, SetPointChangeRebuildsTheLoopAndStopEndsTheCycle) {
     c->HandleMessage(ETempController::kMsgStop, now);
     EXPECT_EQ(c->CurrentState(), State::Off);
     EXPECT_FALSE(c->armed);
-    EXPECT_FALSE(heater.currentState());
+    EXPECT_FALSE(heater.CurrentState());
     EXPECT_FALSE(warning->IsEnabled());
 }
 
@@ -204,7 +204,7 @@ TEST_F(ControllerTest, LampTaskCyclesItsHeaterOnTheCycleTimer) {
     for (size_t i = 1; i < 6; ++i)
         EXPECT_NE(w[i], w[i - 1]) << i;
     lamp.reset();
-    EXPECT_FALSE(heater.currentState());
+    EXPECT_FALSE(heater.CurrentState());
 }
 
 } // namespace

@@ -57,7 +57,7 @@ struct Manifold {
     uint64_t nowMs = 0;
     std::map<std::string, bool> valves;
     bool diluent = false;
-    float pressure() const {
+    float Pressure() const {
         const float m = static_cast<float>(nowMs) / 60000.0f;
         for (size_t i = 1; i < points.size(); ++i) {
             if (m <= points[i].first) {
@@ -68,11 +68,11 @@ struct Manifold {
         }
         return points.back().second;
     }
-    LeakCheck::Plant plant() {
+    LeakCheck::Plant GetPlant() {
         LeakCheck::Plant p;
         p.setValve = [this](const char* v, bool on) { valves[v] = on; };
         p.diluent = [this](bool on) { diluent = on; };
-        p.pressure = [this] { return pressure(); };
+        p.pressure = [this] { return Pressure(); };
         return p;
     }
 };
@@ -91,30 +91,30 @@ TEST_F(Diagnostics, LeakCheckVerdicts) {
     };
     for (const Case& c : cases) {
         Manifold m(c.points);
-        LeakCheck check(m.plant());
+        LeakCheck check(m.GetPlant());
         check.begin(0);
         EXPECT_TRUE(m.valves["PURGE_VALVE"] && m.valves["INPUT_VALVE"] && m.valves["VENT_VALVE"]);
         EXPECT_FALSE(m.valves["OUTPUT_VALVE_B"]);
         EXPECT_TRUE(m.diluent);
         bool inputClosed = false;
-        while (!check.finished() && m.nowMs < 10 * 60000) {
+        while (!check.Finished() && m.nowMs < 10 * 60000) {
             m.nowMs += LeakCheck::kStepMs;
-            check.step(m.nowMs);
+            check.Step(m.nowMs);
             inputClosed = inputClosed || !m.valves["INPUT_VALVE"];
         }
-        EXPECT_EQ(check.phase(), c.verdict);
-        EXPECT_EQ(check.resultText().str(), c.result);
+        EXPECT_EQ(check.GetPhase(), c.verdict);
+        EXPECT_EQ(check.ResultText().Str(), c.result);
         EXPECT_EQ(inputClosed, c.points.size() > 2); // held only after pressurising
-        check.restore();
+        check.Restore();
         EXPECT_FALSE(m.valves["PURGE_VALVE"] || m.valves["VENT_VALVE"] || m.diluent);
         EXPECT_TRUE(m.valves["INPUT_VALVE"]);
     }
     Manifold m({{0, 0}, {1, 30}});
-    LeakCheck check(m.plant());
+    LeakCheck check(m.GetPlant());
     check.begin(0);
     m.nowMs = 30000;
-    check.step(m.nowMs);
-    EXPECT_EQ(check.progressText().str(), "LEAK CHECK 15.0 PSIG, 8%");
+    check.Step(m.nowMs);
+    EXPECT_EQ(check.ProgressText().Str(), "LEAK CHECK 15.0 PSIG, 8%");
 }
 
 TEST_F(Diagnostics, ListNamesTheRemoteTestsAndLevelsHideTheRest) {
@@ -133,7 +133,7 @@ TEST_F(Diagnostics, ListNamesTheRemoteTestsAndLevelsHideTheRest) {
         ++levels[t->Level() - 100];
     EXPECT_EQ(levels[0], 9); // up to TCHN; PCOMP and the rest need a higher code
     EXPECT_EQ(levels[2], 1); // WATCHDOG: the service code only
-    EXPECT_EQ(list.find(EString("sig"))->Describe(0).str(), "SIGNAL I/O");
+    EXPECT_EQ(list.Find(EString("sig"))->Describe(0).Str(), "SIGNAL I/O");
 }
 
 // A remote leak check: the frame, the test's own texts, standby first, and
@@ -143,7 +143,7 @@ TEST_F(Diagnostics, RemoteLeakCheckIsFramedAndAbortable) {
     std::vector<std::string> replies, calls;
     int waits = 0;
     DiagnosticServices s;
-    s.leakPlant = m.plant();
+    s.leakPlant = m.GetPlant();
     s.nowMs = [&] { return m.nowMs; };
     s.standby = [&] { calls.push_back("standby"); };
     s.setTestMode = [&](uint16_t id) { calls.push_back("mode " + std::to_string(id)); };
@@ -153,14 +153,14 @@ TEST_F(Diagnostics, RemoteLeakCheckIsFramedAndAbortable) {
         return ++waits == 3 ? -2 : -1; // the third wait ends by the abort
     };
     DiagnosticTestList list{s};
-    auto* leak = list.find(EString("LEAK"));
-    list.runRemote(*leak, [&](const EString& t) { replies.push_back(t.str()); });
+    auto* leak = list.Find(EString("LEAK"));
+    list.RunRemote(*leak, [&](const EString& t) { replies.push_back(t.Str()); });
     EXPECT_EQ(replies,
               (std::vector<std::string>{"ENTER DIAGNOSTIC MODE", "BEGINNING LEAK CHECK",
                                         "LEAK CHECK ABORTED 5.0 PSIG", "EXIT DIAGNOSTIC MODE"}));
     EXPECT_EQ(calls, (std::vector<std::string>{"mode 43514", "standby", "clear"}));
     EXPECT_FALSE(m.valves["VENT_VALVE"]);
-    EXPECT_FALSE(list.diagnosticFlag().IsActive());
+    EXPECT_FALSE(list.DiagnosticFlag().IsActive());
 }
 
 TEST_F(Diagnostics, SignalBrowserFlagAndItsLock) {
@@ -169,17 +169,17 @@ TEST_F(Diagnostics, SignalBrowserFlagAndItsLock) {
     s.takeIO = [&] { return lockFree; };
     s.giveIO = [&] { lockFree = true; };
     DiagnosticTestList* self = nullptr;
-    s.browseSignals = [&] { browsing = self->signalBrowserRunning(); };
+    s.browseSignals = [&] { browsing = self->SignalBrowserRunning(); };
     s.releaseOverrides = [&] { released = true; };
     DiagnosticTestList list{s};
     self = &list;
-    auto* sig = list.find(EString("SIG"));
+    auto* sig = list.Find(EString("SIG"));
     list.runTest(*sig, {}, 0); // busy: gives up silently
     EXPECT_FALSE(browsing || released);
     lockFree = true;
     list.runTest(*sig, {}, 0);
     EXPECT_TRUE(browsing && released);
-    EXPECT_FALSE(list.signalBrowserRunning());
+    EXPECT_FALSE(list.SignalBrowserRunning());
 }
 
 TEST_F(Diagnostics, HaltAndWatchdogRestartThroughTheBoard) {
@@ -191,11 +191,11 @@ TEST_F(Diagnostics, HaltAndWatchdogRestartThroughTheBoard) {
     s.sleep = [&](int ms) { calls.push_back("sleep " + std::to_string(ms)); };
     s.stopWatchdogStrobe = [&] { calls.push_back("strobe off"); };
     DiagnosticTestList list{s};
-    list.runTest(*list.find(EString("HALT")), {}, 0);
+    list.runTest(*list.Find(EString("HALT")), {}, 0);
     EXPECT_TRUE(calls.empty()); // answered NO
     yes = true;
-    list.runTest(*list.find(EString("HALT")), {}, 0);
-    list.runTest(*list.find(EString("WATCHDOG")), {}, 0);
+    list.runTest(*list.Find(EString("HALT")), {}, 0);
+    list.runTest(*list.Find(EString("WATCHDOG")), {}, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"reset", "sleep 1000", "strobe off"}));
 }
 
@@ -252,7 +252,7 @@ TEST_F(Diagnostics, AccessPromptAndWhatEachLevelSees) {
         for (void* item = it.First(); item; item = it.Next(), ++n)
             name = static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
                        ->PrimaryName()
-                       .str();
+                       .Str();
         EXPECT_EQ(n, shown) << level;
         EXPECT_EQ(name, last) << level;
     }

@@ -60,12 +60,12 @@ struct FlowBench {
     bool accept = true, slopeAccepted = true, asked = false;
     std::vector<std::string> calls;
 
-    ModuleTestServices services() {
+    ModuleTestServices GetServices() {
         ModuleTestServices s;
         s.notice = [this](uint16_t id) {
             EString t;
             Texts(nullptr, id, 0, t);
-            calls.push_back("notice " + t.str());
+            calls.push_back("notice " + t.Str());
         };
         s.pumpStart = [this] {
             calls.push_back("pump start");
@@ -82,8 +82,8 @@ struct FlowBench {
         s.editNumber = [this](float& v, float lo, float hi, const EString& label,
                               const EString& unit, int decimals) {
             asked = true;
-            calls.push_back("edit " + label.str() + " " + std::to_string(v).substr(0, 4) + " " +
-                            unit.str());
+            calls.push_back("edit " + label.Str() + " " + std::to_string(v).substr(0, 4) + " " +
+                            unit.Str());
             EXPECT_FLOAT_EQ(lo, 0.1f);
             EXPECT_FLOAT_EQ(hi, 99.999f);
             EXPECT_EQ(decimals, 3);
@@ -97,7 +97,7 @@ struct FlowBench {
 
 TEST_F(ModuleTests, PhotoFlowCalibrationSetsTheSlopeFromTheActualFlow) {
     FlowBench bench;
-    diagnostics::PhotoFlowCalibration(bench.services());
+    diagnostics::PhotoFlowCalibration(bench.GetServices());
     EXPECT_EQ(bench.calls, (std::vector<std::string>{
                                "notice WAITING FOR FLOW", "pump start", "sleep 5000",
                                "edit ACTUAL PHOTO FLOW 0.80 LPM", "slope 2.500", "pump off"}));
@@ -124,7 +124,7 @@ TEST_F(ModuleTests, PhotoFlowCalibrationRefusesWhatItCannotMeasure) {
         bench.rawAfter = c.rawAfter;
         bench.accept = c.accept;
         bench.slopeAccepted = c.slopeAccepted;
-        diagnostics::PhotoFlowCalibration(bench.services());
+        diagnostics::PhotoFlowCalibration(bench.GetServices());
         EXPECT_EQ(bench.asked, c.asked);
         const bool invalid = std::find(bench.calls.begin(), bench.calls.end(),
                                        "notice INVALID FLOW MEASUREMENT") != bench.calls.end();
@@ -144,7 +144,7 @@ TEST_F(ModuleTests, EachTestPassesOnWhatItsModuleNeeds) {
     s.mfcConfiguration = [&](uint32_t options) {
         calls.push_back("mfc " + std::to_string(options));
     };
-    s.editTestChannel = [&](const EString& label) { calls.push_back("edit " + label.str()); };
+    s.editTestChannel = [&](const EString& label) { calls.push_back("edit " + label.Str()); };
     s.pressureCompensation = [&] { calls.push_back("pcomp"); };
     s.stepSuppression = [&] { calls.push_back("steps"); };
     s.generatorMenu = [&] { calls.push_back("o3 menu"); };
@@ -152,7 +152,7 @@ TEST_F(ModuleTests, EachTestPassesOnWhatItsModuleNeeds) {
     DiagnosticTestList list{DiagnosticServices{}};
     diagnostics::WireModuleTests(list, s);
     auto run = [&](const char* name, uint32_t flags) {
-        list.runTest(*list.find(EString(name)), {}, flags);
+        list.runTest(*list.Find(EString(name)), {}, flags);
     };
     run("MFC", 0x0008); // a user code: no automatic-calibration settings
     run("MFC", 0x0088); // the factory code's
@@ -173,7 +173,7 @@ TEST_F(ModuleTests, PressureCalibrationAsksForEachSensorsPressureInItsRange) {
     ModuleTestServices s;
     s.editNumber = [&](float& v, float lo, float hi, const EString& label, const EString& unit,
                        int decimals) {
-        asked.push_back(label.str() + " " + unit.str() + " " + std::to_string(int(lo)) + "-" +
+        asked.push_back(label.Str() + " " + unit.Str() + " " + std::to_string(int(lo)) + "-" +
                         std::to_string(int(hi)) + " /" + std::to_string(decimals) + " from " +
                         std::to_string(int(v)));
         v = 30.0f;
@@ -190,7 +190,7 @@ TEST_F(ModuleTests, PressureCalibrationAsksForEachSensorsPressureInItsRange) {
     };
     DiagnosticTestList list{DiagnosticServices{}};
     diagnostics::WireModuleTests(list, s);
-    list.runTest(*list.find(EString("PCAL")), {}, 0);
+    list.runTest(*list.Find(EString("PCAL")), {}, 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(asked, (std::vector<std::string>{"DILUENT PRESS PSIG 10-40 /2 from 25"}));
     EXPECT_EQ(beeps, 1);
@@ -207,7 +207,7 @@ TEST_F(ModuleTests, FcalIsOfferedOnlyWithThePhotometer) {
             names.push_back(
                 static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
                     ->PrimaryName()
-                    .str());
+                    .Str());
         return names;
     };
     diagnostics::ApplyPhotometerOption(list, 0x0002); // the generator only

@@ -104,7 +104,7 @@ TEST_F(TestChannelTask, TheMessageFollowsTheChoiceAndTheOutputEveryFiveSeconds) 
         messages.push_back(on);
     };
     diagnostics::TestChannel channel(io);
-    channel.start();
+    channel.Start();
     platform::AdvanceClockMs(0);
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -112,7 +112,7 @@ TEST_F(TestChannelTask, TheMessageFollowsTheChoiceAndTheOutputEveryFiveSeconds) 
         EXPECT_EQ(outputs, std::vector<float>{0.0f});
     }
     choice = kRegulatorPressure;
-    channel.choiceChanged(); // the setting's change hook
+    channel.ChoiceChanged(); // the setting's change hook
     platform::AdvanceClockMs(4999);
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -127,8 +127,8 @@ TEST_F(TestChannelTask, TheMessageFollowsTheChoiceAndTheOutputEveryFiveSeconds) 
         EXPECT_EQ(outputs, (std::vector<float>{0.0f, psig, psig, psig}));
     }
     choice = kNone;
-    channel.choiceChanged();
-    channel.stop();
+    channel.ChoiceChanged();
+    channel.Stop();
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(messages.back(), false);
 }

@@ -46,7 +46,7 @@ public:
     std::string Boot(bool com1 = false, const std::vector<std::string>& extra = {}) {
         std::string why;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            why = bootOnce(com1, extra);
+            why = BootOnce(com1, extra);
             if (why.empty() || !sim_.PortWasTaken()) break;
             sim_.Terminate(std::chrono::seconds(20));
             sim_.ClearOwnDir();
@@ -63,7 +63,7 @@ public:
     bool Connect(TcpClient& client, int port) const { return client.Connect(ports_.address, port); }
 
 private:
-    std::string bootOnce(bool com1, const std::vector<std::string>& extra) {
+    std::string BootOnce(bool com1, const std::vector<std::string>& extra) {
         tcp1_ = FreeTcpPort();
         tcp2_ = FreeTcpPort();
         std::vector<std::string> args = {"--headless",

@@ -76,7 +76,7 @@ bool SimProcess::Start(const std::vector<std::string>& args) {
     return true;
 }
 
-void SimProcess::drain() {
+void SimProcess::Drain() {
     char buf[4096];
     for (int* fd : {&outFd_, &errFd_}) {
         if (*fd < 0) continue;
@@ -106,12 +106,12 @@ bool SimProcess::Running() {
 int SimProcess::Wait(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (Running()) {
-        drain();
+        Drain();
         if (std::chrono::steady_clock::now() > end) return -1;
         pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
         ::poll(fds, 2, 20);
     }
-    drain();
+    Drain();
     return status_;
 }
 
@@ -136,19 +136,19 @@ void SimProcess::ClearOwnDir() {
 }
 
 std::string SimProcess::Output() {
-    drain();
+    Drain();
     return out_;
 }
 
 std::string SimProcess::Errors() {
-    drain();
+    Drain();
     return err_;
 }
 
 bool SimProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        drain();
+        Drain();
         if (out_.find(text) != std::string::npos) return true;
         if (std::chrono::steady_clock::now() > end || !Running()) return false;
         pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};

@@ -44,7 +44,7 @@ public:
     static std::string ProgramPath();
 
 private:
-    void drain();
+    void Drain();
 
     std::string dir_;
     bool ownsDir_ = true;

@@ -38,7 +38,7 @@ public:
     bool Send(std::string_view bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = write(bytes.data() + done, bytes.size() - done);
+            const ssize_t n = Write(bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<size_t>(n);
@@ -59,7 +59,7 @@ public:
                 buffer_.erase(0, lf + 1);
                 return true;
             }
-            if (!fill(deadline)) return false;
+            if (!Fill(deadline)) return false;
         }
     }
     // Up to `count` lines; stops early on time-out.
@@ -73,12 +73,12 @@ public:
     // True when no byte arrives within `limit` (and none is buffered).
     bool Quiet(Ms limit) {
         if (!buffer_.empty()) return false;
-        return !fill(std::chrono::steady_clock::now() + limit) && buffer_.empty();
+        return !Fill(std::chrono::steady_clock::now() + limit) && buffer_.empty();
     }
     // True once the other side closed (within `limit`); data before is dropped.
     bool WaitClosed(Ms limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (fill(deadline))
+        while (Fill(deadline))
             buffer_.clear();
         return eof_;
     }
@@ -94,10 +94,10 @@ protected:
         buffer_.clear();
         eof_ = false;
     }
-    virtual ssize_t write(const char* data, size_t n) { return ::write(fd_, data, n); }
+    virtual ssize_t Write(const char* data, size_t n) { return ::write(fd_, data, n); }
 
 private:
-    bool fill(std::chrono::steady_clock::time_point deadline) {
+    bool Fill(std::chrono::steady_clock::time_point deadline) {
         if (fd_ < 0 || eof_) return false;
         const auto left =
             std::chrono::duration_cast<Ms>(deadline - std::chrono::steady_clock::now());
@@ -147,7 +147,7 @@ public:
     }
 
 protected:
-    ssize_t write(const char* data, size_t n) override {
+    ssize_t Write(const char* data, size_t n) override {
         return ::send(Fd(), data, n, MSG_NOSIGNAL);
     }
 };

@@ -39,7 +39,7 @@ protected:
     }
     // Row 0 from column 10, as drawn.
     std::string Line() const {
-        return window.ScreenText(EANSIDisplayWindow::kCharacters).str().substr(12, 28);
+        return window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
     }
     // Waits until row 0 starts with `text`, then presses `key`.
     void PressAt(const std::string& text, int key) {
@@ -54,7 +54,7 @@ protected:
     // `press` is false).
     void PressLabelled(int key, const std::string& text, bool press = true) {
         auto label = [&] {
-            const std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).str();
+            const std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).Str();
             std::string l = row.substr(40 + static_cast<size_t>(key) * 5, 5);
             l.erase(0, l.find_first_not_of(' '));
             return l.erase(l.find_last_not_of(' ') + 1);
@@ -86,10 +86,10 @@ TEST_F(TableEditor, ANonMonotonicTableIsRefusedAndTheControllerEndsOffOnBankZero
     PressAt("DIL1 DRIVE[0]:300", 6);
     PressAt("DIL1[0] DRV=300", 4); // flow on: bank 1 drives the point
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (drive->valueOfBank(1) != 300.0f && std::chrono::steady_clock::now() < deadline)
+    while (drive->ValueOfBank(1) != 300.0f && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(drive->selectedBank(), 1);
-    EXPECT_FLOAT_EQ(drive->valueOfBank(1), 300.0f);
+    EXPECT_FLOAT_EQ(drive->ValueOfBank(1), 300.0f);
 
     PressAt("DIL1[0] DRV=300", 7);
     PressAt("SAVE CHANGES?", 0);   // YES

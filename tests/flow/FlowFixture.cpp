@@ -42,7 +42,7 @@ void FlowTest::Rebuild(int32_t factoryOptions, flow::MFControllerList::Environme
     if (!env.flowFactor) env.flowFactor = [this] { return flowFactor; };
     if (!env.diagnosticActive) env.diagnosticActive = [this] { return diagnostic; };
     if (!env.show)
-        env.show = [this](const EString& text, int) { shownTexts.push_back(text.str()); };
+        env.show = [this](const EString& text, int) { shownTexts.push_back(text.Str()); };
     o.environment = env;
     flow::InitFlowControllers(o);
 }
@@ -59,20 +59,20 @@ void FlowTest::TearDown() {
 
 std::string FlowTest::Drive(int which) {
     const char* name = which == 1 ? "MFC_DRIVE_1" : "MFC_DRIVE_2";
-    return iomap::Map()->find(name)->Describe(0).str();
+    return iomap::Map()->Find(name)->Describe(0).Str();
 }
 
 float FlowTest::DriveMv(int which) {
     const char* name = which == 1 ? "MFC_DRIVE_1" : "MFC_DRIVE_2";
-    return iomap::Map()->find<AnaOutChannel>(name)->valueOfBank(0);
+    return iomap::Map()->Find<AnaOutChannel>(name)->ValueOfBank(0);
 }
 
 // 16 counts per millivolt on the main board's A/D (0 to 80000 on 5000 mV).
 void FlowTest::SetFlowSignalMv(int which, float mv) {
     const int channel = which == 1 ? 12 : 13;
     iomap::Map()
-        ->board(iomap::BoardId::Main)
-        ->setAnalogInputs(channel, 1, static_cast<int32_t>(mv * 16.0f));
+        ->Board(iomap::BoardId::Main)
+        ->SetAnalogInputs(channel, 1, static_cast<int32_t>(mv * 16.0f));
 }
 
 bool FlowTest::WarningActive(status::Warning w) {

@@ -61,11 +61,11 @@ TEST_F(FlowRequests, TheGenerationExampleDrivesBothControllersThroughTheirTables
 
     SetFlowSignalMv(1, 2480.0f);
     SetFlowSignalMv(2, 2000.0f);
-    iomap::Map()->analogInputTask().pass();
+    iomap::Map()->GetAnalogInputTask().Pass();
     EXPECT_NEAR(List().MeasuredFlow(group::kDiluent), 4.96f, 1e-4f);
     EXPECT_NEAR(List().MeasuredFlow(group::kSource), 0.04f, 1e-6f);
-    EXPECT_EQ(Dil1().Describe(0).str(), "DIL1 F=4.960/4.960,P=25.00");
-    EXPECT_EQ(Cal1().Describe(0).str(), "CAL1 F=0.0400/0.0400,P=25.00");
+    EXPECT_EQ(Dil1().Describe(0).Str(), "DIL1 F=4.960/4.960,P=25.00");
+    EXPECT_EQ(Cal1().Describe(0).Str(), "CAL1 F=0.0400/0.0400,P=25.00");
 
     // The slope and offset correct both ways; the sensor offset the signal.
     Dil1().SetSlope(0.5f);
@@ -79,7 +79,7 @@ TEST_F(FlowRequests, TheGenerationExampleDrivesBothControllersThroughTheirTables
     EXPECT_EQ(Drive(1), "MFC_DRIVE_1=0.0 MV");
     EXPECT_EQ(Drive(2), "MFC_DRIVE_2=0.0 MV");
     EXPECT_EQ(List().MeasuredFlow(group::kAll), 0.0f); // only controllers that are on count
-    EXPECT_EQ(Dil1().Describe(0).str(), "DIL1 F=OFF, P=25.00 PSIG");
+    EXPECT_EQ(Dil1().Describe(0).Str(), "DIL1 F=OFF, P=25.00 PSIG");
 }
 
 TEST_F(FlowRequests, GroupSumsAndPrecisions) {
@@ -93,8 +93,8 @@ TEST_F(FlowRequests, GroupSumsAndPrecisions) {
     EXPECT_EQ(List().Precision(group::kSource), 4);
     EXPECT_EQ(List().Precision(group::kAll), 4);
     EXPECT_EQ(List().Precision(3), 3); // no controller is in both groups
-    EXPECT_EQ(Dil1().MenuText(0).str(), "DIL1:10.000 LPM");
-    EXPECT_EQ(Cal1().MenuText(0).str(), "CAL1:0.1000 LPM");
+    EXPECT_EQ(Dil1().MenuText(0).Str(), "DIL1:10.000 LPM");
+    EXPECT_EQ(Cal1().MenuText(0).Str(), "CAL1:0.1000 LPM");
 }
 
 TEST_F(FlowRequests, FlowCorrectionDividesTheRequestAndMultipliesTheMeasurement) {
@@ -106,7 +106,7 @@ TEST_F(FlowRequests, FlowCorrectionDividesTheRequestAndMultipliesTheMeasurement)
     EXPECT_FLOAT_EQ(Cal1().SetPoint(), 0.05f);
     EXPECT_EQ(Drive(2), "MFC_DRIVE_2=5000.0 MV"); // the table at 0.1 LPM
     SetFlowSignalMv(2, 5000.0f);
-    iomap::Map()->analogInputTask().pass();
+    iomap::Map()->GetAnalogInputTask().Pass();
     EXPECT_NEAR(List().MeasuredFlow(group::kSource), 0.05f, 1e-6f);
     // Without the option the factor is not used.
     Rebuild(0);
@@ -202,7 +202,7 @@ TEST_F(FlowRequests, ANewRangeRebuildsTheDefaultTable) {
     ASSERT_EQ(t.Count(), 21);
     EXPECT_FLOAT_EQ(t.XAt(10), 2500.0f);
     EXPECT_FLOAT_EQ(t.YAt(20), 20.0f);
-    EXPECT_EQ(t.PrimaryName().str(), "MV_TO_MFC_LPM_DIL1");
+    EXPECT_EQ(t.PrimaryName().Str(), "MV_TO_MFC_LPM_DIL1");
     List().RequestFlow(group::kDiluent, 5.0f);
     EXPECT_EQ(Drive(1), "MFC_DRIVE_1=1250.0 MV");
 }

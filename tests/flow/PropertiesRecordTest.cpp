@@ -21,7 +21,7 @@ std::vector<uint8_t> Stored(MFControllerList& list) {
     MemoryArchive out;
     out.SetMode(Archive::kStoring);
     list.StoreTo(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 void Load(MFControllerList& list, const std::vector<uint8_t>& bytes) {
@@ -34,7 +34,7 @@ TEST_F(PropertiesRecord, NamedByTheControllersCodes) {
     const uint16_t ids = List().MemberIdChecksum();
     char expected[32];
     std::snprintf(expected, sizeof expected, "CONFIG/N480 MFC-%04x", ids ^ 3);
-    EXPECT_EQ(List().RecordName().str(), expected);
+    EXPECT_EQ(List().RecordName().Str(), expected);
 }
 
 TEST_F(PropertiesRecord, EverythingEditableSurvivesARestart) {
@@ -65,7 +65,7 @@ TEST_F(PropertiesRecord, EverythingEditableSurvivesARestart) {
     EXPECT_FLOAT_EQ(Dil1().Table().XAt(10), 2400.0f);
     EXPECT_FLOAT_EQ(Cal1().FullScaleLpm(), 0.2f);
     EXPECT_EQ(Cal1().Precision(), 2);
-    EXPECT_EQ(Dil1().PrimaryName().str(), "DIL1");
+    EXPECT_EQ(Dil1().PrimaryName().Str(), "DIL1");
     EXPECT_EQ(Dil1().GroupFlags(), 5);
     // The stored table has 5 LPM at 2400 mV; slope and offset ask the table
     // for (5.75 + 0.5) / 1.25 = 5 LPM.
@@ -88,7 +88,7 @@ TEST_F(PropertiesRecord, ATableOfOnePointStillConsumesItsPairs) {
     probe.SetMode(Archive::kStoring);
     LITable copy = Dil1().Table();
     copy.Serialize(probe);
-    const std::vector<uint8_t> table = probe.bytes();
+    const std::vector<uint8_t> table = probe.Bytes();
     auto at = std::search(bytes.begin(), bytes.end(), table.begin(), table.end());
     ASSERT_NE(at, bytes.end());
     const size_t countAt = static_cast<size_t>(at - bytes.begin()) + table.size() - 2 - 16;
@@ -129,7 +129,7 @@ TEST_F(PropertiesRecord, ADamagedRecordKeepsWhatWasReadWhole) {
         EXPECT_FLOAT_EQ(Cal1().Slope(), c.calSlope);
         EXPECT_EQ(List().AutoCalEnabled(), c.autoCal);
         EXPECT_EQ(Dil1().Id(), flow::kDil1Code);
-        EXPECT_EQ(Cal1().PrimaryName().str(), "CAL1");
+        EXPECT_EQ(Cal1().PrimaryName().Str(), "CAL1");
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(PropertiesRecord, SettingsOutsideTheirRangesAreNotTaken) {
     out.WriteFloat(0.0f); // period below 1 minute
     out.WriteU16(600);    // dwell above 120 s
     out.WriteFloat(NAN);  // limit
-    Load(List(), out.bytes());
+    Load(List(), out.Bytes());
     EXPECT_TRUE(List().AutoCalEnabled());
     EXPECT_FLOAT_EQ(List().AutoCalPeriodMinutes(), 30.0f);
     EXPECT_EQ(List().AutoCalDwellSeconds(), 60);

@@ -95,17 +95,17 @@ struct Dwells {
 
 std::function<bool(int)> Recorder(FlowTest& t, Dwells& d, int cancelAt = -1) {
     return [&t, &d, cancelAt](int ms) {
-        auto* valve = iomap::Map()->find<DigOutChannel>("INPUT_VALVE");
+        auto* valve = iomap::Map()->Find<DigOutChannel>("INPUT_VALVE");
         d.ms.push_back(ms);
         d.states.push_back("bank " + std::to_string(valve->selectedBank()) + " " +
-                           (valve->currentState() ? "open" : "closed") + ", " +
-                           t.List().Find(flow::kDil1Code)->Describe(0).str().substr(0, 12));
+                           (valve->CurrentState() ? "open" : "closed") + ", " +
+                           t.List().Find(flow::kDil1Code)->Describe(0).Str().substr(0, 12));
         return static_cast<int>(d.ms.size()) != cancelAt;
     };
 }
 
 TEST_F(Supervision, ManualZeroCalibrationTakesTheOffsetsWithinTheLimit) {
-    iomap::Map()->find<DigOutChannel>("INPUT_VALVE")->setState(true, 0, false);
+    iomap::Map()->Find<DigOutChannel>("INPUT_VALVE")->setState(true, 0, false);
     SetFlowSignalMv(1, 120.0f); // within 5 % of 5000 mV
     SetFlowSignalMv(2, 400.0f); // beyond it
     Dwells d;
@@ -113,9 +113,9 @@ TEST_F(Supervision, ManualZeroCalibrationTakesTheOffsetsWithinTheLimit) {
     EXPECT_EQ(d.ms, (std::vector<int>{60000, 60000}));
     EXPECT_EQ(d.states[0], "bank 1 closed, DIL1 F=10.00");
     EXPECT_EQ(d.states[1], "bank 1 closed, DIL1 F=OFF, ");
-    auto* valve = iomap::Map()->find<DigOutChannel>("INPUT_VALVE");
+    auto* valve = iomap::Map()->Find<DigOutChannel>("INPUT_VALVE");
     EXPECT_EQ(valve->selectedBank(), 0);
-    EXPECT_TRUE(valve->currentState());
+    EXPECT_TRUE(valve->CurrentState());
 
     EXPECT_NEAR(Dil1().SensorOffsetMv(), 120.0f, 0.1f);
     EXPECT_FALSE(Dil1().Status() & MFController::kZeroFailed);
@@ -162,7 +162,7 @@ TEST_F(Supervision, ANewActionEndsAnAutomaticCalibrationAndNothingChanges) {
         EXPECT_EQ(d.ms.size(), static_cast<size_t>(cancelAt));
         EXPECT_FLOAT_EQ(Dil1().SensorOffsetMv(), 0.0f);
         EXPECT_FALSE(Dil1().IsOn());
-        EXPECT_EQ(iomap::Map()->find<DigOutChannel>("INPUT_VALVE")->selectedBank(), 0);
+        EXPECT_EQ(iomap::Map()->Find<DigOutChannel>("INPUT_VALVE")->selectedBank(), 0);
         EXPECT_TRUE(List().AutoCalibrationDue()); // tried again at the next chance
     }
 }
@@ -174,7 +174,7 @@ TEST_F(Supervision, CancelEndsACalibrationWaitingOnTheClock) {
     ASSERT_TRUE(List().SetAutoCalDwellSeconds(120));
     ZeroCalResult result = ZeroCalResult::Busy;
     std::thread calibration([&] { result = List().ZeroCalibrate(ZeroCalKind::Manual); });
-    auto* valve = iomap::Map()->find<DigOutChannel>("INPUT_VALVE");
+    auto* valve = iomap::Map()->Find<DigOutChannel>("INPUT_VALVE");
     while (valve->selectedBank() != 1)
         std::this_thread::yield();
     List().CancelZeroCalibration();

@@ -67,7 +67,7 @@ TEST_F(DateTimeTest, DefaultIsTheEpoch) {
     EXPECT_EQ(d.Day(), 1);
     EXPECT_EQ(d.Weekday(), 5); // Thursday
     EXPECT_EQ(d.DayOfYear(), 1);
-    EXPECT_EQ(d.DateText(5).str(), "01-JAN-70 00:00:00");
+    EXPECT_EQ(d.DateText(5).Str(), "01-JAN-70 00:00:00");
 }
 
 TEST_F(DateTimeTest, LeapYears) {
@@ -252,9 +252,9 @@ TEST_F(DateTimeTest, DateTextStyles) {
         {99, "28-JUN-12 14:05:09"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(t.DateText(c.style).str(), c.expected) << c.style;
-    EXPECT_EQ(Make(2001, 1, 5, 0, 0, 0).DateText(2, 0x0800).str(), "05-ENE-01");
-    EXPECT_EQ(Make(2001, 1, 5, 0, 0, 0).DateText(2, 0x0801).str(), "05-JAN-01");
+        EXPECT_EQ(t.DateText(c.style).Str(), c.expected) << c.style;
+    EXPECT_EQ(Make(2001, 1, 5, 0, 0, 0).DateText(2, 0x0800).Str(), "05-ENE-01");
+    EXPECT_EQ(Make(2001, 1, 5, 0, 0, 0).DateText(2, 0x0801).Str(), "05-JAN-01");
 }
 
 TEST_F(DateTimeTest, FormatDateTimeDirectives) {
@@ -277,25 +277,25 @@ TEST_F(DateTimeTest, FormatDateTimeDirectives) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(t.FormatDateTime(c.pattern).str(), c.expected) << c.pattern;
+        EXPECT_EQ(t.FormatDateTime(c.pattern).Str(), c.expected) << c.pattern;
     EXPECT_EQ(t.FormatDateTime(nullptr).Length(), 0);
 
     const DateTime midnight = Make(2012, 1, 1, 0, 30, 0);
-    EXPECT_EQ(midnight.FormatDateTime("%I %p %a").str(), "12 AM SUN");
-    EXPECT_EQ(Make(2012, 1, 1, 12, 0, 0).FormatDateTime("%I %p").str(), "12 PM");
-    EXPECT_EQ(Make(2012, 1, 1, 23, 0, 0).FormatDateTime("%I").str(), "11");
-    EXPECT_EQ(Make(2012, 1, 1, 13, 0, 0).FormatDateTime("%I").str(), "01");
-    EXPECT_EQ(Make(2012, 2, 6, 0, 0, 0).FormatDateTime("%a", 0x0800).str(), "LUN");
+    EXPECT_EQ(midnight.FormatDateTime("%I %p %a").Str(), "12 AM SUN");
+    EXPECT_EQ(Make(2012, 1, 1, 12, 0, 0).FormatDateTime("%I %p").Str(), "12 PM");
+    EXPECT_EQ(Make(2012, 1, 1, 23, 0, 0).FormatDateTime("%I").Str(), "11");
+    EXPECT_EQ(Make(2012, 1, 1, 13, 0, 0).FormatDateTime("%I").Str(), "01");
+    EXPECT_EQ(Make(2012, 2, 6, 0, 0, 0).FormatDateTime("%a", 0x0800).Str(), "LUN");
 }
 
 TEST_F(DateTimeTest, NamesOfOutOfRangeFields) {
     DateTime d;
     d.SetFieldsRaw(2012, 13, 1, 0, 0, 0);
-    EXPECT_EQ(d.MonthName().str(), "INV");
+    EXPECT_EQ(d.MonthName().Str(), "INV");
     d.Validate(); // invalid: weekday 0
-    EXPECT_EQ(d.WeekdayName().str(), "INV");
+    EXPECT_EQ(d.WeekdayName().Str(), "INV");
     InstallTextLookup(nullptr, nullptr);
-    EXPECT_EQ(Make(2012, 6, 28, 0, 0, 0).MonthName().str(), "INVALID");
+    EXPECT_EQ(Make(2012, 6, 28, 0, 0, 0).MonthName().Str(), "INVALID");
 }
 
 TEST_F(DateTimeTest, SpanArithmetic) {
@@ -309,9 +309,9 @@ TEST_F(DateTimeTest, SpanArithmetic) {
     EXPECT_EQ(span.Seconds(), 1u);
     const DateTime c = b + span;
     EXPECT_TRUE(c == a);
-    EXPECT_EQ(c.DateText(5).str(), "28-JUN-12 14:05:09");
+    EXPECT_EQ(c.DateText(5).Str(), "28-JUN-12 14:05:09");
     const DateTime newYear = Make(2012, 12, 31, 23, 59, 59) + TimeSpan(1);
-    EXPECT_EQ(newYear.DateText(1).str(), "01/01/2013");
+    EXPECT_EQ(newYear.DateText(1).Str(), "01/01/2013");
 }
 
 TEST(DateTimeSpan, Construction) {

@@ -49,7 +49,7 @@ protected:
 std::string Fmt1(const char* format, const FormatArg& a) {
     EString out;
     FormatArgs(out, format, &a, 1);
-    return out.str();
+    return out.Str();
 }
 
 float FromBits(uint32_t bits) {
@@ -196,80 +196,80 @@ TEST_F(FormatTest, OneArgumentTable) {
 // Several arguments
 
 TEST_F(FormatTest, StarWidthAndPrecision) {
-    EXPECT_EQ(FormatString("%.*f", 0, 2.5f).str(), "3");
-    EXPECT_EQ(FormatString("%0.*f", 2, 1.006f).str(), "1.01");
-    EXPECT_EQ(FormatString("%*.*f", 8, 3, 3.14159f).str(), "   3.142");
-    EXPECT_EQ(FormatString("%*s|", 8, "X-Value").str(), " X-Value|");
-    EXPECT_EQ(FormatString("%^*S", 5, EString("ON")).str(), " ON  ");
-    EXPECT_EQ(FormatString("%*S|", 0, EString("ON")).str(), "ON|");
-    EXPECT_EQ(FormatString("%*d|", -4, 7).str(), "7|");          // width below 1: none
-    EXPECT_EQ(FormatString("%.*f", -1, 1.0f).str(), "1.000000"); // negative: as if none
-    EXPECT_EQ(FormatString("%*S%s", 3, EString(), "x").str(), "   x");
+    EXPECT_EQ(FormatString("%.*f", 0, 2.5f).Str(), "3");
+    EXPECT_EQ(FormatString("%0.*f", 2, 1.006f).Str(), "1.01");
+    EXPECT_EQ(FormatString("%*.*f", 8, 3, 3.14159f).Str(), "   3.142");
+    EXPECT_EQ(FormatString("%*s|", 8, "X-Value").Str(), " X-Value|");
+    EXPECT_EQ(FormatString("%^*S", 5, EString("ON")).Str(), " ON  ");
+    EXPECT_EQ(FormatString("%*S|", 0, EString("ON")).Str(), "ON|");
+    EXPECT_EQ(FormatString("%*d|", -4, 7).Str(), "7|");          // width below 1: none
+    EXPECT_EQ(FormatString("%.*f", -1, 1.0f).Str(), "1.000000"); // negative: as if none
+    EXPECT_EQ(FormatString("%*S%s", 3, EString(), "x").Str(), "   x");
 }
 
 TEST_F(FormatTest, RemoteReplyPrefixAndMixedLines) {
-    EXPECT_EQ(FormatString("%c  %S  %04d  ", 'T', EString("14:05"), 7).str(), "T  14:05  0007  ");
-    EXPECT_EQ(FormatString("%S=%0.1f %S", EString("O3_GEN"), 250.04f, EString("PPB")).str(),
+    EXPECT_EQ(FormatString("%c  %S  %04d  ", 'T', EString("14:05"), 7).Str(), "T  14:05  0007  ");
+    EXPECT_EQ(FormatString("%S=%0.1f %S", EString("O3_GEN"), 250.04f, EString("PPB")).Str(),
               "O3_GEN=250.0 PPB");
-    EXPECT_EQ(FormatString("%d.%d.%d bld %d", 7, 0, 3, 84).str(), "7.0.3 bld 84");
-    EXPECT_EQ(FormatString("[%%4d]  %%%d.%df", 9, 2).str(), "[%4d]  %9.2f");
-    EXPECT_EQ(FormatString("%S, %d points:\r\nTable valid: %b\r\n", EString("T1"), 3, true).str(),
+    EXPECT_EQ(FormatString("%d.%d.%d bld %d", 7, 0, 3, 84).Str(), "7.0.3 bld 84");
+    EXPECT_EQ(FormatString("[%%4d]  %%%d.%df", 9, 2).Str(), "[%4d]  %9.2f");
+    EXPECT_EQ(FormatString("%S, %d points:\r\nTable valid: %b\r\n", EString("T1"), 3, true).Str(),
               "T1, 3 points:\r\nTable valid: true\r\n");
 }
 
 TEST_F(FormatTest, TextDirectiveTakesIdAndFlags) {
-    EXPECT_EQ(FormatString("%T", 25666, 0).str(), "ON");
-    EXPECT_EQ(FormatString("%T", 25666, 0x0800).str(), "EIN");
-    EXPECT_EQ(FormatString("%T", 25666, 0x0801).str(), "ON");
-    EXPECT_EQ(FormatString("%3T", 25666, 0).str(), " ON");
-    EXPECT_EQ(FormatString("%3T", 46214, 0).str(), "OFF");
-    EXPECT_EQ(FormatString("%-4T|", 25666, 0).str(), "ON  |");
+    EXPECT_EQ(FormatString("%T", 25666, 0).Str(), "ON");
+    EXPECT_EQ(FormatString("%T", 25666, 0x0800).Str(), "EIN");
+    EXPECT_EQ(FormatString("%T", 25666, 0x0801).Str(), "ON");
+    EXPECT_EQ(FormatString("%3T", 25666, 0).Str(), " ON");
+    EXPECT_EQ(FormatString("%3T", 46214, 0).Str(), "OFF");
+    EXPECT_EQ(FormatString("%-4T|", 25666, 0).Str(), "ON  |");
     EXPECT_EQ(FormatString("%^40T", 25666, 0).Length(), 40);
-    EXPECT_EQ(FormatString("%T", 1, 0).str(), "INVALID");
-    EXPECT_EQ(FormatString("%S=%T", EString("LAMP"), 46214, 0).str(), "LAMP=OFF");
+    EXPECT_EQ(FormatString("%T", 1, 0).Str(), "INVALID");
+    EXPECT_EQ(FormatString("%S=%T", EString("LAMP"), 46214, 0).Str(), "LAMP=OFF");
     // Only the low 16 bits are the ID.
-    EXPECT_EQ(FormatString("%T", 0x10000 + 25666, 0).str(), "ON");
+    EXPECT_EQ(FormatString("%T", 0x10000 + 25666, 0).Str(), "ON");
 }
 
 TEST_F(FormatTest, FormatTextTakesTheFormatFromTheTable) {
     EString out;
     EXPECT_TRUE(FormatText(out, 12836, 0, 1500.0f, 2.5f, 25666, 0));
-    EXPECT_EQ(out.str(), "1500 MV,  2.5 MIN,  ON");
+    EXPECT_EQ(out.Str(), "1500 MV,  2.5 MIN,  ON");
     EXPECT_TRUE(FormatText(out, 20088, 0, 7));
-    EXPECT_EQ(out.str(), "[  7]");
+    EXPECT_EQ(out.Str(), "[  7]");
     EXPECT_TRUE(FormatText(out, 949, 0, 100));
-    EXPECT_EQ(out.str(), "100%");
+    EXPECT_EQ(out.Str(), "100%");
     EXPECT_TRUE(FormatText(out, 44940, 0, VersionText()));
-    EXPECT_EQ(out.str(), "Library Rev 7.0.3 bld 84");
+    EXPECT_EQ(out.Str(), "Library Rev 7.0.3 bld 84");
     EXPECT_TRUE(FormatText(out, 4242, 0, 1));
-    EXPECT_EQ(out.str(), "INVALID");
+    EXPECT_EQ(out.Str(), "INVALID");
 }
 
 TEST(FormatTextLookup, WithoutATableEveryIdIsInvalid) {
     InstallTextLookup(nullptr, nullptr);
-    EXPECT_EQ(LookupText(25666, 0).str(), "INVALID");
-    EXPECT_EQ(FormatString("%T", 25666, 0).str(), "INVALID");
+    EXPECT_EQ(LookupText(25666, 0).Str(), "INVALID");
+    EXPECT_EQ(FormatString("%T", 25666, 0).Str(), "INVALID");
 }
 
 TEST_F(FormatTest, MissingArgumentsReadAsZeroOrEmpty) {
     EString out;
     EXPECT_TRUE(Format(out, "%d|%S|%s|%b|%x|%T|%0.1f"));
-    EXPECT_EQ(out.str(), "0|||false|0|INVALID|0.0");
+    EXPECT_EQ(out.Str(), "0|||false|0|INVALID|0.0");
     EXPECT_TRUE(Format(out, "%d %d %d", 1));
-    EXPECT_EQ(out.str(), "1 0 0");
+    EXPECT_EQ(out.Str(), "1 0 0");
     EXPECT_TRUE(FormatArgs(out, "%d", nullptr, 5));
-    EXPECT_EQ(out.str(), "0");
+    EXPECT_EQ(out.Str(), "0");
 }
 
 TEST_F(FormatTest, UnknownConversionLeavesTargetUnchanged) {
     for (const char* format : {"%q", "abc %q def", "%d %q", "trailing %", "%lld", "%0-5d", "%y"}) {
         EString target("keep");
         EXPECT_FALSE(Format(target, format, 1, 2)) << format;
-        EXPECT_EQ(target.str(), "keep") << format;
+        EXPECT_EQ(target.Str(), "keep") << format;
     }
     EString target("keep");
     EXPECT_FALSE(FormatArgs(target, nullptr, nullptr, 0));
-    EXPECT_EQ(target.str(), "keep");
+    EXPECT_EQ(target.Str(), "keep");
 }
 
 TEST_F(FormatTest, EmptyResultClearsTarget) {
@@ -285,7 +285,7 @@ TEST_F(FormatTest, EmptyResultClearsTarget) {
 TEST_F(FormatTest, ResultHasExactCapacityAndMayReferToTheTarget) {
     EString s("AB");
     EXPECT_TRUE(Format(s, "%S!%S", s, s));
-    EXPECT_EQ(s.str(), "AB!AB");
+    EXPECT_EQ(s.Str(), "AB!AB");
     EXPECT_EQ(s.Capacity(), 16);
     EXPECT_TRUE(Format(s, "%40d", 1));
     EXPECT_EQ(s.Length(), 40);
@@ -313,24 +313,24 @@ TEST_F(FormatTest, LargeOutputsAndCappedWidths) {
 TEST_F(FormatTest, NulCharacterEndsTheText) {
     EString s;
     EXPECT_TRUE(Format(s, "ab%cde", '\0'));
-    EXPECT_EQ(s.str(), "ab");
+    EXPECT_EQ(s.Str(), "ab");
 }
 
 TEST(FormatArgTest, Accessors) {
-    EXPECT_EQ(FormatArg(-1).asUInt(), 0xFFFFFFFFu);
-    EXPECT_EQ(FormatArg(0xFFFFFFFFu).asInt(), -1);
-    EXPECT_EQ(FormatArg(1.0f).asUInt(), 0x3F800000u);
-    EXPECT_EQ(FormatArg(static_cast<int>(0x40490FDB)).asFloat(), FromBits(0x40490FDB));
-    EXPECT_EQ(FormatArg(2.5).asFloat(), 2.5f);
-    EXPECT_EQ(FormatArg(true).asInt(), 1);
-    EXPECT_EQ(FormatArg('A').asInt(), 65);
+    EXPECT_EQ(FormatArg(-1).AsUInt(), 0xFFFFFFFFu);
+    EXPECT_EQ(FormatArg(0xFFFFFFFFu).AsInt(), -1);
+    EXPECT_EQ(FormatArg(1.0f).AsUInt(), 0x3F800000u);
+    EXPECT_EQ(FormatArg(static_cast<int>(0x40490FDB)).AsFloat(), FromBits(0x40490FDB));
+    EXPECT_EQ(FormatArg(2.5).AsFloat(), 2.5f);
+    EXPECT_EQ(FormatArg(true).AsInt(), 1);
+    EXPECT_EQ(FormatArg('A').AsInt(), 65);
     const EString e("x");
-    EXPECT_EQ(FormatArg(e).asStr(), &e);
-    EXPECT_EQ(FormatArg(e).asCStr(), nullptr);
-    EXPECT_STREQ(FormatArg("c").asCStr(), "c");
-    EXPECT_EQ(FormatArg("c").asStr(), nullptr);
-    EXPECT_EQ(FormatArg(1).kind(), FormatArg::Kind::Int);
-    EXPECT_EQ(FormatArg(1u).kind(), FormatArg::Kind::UInt);
+    EXPECT_EQ(FormatArg(e).AsStr(), &e);
+    EXPECT_EQ(FormatArg(e).AsCStr(), nullptr);
+    EXPECT_STREQ(FormatArg("c").AsCStr(), "c");
+    EXPECT_EQ(FormatArg("c").AsStr(), nullptr);
+    EXPECT_EQ(FormatArg(1).GetKind(), FormatArg::Kind::Int);
+    EXPECT_EQ(FormatArg(1u).GetKind(), FormatArg::Kind::UInt);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,7 +369,7 @@ TEST(FloatTextTest, Table) {
         const int n = FloatToText(buffer, sizeof buffer, c.value, c.width, c.precision);
         EXPECT_STREQ(buffer, c.expected) << c.value << " w" << c.width << " p" << c.precision;
         EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
-        EXPECT_EQ(FloatToText(c.value, c.width, c.precision).str(), c.expected);
+        EXPECT_EQ(FloatToText(c.value, c.width, c.precision).Str(), c.expected);
     }
 }
 
@@ -394,7 +394,7 @@ TEST(FloatTextTest, AgreesWithTheHostForTypicalValues) {
         for (int p = 0; p <= 3; ++p) {
             char host[64];
             std::snprintf(host, sizeof host, "%.*f", p, static_cast<double>(v));
-            EXPECT_EQ(FloatToText(v, 0, p).str(), host) << v << " p" << p;
+            EXPECT_EQ(FloatToText(v, 0, p).Str(), host) << v << " p" << p;
         }
     }
 }
@@ -448,15 +448,15 @@ TEST(FormatBinaryTest, ParseBinary) {
 }
 
 TEST(FormatBinaryTest, FormatBinary) {
-    EXPECT_EQ(FormatBinary(5, 0, true).str(), "101");
-    EXPECT_EQ(FormatBinary(5, 8, true).str(), "00000101");
-    EXPECT_EQ(FormatBinary(5, 8, false).str(), "10100000");
-    EXPECT_EQ(FormatBinary(0, 0, true).str(), "0");
-    EXPECT_EQ(FormatBinary(0, 3, false).str(), "000");
-    EXPECT_EQ(FormatBinary(6, 1, false).str(), "011");
-    EXPECT_EQ(FormatBinary(6, -5, true).str(), "110");
-    EXPECT_EQ(FormatBinary(0xFFFFFFFFu, 0, true).str(), std::string(32, '1'));
-    EXPECT_EQ(FormatBinary(1, 40, true).str(), std::string(39, '0') + "1");
+    EXPECT_EQ(FormatBinary(5, 0, true).Str(), "101");
+    EXPECT_EQ(FormatBinary(5, 8, true).Str(), "00000101");
+    EXPECT_EQ(FormatBinary(5, 8, false).Str(), "10100000");
+    EXPECT_EQ(FormatBinary(0, 0, true).Str(), "0");
+    EXPECT_EQ(FormatBinary(0, 3, false).Str(), "000");
+    EXPECT_EQ(FormatBinary(6, 1, false).Str(), "011");
+    EXPECT_EQ(FormatBinary(6, -5, true).Str(), "110");
+    EXPECT_EQ(FormatBinary(0xFFFFFFFFu, 0, true).Str(), std::string(32, '1'));
+    EXPECT_EQ(FormatBinary(1, 40, true).Str(), std::string(39, '0') + "1");
     for (uint32_t v : {0u, 1u, 0x5A5u, 0x800u, 0xFFFu}) {
         EXPECT_EQ(ParseBinary(FormatBinary(v, 12, true).c_str(), true), v);
         EXPECT_EQ(ParseBinary(FormatBinary(v, 12, false).c_str(), false), v);
@@ -467,6 +467,6 @@ TEST(FormatBinaryTest, FormatBinary) {
 // Version texts
 
 TEST(FormatTextVersion, VersionAndOs) {
-    EXPECT_EQ(VersionText().str(), "7.0.3 bld 84");
-    EXPECT_EQ(OsNameText().str(), "Linux");
+    EXPECT_EQ(VersionText().Str(), "7.0.3 bld 84");
+    EXPECT_EQ(OsNameText().Str(), "Linux");
 }

@@ -353,7 +353,7 @@ TEST_F(Tasks, TheTaskListHoldsEveryLiveTask) {
         std::string names;
         kernel::ForEachTask(
             [](AMXTask& t, void* c) {
-                *static_cast<std::string*>(c) += t.PrimaryName().str() + ",";
+                *static_cast<std::string*>(c) += t.PrimaryName().Str() + ",";
             },
             &names);
         EXPECT_EQ(names, "AMXTimerTask,ONE,TWO,");

@@ -160,7 +160,7 @@ TEST_F(ObjectModel, SerializedListRoundTripsAndStopsAtUnknownClass) {
     Fill(list, {"A", "B", "C"});
     MemoryArchive out;
     list.Serialize(out);
-    std::vector<uint8_t> bytes = out.bytes();
+    std::vector<uint8_t> bytes = out.Bytes();
     // list class id, count, then class id / id / names of the first member
     ASSERT_GE(bytes.size(), 9u);
     EXPECT_EQ(bytes[0] | bytes[1] << 8, NamedObjectList::kClassId);
@@ -189,7 +189,7 @@ TEST_F(ObjectModel, TruncatedListKeepsOnlyWholeMembers) {
     Fill(list, {"FIRST", "SECOND"});
     MemoryArchive out;
     list.Serialize(out);
-    std::vector<uint8_t> bytes = out.bytes();
+    std::vector<uint8_t> bytes = out.Bytes();
     bytes.resize(bytes.size() - 3);
     NamedObjectList loaded;
     MemoryArchive in(bytes);

@@ -33,7 +33,7 @@ TEST(ParseOptions, UsageTextHasBothPages) {
     Parsed p = Parse({"-h"});
     EXPECT_TRUE(p.stop);
     EXPECT_FALSE(p.result.error);
-    const std::string t = p.result.text.str();
+    const std::string t = p.result.text.Str();
     EXPECT_EQ(t.rfind("Usage: n480sim [options]\r\n  options:\r\n", 0), 0u);
     EXPECT_NE(t.find("  (type any key for next page)\r\n    -n file     specify config. file "
                      "(default: config.bin in current directory)\r\n"),
@@ -64,7 +64,7 @@ TEST(ParseOptions, ErrorsNameTheArgumentAndAppendUsage) {
         Parsed p = Parse(c.args);
         EXPECT_TRUE(p.stop) << c.message;
         EXPECT_TRUE(p.result.error) << c.message;
-        EXPECT_EQ(p.result.text.str().rfind(c.message, 0), 0u) << p.result.text.c_str();
+        EXPECT_EQ(p.result.text.Str().rfind(c.message, 0), 0u) << p.result.text.c_str();
         EXPECT_LE(p.result.text.Length(), 4000);
     }
 }

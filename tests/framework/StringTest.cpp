@@ -94,7 +94,7 @@ TEST(StringCapacity, AppendGrowsToRoundedSizeAndPreserves) {
     EXPECT_EQ(s.Capacity(), 32);
     EXPECT_EQ(s, "abcdefghijklmnop");
     s.AppendLine();
-    EXPECT_EQ(s.str(), "abcdefghijklmnop\r\n");
+    EXPECT_EQ(s.Str(), "abcdefghijklmnop\r\n");
     ExpectSane(s);
 }
 
@@ -193,7 +193,7 @@ TEST(StringTest, Insert) {
     for (const Case& c : cases) {
         EString s(c.base);
         s.Insert(c.pos, EString(c.other), c.count);
-        EXPECT_EQ(s.str(), c.expected) << c.base << " @" << c.pos << " " << c.other;
+        EXPECT_EQ(s.Str(), c.expected) << c.base << " @" << c.pos << " " << c.other;
         ExpectSane(s);
     }
     EString grow(std::string(15, 'a'));
@@ -230,7 +230,7 @@ TEST(StringTest, Delete) {
     for (const Case& c : cases) {
         EString s(c.base);
         s.Delete(c.pos, c.count);
-        EXPECT_EQ(s.str(), c.expected) << c.base << " " << c.pos << "," << c.count;
+        EXPECT_EQ(s.Str(), c.expected) << c.base << " " << c.pos << "," << c.count;
         ExpectSane(s);
     }
     EString big(std::string(40, 'x'));
@@ -299,11 +299,11 @@ TEST(StringTest, CharAtAndFind) {
 TEST(StringTest, CaseAndReverse) {
     EString s("Ab1z");
     s.ToLower();
-    EXPECT_EQ(s.str(), "ab1z");
+    EXPECT_EQ(s.Str(), "ab1z");
     s.ToUpper();
-    EXPECT_EQ(s.str(), "AB1Z");
+    EXPECT_EQ(s.Str(), "AB1Z");
     s.Reverse();
-    EXPECT_EQ(s.str(), "Z1BA");
+    EXPECT_EQ(s.Str(), "Z1BA");
     EString e;
     e.Reverse();
     EXPECT_EQ(e.Length(), 0);
@@ -419,21 +419,21 @@ TEST(StringStoredForm, BytesOfShortAndLongStrings) {
     {
         MemoryArchive out;
         EString("abc").Store(out);
-        EXPECT_EQ(out.bytes(), (std::vector<uint8_t>{3, 'a', 'b', 'c'}));
+        EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{3, 'a', 'b', 'c'}));
     }
     {
         MemoryArchive out;
         EString().Store(out);
-        EXPECT_EQ(out.bytes(), (std::vector<uint8_t>{0}));
+        EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0}));
     }
     {
         MemoryArchive out;
         const EString s(std::string(300, 'L'));
         s.Store(out);
-        ASSERT_EQ(out.bytes().size(), 303u);
-        EXPECT_EQ(out.bytes()[0], 255);
-        EXPECT_EQ(out.bytes()[1], 0x2C);
-        EXPECT_EQ(out.bytes()[2], 0x01);
+        ASSERT_EQ(out.Bytes().size(), 303u);
+        EXPECT_EQ(out.Bytes()[0], 255);
+        EXPECT_EQ(out.Bytes()[1], 0x2C);
+        EXPECT_EQ(out.Bytes()[2], 0x01);
         EXPECT_EQ(s.StoredSize(), 303);
     }
 }
@@ -445,15 +445,15 @@ TEST(StringStoredForm, RoundTripAcrossLengthEscape) {
             original += static_cast<char>('A' + i % 26);
         MemoryArchive out;
         original.Store(out);
-        EXPECT_EQ(static_cast<int>(out.bytes().size()), original.StoredSize()) << n;
-        EXPECT_EQ(static_cast<int>(out.bytes().size()), n <= 254 ? n + 1 : n + 3) << n;
-        MemoryArchive in(out.bytes());
+        EXPECT_EQ(static_cast<int>(out.Bytes().size()), original.StoredSize()) << n;
+        EXPECT_EQ(static_cast<int>(out.Bytes().size()), n <= 254 ? n + 1 : n + 3) << n;
+        MemoryArchive in(out.Bytes());
         EString loaded("previous");
         loaded.Load(in);
         EXPECT_EQ(loaded.Length(), n);
-        EXPECT_EQ(loaded.view(), original.view()) << n;
+        EXPECT_EQ(loaded.View(), original.View()) << n;
         EXPECT_FALSE(in.HasError());
-        EXPECT_EQ(in.position(), out.bytes().size());
+        EXPECT_EQ(in.GetPosition(), out.Bytes().size());
         ExpectSane(loaded);
     }
 }
@@ -463,7 +463,7 @@ TEST(StringStoredForm, SeveralStringsInOneStream) {
     out.WriteString(EString("PRIMARY"));
     out.WriteString(EString());
     out.WriteString(EString("ALT"));
-    MemoryArchive in(out.bytes());
+    MemoryArchive in(out.Bytes());
     EString a, b("x"), c;
     in.ReadString(a);
     in.ReadString(b);

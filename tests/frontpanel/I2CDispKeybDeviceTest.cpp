@@ -35,7 +35,7 @@ TEST(I2CDispKeybDevice, OnTheNullBusEveryTransferReportsNoDevice) {
 
     EI2C_HW_DisplayWindow window(board);
     window.Write("\x1b[1;35HSETUP", 12);
-    EXPECT_EQ(window.VisibleText().Mid(75).str(), "SETUP");
+    EXPECT_EQ(window.VisibleText().Mid(75).Str(), "SETUP");
     i2c::DestroyBus();
 }
 

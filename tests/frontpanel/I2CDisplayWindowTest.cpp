@@ -29,13 +29,13 @@ public:
 
 class I2CDisplay : public ::testing::Test {
 protected:
-    void write(const std::string& s) { window.Write(s.data(), static_cast<int>(s.size())); }
+    void Write(const std::string& s) { window.Write(s.data(), static_cast<int>(s.size())); }
     RecordingBus bus;
     EI2C_HW_DisplayWindow window{bus};
 };
 
 TEST_F(I2CDisplay, SendsTheChangedSpanOfEachRowOnce) {
-    write("\x1b[0;3HAB\x1b[0;9HC\x1b[1;39HZ\x1b[1;44Hhidden");
+    Write("\x1b[0;3HAB\x1b[0;9HC\x1b[1;39HZ\x1b[1;44Hhidden");
     window.RunUpdate(false);
     ASSERT_EQ(bus.spans.size(), 2u);
     EXPECT_EQ(bus.spans[0].row, 0);
@@ -48,7 +48,7 @@ TEST_F(I2CDisplay, SendsTheChangedSpanOfEachRowOnce) {
 }
 
 TEST_F(I2CDisplay, BlinkTicksResendBlinkingCellsInAlternatePhases) {
-    write("\x1b[0;5H\x1b[5mON\x1b[0m");
+    Write("\x1b[0;5H\x1b[5mON\x1b[0m");
     window.RunUpdate(false);
     window.RunUpdate(true);
     EXPECT_FALSE(window.BlinkPhase());
@@ -60,7 +60,7 @@ TEST_F(I2CDisplay, BlinkTicksResendBlinkingCellsInAlternatePhases) {
 }
 
 TEST_F(I2CDisplay, ConsumesTheBellRequestOnTheNextUpdate) {
-    write("\a");
+    Write("\a");
     EXPECT_TRUE(window.BellRequested());
     EXPECT_EQ(window.BellCount(), 1u);
     window.RunUpdate(false);
@@ -75,7 +75,7 @@ TEST(I2CDisplayNullBus, ReportsNoDevice) {
     window.Write("TEXT", 4);
     window.RunUpdate(false);
     EXPECT_FALSE(bus.WriteSpan(0, 0, "x", 1));
-    EXPECT_EQ(window.VisibleText().Left(4).str(), "TEXT");
+    EXPECT_EQ(window.VisibleText().Left(4).Str(), "TEXT");
     EXPECT_EQ(window.ClassId(), EI2C_HW_DisplayWindow::kClassId);
 }
 

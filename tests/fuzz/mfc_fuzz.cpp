@@ -30,7 +30,7 @@ std::unique_ptr<MFControllerList> MakeList() {
 std::vector<uint8_t> Stored(MFControllerList& list) {
     MemoryArchive out;
     list.StoreTo(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 void LoadInto(MFControllerList& list, std::vector<uint8_t> bytes) {

@@ -15,7 +15,7 @@ namespace {
 std::vector<uint8_t> Stored(CalPointList& list) {
     MemoryArchive out;
     list.StoreTo(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 } // namespace

@@ -23,11 +23,11 @@ struct World {
     std::unique_ptr<plant::Plant> plant;
     World() {
         for (const iomap::BoardSpec& b : iomap::Boards())
-            module.createDevice({b.name, b.id, b.analogInputs, b.analogOutputs, b.digitalInputs,
+            module.CreateDevice({b.name, b.id, b.analogInputs, b.analogOutputs, b.digitalInputs,
                                  b.digitalOutputs, nullptr, b.simulatorCommands},
                                 nullptr);
         plant = std::make_unique<plant::Plant>("");
-        if (!plant->attach(module)) std::abort();
+        if (!plant->Attach(module)) std::abort();
     }
 };
 
@@ -48,8 +48,8 @@ void FuzzLines(std::string_view text) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         const std::string line = "SIMPLANT " + std::string(text.substr(pos, end - pos));
-        world->module.executeLine(line.c_str(), static_cast<int>(line.size()), sink);
-        world->plant->stepOnce();
+        world->module.ExecuteLine(line.c_str(), static_cast<int>(line.size()), sink);
+        world->plant->StepOnce();
         pos = end + 1;
     }
 }

@@ -31,16 +31,16 @@ public:
 struct World {
     World() {
         InitObjectFramework(97);
-        module.setConsole(&console);
+        module.SetConsole(&console);
         // The instrument's devices: the main board and the keyboard board
         // take simulator commands, the relay board does not.
-        rbd = module.createDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
-        kbd = module.createDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
-        relay = module.createDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
+        rbd = module.CreateDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
+        kbd = module.CreateDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
+        relay = module.CreateDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
         for (AppSimulatedIODevice* d : {rbd, kbd, relay})
             d->setClock([] { return DateTime(); });
     }
-    ~World() { module.setConsole(nullptr); }
+    ~World() { module.SetConsole(nullptr); }
 
     Discard console;
     sim::SimulatedIOModule module;
@@ -62,16 +62,16 @@ int32_t Int32(const uint8_t* p) {
 
 // Writes to a few outputs of each kind, audited or not.
 void WriteOutputs(AppSimulatedIODevice& d, uint8_t seed) {
-    for (int ch : {0, 1, seed % 41, d.count(SimKind::DigitalOut) - 1})
+    for (int ch : {0, 1, seed % 41, d.Count(SimKind::DigitalOut) - 1})
         d.WriteDigitalOutput(ch, seed & 1);
-    for (int ch : {0, seed % 5, d.count(SimKind::AnalogOut) - 1})
+    for (int ch : {0, seed % 5, d.Count(SimKind::AnalogOut) - 1})
         d.WriteAnalogOutput(ch, static_cast<uint16_t>(seed * 257));
 }
 
 std::vector<uint8_t> Stored(AppSimulatedIODevice& d) {
     MemoryArchive out;
     d.Serialize(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 } // namespace
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i < size && data[i] != '\n') continue;
         const char* line = reinterpret_cast<const char*>(data + start);
         const int length = static_cast<int>(i - start);
-        const bool simulator = w.module.isSimulatorLine(line, length);
-        if (w.module.executeLine(line, length, reply) && !simulator) std::abort();
+        const bool simulator = w.module.IsSimulatorLine(line, length);
+        if (w.module.ExecuteLine(line, length, reply) && !simulator) std::abort();
         start = i + 1;
     }
     WriteOutputs(target, size > 1 ? data[1] : 0);
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)AppSimulatedIODevice::Translate(static_cast<int>(tokens[count].value & 0xFFFF));
     }
     const SimCommand command = ParseSimCommand(tokens, count);
-    if (command.valid()) target.executeCommand(command, reply);
+    if (command.Valid()) target.ExecuteCommand(command, reply);
     WriteOutputs(target, size > 2 ? data[2] : 0);
 
     // The input as a stored state record; a device that took it must give
@@ -117,6 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Stored(target) != first) std::abort();
     }
 
-    w.module.audit().flush(1000);
+    w.module.Audit().Flush(1000);
     return 0;
 }

@@ -77,10 +77,10 @@ TEST_F(GasConc, TextsFollowTheirFlags) {
         {GasConcEntry(1.0f, unit::kPPM, code::kNO), concflags::kShowValue, "1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.entry.Text(c.flags).str(), c.text);
+        EXPECT_EQ(c.entry.Text(c.flags).Str(), c.text);
     EGasConc two(50.0f, unit::kPPM, code::kNO);
     two.Add(GasConcEntry(5.0f, unit::kPPM, code::kNO2));
-    EXPECT_EQ(two.Text(all).str(), "50 PPM NO, 5 PPM NO2");
+    EXPECT_EQ(two.Text(all).Str(), "50 PPM NO, 5 PPM NO2");
 }
 
 TEST_F(GasConc, ThreeEntriesStoreAndLoadIdentically) {
@@ -90,21 +90,21 @@ TEST_F(GasConc, ThreeEntriesStoreAndLoadIdentically) {
     MemoryArchive out;
     c.Serialize(out);
     // Count, then an 8-byte first entry and 12-byte further ones.
-    ASSERT_EQ(out.bytes().size(), 2u + 8u + 2 * 12u);
-    MemoryArchive in(out.bytes());
+    ASSERT_EQ(out.Bytes().size(), 2u + 8u + 2 * 12u);
+    MemoryArchive in(out.Bytes());
     EGasConc back;
     back.Serialize(in);
     EXPECT_TRUE(back == c);
 
     // A damaged count or a cut-short form changes nothing.
-    for (size_t cut : {size_t{0}, size_t{5}, out.bytes().size() - 1}) {
-        std::vector<uint8_t> bytes(out.bytes().begin(), out.bytes().begin() + cut);
+    for (size_t cut : {size_t{0}, size_t{5}, out.Bytes().size() - 1}) {
+        std::vector<uint8_t> bytes(out.Bytes().begin(), out.Bytes().begin() + cut);
         MemoryArchive damaged(bytes);
         EGasConc kept(1.0f, unit::kPPM, code::kSO2);
         kept.Serialize(damaged);
         EXPECT_TRUE(kept == EGasConc(1.0f, unit::kPPM, code::kSO2)) << cut;
     }
-    std::vector<uint8_t> eleven = out.bytes();
+    std::vector<uint8_t> eleven = out.Bytes();
     eleven[0] = 11;
     MemoryArchive tooMany(eleven);
     EGasConc kept(1.0f, unit::kPPM, code::kSO2);

@@ -34,8 +34,8 @@ TEST_F(ConcEntryEdit, ValuesAreLaidOutInFourDigits) {
     };
     for (const Case& c : cases) {
         const gas::ConcEntryEditor ed(GasConcEntry(c.value, c.unit, code::kNO), c.flags, {});
-        EXPECT_EQ(ed.digits(), c.digits) << c.value;
-        EXPECT_EQ(ed.text(), c.text) << c.value;
+        EXPECT_EQ(ed.Digits(), c.digits) << c.value;
+        EXPECT_EQ(ed.Text(), c.text) << c.value;
     }
 }
 
@@ -43,18 +43,18 @@ TEST_F(ConcEntryEdit, DigitKeysStepTheirDigitAndWrap) {
     gas::ConcEntryEditor ed(GasConcEntry(59.0f, unit::kPPM, code::kNO), kShown | 1, {});
     const char* labels[] = {"0", "5", "9", ".0"};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(ed.digitLabel(k), labels[k]) << k;
-    ed.stepDigit(2); // 9 wraps to 0 without a carry
-    ed.stepDigit(0);
-    EXPECT_EQ(ed.digits(), "150.0");
-    EXPECT_FLOAT_EQ(ed.entry().ValueInUnit(unit::kPPM), 150.0f);
+        EXPECT_EQ(ed.DigitLabel(k), labels[k]) << k;
+    ed.StepDigit(2); // 9 wraps to 0 without a carry
+    ed.StepDigit(0);
+    EXPECT_EQ(ed.Digits(), "150.0");
+    EXPECT_FLOAT_EQ(ed.GetEntry().ValueInUnit(unit::kPPM), 150.0f);
 
     // ZERO and NONE carry no value: no digit keys, nothing stepped.
     gas::ConcEntryEditor none(GasConcEntry(0.0f, unit::kPPM, code::kNone), kShown | 1, {});
-    EXPECT_FALSE(none.hasValue());
-    none.stepDigit(1);
-    EXPECT_EQ(none.digits(), "000.0");
-    EXPECT_EQ(none.text(), "NONE");
+    EXPECT_FALSE(none.HasValue());
+    none.StepDigit(1);
+    EXPECT_EQ(none.Digits(), "000.0");
+    EXPECT_EQ(none.Text(), "NONE");
 }
 
 // The number shown stays and is read in the new unit or for the new gas;
@@ -63,34 +63,34 @@ TEST_F(ConcEntryEdit, UnitAndGasStepsKeepTheShownNumber) {
     const gas::ConcChoices choices{{code::kNone, code::kNO, code::kNO2}, {unit::kPPM, unit::kPPB}};
     const uint32_t flags = kShown | concflags::kUnitDecimals;
     gas::ConcEntryEditor ed(GasConcEntry(0.0f, unit::kPPM, code::kNone), flags, choices);
-    ed.nextGas();
-    EXPECT_EQ(ed.text(), "0.0 PPM NO");
-    ed.stepDigit(1);
-    ed.nextUnit(); // 10.0 PPM reads as 10 PPB
-    EXPECT_EQ(ed.text(), "10 PPB NO");
-    EXPECT_FLOAT_EQ(ed.entry().value, 10e-9f);
-    ed.nextUnit();
-    ed.nextGas();
-    EXPECT_EQ(ed.text(), "10.0 PPM NO2");
-    ed.nextGas();
-    EXPECT_EQ(ed.entry().gas, code::kNone);
+    ed.NextGas();
+    EXPECT_EQ(ed.Text(), "0.0 PPM NO");
+    ed.StepDigit(1);
+    ed.NextUnit(); // 10.0 PPM reads as 10 PPB
+    EXPECT_EQ(ed.Text(), "10 PPB NO");
+    EXPECT_FLOAT_EQ(ed.GetEntry().value, 10e-9f);
+    ed.NextUnit();
+    ed.NextGas();
+    EXPECT_EQ(ed.Text(), "10.0 PPM NO2");
+    ed.NextGas();
+    EXPECT_EQ(ed.GetEntry().gas, code::kNone);
 
     // A unit outside the choices steps to the first choice.
     gas::ConcEntryEditor odd(GasConcEntry(1.0f, unit::kUGM, code::kNO), flags, choices);
-    odd.nextUnit();
-    EXPECT_EQ(odd.entry().unit, unit::kPPM);
+    odd.NextUnit();
+    EXPECT_EQ(odd.GetEntry().unit, unit::kPPM);
 }
 
 TEST_F(ConcEntryEdit, TheDecimalPointMovesOverTheSameDigits) {
     gas::ConcEntryEditor ed(GasConcEntry(1234.0f, unit::kPPB, code::kNO),
                             kShown | concflags::kAutoDecimals, {});
-    ASSERT_TRUE(ed.automatic());
+    ASSERT_TRUE(ed.Automatic());
     const char* steps[] = {"123.4", "12.34", "1.234", "1234"};
     for (const char* want : steps) {
-        ed.moveDecimalPoint();
-        EXPECT_EQ(ed.digits(), want);
+        ed.MoveDecimalPoint();
+        EXPECT_EQ(ed.Digits(), want);
     }
-    EXPECT_FLOAT_EQ(ed.entry().ValueInUnit(unit::kPPB), 1234.0f);
+    EXPECT_FLOAT_EQ(ed.GetEntry().ValueInUnit(unit::kPPB), 1234.0f);
 }
 
 TEST_F(ConcEntryEdit, TheSourceViewsOfferTheirGasesAndUnits) {

@@ -39,7 +39,7 @@ std::vector<uint8_t> Stored(RootObject& object, int mode = Archive::kStoring) {
     MemoryArchive out;
     out.SetMode(mode);
     object.Serialize(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 gas::GasSourceList& Sources() {

@@ -28,7 +28,7 @@ public:
 
 protected:
     void writeHardwareBit(bool raw) override {
-        log_.push_back(PrimaryName().str() + (raw ? " ON" : " OFF"));
+        log_.push_back(PrimaryName().Str() + (raw ? " ON" : " OFF"));
     }
 
 private:
@@ -140,11 +140,11 @@ TEST_F(GasSources, SelectingClosesTheOtherPortsBeforeTheNextOpens) {
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_.front(), "CYL_VALVE_1 OFF");
     EXPECT_EQ(log_.back(), "CYL_VALVE_2 ON");
-    EXPECT_TRUE(valves_["CYL_VALVE_2"]->currentState());
+    EXPECT_TRUE(valves_["CYL_VALVE_2"]->CurrentState());
     list_->CloseAll();
     EXPECT_EQ(list_->Current(), nullptr);
     for (auto& [name, valve] : valves_)
-        EXPECT_FALSE(valve->currentState()) << name;
+        EXPECT_FALSE(valve->CurrentState()) << name;
 }
 
 TEST_F(GasSources, FlowFactorIsThatOfAUserGasOnly) {
@@ -158,7 +158,7 @@ TEST_F(GasSources, FlowFactorIsThatOfAUserGasOnly) {
 }
 
 TEST_F(GasSources, DefinitionsStoreUnderAKeyThatFollowsTheGasList) {
-    const std::string name = list_->RecordName().str();
+    const std::string name = list_->RecordName().Str();
     EXPECT_EQ(name.substr(0, 16), "CONFIG/N480 SRC-");
     Port(4).SetConc(EGasConc(20.0f, unit::kPPM, code::kCO));
     Tube().SetConc(EGasConc(300.0f, unit::kNGM, code::kSO2));
@@ -174,7 +174,7 @@ TEST_F(GasSources, DefinitionsStoreUnderAKeyThatFollowsTheGasList) {
     // A gas list with another member makes another record: the next start
     // keeps its start-up definitions.
     gas::GasList()->Append(new EGasDesc("NEW", 141, 20.0f));
-    EXPECT_NE(again.RecordName().str(), name);
+    EXPECT_NE(again.RecordName().Str(), name);
     gas::GasSourceList fresh([](const char*) -> DigOutChannel* { return nullptr; });
     EXPECT_NE(fresh.Load(Fs()), 0);
     EXPECT_EQ(fresh.Find(gas::kPort4)->Conc().First().gas, code::kNone);

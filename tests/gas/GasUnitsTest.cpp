@@ -57,11 +57,11 @@ TEST_F(GasUnits, ListsComeFromTheResourcesWithTheirListingLines) {
     EGasDesc* no = gas::FindGas(code::kNO);
     ASSERT_NE(no, nullptr);
     no->SetEnabled(false);
-    EXPECT_EQ(no->Describe(1).str(), "GASNAME \"NO\" 0x0067 30.006100 1.000 DISABLE");
-    EXPECT_EQ(no->Describe(0).str(), "DISABLED");
+    EXPECT_EQ(no->Describe(1).Str(), "GASNAME \"NO\" 0x0067 30.006100 1.000 DISABLE");
+    EXPECT_EQ(no->Describe(0).Str(), "DISABLED");
     no->SetEnabled(true);
-    EXPECT_EQ(no->Describe(0).str(), "GAS:NO MASS:30.006 GM");
-    EXPECT_EQ(gas::FindUnit(unit::kPPM)->Describe(0).str(), "PPM");
+    EXPECT_EQ(no->Describe(0).Str(), "GAS:NO MASS:30.006 GM");
+    EXPECT_EQ(gas::FindUnit(unit::kPPM)->Describe(0).Str(), "PPM");
 }
 
 TEST_F(GasUnits, EveryUnitConvertsBothWaysAtTheStandardConditions) {
@@ -134,8 +134,8 @@ TEST_F(GasUnits, DivisionByZeroAndOverflowGiveNaNNeverAnInfinity) {
     };
     for (const Case& c : cases) {
         const float v = c.to ? c.gas->ToUnit(c.value, c.unit) : c.gas->FromUnit(c.value, c.unit);
-        EXPECT_FALSE(std::isinf(v)) << c.gas->PrimaryName().str() << " " << c.unit;
-        EXPECT_TRUE(std::isnan(v)) << c.gas->PrimaryName().str() << " " << c.unit;
+        EXPECT_FALSE(std::isinf(v)) << c.gas->PrimaryName().Str() << " " << c.unit;
+        EXPECT_TRUE(std::isnan(v)) << c.gas->PrimaryName().Str() << " " << c.unit;
     }
 }
 
@@ -143,9 +143,9 @@ TEST_F(GasUnits, HighConcentrationOptionSetsThePercentDecimals) {
     const GasConcEntry pct(1.23456f, unit::kPCT, code::kSO2);
     const uint32_t flags = concflags::kShowValue | concflags::kShowUnit | concflags::kUnitDecimals;
     gas::ApplyUnitOptions(0);
-    EXPECT_EQ(pct.Text(flags).str(), "1.235 PCT");
+    EXPECT_EQ(pct.Text(flags).Str(), "1.235 PCT");
     gas::ApplyUnitOptions(gas::kHighConcentrationOption);
-    EXPECT_EQ(pct.Text(flags).str(), "1.2 PCT");
+    EXPECT_EQ(pct.Text(flags).Str(), "1.2 PCT");
 }
 
 TEST_F(GasUnits, AStoredGasListReplacesTheDefaultsAndAnEmptyOneDoesNot) {

@@ -85,7 +85,7 @@ TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystem
         // The message manager draws the first message on its own task.
         std::string row0;
         for (int i = 0; i < 250; ++i) {
-            row0 = a.Display()->VisibleText().str().substr(0, 40);
+            row0 = a.Display()->VisibleText().Str().substr(0, 40);
             if (row0.find("SYSTEM RESET") != std::string::npos) break;
             platform::SleepMs(20);
         }

@@ -41,17 +41,17 @@ TEST_F(ManualTime, ADRangeFollowsFrequencyRangeAndGain) {
         {analog::k60Hz, analog::kRangeBipolar5V, 80000, -5000, 5000},
     };
     for (const Case& k : cases) {
-        ASSERT_TRUE(c.setACFrequency(k.frequency));
-        ASSERT_TRUE(c.setADRange(k.range));
-        EXPECT_FLOAT_EQ(bench.ground->unitsLow(), k.low);
-        EXPECT_FLOAT_EQ(bench.ground->unitsHigh(), k.high);
-        EXPECT_FLOAT_EQ(bench.readBack->unitsHigh(), k.high * 1.01f); // the gain input
-        bench.device.setCounts(9, static_cast<int32_t>(k.counts / 2));
+        ASSERT_TRUE(c.SetACFrequency(k.frequency));
+        ASSERT_TRUE(c.SetADRange(k.range));
+        EXPECT_FLOAT_EQ(bench.ground->UnitsLow(), k.low);
+        EXPECT_FLOAT_EQ(bench.ground->UnitsHigh(), k.high);
+        EXPECT_FLOAT_EQ(bench.readBack->UnitsHigh(), k.high * 1.01f); // the gain input
+        bench.device.SetCounts(9, static_cast<int32_t>(k.counts / 2));
         EXPECT_NEAR(bench.ref->readValue(Force::Yes, Calibrated::No), (k.low + k.high) / 2, 0.01f);
     }
-    EXPECT_FALSE(c.setADRange(0x40));
-    EXPECT_FALSE(c.setACFrequency(0x81));
-    EXPECT_FALSE(c.adCalibrated()); // each change cleared it
+    EXPECT_FALSE(c.SetADRange(0x40));
+    EXPECT_FALSE(c.SetACFrequency(0x81));
+    EXPECT_FALSE(c.AdCalibrated()); // each change cleared it
 }
 
 // The reference means against the limits (2 % offset, 5 % slope of 5000 mV).
@@ -67,10 +67,10 @@ TEST_F(ManualTime, ADCalibrationAcceptsWithinTheLimits) {
     };
     for (const Case& k : cases) {
         iotest::AnalogBench bench;
-        bench.device.setMillivolts(15, k.groundMv);
-        bench.device.setMillivolts(9, k.refMv);
-        EXPECT_EQ(bench.config.calibrateAD(false), k.accepted) << k.groundMv << " " << k.refMv;
-        EXPECT_EQ(bench.config.adCalibrated(), k.accepted);
+        bench.device.SetMillivolts(15, k.groundMv);
+        bench.device.SetMillivolts(9, k.refMv);
+        EXPECT_EQ(bench.config.CalibrateAD(false), k.accepted) << k.groundMv << " " << k.refMv;
+        EXPECT_EQ(bench.config.AdCalibrated(), k.accepted);
         if (!k.accepted) continue;
         EXPECT_NEAR(bench.ground->readValue(Force::Yes, Calibrated::Yes), 0.0f, 0.1f);
         EXPECT_NEAR(bench.ref->readValue(Force::Yes, Calibrated::Yes), 4096.0f, 0.1f);
@@ -81,7 +81,7 @@ TEST_F(ManualTime, ADCalibrationGivesUpWhileTheLockIsHeld) {
     iotest::AnalogBench bench;
     std::thread holder([&] { bench.acal.Acquire(); });
     holder.join(); // owned by a thread that is gone: never released
-    EXPECT_FALSE(bench.config.calibrateAD(false));
+    EXPECT_FALSE(bench.config.CalibrateAD(false));
 }
 
 // The read-back loop: with a D/A error inside the limits the calibration
@@ -102,13 +102,13 @@ TEST_F(ManualTime, DACalibrationAgainstTheReadBack) {
         bench.device.dacGain = 1.0f + k.gainPercent / 100.0f;
         bench.device.dacOffsetMv = k.offsetMv;
         AnalogOutputChannel& out = *bench.output;
-        EXPECT_EQ(bench.config.calibrateAllDA(false), k.accepted) << k.gainPercent;
-        EXPECT_EQ(out.isCalibrated(), k.accepted);
-        EXPECT_EQ(bench.config.allDACalibrated(), k.accepted);
+        EXPECT_EQ(bench.config.CalibrateAllDA(false), k.accepted) << k.gainPercent;
+        EXPECT_EQ(out.IsCalibrated(), k.accepted);
+        EXPECT_EQ(bench.config.AllDACalibrated(), k.accepted);
         EXPECT_EQ(out.selectedBank(), 0);
         if (!k.accepted) continue;
         out.setValue(2000.0f, 0, Force::Yes, Calibrated::Yes);
-        EXPECT_NEAR(bench.device.outputMillivolts(0), 2000.0f, 2.0f);
+        EXPECT_NEAR(bench.device.OutputMillivolts(0), 2000.0f, 2.0f);
     }
 }
 
@@ -117,24 +117,24 @@ TEST_F(ManualTime, DACalibrationAgainstTheReadBack) {
 TEST_F(ManualTime, DASpanTargetIsLimitedByTheReadBack) {
     iotest::AnalogBench bench;
     AnalogOutputChannel& out = *bench.output;
-    ASSERT_TRUE(out.setRangeCode(AnalogOutputChannel::kRangeTenVolt));
+    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeTenVolt));
     bench.device.fullScaleMv = 10000.0f;
     EXPECT_TRUE(bench.config.autoCalibrate(out, false));
     EXPECT_NEAR(bench.device.highestMillivolts, 4500.0f, 3.0f);
     out.setValue(3000.0f, 0, Force::Yes, Calibrated::Yes);
-    EXPECT_NEAR(bench.device.outputMillivolts(0), 3000.0f, 3.0f);
+    EXPECT_NEAR(bench.device.OutputMillivolts(0), 3000.0f, 3.0f);
     // A new range reads NOCAL until calibrated again.
-    ASSERT_TRUE(out.setRangeCode(AnalogOutputChannel::kRangeFiveVolt));
-    EXPECT_FALSE(out.isCalibrated());
+    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeFiveVolt));
+    EXPECT_FALSE(out.IsCalibrated());
 }
 
 TEST_F(ManualTime, AutoCalibrationOffSkipsAllButTheCurrentRange) {
     iotest::AnalogBench bench;
     AnalogOutputChannel& out = *bench.output;
-    out.setAutoCalibration(false);
-    EXPECT_FALSE(bench.config.calibrateAllDA(false));
+    out.SetAutoCalibration(false);
+    EXPECT_FALSE(bench.config.CalibrateAllDA(false));
     EXPECT_FALSE(bench.config.autoCalibrate(out, false));
-    ASSERT_TRUE(out.setRangeCode(AnalogOutputChannel::kRangeCurrent));
+    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeCurrent));
     EXPECT_TRUE(bench.config.autoCalibrate(out, false)); // always automatic
 }
 
@@ -142,33 +142,33 @@ TEST_F(ManualTime, RecordsRoundTripAndApplyAtOnce) {
     std::vector<uint8_t> adc, dac;
     {
         iotest::AnalogBench bench;
-        bench.device.setMillivolts(15, 40.0f);
+        bench.device.SetMillivolts(15, 40.0f);
         bench.device.dacGain = 1.02f;
-        ASSERT_TRUE(bench.config.calibrateAD(false));
-        ASSERT_TRUE(bench.config.calibrateAllDA(false));
-        ASSERT_TRUE(bench.config.setADLimits(1.5f, 4.0f));
+        ASSERT_TRUE(bench.config.CalibrateAD(false));
+        ASSERT_TRUE(bench.config.CalibrateAllDA(false));
+        ASSERT_TRUE(bench.config.SetADLimits(1.5f, 4.0f));
         MemoryArchive a, d;
-        bench.config.storeADC(a);
-        bench.config.storeDAC(d);
-        adc = a.bytes();
-        dac = d.bytes();
+        bench.config.StoreADC(a);
+        bench.config.StoreDAC(d);
+        adc = a.Bytes();
+        dac = d.Bytes();
     }
     iotest::AnalogBench fresh;
-    fresh.device.setMillivolts(15, 40.0f);
+    fresh.device.SetMillivolts(15, 40.0f);
     MemoryArchive a(adc), d(dac);
-    ASSERT_TRUE(fresh.config.loadADC(a));
-    ASSERT_TRUE(fresh.config.loadDAC(d));
-    EXPECT_TRUE(fresh.config.adCalibrated());
-    EXPECT_TRUE(fresh.config.allDACalibrated());
-    EXPECT_FLOAT_EQ(fresh.config.adSettings().offsetLimit, 1.5f);
+    ASSERT_TRUE(fresh.config.LoadADC(a));
+    ASSERT_TRUE(fresh.config.LoadDAC(d));
+    EXPECT_TRUE(fresh.config.AdCalibrated());
+    EXPECT_TRUE(fresh.config.AllDACalibrated());
+    EXPECT_FLOAT_EQ(fresh.config.AdSettings().offsetLimit, 1.5f);
     EXPECT_NEAR(fresh.ground->readValue(Force::Yes, Calibrated::Yes), 0.0f, 0.1f);
     // Short records change nothing.
     iotest::AnalogBench other;
     adc.resize(adc.size() - 1);
     MemoryArchive shortAdc(adc);
-    EXPECT_FALSE(other.config.loadADC(shortAdc));
-    EXPECT_FALSE(other.config.adCalibrated());
-    EXPECT_FLOAT_EQ(other.config.adSettings().offsetLimit, 2.0f);
+    EXPECT_FALSE(other.config.LoadADC(shortAdc));
+    EXPECT_FALSE(other.config.AdCalibrated());
+    EXPECT_FLOAT_EQ(other.config.AdSettings().offsetLimit, 2.0f);
 }
 
 TEST_F(ManualTime, DamagedRecordsKeepEveryValueInRange) {

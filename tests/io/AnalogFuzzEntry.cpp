@@ -34,7 +34,7 @@ void Check(bool condition) {
 } // namespace
 
 LoopbackDevice::LoopbackDevice() : IODevice("LOOP", 0) {
-    setMillivolts(kRef, 4096.0f);
+    SetMillivolts(kRef, 4096.0f);
 }
 
 int32_t LoopbackDevice::ReadAnalogInput(int channel) {
@@ -55,37 +55,37 @@ void LoopbackDevice::WriteAnalogOutput(int channel, uint16_t value) {
     }
 }
 
-void LoopbackDevice::setCounts(int channel, int32_t counts) {
+void LoopbackDevice::SetCounts(int channel, int32_t counts) {
     std::lock_guard<std::mutex> lock(mutex_);
     counts_[channel] = counts;
 }
 
-void LoopbackDevice::setMillivolts(int channel, float mv) {
-    setCounts(channel, static_cast<int32_t>(std::lround(mv * kCountsPerMv)));
+void LoopbackDevice::SetMillivolts(int channel, float mv) {
+    SetCounts(channel, static_cast<int32_t>(std::lround(mv * kCountsPerMv)));
 }
 
-float LoopbackDevice::outputMillivolts(int channel) const {
+float LoopbackDevice::OutputMillivolts(int channel) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = outputs_.find(channel);
     return it == outputs_.end() ? NAN : it->second;
 }
 
-AnalogBench::AnalogBench() : config(build()) {
-    config.applyADRange();
+AnalogBench::AnalogBench() : config(Build()) {
+    config.ApplyADRange();
 }
 
 AnalogBench::~AnalogBench() = default;
 
-analog::AnalogChannels AnalogBench::build() {
+analog::AnalogChannels AnalogBench::Build() {
     groundChannel = std::make_unique<AnalogInputChannel>("REF_GND", 0x3CA6, &device, kGround,
-                                                         0x0800, semaphores.analogInputs());
+                                                         0x0800, semaphores.AnalogInputs());
     refChannel = std::make_unique<AnalogInputChannel>("REF_4096_MV", 0xA424, &device, kRef, 0x0800,
-                                                      semaphores.analogInputs());
+                                                      semaphores.AnalogInputs());
     readBackChannel = std::make_unique<AnalogInputChannel>("DAC_CHAN_1", 0xD741, &device, kReadBack,
-                                                           0x2800, semaphores.analogInputs());
-    readBackChannel->setGain(kDivider);
+                                                           0x2800, semaphores.AnalogInputs());
+    readBackChannel->SetGain(kDivider);
     outputChannel = std::make_unique<AnalogOutputChannel>(
-        "MFC_DRIVE_1", 0xFD44, &device, 0, 0x1F, semaphores.analogOutputs(), readBackChannel.get());
+        "MFC_DRIVE_1", 0xFD44, &device, 0, 0x1F, semaphores.AnalogOutputs(), readBackChannel.get());
     ground = groundChannel.get();
     ref = refChannel.get();
     readBack = readBackChannel.get();
@@ -104,34 +104,34 @@ void FuzzAnalogRecords(const uint8_t* data, size_t size) {
     AnalogBench bench;
     const std::vector<uint8_t> bytes(data, data + size);
     MemoryArchive adc(bytes), dac(bytes);
-    bench.config.loadADC(adc);
-    bench.config.loadDAC(dac);
-    bench.config.applyADRange();
-    const analog::ADSettings a = bench.config.adSettings();
-    const analog::DASettings d = bench.config.daSettings();
+    bench.config.LoadADC(adc);
+    bench.config.LoadDAC(dac);
+    bench.config.ApplyADRange();
+    const analog::ADSettings a = bench.config.AdSettings();
+    const analog::DASettings d = bench.config.DaSettings();
     for (float limit : {a.offsetLimit, a.slopeLimit, d.offsetLimit, d.slopeLimit})
         Check(limit >= analog::kMinLimit && limit <= analog::kMaxLimit);
     Check(a.range == analog::kRange5V || a.range == analog::kRange10V ||
           a.range == analog::kRangeBipolar5V);
     for (AnalogInputChannel* in : {bench.ground, bench.ref, bench.readBack}) {
         float g = 0, o = 0;
-        in->getCalibration(g, o);
-        Check(std::isfinite(g) && std::isfinite(o) && std::isfinite(in->gain()));
+        in->GetCalibration(g, o);
+        Check(std::isfinite(g) && std::isfinite(o) && std::isfinite(in->Gain()));
         // The scale a read applies (no conversion here: a read settles for 33 ms).
-        Check(std::isfinite(in->unitsLow()) && std::isfinite(in->unitsHigh()));
+        Check(std::isfinite(in->UnitsLow()) && std::isfinite(in->UnitsHigh()));
     }
-    Check(!std::isnan(AnalogOutputChannel::FullScaleOfRange(bench.output->rangeCode())));
+    Check(!std::isnan(AnalogOutputChannel::FullScaleOfRange(bench.output->RangeCode())));
     for (int round = 0; round < 2; ++round) {
         MemoryArchive outA, outD;
-        bench.config.storeADC(outA);
-        bench.config.storeDAC(outD);
+        bench.config.StoreADC(outA);
+        bench.config.StoreDAC(outD);
         AnalogBench again;
-        MemoryArchive inA(outA.bytes()), inD(outD.bytes());
-        Check(again.config.loadADC(inA) && again.config.loadDAC(inD));
+        MemoryArchive inA(outA.Bytes()), inD(outD.Bytes());
+        Check(again.config.LoadADC(inA) && again.config.LoadDAC(inD));
         MemoryArchive backA, backD;
-        again.config.storeADC(backA);
-        again.config.storeDAC(backD);
-        Check(backA.bytes() == outA.bytes() && backD.bytes() == outD.bytes());
+        again.config.StoreADC(backA);
+        again.config.StoreDAC(backD);
+        Check(backA.Bytes() == outA.Bytes() && backD.Bytes() == outD.Bytes());
     }
 }
 
@@ -183,10 +183,10 @@ void FuzzFactoryMarker(const uint8_t* data, size_t size) {
 
 std::vector<uint8_t> SampleAnalogRecords() {
     AnalogBench bench;
-    bench.config.calibrateAD(false);
+    bench.config.CalibrateAD(false);
     MemoryArchive out;
-    bench.config.storeADC(out);
-    return out.bytes();
+    bench.config.StoreADC(out);
+    return out.Bytes();
 }
 
 } // namespace iotest

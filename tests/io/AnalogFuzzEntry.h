@@ -27,9 +27,9 @@ public:
     int32_t ReadAnalogInput(int channel) override;
     void WriteAnalogOutput(int channel, uint16_t value) override;
 
-    void setCounts(int channel, int32_t counts);
-    void setMillivolts(int channel, float mv); // 16 counts per millivolt
-    float outputMillivolts(int channel) const;
+    void SetCounts(int channel, int32_t counts);
+    void SetMillivolts(int channel, float mv); // 16 counts per millivolt
+    float OutputMillivolts(int channel) const;
 
     float dacGain = 1.0f;
     float dacOffsetMv = 0.0f;
@@ -57,7 +57,7 @@ struct AnalogBench {
     analog::AnalogConfig config;
 
 private:
-    analog::AnalogChannels build();
+    analog::AnalogChannels Build();
 };
 
 // Loads the bytes as an "ADC" and as a "DAC" record: the settings stay in

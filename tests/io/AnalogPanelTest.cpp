@@ -28,13 +28,13 @@ public:
     ScriptedPanel() { panel::Install(this); }
     ~ScriptedPanel() override { panel::Install(nullptr); }
 
-    void SetLabel(int key, const EString& t) override { labels[key] = t.str(); }
+    void SetLabel(int key, const EString& t) override { labels[key] = t.Str(); }
     void SetLabelText(int key, uint16_t id) override { labels[key] = "#" + std::to_string(id); }
     void ClearLabels(int first, int last) override {
         for (int k = first; k <= last; ++k)
             labels[k].clear();
     }
-    void ShowLine(const EString& t) override { lines.push_back(t.str()); }
+    void ShowLine(const EString& t) override { lines.push_back(t.Str()); }
     int WaitKey(int) override { return next ? next() : panel::kEnded; }
     void Beep() override {}
     bool EditNumber(float& value, float low, float high, const EString&, const EString&,
@@ -50,7 +50,7 @@ public:
     bool EditOnOff(bool&, const EString&, const EString&, const EString&) override { return false; }
     int Confirm(const EString&, bool) override { return 101; }
     int ShowPrompt(const EString& t, uint32_t) override {
-        lines.push_back(t.str());
+        lines.push_back(t.Str());
         return 0;
     }
     TextOutput* Console() override { return nullptr; }
@@ -106,9 +106,9 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         bench.device.dacGain = 1.02f;
         bench.device.dacOffsetMv = 30.0f;
         AnalogOutputChannel& out = *bench.output;
-        out.setAutoCalibration(false);
+        out.SetAutoCalibration(false);
         Operator op{panel,
-                    [&] { return bench.device.outputMillivolts(0); },
+                    [&] { return bench.device.OutputMillivolts(0); },
                     {0.0f, 4500.0f},
                     5500.0f / 4095.0f * 1.02f};
         op.exitAt = exitAt;
@@ -116,7 +116,7 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         panel.lines.clear();
         const bool done = exitAt < 0;
         EXPECT_EQ(bench.config.autoCalibrate(out, true), done);
-        EXPECT_EQ(out.isCalibrated(), done);
+        EXPECT_EQ(out.IsCalibrated(), done);
         EXPECT_EQ(out.selectedBank(), 0);
         EXPECT_EQ(panel.labels[0], ScriptedPanel::Id(text::kUp100));
         EXPECT_EQ(panel.labels[5], ScriptedPanel::Id(text::kDown100));
@@ -126,7 +126,7 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         if (!done) continue;
         for (float mv : {1000.0f, 4000.0f}) {
             out.setValue(mv, 0, Force::Yes, Calibrated::Yes);
-            EXPECT_NEAR(bench.device.outputMillivolts(0), mv, 2.0f) << mv;
+            EXPECT_NEAR(bench.device.OutputMillivolts(0), mv, 2.0f) << mv;
         }
     }
 }
@@ -136,7 +136,7 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
 TEST_F(AnalogPanel, ManualVoltageNeedsThePanelAndTheLimits) {
     iotest::AnalogBench bench;
     AnalogOutputChannel& out = *bench.output;
-    out.setAutoCalibration(false);
+    out.SetAutoCalibration(false);
     int waits = 0;
     std::vector<std::string> enter;
     panel.next = [&] {
@@ -158,15 +158,15 @@ TEST_F(AnalogPanel, ManualVoltageNeedsThePanelAndTheLimits) {
 TEST_F(AnalogPanel, CurrentLoopAdjustedAfterTheAutomaticPart) {
     iotest::AnalogBench bench;
     AnalogOutputChannel& out = *bench.output;
-    ASSERT_TRUE(out.setRangeCode(AnalogOutputChannel::kRangeCurrent));
-    auto loop = [&] { return bench.device.outputMillivolts(0) * 0.98f + 20.0f; };
+    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeCurrent));
+    auto loop = [&] { return bench.device.OutputMillivolts(0) * 0.98f + 20.0f; };
     Operator op{panel, loop, {0.0f, 5000.0f}, 5500.0f / 4095.0f * 0.98f};
     panel.next = std::ref(op);
     EXPECT_TRUE(bench.config.autoCalibrate(out, true));
-    EXPECT_TRUE(out.isCalibrated());
+    EXPECT_TRUE(out.IsCalibrated());
     ASSERT_FALSE(panel.lines.empty());
     EXPECT_EQ(panel.lines.front(), "MFC_DRIVE_1 CURR-Z: 0 mV");
-    const LinearScale adjust = out.outputAdjustment();
+    const LinearScale adjust = out.OutputAdjustment();
     EXPECT_NEAR(adjust.Slope(), 1.0f / 0.98f, 0.002f);
     EXPECT_NEAR(adjust.Offset(), -20.0f / 0.98f, 1.0f);
     analog::OutputFraction(out, 0.5f);
@@ -176,12 +176,12 @@ TEST_F(AnalogPanel, CurrentLoopAdjustedAfterTheAutomaticPart) {
 TEST_F(AnalogPanel, CalibrateAllNamesTheOutputsItLeavesAlone) {
     iotest::AnalogBench bench;
     std::vector<std::string> shown;
-    bench.config.setShowResult([&](const EString& t) { shown.push_back(t.str()); });
-    bench.output->setAutoCalibration(false);
-    EXPECT_FALSE(bench.config.calibrateAllDA(true));
+    bench.config.SetShowResult([&](const EString& t) { shown.push_back(t.Str()); });
+    bench.output->SetAutoCalibration(false);
+    EXPECT_FALSE(bench.config.CalibrateAllDA(true));
     EXPECT_EQ(shown, std::vector<std::string>{"NOT AUTO CAL. MFC_DRIVE_1"});
     shown.clear();
-    EXPECT_FALSE(bench.config.calibrateAllDA(false));
+    EXPECT_FALSE(bench.config.CalibrateAllDA(false));
     EXPECT_TRUE(shown.empty());
 }
 
@@ -193,14 +193,14 @@ TEST_F(AnalogPanel, TestPatternStepsEveryFiveSecondsAndPauses) {
     std::vector<std::string> keyLabels;
     int waits = 0;
     panel.next = [&] {
-        millivolts.push_back(static_cast<int>(std::lround(bench.device.outputMillivolts(0))));
+        millivolts.push_back(static_cast<int>(std::lround(bench.device.OutputMillivolts(0))));
         keyLabels.push_back(panel.labels[0]);
         ++waits;
         if (waits == 36) return 0; // pause at 20 %
         if (waits == 46) return panel::kExitKey;
         return panel::kNoKey;
     };
-    ASSERT_TRUE(bench.config.runTestPattern());
+    ASSERT_TRUE(bench.config.RunTestPattern());
     EXPECT_EQ(bench.output->selectedBank(), 0);
     EXPECT_EQ(panel.labels[panel::kExitKey], ScriptedPanel::Id(text::kExit));
     const int expected[] = {0, 1000, 2000, 3000, 4000, 5000, 0, 1000};
@@ -215,11 +215,11 @@ TEST_F(AnalogPanel, TestPatternStepsEveryFiveSecondsAndPauses) {
 // An accepted gain applies the A/D range again: the units follow the gain.
 TEST_F(AnalogPanel, AcceptedGainAppliesTheRange) {
     iotest::AnalogBench bench;
-    AnalogInputChannel::SetGainHook([&bench] { bench.config.applyADRange(); });
+    AnalogInputChannel::SetGainHook([&bench] { bench.config.ApplyADRange(); });
     panel.number = 2.0f;
     EXPECT_TRUE(bench.readBack->Edit(nullptr, 0));
-    EXPECT_FLOAT_EQ(bench.readBack->gain(), 2.0f);
-    EXPECT_FLOAT_EQ(bench.readBack->unitsHigh(), 10000.0f);
+    EXPECT_FLOAT_EQ(bench.readBack->Gain(), 2.0f);
+    EXPECT_FLOAT_EQ(bench.readBack->UnitsHigh(), 10000.0f);
     panel.number = NAN;
     EXPECT_FALSE(bench.readBack->Edit(nullptr, 0)); // cancelled: nothing
     AnalogInputChannel::SetGainHook(nullptr);

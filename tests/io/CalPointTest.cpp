@@ -24,7 +24,7 @@ protected:
     static std::vector<uint8_t> Stored(CalPointList& list) {
         MemoryArchive out;
         list.StoreTo(out);
-        return out.bytes();
+        return out.Bytes();
     }
 };
 
@@ -66,8 +66,8 @@ bool PointTexts(void*, uint16_t id, uint32_t, EString& out) {
 
 TEST_F(CalPoints, DescribedByDriveDurationAndState) {
     InstallTextLookup(&PointTexts, nullptr);
-    EXPECT_EQ(CalPoint(500, 5.0f, true).Describe(0).str(), " 500 MV,  5.0 MIN,  ON");
-    EXPECT_EQ(CalPoint(1250, 12.5f, false).Describe(0).str(), "1250 MV, 12.5 MIN, OFF");
+    EXPECT_EQ(CalPoint(500, 5.0f, true).Describe(0).Str(), " 500 MV,  5.0 MIN,  ON");
+    EXPECT_EQ(CalPoint(1250, 12.5f, false).Describe(0).Str(), "1250 MV, 12.5 MIN, OFF");
     InstallTextLookup(nullptr, nullptr);
 }
 
@@ -82,7 +82,7 @@ TEST_F(CalPoints, DefaultsAreTwelvePointsOfFiveMinutes) {
         EXPECT_TRUE(list.At(i)->Enabled());
     }
     EXPECT_FLOAT_EQ(list.TotalMinutes(), 60.0f);
-    EXPECT_EQ(CalPointList::RecordName().str(), "CONFIG/N480 O3Pts-4");
+    EXPECT_EQ(CalPointList::RecordName().Str(), "CONFIG/N480 O3Pts-4");
 }
 
 TEST_F(CalPoints, NewPointsOnlyBelowTwenty) {

@@ -23,12 +23,12 @@ TEST(DigitalInput, ActiveLevelAndHold) {
     iotest::TextTable texts;
     RecordingDevice dev;
     IOClassSemaphores sems;
-    DigitalInputChannel low("CONTROL_IN_1", &dev, 0, 0, kHw, sems.digitalInputs());
-    DigitalInputChannel high("MAINT", &dev, 0, 1, kHw, sems.digitalInputs());
+    DigitalInputChannel low("CONTROL_IN_1", &dev, 0, 0, kHw, sems.DigitalInputs());
+    DigitalInputChannel high("MAINT", &dev, 0, 1, kHw, sems.DigitalInputs());
     dev.inputBit = 1;
     EXPECT_FALSE(low.readState(false));
     EXPECT_TRUE(high.readState(false));
-    EXPECT_EQ(low.Describe(0).str(), "CONTROL_IN_1=OFF");
+    EXPECT_EQ(low.Describe(0).Str(), "CONTROL_IN_1=OFF");
     dev.inputBit = 0;
     low.selectSource(1); // hold: the last state without reading
     const int reads = dev.digitalReads;
@@ -41,7 +41,7 @@ TEST(DigitalInput, ActiveLevelAndHold) {
 TEST(DigitalOutput, BanksDecideWhenTheHardwareIsWritten) {
     RecordingDevice dev;
     IOClassSemaphores sems;
-    DigitalOutputChannel out("ST_SYSTEM_OK", &dev, 16, 0, kHw, sems.digitalOutputs());
+    DigitalOutputChannel out("ST_SYSTEM_OK", &dev, 16, 0, kHw, sems.DigitalOutputs());
     using W = std::vector<std::pair<int, int>>;
     // The first setState writes even though OFF is already stored.
     out.setState(false, 0, false);
@@ -65,12 +65,12 @@ TEST(DigitalOutput, BanksDecideWhenTheHardwareIsWritten) {
 TEST(DigitalOutput, NeverSetLeavesHardwareAloneAndDisabledNeverWrites) {
     RecordingDevice dev;
     IOClassSemaphores sems;
-    { DigitalOutputChannel untouched("A", &dev, 1, 0, kHw, sems.digitalOutputs()); }
-    DigitalOutputChannel disabled("B", &dev, 2, 0, 0, sems.digitalOutputs());
+    { DigitalOutputChannel untouched("A", &dev, 1, 0, kHw, sems.DigitalOutputs()); }
+    DigitalOutputChannel disabled("B", &dev, 2, 0, 0, sems.DigitalOutputs());
     disabled.setState(true, 0, true);
-    EXPECT_TRUE(disabled.currentState());
+    EXPECT_TRUE(disabled.CurrentState());
     // Expander outputs write whatever the flag says.
-    I2CDigitalOutputChannel i2c("C", &dev, 3, 1, 0, sems.i2cDigitalOutputs());
+    I2CDigitalOutputChannel i2c("C", &dev, 3, 1, 0, sems.I2cDigitalOutputs());
     i2c.setState(true, 0, false);
     EXPECT_EQ(dev.digitalWrites, (std::vector<std::pair<int, int>>{{3, 1}}));
 }
@@ -79,28 +79,28 @@ TEST(DigitalOutput, EditTogglesIntoBank1AndReleaseBringsBank0Back) {
     iotest::MiniMap map;
     auto* out = map.controlOut4;
     out->setState(true, 0, false);
-    EXPECT_EQ(map.rbd->digitalOutput(3), 0);
+    EXPECT_EQ(map.rbd->DigitalOutput(3), 0);
     EXPECT_TRUE(out->Edit(nullptr, 0));
     EXPECT_EQ(out->selectedBank(), 1);
-    EXPECT_FALSE(out->currentState());
-    EXPECT_EQ(map.rbd->digitalOutput(3), 1);
+    EXPECT_FALSE(out->CurrentState());
+    EXPECT_EQ(map.rbd->DigitalOutput(3), 1);
     map.mfcDrive1->setValue(1000.0f, 1, Force::No, Calibrated::Yes);
     map.mfcDrive1->selectSource(1);
-    map.channels.signals().releaseOverrides();
+    map.channels.GetSignals().releaseOverrides();
     EXPECT_EQ(out->selectedBank(), 0);
-    EXPECT_EQ(map.rbd->digitalOutput(3), 0);
+    EXPECT_EQ(map.rbd->DigitalOutput(3), 0);
     EXPECT_EQ(map.mfcDrive1->selectedBank(), 0);
-    EXPECT_EQ(map.rbd->analogOutput(0), 186); // 0.0 mV on -250..5250 mV over 0..4095
+    EXPECT_EQ(map.rbd->AnalogOutput(0), 186); // 0.0 mV on -250..5250 mV over 0..4095
 }
 
 TEST(DigitalOutput, IndicatorModes) {
     RecordingDevice dev;
     IOClassSemaphores sems;
-    DigitalOutputChannel led("LED", &dev, 5, 1, kHw, sems.digitalOutputs());
+    DigitalOutputChannel led("LED", &dev, 5, 1, kHw, sems.DigitalOutputs());
     led.setIndicatorMode(1);
-    EXPECT_NE(led.flags() & ioflags::kBlink, 0u);
+    EXPECT_NE(led.GetFlags() & ioflags::kBlink, 0u);
     led.setIndicatorMode(2);
-    EXPECT_EQ(led.flags() & ioflags::kBlink, 0u);
+    EXPECT_EQ(led.GetFlags() & ioflags::kBlink, 0u);
     EXPECT_TRUE(led.stateOfBank(0));
     led.setIndicatorMode(0);
     EXPECT_FALSE(led.stateOfBank(0));
@@ -109,10 +109,10 @@ TEST(DigitalOutput, IndicatorModes) {
 TEST(AnalogOutput, ClampsValuesAndCounts) {
     RecordingDevice dev;
     IOClassSemaphores sems;
-    AnalogOutputChannel out("MFC_DRIVE_1", 0xFD44, &dev, 0, 0x1F, sems.analogOutputs());
+    AnalogOutputChannel out("MFC_DRIVE_1", 0xFD44, &dev, 0, 0x1F, sems.AnalogOutputs());
     ASSERT_EQ(dev.analogWrites.size(), 1u); // bank 0 = 0.0 at construction
-    EXPECT_FLOAT_EQ(out.unitsLow(), -250.0f);
-    EXPECT_FLOAT_EQ(out.highLimit(), 5250.0f);
+    EXPECT_FLOAT_EQ(out.UnitsLow(), -250.0f);
+    EXPECT_FLOAT_EQ(out.HighLimit(), 5250.0f);
     struct Case {
         float value;
         bool calibrated;
@@ -123,20 +123,20 @@ TEST(AnalogOutput, ClampsValuesAndCounts) {
                           Case{-900.0f, true, -250.0f, 0}, Case{-900.0f, false, -900.0f, 0},
                           Case{2500.0f, true, 2500.0f, 2048}}) {
         out.setValue(c.value, 0, Force::No, Calibrated{c.calibrated});
-        EXPECT_FLOAT_EQ(out.valueOfBank(0), c.stored) << c.value;
+        EXPECT_FLOAT_EQ(out.ValueOfBank(0), c.stored) << c.value;
         EXPECT_EQ(dev.analogWrites.back().second, c.counts) << c.value;
     }
     const size_t writes = dev.analogWrites.size();
     out.setValue(NAN, 0, Force::Yes, Calibrated::No); // a missing value changes nothing
     out.setValue(1.0f, 2, Force::Yes, Calibrated::Yes);
     EXPECT_EQ(dev.analogWrites.size(), writes);
-    EXPECT_FLOAT_EQ(out.valueOfBank(5), 0.0f);
+    EXPECT_FLOAT_EQ(out.ValueOfBank(5), 0.0f);
     EXPECT_EQ(OutputCounts(INFINITY, 0, 4095), 4095);
     EXPECT_EQ(OutputCounts(NAN, 0, 4095), 0);
-    EXPECT_FALSE(out.setRangeCode(505));
-    EXPECT_TRUE(out.setRangeCode(AnalogOutputChannel::kRangeTenVolt));
-    EXPECT_FLOAT_EQ(out.highLimit(), 10500.0f);
-    EXPECT_FALSE(out.isCalibrated());
+    EXPECT_FALSE(out.SetRangeCode(505));
+    EXPECT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeTenVolt));
+    EXPECT_FLOAT_EQ(out.HighLimit(), 10500.0f);
+    EXPECT_FALSE(out.IsCalibrated());
 }
 
 TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
@@ -144,23 +144,23 @@ TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
     RecordingDevice dev;
     IOClassSemaphores sems;
     AnalogInputChannel in("REF_4096_MV", 0xA424, &dev, 9, ioflags::kSignalListInput,
-                          sems.analogInputs());
+                          sems.AnalogInputs());
     dev.counts = 65536; // 16 counts per millivolt
     EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 4096.0f);
-    in.setCalibration(2.0f, -10.0f);
+    in.SetCalibration(2.0f, -10.0f);
     EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 8182.0f);
     EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::No), 4096.0f);
-    in.setCalibration(0.0f, 5.0f); // a zero gain leaves the calibration
+    in.SetCalibration(0.0f, 5.0f); // a zero gain leaves the calibration
     float g, o;
-    in.getCalibration(g, o);
+    in.GetCalibration(g, o);
     EXPECT_FLOAT_EQ(g, 2.0f);
-    EXPECT_EQ(in.Describe(0).str(), "REF_4096_MV=8182.0 MV");
+    EXPECT_EQ(in.Describe(0).Str(), "REF_4096_MV=8182.0 MV");
     in.setBackgroundSampling(true);
     dev.counts = 0;
     EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 8182.0f);
     const std::vector<AnalogInputChannel*> none; // the task keeps a reference
     AnalogInputTask task(none);
-    EXPECT_EQ(task.pass(), 0);
+    EXPECT_EQ(task.Pass(), 0);
     for (auto [index, ms] : {std::pair{0, 33}, {6, 2133}, {9, 33}, {-1, 33}})
         EXPECT_EQ(AnalogInputChannel::SettlingMs(index), ms) << index;
 }
@@ -188,14 +188,14 @@ TEST(AnalogInput, ConversionFollowsTheObjectNotTheFlag) {
         {0x9C00, table, 0.05f},     // offset 500 subtracted first
     };
     for (const Case& c : cases) {
-        AnalogInputChannel in("T", 1, &dev, 0, c.flags, sems.analogInputs());
-        in.setConversion(c.conversion);
-        in.setOffset(500.0f);
+        AnalogInputChannel in("T", 1, &dev, 0, c.flags, sems.AnalogInputs());
+        in.SetConversion(c.conversion);
+        in.SetOffset(500.0f);
         dev.counts = 32000;
         EXPECT_NEAR(in.engineeringValue(Force::Yes), c.expected, 1e-3f) << std::hex << c.flags;
     }
     EXPECT_TRUE(std::isnan(PolynomialConversion({1e30f, 1e30f}).Convert(1e30f)));
-    EXPECT_FALSE(TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).valid());
+    EXPECT_FALSE(TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).Valid());
     EXPECT_FLOAT_EQ(TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).Convert(1.0f), 7.0f);
     EXPECT_FLOAT_EQ(TableConversion({{5.0f, 0.0f}, {1.0f, 4.0f}}).Convert(2.0f), 3.0f);
 }
@@ -203,11 +203,11 @@ TEST(AnalogInput, ConversionFollowsTheObjectNotTheFlag) {
 TEST(AnalogInput, FullScaleWithGain) {
     RecordingDevice dev;
     IOClassSemaphores sems;
-    AnalogInputChannel dac("DAC_CHAN_1", 0xD741, &dev, 24, 0x2800, sems.analogInputs());
-    dac.setGain(1.01f);
-    EXPECT_NEAR(dac.fullScale(), 5000.0f / 1.01f, 1e-2f);
+    AnalogInputChannel dac("DAC_CHAN_1", 0xD741, &dev, 24, 0x2800, sems.AnalogInputs());
+    dac.SetGain(1.01f);
+    EXPECT_NEAR(dac.FullScale(), 5000.0f / 1.01f, 1e-2f);
     dac.setFlags(0, ioflags::kGain);
-    EXPECT_FLOAT_EQ(dac.fullScale(), 5000.0f);
+    EXPECT_FLOAT_EQ(dac.FullScale(), 5000.0f);
 }
 
 TEST(ChannelLists, MembershipControlOutputsAndPrint) {
@@ -217,75 +217,76 @@ TEST(ChannelLists, MembershipControlOutputsAndPrint) {
     IOChannelSet set;
     std::vector<DigitalOutputChannel*> outs;
     for (int i = 0; i < 12; ++i) {
-        outs.push_back(set.add(std::make_unique<DigitalOutputChannel>(
-            FormatString("CONTROL_OUT_%d", i + 1), &dev, i, 0, kHw, sems.digitalOutputs())));
-        ASSERT_TRUE(set.addControlOutput(outs.back()));
+        outs.push_back(set.Add(std::make_unique<DigitalOutputChannel>(
+            FormatString("CONTROL_OUT_%d", i + 1), &dev, i, 0, kHw, sems.DigitalOutputs())));
+        ASSERT_TRUE(set.AddControlOutput(outs.back()));
     }
-    EXPECT_FALSE(set.addControlOutput(outs[0]));
-    set.add(std::make_unique<AnalogInputChannel>("SP_MEAS_DET", 0x3295, &dev, 0, 0,
-                                                 sems.analogInputs()));
-    set.add(std::make_unique<AnalogInputChannel>("REF_GND", 0x3CA6, &dev, 15, 0x0800,
-                                                 sems.analogInputs()));
-    set.add(std::make_unique<AnalogOutputChannel>("TEST_OUTPUT", 0x3AE4, &dev, 3, 0x0F,
-                                                  sems.analogOutputs()));
-    set.add(
-        std::make_unique<AnalogOutputChannel>("UNLISTED", 1, &dev, 2, 0x0E, sems.analogOutputs()));
-    set.add(std::make_unique<I2CAnalogOutputChannel>("O3_GEN_DRIVE", &dev, 0, 0.0f, 4095.0f,
-                                                     sems.i2cAnalogOutputs()));
-    EXPECT_EQ(set.signals().Count(), 12 + 1 + 1 + 1);
-    EXPECT_EQ(set.analogInputs().size(), 2u);
-    EXPECT_EQ(set.analogOutputs().size(), 1u);
-    EXPECT_NE(set.find("sp_meas_det"), nullptr);
+    EXPECT_FALSE(set.AddControlOutput(outs[0]));
+    set.Add(std::make_unique<AnalogInputChannel>("SP_MEAS_DET", 0x3295, &dev, 0, 0,
+                                                 sems.AnalogInputs()));
+    set.Add(std::make_unique<AnalogInputChannel>("REF_GND", 0x3CA6, &dev, 15, 0x0800,
+                                                 sems.AnalogInputs()));
+    set.Add(std::make_unique<AnalogOutputChannel>("TEST_OUTPUT", 0x3AE4, &dev, 3, 0x0F,
+                                                  sems.AnalogOutputs()));
+    set.Add(
+        std::make_unique<AnalogOutputChannel>("UNLISTED", 1, &dev, 2, 0x0E, sems.AnalogOutputs()));
+    set.Add(std::make_unique<I2CAnalogOutputChannel>("O3_GEN_DRIVE", &dev, 0, 0.0f, 4095.0f,
+                                                     sems.I2cAnalogOutputs()));
+    EXPECT_EQ(set.GetSignals().Count(), 12 + 1 + 1 + 1);
+    EXPECT_EQ(set.AnalogInputs().size(), 2u);
+    EXPECT_EQ(set.AnalogOutputs().size(), 1u);
+    EXPECT_NE(set.Find("sp_meas_det"), nullptr);
 
     dev.digitalWrites.clear();
     set.setControlOutputs(0x5, 0x1000); // no control bit in the mask
     EXPECT_TRUE(dev.digitalWrites.empty());
     set.setControlOutputs(0x5, 0x7);
-    EXPECT_TRUE(outs[0]->currentState());
-    EXPECT_FALSE(outs[1]->currentState());
-    EXPECT_TRUE(outs[2]->currentState());
+    EXPECT_TRUE(outs[0]->CurrentState());
+    EXPECT_FALSE(outs[1]->CurrentState());
+    EXPECT_TRUE(outs[2]->CurrentState());
     EXPECT_EQ(dev.digitalWrites, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 0}}));
-    EXPECT_FALSE(outs[3]->written());
+    EXPECT_FALSE(outs[3]->Written());
 
-    set.signals().setPrefix(+[](char family) { return FormatString("%c  12:00  0001  ", family); });
+    set.GetSignals().SetPrefix(
+        +[](char family) { return FormatString("%c  12:00  0001  ", family); });
     iotest::Capture out;
-    NamedObjectIterator it(&set.signals(), EString("CONTROL_OUT_1*"));
-    set.signals().PrintItems(it, out, 0);
-    EXPECT_EQ(out.lines(), (std::vector<std::string>{"D  12:00  0001  CONTROL_OUT_1=ON",
-                                                     "D  12:00  0001  CONTROL_OUT_10=OFF",
-                                                     "D  12:00  0001  CONTROL_OUT_11=OFF",
-                                                     "D  12:00  0001  CONTROL_OUT_12=OFF"}));
+    NamedObjectIterator it(&set.GetSignals(), EString("CONTROL_OUT_1*"));
+    set.GetSignals().PrintItems(it, out, 0);
+    EXPECT_EQ(out.GetLines(), (std::vector<std::string>{"D  12:00  0001  CONTROL_OUT_1=ON",
+                                                        "D  12:00  0001  CONTROL_OUT_10=OFF",
+                                                        "D  12:00  0001  CONTROL_OUT_11=OFF",
+                                                        "D  12:00  0001  CONTROL_OUT_12=OFF"}));
 }
 
 TEST(SignalBlinker, CycleDrivesBlinkingOutputsAndSnapshotReportsThem) {
     iotest::TextTable texts;
     IOClassSemaphores sems;
     EPC_Device board(0, 100.0f);
-    FPDigitalOutputChannel active("ACTIVE_LED", nullptr, 16, 0, kHw, sems.frontPanelOutputs(),
+    FPDigitalOutputChannel active("ACTIVE_LED", nullptr, 16, 0, kHw, sems.FrontPanelOutputs(),
                                   &board);
-    FPDigitalOutputChannel fault("FAULT_LED", nullptr, 18, 0, kHw, sems.frontPanelOutputs(),
+    FPDigitalOutputChannel fault("FAULT_LED", nullptr, 18, 0, kHw, sems.FrontPanelOutputs(),
                                  &board);
     ESignalBlinker blinker(1000);
-    blinker.registerOutput(&active);
-    blinker.registerOutput(&fault);
+    blinker.RegisterOutput(&active);
+    blinker.RegisterOutput(&fault);
     active.setIndicatorMode(1);
     fault.setIndicatorMode(2);
-    blinker.cycle(true);
+    blinker.Cycle(true);
     EXPECT_TRUE(board.LedState(0));
     EXPECT_TRUE(board.LedState(2));
-    blinker.cycle(false);
+    blinker.Cycle(false);
     EXPECT_FALSE(board.LedState(0)); // blinking
     EXPECT_TRUE(board.LedState(2));  // steady
     BlinkerLamp lamps[4];
-    ASSERT_EQ(blinker.snapshot(lamps, 4), 2);
+    ASSERT_EQ(blinker.GetSnapshot(lamps, 4), 2);
     EXPECT_STREQ(lamps[0].name, "ACTIVE_LED");
     EXPECT_EQ(lamps[0].state, BlinkerLamp::kBlinking);
     EXPECT_EQ(lamps[1].state, BlinkerLamp::kOn);
-    EXPECT_EQ(blinker.snapshot(lamps, 1), 1);
-    EXPECT_EQ(blinker.snapshot(lamps, 0), 0);
-    EXPECT_EQ(blinker.Describe(0).str(), "ACTIVE_LED=2 FAULT_LED=1 ");
+    EXPECT_EQ(blinker.GetSnapshot(lamps, 1), 1);
+    EXPECT_EQ(blinker.GetSnapshot(lamps, 0), 0);
+    EXPECT_EQ(blinker.Describe(0).Str(), "ACTIVE_LED=2 FAULT_LED=1 ");
     active.Edit(nullptr, 0); // operator override: bank 1, no longer reported blinking
-    ASSERT_EQ(blinker.snapshot(lamps, 4), 2);
+    ASSERT_EQ(blinker.GetSnapshot(lamps, 4), 2);
     EXPECT_EQ(lamps[0].state, BlinkerLamp::kOn);
 }
 

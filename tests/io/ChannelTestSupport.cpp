@@ -11,7 +11,7 @@ namespace iotest {
 
 namespace {
 
-bool lookup(void*, uint16_t id, uint32_t, EString& out) {
+bool Lookup(void*, uint16_t id, uint32_t, EString& out) {
     static const std::map<uint16_t, const char*> kTexts = {
         {ids::text::kOn, "ON"},
         {ids::text::kOff, "OFF"},
@@ -57,7 +57,7 @@ bool lookup(void*, uint16_t id, uint32_t, EString& out) {
 } // namespace
 
 TextTable::TextTable() {
-    InstallTextLookup(lookup, nullptr);
+    InstallTextLookup(Lookup, nullptr);
 }
 TextTable::~TextTable() {
     InstallTextLookup(nullptr, nullptr);
@@ -69,13 +69,13 @@ int Capture::Write(const char* data, int length) {
     return length;
 }
 
-std::string Capture::text() const {
+std::string Capture::Text() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return text_;
 }
 
-std::vector<std::string> Capture::lines() const {
-    const std::string t = text();
+std::vector<std::string> Capture::GetLines() const {
+    const std::string t = Text();
     std::vector<std::string> out;
     size_t start = 0;
     for (size_t p; (p = t.find("\r\n", start)) != std::string::npos; start = p + 2)
@@ -84,7 +84,7 @@ std::vector<std::string> Capture::lines() const {
     return out;
 }
 
-void Capture::clear() {
+void Capture::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     text_.clear();
 }
@@ -98,18 +98,18 @@ int StalledConsole::Write(const char* data, int length) {
     return length;
 }
 
-void StalledConsole::open() {
+void StalledConsole::Open() {
     std::lock_guard<std::mutex> lock(mutex_);
     open_ = true;
     cv_.notify_all();
 }
 
-bool StalledConsole::waitForWriter(int timeoutMs) {
+bool StalledConsole::WaitForWriter(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return writerWaiting_; });
 }
 
-std::string StalledConsole::text() const {
+std::string StalledConsole::Text() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return text_;
 }
@@ -130,22 +130,22 @@ void RecordingDevice::WriteAnalogOutput(int channel, uint16_t value) {
 }
 
 MiniMap::MiniMap() {
-    rbd = module.createDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
-    relay = module.createDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
-    kbd = module.createDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
-    rbd->setAnalogInputs(9, 1, 65536);
-    rbd->setDigitalInputs(0, 24, 1);
-    kbd->setDigitalInputs(0, 24, 1);
-    controlIn1 = channels.add(std::make_unique<DigitalInputChannel>(
-        "CONTROL_IN_1", rbd, 0, 0, ioflags::kHardwareEnabled, semaphores.digitalInputs()));
-    controlOut4 = channels.add(std::make_unique<DigitalOutputChannel>(
-        "CONTROL_OUT_4", rbd, 3, 0, ioflags::kHardwareEnabled, semaphores.digitalOutputs()));
-    vent = channels.add(std::make_unique<I2CDigitalOutputChannel>(
-        "VENT_VALVE", relay, 1, 0, ioflags::kHardwareEnabled, semaphores.i2cDigitalOutputs()));
-    ref4096 = channels.add(std::make_unique<AnalogInputChannel>(
-        "REF_4096_MV", 0xA424, rbd, 9, ioflags::kSignalListInput, semaphores.analogInputs()));
-    mfcDrive1 = channels.add(std::make_unique<AnalogOutputChannel>(
-        "MFC_DRIVE_1", 0xFD44, rbd, 0, 0x1F, semaphores.analogOutputs()));
+    rbd = module.CreateDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
+    relay = module.CreateDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
+    kbd = module.CreateDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
+    rbd->SetAnalogInputs(9, 1, 65536);
+    rbd->SetDigitalInputs(0, 24, 1);
+    kbd->SetDigitalInputs(0, 24, 1);
+    controlIn1 = channels.Add(std::make_unique<DigitalInputChannel>(
+        "CONTROL_IN_1", rbd, 0, 0, ioflags::kHardwareEnabled, semaphores.DigitalInputs()));
+    controlOut4 = channels.Add(std::make_unique<DigitalOutputChannel>(
+        "CONTROL_OUT_4", rbd, 3, 0, ioflags::kHardwareEnabled, semaphores.DigitalOutputs()));
+    vent = channels.Add(std::make_unique<I2CDigitalOutputChannel>(
+        "VENT_VALVE", relay, 1, 0, ioflags::kHardwareEnabled, semaphores.I2cDigitalOutputs()));
+    ref4096 = channels.Add(std::make_unique<AnalogInputChannel>(
+        "REF_4096_MV", 0xA424, rbd, 9, ioflags::kSignalListInput, semaphores.AnalogInputs()));
+    mfcDrive1 = channels.Add(std::make_unique<AnalogOutputChannel>(
+        "MFC_DRIVE_1", 0xFD44, rbd, 0, 0x1F, semaphores.AnalogOutputs()));
 }
 
 MiniMap::~MiniMap() = default;

@@ -27,9 +27,9 @@ public:
 class Capture : public TextOutput {
 public:
     int Write(const char* data, int length) override;
-    std::string text() const;
-    std::vector<std::string> lines() const; // split at CR LF
-    void clear();
+    std::string Text() const;
+    std::vector<std::string> GetLines() const; // split at CR LF
+    void Clear();
 
 private:
     mutable std::mutex mutex_;
@@ -41,9 +41,9 @@ private:
 class StalledConsole : public TextOutput {
 public:
     int Write(const char* data, int length) override;
-    void open();
-    bool waitForWriter(int timeoutMs); // a write has started
-    std::string text() const;
+    void Open();
+    bool WaitForWriter(int timeoutMs); // a write has started
+    std::string Text() const;
 
 private:
     mutable std::mutex mutex_;

@@ -57,13 +57,13 @@ std::unique_ptr<PCF8584_Device> ScriptedBus(ScriptedDriver::Log& log) {
 }
 
 TEST(I2CStatusText, EveryCodeHasItsTextAndOthersAreGeneralFailures) {
-    EXPECT_EQ(I2C_Interface::StatusText(0).str(), "OK");
-    EXPECT_EQ(I2C_Interface::StatusText(1).str(), "Device not detected at initialization time");
-    EXPECT_EQ(I2C_Interface::StatusText(6).str(), "Receive timeout");
-    EXPECT_EQ(I2C_Interface::StatusText(9).str(), "Receive checksum error");
-    EXPECT_EQ(I2C_Interface::StatusText(10).str(), "General failure");
-    EXPECT_EQ(I2C_Interface::StatusText(11).str(), "General failure");
-    EXPECT_EQ(I2C_Interface::StatusText(-1).str(), "General failure");
+    EXPECT_EQ(I2C_Interface::StatusText(0).Str(), "OK");
+    EXPECT_EQ(I2C_Interface::StatusText(1).Str(), "Device not detected at initialization time");
+    EXPECT_EQ(I2C_Interface::StatusText(6).Str(), "Receive timeout");
+    EXPECT_EQ(I2C_Interface::StatusText(9).Str(), "Receive checksum error");
+    EXPECT_EQ(I2C_Interface::StatusText(10).Str(), "General failure");
+    EXPECT_EQ(I2C_Interface::StatusText(11).Str(), "General failure");
+    EXPECT_EQ(I2C_Interface::StatusText(-1).Str(), "General failure");
 }
 
 // This host has no I2C hardware: the bus of the run reports "not detected"
@@ -86,14 +86,14 @@ TEST(I2CNullDriver, EveryTransferReportsDeviceNotDetected) {
 
     PCF8574_Device expander(&bus, 0x4E, 0);
     EXPECT_EQ(expander.ReadInputs(), i2cerr::kNotDetected);
-    EXPECT_EQ(expander.StatusText().str(), "Device not detected at initialization time");
+    EXPECT_EQ(expander.StatusText().Str(), "Device not detected at initialization time");
     expander.SetOutputBit(2, true, I2C_DigIoDevice::WriteNow::Yes);
     EXPECT_EQ(expander.ErrorCode(), i2cerr::kNotDetected);
     EXPECT_TRUE(expander.OutputBit(2)); // the buffer keeps what was asked
 
     I2C_SlaveDevice display(&bus, 0x4E, 8);
     EXPECT_EQ(display.QueryVersion(), i2cerr::kNotDetected);
-    EXPECT_EQ(display.StatusText().str(), "Device not detected at initialization time");
+    EXPECT_EQ(display.StatusText().Str(), "Device not detected at initialization time");
     i2c::DestroyBus();
     EXPECT_EQ(i2c::Bus(), nullptr);
 }
@@ -149,7 +149,7 @@ TEST(I2CSlave, ChecksumIsAppendedOnWriteAndCheckedOnRead) {
     EXPECT_EQ(log.reads.back(), (std::pair<int, int>{0x4F, 3}));
     EXPECT_EQ(Bytes(in, in + 2), (Bytes{5, 6}));
     EXPECT_EQ(slave.Read(in, 2), i2cerr::kChecksum);
-    EXPECT_EQ(slave.StatusText().str(), "Receive checksum error");
+    EXPECT_EQ(slave.StatusText().Str(), "Receive checksum error");
 }
 
 TEST(I2CSlave, VersionQueryTakesTheReplyOnlyWhenItEchoesTheCommand) {
@@ -160,10 +160,10 @@ TEST(I2CSlave, VersionQueryTakesTheReplyOnlyWhenItEchoesTheCommand) {
     EXPECT_EQ(slave.QueryVersion(), i2cerr::kOk);
     EXPECT_EQ(log.writes.back(), (std::pair<int, Bytes>{0x4E, {'V'}}));
     EXPECT_EQ(slave.MajorVersion(), 1);
-    EXPECT_EQ(slave.VersionText(false).str(), "2.A");
+    EXPECT_EQ(slave.VersionText(false).Str(), "2.A");
 
     log.replies = {{'X', 3, 0x11}};
-    EXPECT_EQ(slave.VersionText(true).str(), "2.A");
+    EXPECT_EQ(slave.VersionText(true).Str(), "2.A");
     EXPECT_EQ(slave.ErrorCode(), i2cerr::kBadMessage);
 
     PCF8574_Device expander(bus.get(), 0x40, 1);
@@ -171,7 +171,7 @@ TEST(I2CSlave, VersionQueryTakesTheReplyOnlyWhenItEchoesTheCommand) {
     EXPECT_EQ(expander.QueryVersion(), i2cerr::kOk);
     EXPECT_EQ(log.writes.size(), writes);
     EXPECT_EQ(expander.MajorVersion(), 0x217F);
-    EXPECT_EQ(expander.VersionText(true).str(), "0.2");
+    EXPECT_EQ(expander.VersionText(true).Str(), "0.2");
     EXPECT_EQ(expander.InputBytes(), 2);
     EXPECT_EQ(PCF8574_Device(bus.get(), 0x42, 0).MajorVersion(), 0x217E);
 }

@@ -109,7 +109,7 @@ protected:
 
     std::string Command(const std::string& line) {
         Captured reply;
-        sim::Module()->executeLine(line.c_str(), static_cast<int>(line.size()), reply);
+        sim::Module()->ExecuteLine(line.c_str(), static_cast<int>(line.size()), reply);
         return reply.text;
     }
 
@@ -121,8 +121,8 @@ protected:
         iomap::ApplyIOConfiguration();
     }
 
-    int RelayBit(int bit) { return map_->board(iomap::BoardId::Relay)->digitalOutput(bit); }
-    int ValveBit(int bit) { return map_->board(iomap::BoardId::Valve)->digitalOutput(bit); }
+    int RelayBit(int bit) { return map_->Board(iomap::BoardId::Relay)->DigitalOutput(bit); }
+    int ValveBit(int bit) { return map_->Board(iomap::BoardId::Valve)->DigitalOutput(bit); }
 
     fs::path dir_, previous_;
     EPC_Device* cpu_ = nullptr;
@@ -158,17 +158,17 @@ TEST_F(IOMapTest, AStoredBoardStateReplacesTheStartupValues) {
     EXPECT_EQ(Command("SIMRBD PRINT DIN 3, 2"),
               "SIMRBD PRINT DIN 3 = OFF\r\nSIMRBD PRINT DIN 4 = ON\r\n");
     // Active low: the input whose bit reads 0 is ON.
-    EXPECT_TRUE(map_->find<DigInChannel>("CONTROL_IN_4")->readState(true));
-    EXPECT_FALSE(map_->find<DigInChannel>("CONTROL_IN_5")->readState(true));
+    EXPECT_TRUE(map_->Find<DigInChannel>("CONTROL_IN_4")->readState(true));
+    EXPECT_FALSE(map_->Find<DigInChannel>("CONTROL_IN_5")->readState(true));
 }
 
 // What the D command lists on a fresh start: every signal in build order,
 // the inputs as their hardware reads, the outputs as first built.
 TEST_F(IOMapTest, SignalListHoldsEverySignalWithItsStartupValue) {
-    map_->analogInputTask().pass(); // the held inputs as "AnalogInput" keeps them
+    map_->GetAnalogInputTask().Pass(); // the held inputs as "AnalogInput" keeps them
     std::string listing;
-    for (IOChannel* c : map_->signals().Members<IOChannel>())
-        listing += c->Describe(0).str() + "\n";
+    for (IOChannel* c : map_->GetSignals().Members<IOChannel>())
+        listing += c->Describe(0).Str() + "\n";
     const std::string expected =
         "CONTROL_IN_1=OFF\nCONTROL_IN_2=OFF\nCONTROL_IN_3=OFF\nCONTROL_IN_4=OFF\n"
         "CONTROL_IN_5=OFF\nCONTROL_IN_6=OFF\nCONTROL_IN_7=OFF\nCONTROL_IN_8=OFF\n"
@@ -197,15 +197,15 @@ TEST_F(IOMapTest, SignalListHoldsEverySignalWithItsStartupValue) {
         "PHOTO_LAMP_DRIVE=0.0 MV\nO3_GEN_DRIVE=0.0 MV\n";
     EXPECT_EQ(listing, expected);
     // Found by name and by object id through the list's indexes.
-    EXPECT_EQ(map_->signals().FindByName("photo_flow"), map_->find("PHOTO_FLOW"));
-    EXPECT_EQ(map_->signals().FindById(0xB65B), map_->find("PHOTO_FLOW"));
+    EXPECT_EQ(map_->GetSignals().FindByName("photo_flow"), map_->Find("PHOTO_FLOW"));
+    EXPECT_EQ(map_->GetSignals().FindById(0xB65B), map_->Find("PHOTO_FLOW"));
     // The two detector inputs without 0x0800 exist but are not listed.
-    EXPECT_NE(map_->find<AnalogInputChannel>("SP_MEAS_DET"), nullptr);
-    EXPECT_EQ(map_->signals().FindByName("SP_REF_DET"), nullptr);
-    EXPECT_EQ(map_->channels().analogInputs().size(), 22u);
-    EXPECT_EQ(map_->channels().analogOutputs().size(), 3u);
-    EXPECT_EQ(map_->channels().controlOutputs().size(), 12u);
-    EXPECT_EQ(map_->blinker().count(), 3);
+    EXPECT_NE(map_->Find<AnalogInputChannel>("SP_MEAS_DET"), nullptr);
+    EXPECT_EQ(map_->GetSignals().FindByName("SP_REF_DET"), nullptr);
+    EXPECT_EQ(map_->Channels().AnalogInputs().size(), 22u);
+    EXPECT_EQ(map_->Channels().AnalogOutputs().size(), 3u);
+    EXPECT_EQ(map_->Channels().ControlOutputs().size(), 12u);
+    EXPECT_EQ(map_->Blinker().Count(), 3);
 }
 
 // Each converted input uses the conversion it names, whatever kind its
@@ -227,35 +227,35 @@ TEST_F(IOMapTest, ExaminedInputsGiveTheirEngineeringValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* input = map_->find<AnalogInputChannel>(c.name);
+        auto* input = map_->Find<AnalogInputChannel>(c.name);
         ASSERT_NE(input, nullptr);
         EXPECT_NEAR(input->engineeringValue(Force::Yes), c.value, c.tolerance);
-        EXPECT_EQ(input->units().str(), "MV");
+        EXPECT_EQ(input->Units().Str(), "MV");
     }
-    auto* box = map_->find<AnalogInputChannel>("BOX_TEMP");
-    EXPECT_EQ(box->Describe(0).str(), "BOX_TEMP=1250.0 MV");
-    EXPECT_NEAR(box->engineeringKelvin(Force::Yes), 298.18f, 0.02f);
+    auto* box = map_->Find<AnalogInputChannel>("BOX_TEMP");
+    EXPECT_EQ(box->Describe(0).Str(), "BOX_TEMP=1250.0 MV");
+    EXPECT_NEAR(box->EngineeringKelvin(Force::Yes), 298.18f, 0.02f);
     // The simulator's input reaches the conversion: 1.5 V.
     Command("SIMRBD SET AIN 16 = 24000");
     EXPECT_NEAR(box->engineeringValue(Force::Yes), 31.17f, 0.01f);
     Command("SIMRBD SET AIN 10 = 80000");
-    EXPECT_NEAR(map_->find<AnalogInputChannel>("PHOTO_FLOW")->engineeringValue(Force::Yes), 1.0f,
+    EXPECT_NEAR(map_->Find<AnalogInputChannel>("PHOTO_FLOW")->engineeringValue(Force::Yes), 1.0f,
                 1e-6f);
 }
 
 TEST_F(IOMapTest, FactoryOptionsEnableTheOptionalSignals) {
     const uint32_t enabled = 0x1000;
-    auto flagOf = [&](const char* name) { return map_->find(name)->flags() & enabled; };
+    auto flagOf = [&](const char* name) { return map_->Find(name)->GetFlags() & enabled; };
     EXPECT_EQ(flagOf("MAINT_MODE"), 0u);
     EXPECT_EQ(flagOf("PERM_HTR_1"), 0u);
     EXPECT_EQ(flagOf("OUTPUT_VALVE_B"), 0u);
-    EXPECT_FALSE(map_->softwareMaintenance());
+    EXPECT_FALSE(map_->SoftwareMaintenance());
 
     SetFactoryOptions(0x1000 | 0x0001 | 0x0400);
     EXPECT_EQ(flagOf("MAINT_MODE"), enabled);
     EXPECT_EQ(flagOf("PERM_HTR_1"), enabled);
     EXPECT_EQ(flagOf("OUTPUT_VALVE_B"), 0u);
-    EXPECT_TRUE(map_->softwareMaintenance());
+    EXPECT_TRUE(map_->SoftwareMaintenance());
 
     SetFactoryOptions(0x0080);
     EXPECT_EQ(flagOf("MAINT_MODE"), 0u);
@@ -265,7 +265,7 @@ TEST_F(IOMapTest, FactoryOptionsEnableTheOptionalSignals) {
 }
 
 TEST_F(IOMapTest, StartedIOTogglesTheWatchdogsAndReleasesOverrides) {
-    auto* vent = map_->find<DigOutChannel>("VENT_VALVE");
+    auto* vent = map_->Find<DigOutChannel>("VENT_VALVE");
     vent->setState(true, 1, false);
     vent->selectSource(1);
     iomap::StartIO();
@@ -284,7 +284,7 @@ TEST_F(IOMapTest, StartedIOTogglesTheWatchdogsAndReleasesOverrides) {
         ASSERT_NE(f.task, nullptr) << name;
         EXPECT_TRUE(f.task->IsRunning()) << name;
     }
-    EXPECT_EQ(map_->watchdogTask()->Priority(), 113);
+    EXPECT_EQ(map_->WatchdogTask()->Priority(), 113);
     // Both boards see their watchdog bit change every period (2 s).
     int relayChanges = 0, valveChanges = 0;
     int relay = RelayBit(0), valve = ValveBit(0);
@@ -302,48 +302,48 @@ TEST_F(IOMapTest, StartedIOTogglesTheWatchdogsAndReleasesOverrides) {
 }
 
 TEST_F(IOMapTest, BoardResetDrivesTheSafeStateFirst) {
-    auto* vent = map_->find<DigOutChannel>("VENT_VALVE");
-    auto* heater = map_->find<DigOutChannel>("PHOTO_LAMP_HEATER");
-    auto* systemOk = map_->find<DigOutChannel>("ST_SYSTEM_OK");
-    auto* drive = map_->find<AnalogOutputChannel>("MFC_DRIVE_1");
-    auto* lamp = map_->find<AnaOutChannel>("O3_GEN_DRIVE");
+    auto* vent = map_->Find<DigOutChannel>("VENT_VALVE");
+    auto* heater = map_->Find<DigOutChannel>("PHOTO_LAMP_HEATER");
+    auto* systemOk = map_->Find<DigOutChannel>("ST_SYSTEM_OK");
+    auto* drive = map_->Find<AnalogOutputChannel>("MFC_DRIVE_1");
+    auto* lamp = map_->Find<AnaOutChannel>("O3_GEN_DRIVE");
     vent->setState(true, 0, false);
     heater->setState(true, 0, false);
     systemOk->setState(true, 0, false);
     drive->setValue(2500.0f, 0, Force::No, Calibrated::Yes);
     lamp->setValue(3000.0f, 0, Force::No, Calibrated::Yes);
-    map_->watchdogBeat(true);
+    map_->WatchdogBeat(true);
     ASSERT_EQ(RelayBit(14), 0); // active low: ON drives 0
 
     cpu_->Reset(7);
     EXPECT_EQ(resets_, std::vector<int>{7});
-    for (DigOutChannel* off : {heater, systemOk, map_->find<DigOutChannel>("RELAY_WATCHDOG")}) {
-        SCOPED_TRACE(off->PrimaryName().str());
+    for (DigOutChannel* off : {heater, systemOk, map_->Find<DigOutChannel>("RELAY_WATCHDOG")}) {
+        SCOPED_TRACE(off->PrimaryName().Str());
         EXPECT_EQ(off->selectedBank(), 1);
-        EXPECT_FALSE(off->currentState());
+        EXPECT_FALSE(off->CurrentState());
         EXPECT_TRUE(off->stateOfBank(0));
     }
     EXPECT_EQ(RelayBit(14), 1);
     EXPECT_EQ(RelayBit(0), 1);
     // Not part of the safe state: still driven by bank 0.
     EXPECT_EQ(vent->selectedBank(), 0);
-    EXPECT_TRUE(vent->currentState());
+    EXPECT_TRUE(vent->CurrentState());
     EXPECT_EQ(RelayBit(1), 0);
     EXPECT_EQ(drive->selectedBank(), 1);
-    EXPECT_EQ(drive->valueOfBank(1), 0.0f);
+    EXPECT_EQ(drive->ValueOfBank(1), 0.0f);
     EXPECT_EQ(Command("SIMRBD PRINT AOUT 0"), "SIMRBD PRINT AOUT 0 = 186, AUDIT = OFF\r\n");
     EXPECT_EQ(lamp->selectedBank(), 1);
-    EXPECT_EQ(map_->board(iomap::BoardId::LampDrive1)->analogOutput(0), 0);
+    EXPECT_EQ(map_->Board(iomap::BoardId::LampDrive1)->AnalogOutput(0), 0);
     // The watchdog goes on toggling bank 0, invisibly.
-    map_->watchdogBeat(false);
-    map_->watchdogBeat(true);
+    map_->WatchdogBeat(false);
+    map_->WatchdogBeat(true);
     EXPECT_EQ(RelayBit(0), 1);
 }
 
 } // namespace
 
 TEST_F(IOMapTest, PressureSensorsReadTheStartupInputsAndKeepTheirCalibration) {
-    pressure::PressureSensorList& sensors = map_->pressureSensors();
+    pressure::PressureSensorList& sensors = map_->PressureSensors();
     // 21500 counts are 1343.75 mV: 24.3 PSIG on the default line.
     for (uint16_t id : {pressure::kDiluent, pressure::kCalGas, pressure::kO3Perm})
         EXPECT_NEAR(sensors.Find(id)->Read(true), 24.3056f, 1e-3f) << id;
@@ -354,6 +354,6 @@ TEST_F(IOMapTest, PressureSensorsReadTheStartupInputsAndKeepTheirCalibration) {
     ASSERT_TRUE(sensors.Find(pressure::kCalGas)->SetSpan(30.0f));
     ASSERT_EQ(sensors.Store(*storage::FileSystemInstance()), 0);
     Build(); // the next start loads the record
-    EXPECT_NEAR(map_->pressureSensors().Find(pressure::kCalGas)->Read(true), 30.0f, 1e-3f);
-    EXPECT_NEAR(map_->pressureSensors().Find(pressure::kDiluent)->Read(true), 24.3056f, 1e-3f);
+    EXPECT_NEAR(map_->PressureSensors().Find(pressure::kCalGas)->Read(true), 30.0f, 1e-3f);
+    EXPECT_NEAR(map_->PressureSensors().Find(pressure::kDiluent)->Read(true), 24.3056f, 1e-3f);
 }

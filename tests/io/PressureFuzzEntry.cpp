@@ -25,7 +25,7 @@ protected:
 std::vector<uint8_t> Stored(pressure::PressureSensorList& list) {
     MemoryArchive out;
     list.Serialize(out);
-    return out.bytes();
+    return out.Bytes();
 }
 
 } // namespace

@@ -42,13 +42,13 @@ protected:
         InitObjectFramework(97);
         for (const char* name : {"DIL_PRESS", "CAL_PRESS", "O3_PERM_PRESS", "PHOTO_SAMP_PRES"})
             inputs_[name] = std::make_unique<MvInput>(name);
-        list_ = make(false);
+        list_ = Make(false);
     }
     void TearDown() override {
         list_.reset();
         ShutdownObjectFramework();
     }
-    std::unique_ptr<pressure::PressureSensorList> make(bool highPressure) {
+    std::unique_ptr<pressure::PressureSensorList> Make(bool highPressure) {
         return std::make_unique<pressure::PressureSensorList>(
             [this](const char* name) -> AnaInChannel* { return inputs_[name].get(); },
             highPressure);
@@ -77,9 +77,9 @@ TEST_F(PressureSensors, DefaultPointsReadAStraightLine) {
         Input(c.input).mv = c.mv;
         EXPECT_NEAR(Sensor(c.sensor).Read(true), c.pressure, 1e-3f) << c.input << " " << c.mv;
     }
-    EXPECT_EQ(Sensor(pressure::kDiluent).PrimaryName().str(), "DILUENT");
-    EXPECT_EQ(Sensor(pressure::kSample).Unit().PrimaryName().str(), "IN-HG-A");
-    EXPECT_EQ(list_->RecordName().str().substr(0, 16), "CONFIG/N480 PSN-");
+    EXPECT_EQ(Sensor(pressure::kDiluent).PrimaryName().Str(), "DILUENT");
+    EXPECT_EQ(Sensor(pressure::kSample).Unit().PrimaryName().Str(), "IN-HG-A");
+    EXPECT_EQ(list_->RecordName().Str().substr(0, 16), "CONFIG/N480 PSN-");
 }
 
 TEST_F(PressureSensors, ASpanTakesTheReadingAndIdenticalPointsKeepTheLine) {
@@ -112,7 +112,7 @@ TEST_F(PressureSensors, CalibrationRefusesReadingsBelowSeventyPercentOfTheLowest
     list_->SetHighPressureDiluent(true);
     EXPECT_FLOAT_EQ(Sensor(pressure::kDiluent).SpanMax(), 100.0f);
     EXPECT_FLOAT_EQ(Sensor(pressure::kCalGas).SpanMax(), 40.0f);
-    EXPECT_FLOAT_EQ(make(true)->Find(pressure::kDiluent)->SpanMin(), 10.0f);
+    EXPECT_FLOAT_EQ(Make(true)->Find(pressure::kDiluent)->SpanMin(), 10.0f);
 }
 
 TEST_F(PressureSensors, TheListImageRestoresTheSpansAndADamagedOneKeepsThem) {
@@ -121,18 +121,18 @@ TEST_F(PressureSensors, TheListImageRestoresTheSpansAndADamagedOneKeepsThem) {
     MemoryArchive out;
     list_->Serialize(out);
 
-    auto other = make(false);
-    MemoryArchive in(out.bytes());
+    auto other = Make(false);
+    MemoryArchive in(out.Bytes());
     in.SetMode(0);
     other->Serialize(in);
     EXPECT_NEAR(other->Find(pressure::kCalGas)->Read(true), 35.0f, 1e-4f);
-    EXPECT_EQ(other->Find(pressure::kCalGas)->PrimaryName().str(), "CAL GAS");
+    EXPECT_EQ(other->Find(pressure::kCalGas)->PrimaryName().Str(), "CAL GAS");
 
     // A stored point of NaN: that sensor keeps its line.
-    std::vector<uint8_t> bytes = out.bytes();
+    std::vector<uint8_t> bytes = out.Bytes();
     const float nan = NAN;
     std::memcpy(bytes.data() + bytes.size() - 4, &nan, 4); // SAMPLE's y2
-    auto third = make(false);
+    auto third = Make(false);
     MemoryArchive damaged(bytes);
     damaged.SetMode(0);
     third->Serialize(damaged);
@@ -192,9 +192,9 @@ TEST_F(PressureSensors, CalibrationSpansTheEnabledSensorsWithTheValveOpen) {
     int beeps = 0;
     pressure::CalibrationSteps steps;
     steps.askPressure = [&](AppPressureSensor& s, float reading, float& entered) {
-        EXPECT_TRUE(valve.currentState()); // the cylinder valve is open meanwhile
+        EXPECT_TRUE(valve.CurrentState()); // the cylinder valve is open meanwhile
         EXPECT_FLOAT_EQ(entered, reading);
-        asked.push_back(s.PrimaryName().str());
+        asked.push_back(s.PrimaryName().Str());
         if (s.Id() == pressure::kCalGas) return false; // left unanswered
         entered = 30.0f;
         return true;
@@ -207,7 +207,7 @@ TEST_F(PressureSensors, CalibrationSpansTheEnabledSensorsWithTheValveOpen) {
     EXPECT_NEAR(Sensor(pressure::kCalGas).Read(true), 38.88889f, 1e-3f); // default line
     Input("O3_PERM_PRESS").mv = 2625.0f;
     EXPECT_NEAR(Sensor(pressure::kO3Perm).Read(true), 52.77778f, 1e-3f); // unchanged
-    EXPECT_FALSE(valve.currentState());
+    EXPECT_FALSE(valve.CurrentState());
 }
 
 } // namespace

@@ -11,12 +11,12 @@
 
 namespace {
 
-std::vector<std::pair<int, int32_t>> scan(const std::string& line) {
+std::vector<std::pair<int, int32_t>> Scan(const std::string& line) {
     SimLineTokens t(line.c_str(), static_cast<int>(line.size()));
     std::vector<std::pair<int, int32_t>> out;
     for (int i = 0; i < 20; ++i) {
-        const int code = t.advance();
-        out.emplace_back(code, t.integer());
+        const int code = t.Advance();
+        out.emplace_back(code, t.Integer());
         if (code == simtok::kEndOfLine || code == simtok::kUnrecognised) break;
     }
     return out;
@@ -50,12 +50,12 @@ TEST(SimLineTokens, NumbersWordsAndOperators) {
          {{simtok::kTimestamp, 0}, {simtok::kOn, 0}, {simtok::kOff, 0}, {E, 0}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(scan(c.line), c.tokens) << c.line;
+        EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
     // A NUL byte ends the line.
     const char withNul[] = {'H', 'E', 'L', 'P', '\0', 'X'};
     SimLineTokens t(withNul, 6);
-    EXPECT_EQ(t.advance(), simtok::kHelp);
-    EXPECT_EQ(t.advance(), simtok::kEndOfLine);
+    EXPECT_EQ(t.Advance(), simtok::kHelp);
+    EXPECT_EQ(t.Advance(), simtok::kEndOfLine);
 }
 
 TEST(SimTranslation, TableOfTheApplicationDevice) {
@@ -84,10 +84,10 @@ TEST(SimTranslation, TableOfTheApplicationDevice) {
     // The framework device knows no words.
     ESimulatedIODriver plain("P", 1, 1, 1, 1, 1);
     SimLineTokens t("SET AIN 0 = 1", 13);
-    EXPECT_EQ(plain.translateToken(t, true), simcode::kOther);
+    EXPECT_EQ(plain.TranslateToken(t, true), simcode::kOther);
     iotest::Capture reply;
     SimLineTokens t2("SET AIN 0 = 1", 13);
-    EXPECT_FALSE(plain.execute(t2, reply));
+    EXPECT_FALSE(plain.Execute(t2, reply));
 }
 
 TEST(SimParse, CommandsAndTheirFields) {
@@ -176,8 +176,8 @@ TEST(SimParse, CommandsAndTheirFields) {
         {{E}},
     };
     for (const auto& tokens : invalid)
-        EXPECT_FALSE(ParseSimCommand(tokens.data(), static_cast<int>(tokens.size())).valid());
-    EXPECT_FALSE(ParseSimCommand(nullptr, 3).valid());
+        EXPECT_FALSE(ParseSimCommand(tokens.data(), static_cast<int>(tokens.size())).Valid());
+    EXPECT_FALSE(ParseSimCommand(nullptr, 3).Valid());
 }
 
 // A few thousand random and mutated lines through the scanner, the parse
@@ -186,8 +186,8 @@ TEST(SimFuzz, RandomAndMutatedLines) {
     iotest::TextTable texts;
     iotest::Capture console;
     iotest::MiniMap map;
-    map.module.setConsole(&console);
-    map.rbd->setAudit(SimKind::DigitalOut, 0, 40, 1, true);
+    map.module.SetConsole(&console);
+    map.rbd->SetAudit(SimKind::DigitalOut, 0, 40, 1, true);
     const std::vector<std::string> seeds = {"SIMRBD SET AIN 9 = 65536",
                                             "SIMRBD SET DIN 0, 24 = OFF",
                                             "SIMRBD AUDIT AOUT 0, 4 = ON",
@@ -230,7 +230,7 @@ TEST(SimFuzz, RandomAndMutatedLines) {
                 line += static_cast<char>(rng() & 0xFF);
         }
         iotest::Capture reply;
-        if (map.module.executeLine(line.data(), static_cast<int>(line.size()), reply)) ++accepted;
+        if (map.module.ExecuteLine(line.data(), static_cast<int>(line.size()), reply)) ++accepted;
         map.controlOut4->setState((i & 1) != 0, 0, false);
         // The pure parse straight from random codes as well.
         SimToken tokens[kSimMaxTokens];
@@ -239,9 +239,9 @@ TEST(SimFuzz, RandomAndMutatedLines) {
         (void)ParseSimCommand(tokens, static_cast<int>(pick(kSimMaxTokens + 1)));
     }
     EXPECT_GT(accepted, 0);
-    EXPECT_EQ(map.rbd->count(SimKind::DigitalIn), 24);
-    map.module.audit().flush();
-    map.module.setConsole(nullptr);
+    EXPECT_EQ(map.rbd->Count(SimKind::DigitalIn), 24);
+    map.module.Audit().Flush();
+    map.module.SetConsole(nullptr);
 }
 
 } // namespace
@@ -252,33 +252,33 @@ TEST(SimPanelModel, StepsKindsAndEditsInputsOnly) {
     iotest::TextTable texts;
     AppSimulatedIODevice kbd("SIMKBD", 0x0B3C, 0, 0, 24, 0);
     SimPanel panel(kbd);
-    EXPECT_EQ(panel.line().str(), "INVALID"); // "NO CHANNELS" comes from the text table
-    EXPECT_FALSE(panel.canEdit());
-    panel.nextKind();
-    panel.nextKind();
-    EXPECT_EQ(panel.kind(), SimKind::DigitalIn);
-    EXPECT_FALSE(panel.canPrevious());
-    EXPECT_TRUE(panel.jump(23));
-    EXPECT_FALSE(panel.jump(24));
-    EXPECT_FALSE(panel.canNext());
-    EXPECT_EQ(panel.editPrompt().str(), "DIN 23");
-    EXPECT_FALSE(panel.applyEdit(2));
-    EXPECT_TRUE(panel.applyEdit(1));
-    EXPECT_EQ(panel.line().str(), "DIN 23:ON");
-    panel.nextKind();
-    EXPECT_EQ(panel.kind(), SimKind::DigitalOut);
-    EXPECT_FALSE(panel.applyEdit(1));
-    panel.nextKind();
-    EXPECT_EQ(panel.kind(), SimKind::AnalogIn);
-    EXPECT_TRUE(panel.changed());
-    EXPECT_TRUE(panel.finish());
+    EXPECT_EQ(panel.Line().Str(), "INVALID"); // "NO CHANNELS" comes from the text table
+    EXPECT_FALSE(panel.CanEdit());
+    panel.NextKind();
+    panel.NextKind();
+    EXPECT_EQ(panel.GetKind(), SimKind::DigitalIn);
+    EXPECT_FALSE(panel.CanPrevious());
+    EXPECT_TRUE(panel.Jump(23));
+    EXPECT_FALSE(panel.Jump(24));
+    EXPECT_FALSE(panel.CanNext());
+    EXPECT_EQ(panel.EditPrompt().Str(), "DIN 23");
+    EXPECT_FALSE(panel.ApplyEdit(2));
+    EXPECT_TRUE(panel.ApplyEdit(1));
+    EXPECT_EQ(panel.Line().Str(), "DIN 23:ON");
+    panel.NextKind();
+    EXPECT_EQ(panel.GetKind(), SimKind::DigitalOut);
+    EXPECT_FALSE(panel.ApplyEdit(1));
+    panel.NextKind();
+    EXPECT_EQ(panel.GetKind(), SimKind::AnalogIn);
+    EXPECT_TRUE(panel.Changed());
+    EXPECT_TRUE(panel.Finish());
     AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 30, 4, 24, 40);
     SimPanel p2(rbd);
-    EXPECT_FALSE(p2.applyEdit(1000001));
-    EXPECT_TRUE(p2.applyEdit(1000000));
-    p2.next();
-    p2.previous();
-    EXPECT_EQ(p2.line().str(), "AIN 0:1000000");
+    EXPECT_FALSE(p2.ApplyEdit(1000001));
+    EXPECT_TRUE(p2.ApplyEdit(1000000));
+    p2.GetNext();
+    p2.Previous();
+    EXPECT_EQ(p2.Line().Str(), "AIN 0:1000000");
 }
 
 // A model writing the inputs (the closed-loop plant) leaves the channels
@@ -291,25 +291,25 @@ TEST(SimPins, SetAinAndThePanelEditPinTheirChannels) {
     SimLineTokens set("SIMRBD SET AIN 1, 2 = 5", [](const EString& word) {
         return word == EString("SIMRBD") ? simtok::kSimulatedDevice : 0;
     });
-    set.advance();
-    ASSERT_TRUE(rbd.execute(set, sink));
+    set.Advance();
+    ASSERT_TRUE(rbd.Execute(set, sink));
     SimPanel panel(rbd);
-    ASSERT_TRUE(panel.jump(4));
-    ASSERT_TRUE(panel.applyEdit(7));
-    EXPECT_EQ(rbd.pinMask(), 0b10110u);
+    ASSERT_TRUE(panel.Jump(4));
+    ASSERT_TRUE(panel.ApplyEdit(7));
+    EXPECT_EQ(rbd.PinMask(), 0b10110u);
     const int32_t model[6] = {9, 9, 9, 9, 9, 9};
     const bool present[6] = {true, true, true, true, true, false};
-    rbd.writeModelInputs(model, present, 6);
+    rbd.WriteModelInputs(model, present, 6);
     const int32_t expected[6] = {9, 5, 5, 9, 7, 0};
     for (int ch = 0; ch < 6; ++ch)
         EXPECT_EQ(rbd.ReadAnalogInput(ch), expected[ch]) << ch;
-    EXPECT_FALSE(rbd.releasePins(5, 2)); // outside the device: nothing released
-    EXPECT_TRUE(rbd.releasePins(2, 3));
-    rbd.writeModelInputs(model, present, 6);
+    EXPECT_FALSE(rbd.ReleasePins(5, 2)); // outside the device: nothing released
+    EXPECT_TRUE(rbd.ReleasePins(2, 3));
+    rbd.WriteModelInputs(model, present, 6);
     EXPECT_EQ(rbd.ReadAnalogInput(1), 5);
     EXPECT_EQ(rbd.ReadAnalogInput(2), 9);
     EXPECT_EQ(rbd.ReadAnalogInput(4), 9);
-    EXPECT_EQ(rbd.pinMask(), 0b10u);
+    EXPECT_EQ(rbd.PinMask(), 0b10u);
 }
 
 } // namespace

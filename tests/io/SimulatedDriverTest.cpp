@@ -22,18 +22,18 @@ namespace {
 
 class SimDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override { map.module.setConsole(&console); }
-    void TearDown() override { map.module.setConsole(nullptr); }
+    void SetUp() override { map.module.SetConsole(&console); }
+    void TearDown() override { map.module.SetConsole(nullptr); }
 
     // Runs a line; returns the reply.
-    std::string run(const std::string& line) {
+    std::string Run(const std::string& line) {
         Capture reply;
-        map.module.executeLine(line.c_str(), static_cast<int>(line.size()), reply);
-        return reply.text();
+        map.module.ExecuteLine(line.c_str(), static_cast<int>(line.size()), reply);
+        return reply.Text();
     }
-    std::string consoleText() {
-        map.module.audit().flush();
-        return console.text();
+    std::string ConsoleText() {
+        map.module.Audit().Flush();
+        return console.Text();
     }
 
     iotest::TextTable texts;
@@ -42,37 +42,37 @@ protected:
 };
 
 TEST_F(SimDriverTest, SetThenPrintAnswersWithTheValue) {
-    EXPECT_EQ(run("SIMRBD SET AIN 9 = 65536"), "");
-    EXPECT_EQ(run("SIMRBD PRINT AIN 9"), "SIMRBD PRINT AIN 9 = 65536\r\n");
-    EXPECT_EQ(run("simrbd set ain 9 = -12"), "");
-    EXPECT_EQ(run("SIMRBD PRINT AIN 9"), "SIMRBD PRINT AIN 9 = -12\r\n");
-    EXPECT_EQ(run("SIMRBD SET DIN 0, 24 = OFF"), "");
-    EXPECT_EQ(run("SIMRBD PRINT DIN 22, 2"),
+    EXPECT_EQ(Run("SIMRBD SET AIN 9 = 65536"), "");
+    EXPECT_EQ(Run("SIMRBD PRINT AIN 9"), "SIMRBD PRINT AIN 9 = 65536\r\n");
+    EXPECT_EQ(Run("simrbd set ain 9 = -12"), "");
+    EXPECT_EQ(Run("SIMRBD PRINT AIN 9"), "SIMRBD PRINT AIN 9 = -12\r\n");
+    EXPECT_EQ(Run("SIMRBD SET DIN 0, 24 = OFF"), "");
+    EXPECT_EQ(Run("SIMRBD PRINT DIN 22, 2"),
               "SIMRBD PRINT DIN 22 = OFF\r\nSIMRBD PRINT DIN 23 = OFF\r\n");
-    EXPECT_EQ(run("SIMRBD AUDIT AOUT 2 = ON"), "");
-    EXPECT_EQ(run("SIMRBD PRINT AOUT 1, 2"),
+    EXPECT_EQ(Run("SIMRBD AUDIT AOUT 2 = ON"), "");
+    EXPECT_EQ(Run("SIMRBD PRINT AOUT 1, 2"),
               "SIMRBD PRINT AOUT 1 = 0, AUDIT = OFF\r\nSIMRBD PRINT AOUT 2 = 0, AUDIT = ON\r\n");
     map.controlOut4->setState(true, 0, false); // ON at active level 0: bit 0
     map.controlOut4->setState(false, 0, false);
-    EXPECT_EQ(run("SIMRBD PRINT DOUT 3"), "SIMRBD PRINT DOUT 3 = ON, AUDIT = OFF\r\n");
+    EXPECT_EQ(Run("SIMRBD PRINT DOUT 3"), "SIMRBD PRINT DOUT 3 = ON, AUDIT = OFF\r\n");
 }
 
 TEST_F(SimDriverTest, PrintCountsEveryChannel) {
-    EXPECT_EQ(Capture().lines().size(), 0u);
+    EXPECT_EQ(Capture().GetLines().size(), 0u);
     Capture all;
-    ASSERT_TRUE(map.module.executeLine("SIMRBD PRINT", 12, all));
-    EXPECT_EQ(all.lines().size(), 30u + 4u + 24u + 40u);
-    EXPECT_EQ(all.lines().front(), "SIMRBD PRINT AIN 0 = 0");
-    EXPECT_EQ(all.lines().back(), "SIMRBD PRINT DOUT 39 = OFF, AUDIT = OFF");
+    ASSERT_TRUE(map.module.ExecuteLine("SIMRBD PRINT", 12, all));
+    EXPECT_EQ(all.GetLines().size(), 30u + 4u + 24u + 40u);
+    EXPECT_EQ(all.GetLines().front(), "SIMRBD PRINT AIN 0 = 0");
+    EXPECT_EQ(all.GetLines().back(), "SIMRBD PRINT DOUT 39 = OFF, AUDIT = OFF");
     Capture dout;
-    map.module.executeLine("SIMRBD PRINT DOUT", 17, dout);
-    EXPECT_EQ(dout.lines().size(), 40u);
+    map.module.ExecuteLine("SIMRBD PRINT DOUT", 17, dout);
+    EXPECT_EQ(dout.GetLines().size(), 40u);
     Capture viaPrint;
     map.rbd->Print(viaPrint, 0);
-    EXPECT_EQ(viaPrint.text(), all.text());
+    EXPECT_EQ(viaPrint.Text(), all.Text());
     // A board without analog inputs prints nothing for them.
-    EXPECT_EQ(run("SIMKBD PRINT AIN"), "");
-    EXPECT_EQ(run("SIMKBD PRINT DIN 23"), "SIMKBD PRINT DIN 23 = ON\r\n");
+    EXPECT_EQ(Run("SIMKBD PRINT AIN"), "");
+    EXPECT_EQ(Run("SIMKBD PRINT DIN 23"), "SIMKBD PRINT DIN 23 = ON\r\n");
 }
 
 // Malformed and out-of-range commands change nothing and answer nothing.
@@ -117,53 +117,53 @@ TEST_F(SimDriverTest, MalformedOrOutOfRangeCommandsAreIgnored) {
     map.rbd->Print(before, 0);
     for (const char* line : lines) {
         Capture reply;
-        EXPECT_FALSE(map.module.executeLine(line, static_cast<int>(strlen(line)), reply)) << line;
-        EXPECT_EQ(reply.text(), "") << line;
+        EXPECT_FALSE(map.module.ExecuteLine(line, static_cast<int>(strlen(line)), reply)) << line;
+        EXPECT_EQ(reply.Text(), "") << line;
     }
     Capture after;
     map.rbd->Print(after, 0);
-    EXPECT_EQ(after.text(), before.text());
-    EXPECT_FALSE(map.rbd->timeStamps());
-    EXPECT_FALSE(map.module.isSimulatorLine("SIMRELAY PRINT", 14));
-    EXPECT_TRUE(map.module.isSimulatorLine("simkbd PRINT", 12));
+    EXPECT_EQ(after.Text(), before.Text());
+    EXPECT_FALSE(map.rbd->TimeStamps());
+    EXPECT_FALSE(map.module.IsSimulatorLine("SIMRELAY PRINT", 14));
+    EXPECT_TRUE(map.module.IsSimulatorLine("simkbd PRINT", 12));
 }
 
 TEST(SimDriverRanges, PrimitivesStayInsideTheirArrays) {
     ESimulatedIODriver d("D", 1, 2, 2, 20, 2);
-    EXPECT_FALSE(d.setAnalogInputs(INT_MAX, INT_MAX, 5));
-    EXPECT_FALSE(d.setAnalogInputs(1, INT_MAX, 5));
-    EXPECT_FALSE(d.setAnalogInputs(INT_MIN, 3, 5));
-    EXPECT_FALSE(d.setDigitalInputs(2, INT_MAX - 1, 1));
-    EXPECT_FALSE(d.setAudit(SimKind::DigitalOut, INT_MAX, 1, 1, true));
-    EXPECT_FALSE(d.setAudit(SimKind::DigitalIn, 0, 1, 1, true));
-    EXPECT_TRUE(d.setAnalogInputs(1, 1, 7));
+    EXPECT_FALSE(d.SetAnalogInputs(INT_MAX, INT_MAX, 5));
+    EXPECT_FALSE(d.SetAnalogInputs(1, INT_MAX, 5));
+    EXPECT_FALSE(d.SetAnalogInputs(INT_MIN, 3, 5));
+    EXPECT_FALSE(d.SetDigitalInputs(2, INT_MAX - 1, 1));
+    EXPECT_FALSE(d.SetAudit(SimKind::DigitalOut, INT_MAX, 1, 1, true));
+    EXPECT_FALSE(d.SetAudit(SimKind::DigitalIn, 0, 1, 1, true));
+    EXPECT_TRUE(d.SetAnalogInputs(1, 1, 7));
     for (int ch : {-1, 2, INT_MAX, INT_MIN}) {
         EXPECT_EQ(d.ReadAnalogInput(ch), 0) << ch;
         EXPECT_EQ(d.ReadDigitalInput(ch), 0) << ch;
         d.WriteAnalogOutput(ch, 9);
         d.WriteDigitalOutput(ch, 1);
-        EXPECT_EQ(d.analogOutput(ch), 0);
-        EXPECT_EQ(d.auditWord(SimKind::DigitalOut, ch), 0u);
+        EXPECT_EQ(d.AnalogOutput(ch), 0);
+        EXPECT_EQ(d.AuditWord(SimKind::DigitalOut, ch), 0u);
     }
     EXPECT_EQ(d.ReadAnalogInput(1), 7);
     // The word read: 1 to 16 inputs inside the device.
-    ASSERT_TRUE(d.setDigitalInputs(3, 2, 1));
-    EXPECT_EQ(d.readDigitalInputs(2, 4), 0b0110);
-    EXPECT_EQ(d.readDigitalInputs(0, 17), 0);
-    EXPECT_EQ(d.readDigitalInputs(0, 0), 0);
-    EXPECT_EQ(d.readDigitalInputs(10, 11), 0);
-    EXPECT_EQ(d.readDigitalInputs(INT_MAX, 16), 0);
+    ASSERT_TRUE(d.SetDigitalInputs(3, 2, 1));
+    EXPECT_EQ(d.ReadDigitalInputs(2, 4), 0b0110);
+    EXPECT_EQ(d.ReadDigitalInputs(0, 17), 0);
+    EXPECT_EQ(d.ReadDigitalInputs(0, 0), 0);
+    EXPECT_EQ(d.ReadDigitalInputs(10, 11), 0);
+    EXPECT_EQ(d.ReadDigitalInputs(INT_MAX, 16), 0);
     Capture out;
-    EXPECT_FALSE(d.print(SimKind::AnalogIn, INT_MAX, INT_MAX, out));
-    EXPECT_EQ(out.text(), "");
+    EXPECT_FALSE(d.Print(SimKind::AnalogIn, INT_MAX, INT_MAX, out));
+    EXPECT_EQ(out.Text(), "");
     // Counts beyond 16 bits are cut to the largest device.
     ESimulatedIODriver huge("H", 2, -4, 0, 70000, 0);
-    EXPECT_EQ(huge.count(SimKind::AnalogIn), 0);
-    EXPECT_EQ(huge.count(SimKind::DigitalIn), ESimulatedIODriver::kMaxChannels);
+    EXPECT_EQ(huge.Count(SimKind::AnalogIn), 0);
+    EXPECT_EQ(huge.Count(SimKind::DigitalIn), ESimulatedIODriver::kMaxChannels);
 }
 
 TEST_F(SimDriverTest, HelpNamesTheDevice) {
-    const std::string help = run("SIMKBD HELP");
+    const std::string help = Run("SIMKBD HELP");
     EXPECT_EQ(
         help.rfind("Simulator commands:\r\n  SIMKBD HELP - prints this help information\r\n", 0),
         0u);
@@ -174,7 +174,7 @@ TEST_F(SimDriverTest, HelpNamesTheDevice) {
                         "    - enables/disables time stamps on audit messages\r\n"),
               std::string::npos);
     EXPECT_EQ(help.find("%"), std::string::npos);
-    EXPECT_EQ(iotest::Capture().text(), "");
+    EXPECT_EQ(iotest::Capture().Text(), "");
     EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 12);
 }
 
@@ -184,29 +184,29 @@ TEST_F(SimDriverTest, AuditLinesGoToTheConsoleWithOptionalTimeStamps) {
         t.SetDateTime(2024, 3, 7, 9, 5, 2);
         return t;
     });
-    run("SIMRBD AUDIT DOUT 3 = ON");
+    Run("SIMRBD AUDIT DOUT 3 = ON");
     map.controlOut4->setState(true, 0, false);
     map.controlOut4->setState(true, 0, true);  // the same state, written again
     map.controlOut4->setState(true, 0, false); // unchanged: not written, no line
-    run("SIMRBD AUDIT AOUT 0 = ON");
+    Run("SIMRBD AUDIT AOUT 0 = ON");
     map.mfcDrive1->setValue(2500.0f, 0, Force::No, Calibrated::Yes);
-    run("SIMRBD TIMESTAMP ON");
+    Run("SIMRBD TIMESTAMP ON");
     map.controlOut4->setState(false, 0, false);
     // The lines show the board value: ON at active level 0 is bit 0.
     const std::string audited = "SIMRBD AUDIT DOUT 3 = OFF\r\n"
                                 "SIMRBD AUDIT DOUT 3 = OFF\r\n"
                                 "SIMRBD AUDIT AOUT 0 = 2048\r\n"
                                 "07-MAR-24 09:05:02 SIMRBD AUDIT DOUT 3 = ON\r\n";
-    EXPECT_EQ(consoleText(), audited);
+    EXPECT_EQ(ConsoleText(), audited);
     // Audit off again; the reply port never sees audit lines.
-    EXPECT_EQ(run("SIMRBD AUDIT DOUT 3 = OFF"), "");
+    EXPECT_EQ(Run("SIMRBD AUDIT DOUT 3 = OFF"), "");
     map.controlOut4->setState(true, 0, false);
-    EXPECT_EQ(consoleText(), audited);
+    EXPECT_EQ(ConsoleText(), audited);
     // Without a console the lines are dropped.
-    map.module.setConsole(nullptr);
-    run("SIMRBD AUDIT DOUT 3 = ON");
+    map.module.SetConsole(nullptr);
+    Run("SIMRBD AUDIT DOUT 3 = ON");
     map.controlOut4->setState(false, 0, false);
-    EXPECT_GE(map.module.audit().dropped(), 1u);
+    EXPECT_GE(map.module.Audit().Dropped(), 1u);
 }
 
 // A console that takes no output never holds up a channel write, the driver
@@ -215,25 +215,25 @@ TEST(SimDriverAudit, StalledConsoleBlocksNoWriter) {
     iotest::TextTable texts;
     iotest::StalledConsole console;
     iotest::MiniMap map;
-    map.module.setConsole(&console);
-    ASSERT_TRUE(map.rbd->setAudit(SimKind::DigitalOut, 3, 1, 1, true));
+    map.module.SetConsole(&console);
+    ASSERT_TRUE(map.rbd->SetAudit(SimKind::DigitalOut, 3, 1, 1, true));
     auto writes = std::async(std::launch::async, [&] {
         map.controlOut4->setState(true, 0, false);
         map.controlOut4->setState(false, 0, false);
         map.controlOut4->setState(true, 0, false);
         Capture reply;
-        map.module.executeLine("SIMRBD PRINT DOUT 3", 19, reply);
-        return map.controlOut4->currentState() && map.rbd->digitalOutput(3) == 0 &&
-               reply.text() == "SIMRBD PRINT DOUT 3 = OFF, AUDIT = ON\r\n";
+        map.module.ExecuteLine("SIMRBD PRINT DOUT 3", 19, reply);
+        return map.controlOut4->CurrentState() && map.rbd->DigitalOutput(3) == 0 &&
+               reply.Text() == "SIMRBD PRINT DOUT 3 = OFF, AUDIT = ON\r\n";
     });
     ASSERT_EQ(writes.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(writes.get());
-    EXPECT_TRUE(console.waitForWriter(5000));
-    console.open();
-    EXPECT_TRUE(map.module.audit().flush(5000));
-    EXPECT_EQ(console.text(), "SIMRBD AUDIT DOUT 3 = OFF\r\nSIMRBD AUDIT DOUT 3 = ON\r\n"
+    EXPECT_TRUE(console.WaitForWriter(5000));
+    console.Open();
+    EXPECT_TRUE(map.module.Audit().Flush(5000));
+    EXPECT_EQ(console.Text(), "SIMRBD AUDIT DOUT 3 = OFF\r\nSIMRBD AUDIT DOUT 3 = ON\r\n"
                               "SIMRBD AUDIT DOUT 3 = OFF\r\n");
-    map.module.setConsole(nullptr);
+    map.module.SetConsole(nullptr);
 }
 
 TEST(SimDriverAudit, QueueDropsBeyondItsLimit) {
@@ -241,14 +241,14 @@ TEST(SimDriverAudit, QueueDropsBeyondItsLimit) {
     SimAuditQueue queue(&console, 2);
     SimAuditEntry e;
     e.device = "D";
-    EXPECT_TRUE(queue.post(e));
-    ASSERT_TRUE(console.waitForWriter(5000)); // the first line is being written
-    EXPECT_TRUE(queue.post(e));
-    EXPECT_TRUE(queue.post(e));
-    EXPECT_FALSE(queue.post(e));
-    EXPECT_EQ(queue.dropped(), 1u);
-    console.open();
-    EXPECT_TRUE(queue.flush(5000));
+    EXPECT_TRUE(queue.Post(e));
+    ASSERT_TRUE(console.WaitForWriter(5000)); // the first line is being written
+    EXPECT_TRUE(queue.Post(e));
+    EXPECT_TRUE(queue.Post(e));
+    EXPECT_FALSE(queue.Post(e));
+    EXPECT_EQ(queue.Dropped(), 1u);
+    console.Open();
+    EXPECT_TRUE(queue.Flush(5000));
 }
 
 // ---- the state record on a real "CONFIG" volume ----
@@ -260,33 +260,33 @@ protected:
         char pattern[] = "/tmp/n480-simrec-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        mount();
+        Mount();
     }
     void TearDown() override {
-        unmount();
+        Unmount();
         std::filesystem::remove_all(dir);
     }
-    void mount() {
+    void Mount() {
         config = std::make_unique<EPC_DOSFileStorageDevice>("CONFIG", 4886, 40,
                                                             (dir + "/config.bin").c_str(), 0x8000,
                                                             board, 0, volume::kTwoCopies, 0, 128);
         ASSERT_EQ(config->Mount(), 0);
         fs.AddDevice(config.get());
     }
-    void unmount() {
+    void Unmount() {
         if (!config) return;
         fs.RemoveDevice(config.get());
         config.reset();
     }
-    std::unique_ptr<sim::SimulatedIOModule> makeModule(int digitalIn = 24) {
+    std::unique_ptr<sim::SimulatedIOModule> MakeModule(int digitalIn = 24) {
         auto m = std::make_unique<sim::SimulatedIOModule>();
-        m->createDevice({"SIMRBD", 0x77A2, 30, 4, digitalIn, 40, "CONFIG/N480 SIMRB-2", true}, &fs);
+        m->CreateDevice({"SIMRBD", 0x77A2, 30, 4, digitalIn, 40, "CONFIG/N480 SIMRB-2", true}, &fs);
         return m;
     }
-    static std::string print(sim::SimulatedIOModule& m) {
+    static std::string Print(sim::SimulatedIOModule& m) {
         Capture out;
-        m.find("SIMRBD")->Print(out, 0);
-        return out.text();
+        m.Find("SIMRBD")->Print(out, 0);
+        return out.Text();
     }
 
     std::string dir;
@@ -298,42 +298,42 @@ protected:
 TEST_F(SimRecordTest, StateSurvivesAReloadOfItsRecord) {
     std::string saved;
     {
-        auto m = makeModule();
+        auto m = MakeModule();
         Capture reply;
         for (const char* line :
              {"SIMRBD SET AIN 9 = 65536", "SIMRBD SET DIN 0, 24 = ON", "SIMRBD SET DIN 4 = OFF",
               "SIMRBD AUDIT DOUT 39 = ON", "SIMRBD TIMESTAMP ON"})
-            ASSERT_TRUE(m->executeLine(line, static_cast<int>(strlen(line)), reply)) << line;
-        m->find("SIMRBD")->WriteAnalogOutput(3, 4095);
-        ASSERT_TRUE(m->find("SIMRBD")->save()); // the output write itself does not save
-        saved = print(*m);
+            ASSERT_TRUE(m->ExecuteLine(line, static_cast<int>(strlen(line)), reply)) << line;
+        m->Find("SIMRBD")->WriteAnalogOutput(3, 4095);
+        ASSERT_TRUE(m->Find("SIMRBD")->Save()); // the output write itself does not save
+        saved = Print(*m);
     }
-    unmount(); // the host file is all that is left
-    mount();
-    auto m = makeModule();
-    m->find("SIMRBD")->setAnalogInputs(0, 30, 1); // start-up values, replaced by the record
-    m->loadCommandDeviceRecords();
-    EXPECT_EQ(print(*m), saved);
-    EXPECT_TRUE(m->find("SIMRBD")->timeStamps());
+    Unmount(); // the host file is all that is left
+    Mount();
+    auto m = MakeModule();
+    m->Find("SIMRBD")->SetAnalogInputs(0, 30, 1); // start-up values, replaced by the record
+    m->LoadCommandDeviceRecords();
+    EXPECT_EQ(Print(*m), saved);
+    EXPECT_TRUE(m->Find("SIMRBD")->TimeStamps());
     Capture reply;
-    m->executeLine("SIMRBD PRINT DIN 3, 2", 21, reply);
-    EXPECT_EQ(reply.text(), "SIMRBD PRINT DIN 3 = ON\r\nSIMRBD PRINT DIN 4 = OFF\r\n");
+    m->ExecuteLine("SIMRBD PRINT DIN 3, 2", 21, reply);
+    EXPECT_EQ(reply.Text(), "SIMRBD PRINT DIN 3 = ON\r\nSIMRBD PRINT DIN 4 = OFF\r\n");
 }
 
 TEST_F(SimRecordTest, RecordOfAnotherShapeOrMissingKeepsTheDefaults) {
     {
-        auto m = makeModule(23); // one digital input fewer
+        auto m = MakeModule(23); // one digital input fewer
         Capture reply;
-        ASSERT_TRUE(m->executeLine("SIMRBD SET AIN 0 = 5", 20, reply));
+        ASSERT_TRUE(m->ExecuteLine("SIMRBD SET AIN 0 = 5", 20, reply));
     }
-    auto m = makeModule();
-    m->find("SIMRBD")->setAnalogInputs(0, 1, 47990);
-    EXPECT_FALSE(m->find("SIMRBD")->load());
-    EXPECT_EQ(m->find("SIMRBD")->ReadAnalogInput(0), 47990);
+    auto m = MakeModule();
+    m->Find("SIMRBD")->SetAnalogInputs(0, 1, 47990);
+    EXPECT_FALSE(m->Find("SIMRBD")->Load());
+    EXPECT_EQ(m->Find("SIMRBD")->ReadAnalogInput(0), 47990);
     // A device without a record neither saves nor loads.
     ESimulatedIODriver bare("SIMX", 3, 1, 0, 0, 0);
-    EXPECT_FALSE(bare.save());
-    EXPECT_FALSE(bare.load());
+    EXPECT_FALSE(bare.Save());
+    EXPECT_FALSE(bare.Load());
 }
 
 } // namespace

@@ -117,16 +117,16 @@ TEST(LITable, StoredFormRoundTripsAndACountOfOneKeepsThePoints) {
     // Named part (class, ID, "T", no alternate), the x axis ("DRIV" and two
     // empty names), the y axis (two empty names and the label), then flags,
     // two ranges with precisions, the count and two points.
-    EXPECT_EQ(out.bytes().size(), 7 + (10 + 6 + 6) + (6 + 6 + 19) + 2 + 2 * 14 + 2 + 2 * 8u);
+    EXPECT_EQ(out.Bytes().size(), 7 + (10 + 6 + 6) + (6 + 6 + 19) + 2 + 2 * 14 + 2 + 2 * 8u);
 
-    MemoryArchive in(out.bytes());
+    MemoryArchive in(out.Bytes());
     LITable back;
     back.Serialize(in);
     ASSERT_FALSE(in.HasError());
     EXPECT_EQ(back.ClassId(), LITable::kClassId);
     EXPECT_TRUE(back.IsValid());
     EXPECT_TRUE(back.IsBidirectional());
-    EXPECT_EQ(back.YAxis().label.PrimaryName().str(), "CAL1 FLOW[%d]");
+    EXPECT_EQ(back.YAxis().label.PrimaryName().Str(), "CAL1 FLOW[%d]");
     EXPECT_EQ(back.YPrecision(), 4);
     EXPECT_FLOAT_EQ(back.XOfY(0.05f), 2500.0f);
 
@@ -134,9 +134,9 @@ TEST(LITable, StoredFormRoundTripsAndACountOfOneKeepsThePoints) {
     single.SetPoints(1, std::vector<float>{1, 2}.data());
     MemoryArchive one;
     single.Serialize(one);
-    MemoryArchive again(one.bytes());
+    MemoryArchive again(one.Bytes());
     back.Serialize(again);
-    EXPECT_EQ(back.PrimaryName().str(), "ONE");
+    EXPECT_EQ(back.PrimaryName().Str(), "ONE");
     EXPECT_EQ(back.Count(), 2);
     EXPECT_FALSE(back.IsBidirectional());
     EXPECT_TRUE(back.IsValid());
@@ -176,8 +176,8 @@ TEST(Polynomial, EvaluatesFromTheHighestCoefficientAndRoundTrips) {
 
     MemoryArchive out;
     p.Serialize(out);
-    EXPECT_EQ(out.bytes().size(), 2 + 2 + 14 + 1 + 2 + 5 * 4u);
-    MemoryArchive in(out.bytes());
+    EXPECT_EQ(out.Bytes().size(), 2 + 2 + 14 + 1 + 2 + 5 * 4u);
+    MemoryArchive in(out.Bytes());
     Polynomial back;
     back.Serialize(in);
     EXPECT_EQ(back.Count(), 5);
@@ -301,11 +301,11 @@ TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
     EXPECT_FLOAT_EQ(lpm->YOfX(6000), 1.0f);
     EXPECT_FLOAT_EQ(lpm->YOfX(1000), 0.0f);
     EXPECT_FLOAT_EQ(lpm->YOfX(900), 0.0f);
-    EXPECT_EQ(lpm->XAxis().label.PrimaryName().str(), "SENSOR[%d]");
+    EXPECT_EQ(lpm->XAxis().label.PrimaryName().Str(), "SENSOR[%d]");
 
     LITable* dil = tables::AsTable(tables::FindTable(32068));
     ASSERT_NE(dil, nullptr);
-    EXPECT_EQ(dil->PrimaryName().str(), "MV_TO_MFC_LPM_DIL1");
+    EXPECT_EQ(dil->PrimaryName().Str(), "MV_TO_MFC_LPM_DIL1");
     EXPECT_EQ(dil->YPrecision(), 3);
     EXPECT_FLOAT_EQ(dil->XOfY(2.5f), 1250.0f);
     LITable* cal = tables::AsTable(tables::FindTable(52503));

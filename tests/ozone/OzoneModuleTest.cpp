@@ -55,11 +55,11 @@ protected:
         ApplyOptions();
     }
     static float Drive() {
-        auto* out = iomap::Map()->find<AnaOutChannel>("O3_GEN_DRIVE");
-        return out ? out->valueOfBank(0) : -1.0f;
+        auto* out = iomap::Map()->Find<AnaOutChannel>("O3_GEN_DRIVE");
+        return out ? out->ValueOfBank(0) : -1.0f;
     }
     static bool Status() {
-        auto* out = iomap::Map()->find<DigOutChannel>("O3GEN_STATUS");
+        auto* out = iomap::Map()->Find<DigOutChannel>("O3GEN_STATUS");
         return out && out->stateOfBank(0);
     }
     // Moves instrument time on, a tenth of a second at a time (at most five
@@ -127,12 +127,12 @@ TEST_F(OzoneModuleTest, OzoneFlowFollowsTheValve) {
 }
 
 TEST_F(OzoneModuleTest, PumpStartCheck) {
-    auto* pump = iomap::Map()->find<DigOutChannel>("O3_PUMP_ON");
-    auto* valve = iomap::Map()->find<DigOutChannel>("PHOTO_REF_VALVE");
+    auto* pump = iomap::Map()->Find<DigOutChannel>("O3_PUMP_ON");
+    auto* valve = iomap::Map()->Find<DigOutChannel>("PHOTO_REF_VALVE");
     auto* startup = settings::Variables()->Find<settings::BooleanVariable>(kVarO3PumpStartup);
     ASSERT_TRUE(pump && valve && startup);
     auto flow = [](int32_t counts) {
-        iomap::Map()->board(iomap::BoardId::Main)->setAnalogInputs(10, 1, counts);
+        iomap::Map()->Board(iomap::BoardId::Main)->SetAnalogInputs(10, 1, counts);
     };
     struct Case {
         const char* what;
@@ -149,7 +149,7 @@ TEST_F(OzoneModuleTest, PumpStartCheck) {
         {"a new action ends it", true, 0, true, true, false},
     };
     for (const Case& c : cases) {
-        pump->setNormal(false);
+        pump->SetNormal(false);
         startup->SetBool(c.check);
         flow(c.flowCounts);
         std::function<bool(int)> newAction;

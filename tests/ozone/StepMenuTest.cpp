@@ -46,7 +46,7 @@ protected:
         base_.Stop();
     }
     std::string Row(int row) const {
-        const std::string screen = window_.ScreenText(EANSIDisplayWindow::kCharacters).str();
+        const std::string screen = window_.ScreenText(EANSIDisplayWindow::kCharacters).Str();
         return row == 0 ? screen.substr(12, 28) : screen.substr(40, 40);
     }
     // Waits until row 0 starts with `text` and row 1 holds `label`, then
@@ -74,7 +74,9 @@ TEST_F(StepMenuTest, SwitchingStepSuppressionOffIsStoredAndHidesTheOtherLines) {
     Press("STEP SUPPRESSION:ON", "EDIT", 2);
     Press("STEP SUPPRESSION:ON", "ENTR", 0); // the on/off editor
     Press("STEP SUPPRESSION:OFF", "ENTR", 6);
-    Press("STEP SUPPRESSION:OFF", "EXIT", 7); // no SET>: the rest is hidden
+    // The menu's own screen again (its EDIT label, not the editor's ENTR),
+    // then EXIT; no SET>: the rest is hidden.
+    Press("STEP SUPPRESSION:OFF", "EDIT", 7);
     ASSERT_EQ(result_.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(result_.get());
     EXPECT_FALSE(PhotometerInstance()->Steps().Config().enabled);

@@ -31,8 +31,8 @@ void ProtocolTest::SetUp() {
         std::string rest;
         for (int code = tokens.Next(); code != tok::kEndOfLine && code != tok::kUnrecognized;
              code = tokens.Next())
-            rest += " " + tokens.Text().str();
-        simulatorLines.push_back(dev.PrimaryName().str() + ":" + rest);
+            rest += " " + tokens.Text().Str();
+        simulatorLines.push_back(dev.PrimaryName().Str() + ":" + rest);
     });
     // The test family: "V [id] PING" answers 'V' "PONG".
     commands.Register(tok::kV, [](VTRProtocol& p) {

@@ -179,8 +179,8 @@ TEST_F(ProtocolTest, InstIdHoldsFiveFieldsAndTheirByteSum) {
 TEST_F(ProtocolTest, ByteSumFormsKeepFourCharacters) {
     // The sum is printed with "%#04x": two hex digits behind "0x" for any
     // sum the formatter gives a prefix to.
-    EXPECT_EQ(FormatString("%#04x", 0x05u).str(), "0x05");
-    EXPECT_EQ(FormatString("%#04x", 0xc5u).str(), "0xc5");
+    EXPECT_EQ(FormatString("%#04x", 0x05u).Str(), "0x05");
+    EXPECT_EQ(FormatString("%#04x", 0xc5u).Str(), "0xc5");
     EXPECT_EQ(ByteSum(EString("acACkxpsuB")), 0xc5);
 }
 
@@ -314,7 +314,7 @@ TEST_F(ProtocolTest, MainProtocolRefreshesMessagesAfterApply) {
 
 TEST_F(ProtocolTest, TaskRunsTheLoopUntilStopped) {
     device.SetBlocking(true);
-    EXPECT_EQ(protocol->Name().str(), "VTRProtocol1");
+    EXPECT_EQ(protocol->Name().Str(), "VTRProtocol1");
     EXPECT_EQ(protocol->ClassId(), VTRProtocol::kClassId);
     ASSERT_EQ(protocol->Start(), 0);
     device.PushLine("INSTCAPS");

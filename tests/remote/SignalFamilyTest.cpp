@@ -12,7 +12,7 @@ namespace {
 
 TEST_F(FamiliesTest, ListGivesEverySignal) {
     const std::vector<std::string> lines = Bodies("D LIST", 'D');
-    EXPECT_EQ(static_cast<int>(lines.size()), iomap::Map()->signals().Count());
+    EXPECT_EQ(static_cast<int>(lines.size()), iomap::Map()->GetSignals().Count());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "VENT_VALVE=OFF"), lines.end());
     const std::vector<std::string> inputs = Bodies("D LIST \"X*\" \"CONTROL_IN_?\"", 'D');
     ASSERT_FALSE(inputs.empty());
@@ -39,7 +39,7 @@ TEST_F(FamiliesTest, InputFollowsTheSimulator) {
 
 TEST_F(FamiliesTest, OutputsTakeValuesOnlyWhileTheBrowserRuns) {
     EXPECT_EQ(One("D VENT_VALVE=ON", 'D'), "VENT_VALVE=OFF");
-    auto* vent = iomap::Map()->find<DigOutChannel>("VENT_VALVE");
+    auto* vent = iomap::Map()->Find<DigOutChannel>("VENT_VALVE");
     ASSERT_NE(vent, nullptr);
     EXPECT_EQ(vent->selectedBank(), 0);
     browsing = true;
@@ -48,16 +48,16 @@ TEST_F(FamiliesTest, OutputsTakeValuesOnlyWhileTheBrowserRuns) {
     EXPECT_FALSE(vent->stateOfBank(0));
     EXPECT_EQ(One("D VENT_VALVE=1", 'D'), "VENT_VALVE=ON");
     EXPECT_EQ(One("D vent_valve = OFF", 'D'), "VENT_VALVE=OFF");
-    auto* drive = iomap::Map()->find<AnaOutChannel>("MFC_DRIVE_1");
+    auto* drive = iomap::Map()->Find<AnaOutChannel>("MFC_DRIVE_1");
     ASSERT_NE(drive, nullptr);
     const std::string before = One("D MFC_DRIVE_1", 'D');
     EXPECT_EQ(One("D MFC_DRIVE_1=ON", 'D'), before);
     One("D MFC_DRIVE_1=9000", 'D');
     EXPECT_EQ(drive->selectedBank(), 1);
-    EXPECT_FLOAT_EQ(drive->valueOfBank(1), drive->highLimit());
+    EXPECT_FLOAT_EQ(drive->ValueOfBank(1), drive->HighLimit());
     const std::string set = One("D MFC_DRIVE_1=1000", 'D');
     EXPECT_EQ(set, One("D MFC_DRIVE_1", 'D'));
-    EXPECT_FLOAT_EQ(drive->valueOfBank(1), 1000.0f);
+    EXPECT_FLOAT_EQ(drive->ValueOfBank(1), 1000.0f);
 }
 
 TEST_F(FamiliesTest, AModuleAddsADFormThatRunsOnlyForThisInstrument) {

@@ -13,9 +13,9 @@ protected:
     void SetUp() override {
         ProtocolTest::SetUp();
         sim::SimulatedIOModule& module = sim::CreateModule();
-        rbd = module.createDevice({"SIMRBD", 1, 8, 4, 8, 8, nullptr, true}, nullptr);
+        rbd = module.CreateDevice({"SIMRBD", 1, 8, 4, 8, 8, nullptr, true}, nullptr);
         ASSERT_NE(rbd, nullptr);
-        ASSERT_NE(module.createDevice({"SIMRELAY", 2, 0, 0, 0, 8, nullptr, false}, nullptr),
+        ASSERT_NE(module.CreateDevice({"SIMRELAY", 2, 0, 0, 0, 8, nullptr, false}, nullptr),
                   nullptr);
         RegisterSimulatorCommands(resolvers, commands);
     }

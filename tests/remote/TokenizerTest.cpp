@@ -102,7 +102,7 @@ TEST_F(TokenizerTest, NumbersFollowTheirRecognizersInOrder) {
         Tokenizer t(&vocabulary, 200);
         t.SetLine(c.line);
         EXPECT_EQ(t.Scan(c.hint), c.code);
-        EXPECT_EQ(t.Text().str(), c.text);
+        EXPECT_EQ(t.Text().Str(), c.text);
         EXPECT_EQ(t.IsHex(), c.hex);
         if (c.code == kInteger) {
             EXPECT_EQ(t.Integer(), c.integer);
@@ -142,7 +142,7 @@ TEST_F(TokenizerTest, UnrecognizedTokenKeepsThePosition) {
     EXPECT_EQ(t.Scan(), kHelp);
     EXPECT_EQ(t.Scan(), kUnrecognized);
     EXPECT_EQ(t.Position(), 5); // at "12abc", past the blank only
-    EXPECT_EQ(t.Text().str(), "12abc");
+    EXPECT_EQ(t.Text().Str(), "12abc");
     EXPECT_EQ(t.Scan(), kUnrecognized); // a handler that went on would see it again
     EXPECT_EQ(t.Position(), 5);
 }
@@ -151,9 +151,9 @@ TEST_F(TokenizerTest, QuotedStringsEndAtTheirQuote) {
     Tokenizer t(&vocabulary, 200);
     t.SetLine("\"A B=?\" \"\" \"open");
     EXPECT_EQ(t.Scan(), kString);
-    EXPECT_EQ(t.Text().str(), "A B=?");
+    EXPECT_EQ(t.Text().Str(), "A B=?");
     EXPECT_EQ(t.Scan(), kString);
-    EXPECT_EQ(t.Text().str(), "");
+    EXPECT_EQ(t.Text().Str(), "");
     EXPECT_EQ(t.Scan(), kUnrecognized); // not closed before the line's end
     // A CR inside the buffer ends the line, so it cannot close a string.
     t.SetLine("\"abc\r\"");
@@ -165,7 +165,7 @@ TEST_F(TokenizerTest, KeywordsIgnoreCaseAndKeepTheirText) {
         Tokenizer t(&vocabulary, 200);
         t.SetLine(word);
         EXPECT_EQ(t.Scan(), kLogon) << word;
-        EXPECT_EQ(t.Text().str(), word);
+        EXPECT_EQ(t.Text().Str(), word);
     }
     EXPECT_EQ(Codes("LOGONX"), (std::vector<int>{kUnrecognized})); // words are whole
     EXPECT_EQ(Codes("?HELP"), (std::vector<int>{kQuestion, kHelp, kEndOfLine}));

@@ -146,7 +146,7 @@ TEST_F(Persistence, RecordLayoutAndRoundTripOfEveryClass) {
     EXPECT_EQ(Var<FloatWarnVariable>("PHOTO_LAMP").WarnLow(), 55.0f);
     EXPECT_EQ(Var<FloatWarnVariable>("PHOTO_LAMP").WarnHigh(), 62.0f);
     EXPECT_EQ(Var<EnumVariable>("BAUD_RATE").SelectedId(), 20381);
-    EXPECT_EQ(Var<StringVariable>("COMMAND_PROMPT").Value().str(), "N480>");
+    EXPECT_EQ(Var<StringVariable>("COMMAND_PROMPT").Value().Str(), "N480>");
     // Every loaded variable stays in the changed list and is saved again.
     EXPECT_EQ(List().ChangedList().size(), 6u);
 }
@@ -236,7 +236,7 @@ TEST_F(DamagedRecords, ValuesOutsideTheLimitsKeepTheDefault) {
     EXPECT_EQ(v.dwell, 2.5f);
     EXPECT_EQ(v.range, 800.0f);
     EXPECT_EQ(Var<FloatWarnVariable>("PHOTO_LAMP").WarnLow(), 56.0f);
-    EXPECT_EQ(Var<EnumVariable>("BAUD_RATE").SelectedName(0).str(), "300"); // first choice
+    EXPECT_EQ(Var<EnumVariable>("BAUD_RATE").SelectedName(0).Str(), "300"); // first choice
     // Only the values taken are kept for the next save.
     EXPECT_EQ(List().ChangedList().size(), 2u);
 }

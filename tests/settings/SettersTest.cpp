@@ -57,7 +57,7 @@ TEST_F(Setters, BooleanAndEnumerationChoices) {
     EXPECT_EQ(baud.SelectedId(), 20381);
     EXPECT_FALSE(baud.SelectPairByName(EString("14400")));
     EXPECT_FALSE(baud.SelectPairById(1));
-    EXPECT_EQ(baud.SelectedName(0).str(), "9600");
+    EXPECT_EQ(baud.SelectedName(0).Str(), "9600");
     EXPECT_EQ(Var<EnumVariable>("TEST_CHAN_ID").Choices().Count(), 12);
     EXPECT_EQ(Var<EnumVariable>("TEST_CHAN_ID").LongestChoice(), 18); // REGULATOR PRESSURE
 }
@@ -69,7 +69,7 @@ TEST_F(Setters, StringsKeepToLengthAndCharacterSet) {
     EXPECT_FALSE(serial.SetString(EString("AB\"C")));
     EXPECT_FALSE(serial.SetString(EString("AB\\C")));
     EXPECT_FALSE(serial.SetString(EString("it's")));
-    EXPECT_EQ(serial.Value().str(), std::string(100, '7'));
+    EXPECT_EQ(serial.Value().Str(), std::string(100, '7'));
 
     serial.SetOwnCharset(EString("01"), 0);
     EXPECT_TRUE(serial.SetString(EString("0110")));

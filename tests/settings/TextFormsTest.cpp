@@ -37,7 +37,7 @@ TEST_F(TextForms, RemoteListingOfEachClass) {
     for (const auto& c : cases) {
         SetupVariable* v = List().FindVariable(EString(c.name));
         ASSERT_NE(v, nullptr) << c.name;
-        EXPECT_EQ(v->Describe(kListing).str(), c.listing);
+        EXPECT_EQ(v->Describe(kListing).Str(), c.listing);
     }
 }
 
@@ -57,8 +57,8 @@ TEST_F(TextForms, ScriptAndFrontPanelForms) {
     for (const auto& c : cases) {
         SetupVariable* v = List().FindVariable(EString(c.name));
         ASSERT_NE(v, nullptr) << c.name;
-        EXPECT_EQ(v->Describe(kScript | kListing).str(), c.script);
-        EXPECT_EQ(v->Describe(fmtflags::kPrimaryName).str(), c.panel);
+        EXPECT_EQ(v->Describe(kScript | kListing).Str(), c.script);
+        EXPECT_EQ(v->Describe(fmtflags::kPrimaryName).Str(), c.panel);
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(TextForms, ListingLinesCarryTheReplyPrefix) {
 
     // MACHINE_ID is part of every prefix.
     ASSERT_TRUE(Var<IntegerVariable>("MACHINE_ID").SetInt(42));
-    EXPECT_EQ(ReplyPrefix('V').Right(6).str(), "0042  ");
+    EXPECT_EQ(ReplyPrefix('V').Right(6).Str(), "0042  ");
 }
 
 TEST_F(TextForms, ScriptListingCanBeSentBack) {

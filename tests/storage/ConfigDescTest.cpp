@@ -13,7 +13,7 @@
 namespace {
 
 // A text table of the lines' formats.
-bool lookup(void*, uint16_t id, uint32_t, EString& out) {
+bool Lookup(void*, uint16_t id, uint32_t, EString& out) {
     static const std::map<uint16_t, const char*> texts = {
         {10582, "N480 Calibrator"}, {15374, "Serial Number %S"}, {44940, "Library Rev %S"},
         {51251, "MS-DOS PC, %S"},   {56713, "PC104 board, %S"},  {65071, "Factory Cfg. Saved %S"},
@@ -29,7 +29,7 @@ class ConfigDescTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitObjectFramework(97);
-        InstallTextLookup(lookup, nullptr);
+        InstallTextLookup(Lookup, nullptr);
         hooks = storage::ConfigDescHooks();
         hooks.serialNumber = [] { return EString("0042"); };
         hooks.replyPrefix = [](char letter) {
@@ -41,12 +41,12 @@ protected:
         hooks = storage::ConfigDescHooks();
     }
 
-    std::vector<std::string> lines(uint32_t flags) {
+    std::vector<std::string> GetLines(uint32_t flags) {
         NamedObjectList list;
         storage::BuildConfigDescList(list);
         std::vector<std::string> out;
         for (RootObject* line : list.Members())
-            out.push_back(line->Describe(flags).str());
+            out.push_back(line->Describe(flags).Str());
         return out;
     }
 
@@ -56,28 +56,28 @@ protected:
 } // namespace
 
 TEST_F(ConfigDescTest, LinesInOrderWithTheirValues) {
-    const auto text = lines(0);
+    const auto text = GetLines(0);
     ASSERT_EQ(text.size(), 8u); // no factory-save line
     EXPECT_EQ(text[0], "N480 Calibrator");
     EXPECT_EQ(text[1], "INVALID"); // the part number is product data, absent here
     EXPECT_EQ(text[2], "Serial Number 0042");
-    EXPECT_EQ(text[4], "Library Rev " + VersionText().str());
-    EXPECT_EQ(text[6], "MS-DOS PC, " + OsNameText().str());
+    EXPECT_EQ(text[4], "Library Rev " + VersionText().Str());
+    EXPECT_EQ(text[6], "MS-DOS PC, " + OsNameText().Str());
     EXPECT_EQ(text[7], "Support line");
 
     hooks.cpuType = [] { return 1; };
     hooks.factoryDate = [](DateTime& d) { return d.SetDateTime(2024, 3, 5, 10, 0, 0); };
-    const auto withDate = lines(0);
+    const auto withDate = GetLines(0);
     ASSERT_EQ(withDate.size(), 9u);
-    EXPECT_EQ(withDate[6], "PC104 board, " + OsNameText().str());
+    EXPECT_EQ(withDate[6], "PC104 board, " + OsNameText().Str());
     DateTime d;
     d.SetDateTime(2024, 3, 5, 10, 0, 0);
-    EXPECT_EQ(withDate[7], "Factory Cfg. Saved " + d.DateText(2).str());
+    EXPECT_EQ(withDate[7], "Factory Cfg. Saved " + d.DateText(2).Str());
     EXPECT_EQ(withDate[8], "Support line");
 }
 
 TEST_F(ConfigDescTest, RemoteFormCarriesThePrefixAndTheLineNumber) {
-    const auto text = lines(0x0001);
+    const auto text = GetLines(0x0001);
     EXPECT_EQ(text[0], "V  12:00  0001  CONFIG[0]=N480 Calibrator");
     EXPECT_EQ(text[2], "V  12:00  0001  CONFIG[2]=Serial Number 0042");
     EXPECT_EQ(text[7], "V  12:00  0001  CONFIG[7]=Support line");

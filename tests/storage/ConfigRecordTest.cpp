@@ -30,7 +30,7 @@ protected:
     void TearDown() override { fs.RemoveDevice(config.get()); }
 
     // A record body of module values and then `blocks` blocks of payload.
-    static ConfigRecord::Body values(uint32_t a, uint16_t b, size_t payload = 0) {
+    static ConfigRecord::Body Values(uint32_t a, uint16_t b, size_t payload = 0) {
         return [=](SerialArchive& ar) {
             ar.WriteU32(a);
             ar.WriteU16(b);
@@ -39,7 +39,7 @@ protected:
         };
     }
 
-    bool exists(const EString& path) {
+    bool Exists(const EString& path) {
         File f(fs, path);
         return f.Open(File::kRead) == kOk;
     }
@@ -53,11 +53,11 @@ protected:
 } // namespace
 
 TEST(RecordName, VersionsAndKeys) {
-    EXPECT_EQ(storage::VersionedRecordName("CONFIG", "Vars", 2).str(), "CONFIG/N480 Vars-2");
-    EXPECT_EQ(storage::KeyedRecordName("CONFIG", "SRC", 0x1234 ^ 0x00FF, 1).str(),
+    EXPECT_EQ(storage::VersionedRecordName("CONFIG", "Vars", 2).Str(), "CONFIG/N480 Vars-2");
+    EXPECT_EQ(storage::KeyedRecordName("CONFIG", "SRC", 0x1234 ^ 0x00FF, 1).Str(),
               "CONFIG/N480 SRC-12ca");
-    EXPECT_EQ(storage::KeyedRecordName("CONFIG", "MFC", 0x0003, 3).str(), "CONFIG/N480 MFC-0000");
-    EXPECT_EQ(storage::KeyedRecordName("CONFIG", "CHST", 0xABCD, 1).str(), "CONFIG/N480 CHST-abcc");
+    EXPECT_EQ(storage::KeyedRecordName("CONFIG", "MFC", 0x0003, 3).Str(), "CONFIG/N480 MFC-0000");
+    EXPECT_EQ(storage::KeyedRecordName("CONFIG", "CHST", 0xABCD, 1).Str(), "CONFIG/N480 CHST-abcc");
     EXPECT_TRUE(storage::HasKeySuffix("N480 SRC-0a9f"));
     for (const char* name : {"N480 Vars-2", "N480 SRC-0A9F", "N480 SRC-0a9", "SRC0a9f", "-0a9g"})
         EXPECT_FALSE(storage::HasKeySuffix(name)) << name;
@@ -79,8 +79,8 @@ TEST_F(ConfigRecordTest, SaveCreatesThenUpdatesAndLoadReadsBack) {
         b = ar.ReadU16();
     };
     EXPECT_EQ(record.Load(read), storage::kFileNotFound);
-    ASSERT_EQ(record.Save(values(7, 8)), kOk);
-    ASSERT_EQ(record.Save(values(70, 80)), kOk);
+    ASSERT_EQ(record.Save(Values(7, 8)), kOk);
+    ASSERT_EQ(record.Save(Values(70, 80)), kOk);
     ASSERT_EQ(record.Load(read), kOk);
     EXPECT_EQ(a, 70u);
     EXPECT_EQ(b, 80);
@@ -97,7 +97,7 @@ TEST_F(ConfigRecordTest, SaveCreatesThenUpdatesAndLoadReadsBack) {
 
 TEST_F(ConfigRecordTest, DamagedRecordIsSkipped) {
     ConfigRecord record(fs, "CONFIG/N480 Vars-2");
-    ASSERT_EQ(record.Save(values(1, 2, 50)), kOk);
+    ASSERT_EQ(record.Save(Values(1, 2, 50)), kOk);
     const int index = config->FindEntry(0, "N480 Vars-2");
     volume::DirEntry e;
     ASSERT_EQ(config->ReadEntry(index, e), kOk);
@@ -115,35 +115,35 @@ TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheDirectoryIsFull) {
     int made = 0;
     for (int i = 0; i < 10; ++i, ++made)
         ASSERT_EQ(
-            ConfigRecord(fs, storage::KeyedRecordName("CONFIG", "SRC", i, 1)).Save(values(i, 0)),
+            ConfigRecord(fs, storage::KeyedRecordName("CONFIG", "SRC", i, 1)).Save(Values(i, 0)),
             kOk);
     while (made < config->EntryCount()) {
         const EString path =
             EString("CONFIG/N480 X") + EString(std::to_string(made)) + EString("-1");
-        ASSERT_EQ(ConfigRecord(fs, path).Save(values(made, 0)), kOk);
+        ASSERT_EQ(ConfigRecord(fs, path).Save(Values(made, 0)), kOk);
         ++made;
     }
     // A versioned record does not clear anything.
-    EXPECT_EQ(ConfigRecord(fs, "CONFIG/N480 New-1").Save(values(1, 1)), storage::kDirectoryFull);
+    EXPECT_EQ(ConfigRecord(fs, "CONFIG/N480 New-1").Save(Values(1, 1)), storage::kDirectoryFull);
 
     const EString current = storage::KeyedRecordName("CONFIG", "SRC", 0x4444, 1);
     ConfigRecord record(fs, current);
-    ASSERT_EQ(record.Save(values(99, 9)), kOk);
-    EXPECT_TRUE(exists(current));
+    ASSERT_EQ(record.Save(Values(99, 9)), kOk);
+    EXPECT_TRUE(Exists(current));
     for (int i = 0; i < 10; ++i)
-        EXPECT_FALSE(exists(storage::KeyedRecordName("CONFIG", "SRC", i, 1)));
-    EXPECT_TRUE(exists("CONFIG/N480 X10-1"));
+        EXPECT_FALSE(Exists(storage::KeyedRecordName("CONFIG", "SRC", i, 1)));
+    EXPECT_TRUE(Exists("CONFIG/N480 X10-1"));
 }
 
 TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheVolumeIsFull) {
     const EString old = storage::KeyedRecordName("CONFIG", "MFC", 0x1111, 3);
-    ASSERT_EQ(ConfigRecord(fs, old).Save(values(1, 1, 60 * 128)), kOk);
-    ASSERT_EQ(ConfigRecord(fs, "CONFIG/N480 Vars-2").Save(values(1, 1, 40 * 128)), kOk);
+    ASSERT_EQ(ConfigRecord(fs, old).Save(Values(1, 1, 60 * 128)), kOk);
+    ASSERT_EQ(ConfigRecord(fs, "CONFIG/N480 Vars-2").Save(Values(1, 1, 40 * 128)), kOk);
     const EString current = storage::KeyedRecordName("CONFIG", "MFC", 0x2222, 3);
     ConfigRecord record(fs, current);
-    ASSERT_EQ(record.Save(values(5, 6, 30 * 128)), kOk);
-    EXPECT_FALSE(exists(old));
-    EXPECT_TRUE(exists("CONFIG/N480 Vars-2"));
+    ASSERT_EQ(record.Save(Values(5, 6, 30 * 128)), kOk);
+    EXPECT_FALSE(Exists(old));
+    EXPECT_TRUE(Exists("CONFIG/N480 Vars-2"));
     uint32_t a = 0;
     ASSERT_EQ(record.Load([&](SerialArchive& ar) { a = ar.ReadU32(); }), kOk);
     EXPECT_EQ(a, 5u);
@@ -162,5 +162,5 @@ TEST_F(ConfigRecordTest, ListsStoreAndLoadInPlaceOrWithCreation) {
         record.Load([&](SerialArchive& ar) { loaded.Serialize(ar); }, ConfigRecord::kLoadCreating),
         kOk);
     ASSERT_EQ(loaded.Count(), 2);
-    EXPECT_EQ(static_cast<NamedObject*>(loaded.At(loaded.LastNode()))->PrimaryName().str(), "TWO");
+    EXPECT_EQ(static_cast<NamedObject*>(loaded.At(loaded.LastNode()))->PrimaryName().Str(), "TWO");
 }

@@ -27,39 +27,39 @@ constexpr int kRecords = 6;
 constexpr int kRounds = 300;
 constexpr auto kBudget = std::chrono::seconds(12);
 
-EString recordPath(int r) {
+EString RecordPath(int r) {
     return EString("CONFIG/N480 R") + EString(std::to_string(r)) + EString("-1");
 }
 
 // A record's content is derived from its value alone, so a reader can tell
 // a complete record from a mixture.
-size_t payloadSize(uint32_t value) {
+size_t PayloadSize(uint32_t value) {
     return 20 + (value * 2654435761u) % 900;
 }
-uint8_t payloadByte(uint32_t value, size_t i) {
+uint8_t PayloadByte(uint32_t value, size_t i) {
     return static_cast<uint8_t>(value * 31 + i * 7);
 }
 
-void writeRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
+void WriteRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
     auto body = [value](SerialArchive& ar) {
         ar.WriteU32(value);
-        const size_t n = payloadSize(value);
+        const size_t n = PayloadSize(value);
         ar.WriteU32(static_cast<uint32_t>(n));
         for (size_t i = 0; i < n; ++i)
-            ar.WriteU8(payloadByte(value, i));
+            ar.WriteU8(PayloadByte(value, i));
     };
     if (!replace) {
-        static_cast<void>(storage::ConfigRecord(fs, recordPath(r)).Save(body)); // may be cut short
+        static_cast<void>(storage::ConfigRecord(fs, RecordPath(r)).Save(body)); // may be cut short
         return;
     }
-    SerialArchive ar(fs, recordPath(r));
+    SerialArchive ar(fs, RecordPath(r));
     if (ar.Open(File::kWrite | File::kCreate, volume::kChecksummed) != kOk) return;
     ar.SetMode(Archive::kStoring);
     body(ar);
     ar.Close();
 }
 
-[[noreturn]] void writerProcess(uint32_t generation) {
+[[noreturn]] void WriterProcess(uint32_t generation) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     AMXSemaphore board("pcsm", AMXSemaphore::kResource);
     auto device = MakeDevice(kConfigVolume, "config.bin", board);
@@ -77,15 +77,15 @@ void writeRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (uint32_t i = 0; std::chrono::steady_clock::now() < end; ++i) {
         const int r = static_cast<int>(rng() % kRecords);
-        writeRecord(fs, r, (generation << 16) | (i & 0xFFFF), rng() % 3 == 0);
+        WriteRecord(fs, r, (generation << 16) | (i & 0xFFFF), rng() % 3 == 0);
     }
     _exit(0);
 }
 
 // Checks every record; returns a failure text or "".
-std::string verify(FileSystem& fs, uint32_t generation) {
+std::string Verify(FileSystem& fs, uint32_t generation) {
     for (int r = 0; r < kRecords; ++r) {
-        SerialArchive ar(fs, recordPath(r));
+        SerialArchive ar(fs, RecordPath(r));
         const int st = ar.Open(File::kRead);
         if (st == storage::kFileNotFound) continue;
         if (st != kOk) return "open status " + std::to_string(st);
@@ -93,9 +93,9 @@ std::string verify(FileSystem& fs, uint32_t generation) {
         const uint32_t value = ar.ReadU32();
         const uint32_t n = ar.ReadU32();
         if (value >> 16 > generation) return "value from the future";
-        if (n != payloadSize(value)) return "wrong payload size";
+        if (n != PayloadSize(value)) return "wrong payload size";
         for (size_t i = 0; i < n; ++i)
-            if (ar.ReadU8() != payloadByte(value, i))
+            if (ar.ReadU8() != PayloadByte(value, i))
                 return "garbage in record " + std::to_string(r);
         // An update in place keeps a longer old size; the value read is whole.
         if (ar.HasError()) return "record shorter than its content";
@@ -114,7 +114,7 @@ TEST(CrashTest, KilledWriterNeverLeavesAPartialVolumeOrRecord) {
     for (; rounds < kRounds && std::chrono::steady_clock::now() < deadline; ++rounds) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) writerProcess(static_cast<uint32_t>(rounds + 1));
+        if (child == 0) WriterProcess(static_cast<uint32_t>(rounds + 1));
         usleep(static_cast<useconds_t>(rng() % 25000));
         kill(child, SIGKILL);
         int status = 0;
@@ -132,7 +132,7 @@ TEST(CrashTest, KilledWriterNeverLeavesAPartialVolumeOrRecord) {
         EXPECT_TRUE(device->KeptAsidePath().empty());
         FileSystem fs;
         fs.AddDevice(device.get());
-        const std::string failure = verify(fs, static_cast<uint32_t>(rounds + 1));
+        const std::string failure = Verify(fs, static_cast<uint32_t>(rounds + 1));
         ASSERT_EQ(failure, "") << "round " << rounds;
         fs.RemoveDevice(device.get());
     }

@@ -20,14 +20,14 @@ protected:
     TempDir dir;
     AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
 
-    std::unique_ptr<EPC_DOSFileStorageDevice> mountConfig(const std::string& file = "config.bin") {
+    std::unique_ptr<EPC_DOSFileStorageDevice> MountConfig(const std::string& file = "config.bin") {
         auto device = MakeDevice(kConfigVolume, file, board);
         EXPECT_EQ(device->Mount(), storage::kOk);
         return device;
     }
 
     // Writes one file with the given bytes on a mounted device.
-    void writeFile(StorageDevice& device, const char* path, const Bytes& bytes) {
+    void WriteFile(StorageDevice& device, const char* path, const Bytes& bytes) {
         FileSystem fs;
         fs.AddDevice(&device);
         File f(fs, path);
@@ -38,7 +38,7 @@ protected:
         fs.RemoveDevice(&device);
     }
 
-    Bytes readFile(StorageDevice& device, const char* path, int* status = nullptr) {
+    Bytes ReadFile(StorageDevice& device, const char* path, int* status = nullptr) {
         FileSystem fs;
         fs.AddDevice(&device);
         File f(fs, path);
@@ -53,12 +53,12 @@ protected:
     }
 };
 
-FsHeader fsHeaderAt(const Bytes& image, size_t offset) {
+FsHeader FsHeaderAt(const Bytes& image, size_t offset) {
     return DecodeFsHeader(image.data() + offset + kFsHeaderOffset);
 }
 
-void expectFormatted(const Bytes& image, size_t copyOffset, int b, int m, int e, uint16_t options) {
-    const FsHeader h = fsHeaderAt(image, copyOffset);
+void ExpectFormatted(const Bytes& image, size_t copyOffset, int b, int m, int e, uint16_t options) {
+    const FsHeader h = FsHeaderAt(image, copyOffset);
     EXPECT_EQ(h.magic, kFileSystemMagic);
     EXPECT_EQ(h.blockSize, b);
     EXPECT_EQ(h.blocksPerCopy, m);
@@ -99,7 +99,7 @@ TEST_F(DeviceTest, FirstStartCreatesAndFormatsBothVolumesSecondStartFindsThem) {
     DeviceHeader dh;
     ASSERT_TRUE(DecodeDeviceHeader(config.data(), dh));
     EXPECT_TRUE(std::all_of(config.begin() + 8, config.begin() + 14, [](uint8_t b) { return !b; }));
-    expectFormatted(config, 0, 128, 128, 43, kTwoCopies);
+    ExpectFormatted(config, 0, 128, 128, 43, kTwoCopies);
     // Only copy 0 is formatted; the factory copy stays empty until saved.
     EXPECT_TRUE(
         std::all_of(config.begin() + 128 * 128, config.end(), [](uint8_t b) { return !b; }));
@@ -110,26 +110,26 @@ TEST_F(DeviceTest, FirstStartCreatesAndFormatsBothVolumesSecondStartFindsThem) {
     EXPECT_EQ(dh.blockSize, 1024);
     EXPECT_EQ(dh.blockCount, 2048);
     EXPECT_EQ(dh.deviceId, 18681);
-    expectFormatted(data, 0, 1024, 2048, 31, 0);
+    ExpectFormatted(data, 0, 1024, 2048, 31, 0);
 }
 
 TEST_F(DeviceTest, ZeroedFileSystemHeaderRestoresTheFactoryCopyOrFormats) {
     {
-        auto config = mountConfig();
-        writeFile(*config, "CONFIG/N480 Vars-2", Bytes(300, 0x11));
+        auto config = MountConfig();
+        WriteFile(*config, "CONFIG/N480 Vars-2", Bytes(300, 0x11));
         ASSERT_EQ(config->SaveFactoryCopy(), storage::kOk);
-        writeFile(*config, "CONFIG/N480 Vars-2", Bytes(300, 0x22));
-        writeFile(*config, "CONFIG/after", Bytes(10, 0x33));
+        WriteFile(*config, "CONFIG/N480 Vars-2", Bytes(300, 0x22));
+        WriteFile(*config, "CONFIG/after", Bytes(10, 0x33));
     }
     Bytes image = ReadHostFile("config.bin");
     std::fill(image.begin() + 16, image.begin() + 32, 0);
     WriteHostFile("config.bin", image);
     {
-        auto config = mountConfig();
+        auto config = MountConfig();
         EXPECT_TRUE(config->InitialisedAtStart());
-        EXPECT_EQ(readFile(*config, "CONFIG/N480 Vars-2"), Bytes(300, 0x11));
+        EXPECT_EQ(ReadFile(*config, "CONFIG/N480 Vars-2"), Bytes(300, 0x11));
         int st = 0;
-        readFile(*config, "CONFIG/after", &st);
+        ReadFile(*config, "CONFIG/after", &st);
         EXPECT_EQ(st, storage::kFileNotFound);
     }
     // Without a factory copy the volume is formatted.
@@ -137,30 +137,30 @@ TEST_F(DeviceTest, ZeroedFileSystemHeaderRestoresTheFactoryCopyOrFormats) {
     std::fill(image.begin() + 16, image.begin() + 32, 0);
     std::fill(image.begin() + 128 * 128, image.end(), 0);
     WriteHostFile("config.bin", image);
-    auto config = mountConfig();
+    auto config = MountConfig();
     EXPECT_TRUE(config->InitialisedAtStart());
     int st = 0;
-    readFile(*config, "CONFIG/N480 Vars-2", &st);
+    ReadFile(*config, "CONFIG/N480 Vars-2", &st);
     EXPECT_EQ(st, storage::kFileNotFound);
-    expectFormatted(ReadHostFile("config.bin"), 0, 128, 128, 43, kTwoCopies);
+    ExpectFormatted(ReadHostFile("config.bin"), 0, 128, 128, 43, kTwoCopies);
 }
 
 TEST_F(DeviceTest, DamagedDeviceHeaderKeepsTheFileAsideAndStillRestoresTheFactoryCopy) {
     {
-        auto config = mountConfig();
-        writeFile(*config, "CONFIG/N480 Vars-2", Bytes(200, 0x44));
+        auto config = MountConfig();
+        WriteFile(*config, "CONFIG/N480 Vars-2", Bytes(200, 0x44));
         ASSERT_EQ(config->SaveFactoryCopy(), storage::kOk);
-        writeFile(*config, "CONFIG/N480 Vars-2", Bytes(200, 0x55));
+        WriteFile(*config, "CONFIG/N480 Vars-2", Bytes(200, 0x55));
     }
     Bytes damaged = ReadHostFile("config.bin");
     damaged[3] ^= 0x01; // block count no longer matches the CRC
     WriteHostFile("config.bin", damaged);
 
-    auto config = mountConfig();
+    auto config = MountConfig();
     EXPECT_TRUE(config->InitialisedAtStart());
     EXPECT_EQ(config->KeptAsidePath(), "config.bin.damaged-1");
     EXPECT_EQ(ReadHostFile("config.bin.damaged-1"), damaged);
-    EXPECT_EQ(readFile(*config, "CONFIG/N480 Vars-2"), Bytes(200, 0x44));
+    EXPECT_EQ(ReadFile(*config, "CONFIG/N480 Vars-2"), Bytes(200, 0x44));
     EXPECT_EQ(ReadHostFile("config.bin").size(), 32768u);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DeviceTest, UnusableFilesAreKeptAsideNeverOverwritten) {
         for (const auto& name : DirectoryNames(dir.Path()))
             ::unlink(name.c_str());
         WriteHostFile("config.bin", c.content);
-        auto config = mountConfig();
+        auto config = MountConfig();
         EXPECT_TRUE(config->InitialisedAtStart());
         EXPECT_EQ(config->KeptAsidePath(), c.aside);
         if (*c.aside) {
@@ -194,7 +194,7 @@ TEST_F(DeviceTest, UnusableFilesAreKeptAsideNeverOverwritten) {
         }
         EXPECT_EQ(DirectoryNames(dir.Path()).size(), *c.aside ? 2u : 1u);
         config.reset();
-        expectFormatted(ReadHostFile("config.bin"), 0, 128, 128, 43, kTwoCopies);
+        ExpectFormatted(ReadHostFile("config.bin"), 0, 128, 128, 43, kTwoCopies);
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(DeviceTest, ReadOnlyDeviceNeverCreatesOrRenames) {
 }
 
 TEST_F(DeviceTest, BlockTransfersStayInsideTheVolume) {
-    auto config = mountConfig();
+    auto config = MountConfig();
     uint8_t buffer[256] = {};
     struct Case {
         int block, offset, length, status;
@@ -239,10 +239,10 @@ TEST_F(DeviceTest, BlockTransfersStayInsideTheVolume) {
 
 TEST_F(DeviceTest, ChainLinkIntoTheFactoryCopyIsABrokenChain) {
     {
-        auto config = mountConfig();
-        writeFile(*config, "CONFIG/secret", Bytes(128, 0x77));
+        auto config = MountConfig();
+        WriteFile(*config, "CONFIG/secret", Bytes(128, 0x77));
         ASSERT_EQ(config->SaveFactoryCopy(), storage::kOk);
-        writeFile(*config, "CONFIG/file", Bytes(300, 0x66)); // three blocks
+        WriteFile(*config, "CONFIG/file", Bytes(300, 0x66)); // three blocks
     }
     Bytes image = ReadHostFile("config.bin");
     DirEntry file;
@@ -257,10 +257,10 @@ TEST_F(DeviceTest, ChainLinkIntoTheFactoryCopyIsABrokenChain) {
     FixSystemChecksum(image, 128, 0);
     WriteHostFile("config.bin", image);
 
-    auto config = mountConfig();
+    auto config = MountConfig();
     EXPECT_FALSE(config->InitialisedAtStart());
     int st = 0;
-    const Bytes got = readFile(*config, "CONFIG/file", &st);
+    const Bytes got = ReadFile(*config, "CONFIG/file", &st);
     EXPECT_EQ(st, storage::kFormatError);
     EXPECT_LE(got.size(), 128u);
     EXPECT_EQ(std::count(got.begin(), got.end(), 0x77), 0);
@@ -268,10 +268,10 @@ TEST_F(DeviceTest, ChainLinkIntoTheFactoryCopyIsABrokenChain) {
 
 TEST_F(DeviceTest, InvalidateMakesTheNextStartRestoreAndEraseRemovesTheFile) {
     {
-        auto config = mountConfig();
-        writeFile(*config, "CONFIG/kept", Bytes(5, 1));
+        auto config = MountConfig();
+        WriteFile(*config, "CONFIG/kept", Bytes(5, 1));
         ASSERT_EQ(config->SaveFactoryCopy(), storage::kOk);
-        writeFile(*config, "CONFIG/lost", Bytes(5, 2));
+        WriteFile(*config, "CONFIG/lost", Bytes(5, 2));
         ASSERT_EQ(config->Invalidate(false), storage::kOk);
         EXPECT_EQ(config->MountStatus(), storage::kNoDevice);
         // Already on disk, before the device goes.
@@ -280,16 +280,16 @@ TEST_F(DeviceTest, InvalidateMakesTheNextStartRestoreAndEraseRemovesTheFile) {
             std::all_of(onDisk.begin() + 16, onDisk.begin() + 32, [](uint8_t b) { return !b; }));
     }
     {
-        auto config = mountConfig();
+        auto config = MountConfig();
         EXPECT_TRUE(config->InitialisedAtStart());
-        EXPECT_EQ(readFile(*config, "CONFIG/kept"), Bytes(5, 1));
+        EXPECT_EQ(ReadFile(*config, "CONFIG/kept"), Bytes(5, 1));
         ASSERT_EQ(config->Invalidate(true), storage::kOk);
     }
     EXPECT_FALSE(HostFileExists("config.bin"));
-    auto config = mountConfig();
+    auto config = MountConfig();
     EXPECT_TRUE(config->InitialisedAtStart());
     int st = 0;
-    readFile(*config, "CONFIG/kept", &st);
+    ReadFile(*config, "CONFIG/kept", &st);
     EXPECT_EQ(st, storage::kFileNotFound);
 }
 
@@ -299,7 +299,7 @@ TEST_F(DeviceTest, FailedHostWriteKeepsTheChangesAndReportsIt) {
     ASSERT_EQ(config->Mount(), storage::kOk);
     const Bytes before = store.files["config.bin"];
     store.refuseReplace = true;
-    writeFile(*config, "CONFIG/x", Bytes(10, 9));
+    WriteFile(*config, "CONFIG/x", Bytes(10, 9));
     EXPECT_EQ(config->FlushDevice(), storage::kFormatError);
     EXPECT_TRUE(config->Dirty());
     EXPECT_EQ(store.files["config.bin"], before);

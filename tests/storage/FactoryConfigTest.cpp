@@ -26,17 +26,17 @@ protected:
         storage::SetResetHook(nullptr);
     }
 
-    int start(const storage::StorageOptions& options = {}) {
+    int Start(const storage::StorageOptions& options = {}) {
         storage::ShutdownStorage();
         return storage::InitStorage(options, board);
     }
 
-    static int save(const char* path, uint32_t value) {
+    static int Save(const char* path, uint32_t value) {
         storage::ConfigRecord record(*storage::FileSystemInstance(), path);
         return record.Save([=](SerialArchive& ar) { ar.WriteU32(value); });
     }
 
-    static uint32_t load(const char* path) {
+    static uint32_t Load(const char* path) {
         uint32_t value = 0;
         storage::ConfigRecord record(*storage::FileSystemInstance(), path);
         record.Load([&](SerialArchive& ar) { value = ar.ReadU32(); });
@@ -61,30 +61,30 @@ TEST(StorageModule, DataSizeRule) {
 }
 
 TEST_F(StorageModuleTest, FirstStartMakesBothVolumesSecondStartFindsThem) {
-    EXPECT_EQ(start(), 2); // no resource file: "RESOURCE" is left out
+    EXPECT_EQ(Start(), 2); // no resource file: "RESOURCE" is left out
     EXPECT_TRUE(storage::DataInitialised());
     EXPECT_TRUE(storage::ConfigInitialised());
     EXPECT_EQ(storage::Device("RESOURCE"), nullptr);
     ASSERT_NE(storage::Device("config"), nullptr);
-    ASSERT_EQ(save("CONFIG/N480 Vars-2", 1234), kOk);
-    ASSERT_EQ(save("DATA/N480 O3Csh-4", 99), kOk);
+    ASSERT_EQ(Save("CONFIG/N480 Vars-2", 1234), kOk);
+    ASSERT_EQ(Save("DATA/N480 O3Csh-4", 99), kOk);
     storage::ShutdownStorage();
     EXPECT_EQ(storage::FileSystemInstance(), nullptr);
     EXPECT_EQ(ReadHostFile("config.bin").size(), 32768u);
     EXPECT_EQ(ReadHostFile("data.bin").size(), 2097152u);
 
-    EXPECT_EQ(start(), 2);
+    EXPECT_EQ(Start(), 2);
     EXPECT_FALSE(storage::DataInitialised());
     EXPECT_FALSE(storage::ConfigInitialised());
-    EXPECT_EQ(load("CONFIG/N480 Vars-2"), 1234u);
-    EXPECT_EQ(load("DATA/N480 O3Csh-4"), 99u);
+    EXPECT_EQ(Load("CONFIG/N480 Vars-2"), 1234u);
+    EXPECT_EQ(Load("DATA/N480 O3Csh-4"), 99u);
 }
 
 TEST_F(StorageModuleTest, ResourceDeviceLivesUntilRemoved) {
     WriteHostFile("n480sim", BuildReadOnlyImage({{"Tables", Bytes(4, 0)}}));
     storage::StorageOptions options;
     options.resourceFileName = "n480sim";
-    EXPECT_EQ(start(options), 3);
+    EXPECT_EQ(Start(options), 3);
     ASSERT_NE(storage::Device("RESOURCE"), nullptr);
     storage::RemoveResourceDevice();
     EXPECT_EQ(storage::Device("RESOURCE"), nullptr);
@@ -94,39 +94,39 @@ TEST_F(StorageModuleTest, ResourceDeviceLivesUntilRemoved) {
 TEST_F(StorageModuleTest, ConfigurationFileOtherThanTheDefault) {
     storage::StorageOptions options;
     options.configFileName = "other.cfg";
-    EXPECT_EQ(start(options), 2);
+    EXPECT_EQ(Start(options), 2);
     EXPECT_EQ(ReadHostFile("other.cfg").size(), 32768u);
     // The data file given as the configuration file is not shared.
     options.configFileName = "data.bin";
-    EXPECT_EQ(start(options), 1);
+    EXPECT_EQ(Start(options), 1);
     EXPECT_EQ(storage::Device("CONFIG"), nullptr);
     storage::ShutdownStorage();
     EXPECT_EQ(ReadHostFile("data.bin").size(), 2097152u);
 }
 
 TEST_F(StorageModuleTest, FactoryConfigurationComesBackAfterAConfigurationReset) {
-    start();
+    Start();
     FileSystem& fs = *storage::FileSystemInstance();
     DateTime date;
     EXPECT_FALSE(storage::FactorySaveDate(fs, date));
-    ASSERT_EQ(save("CONFIG/N480 Vars-2", 1), kOk);
+    ASSERT_EQ(Save("CONFIG/N480 Vars-2", 1), kOk);
     ASSERT_EQ(storage::SaveFactoryConfiguration(fs), kOk);
     ASSERT_TRUE(storage::FactorySaveDate(fs, date));
     const uint32_t saved = date.Seconds();
     EXPECT_LE(saved, DateTime::Now().Seconds());
     EXPECT_GT(saved + 60, DateTime::Now().Seconds());
-    ASSERT_EQ(save("CONFIG/N480 Vars-2", 2), kOk);
-    ASSERT_EQ(save("DATA/N480 O3Csh-4", 3), kOk);
+    ASSERT_EQ(Save("CONFIG/N480 Vars-2", 2), kOk);
+    ASSERT_EQ(Save("DATA/N480 O3Csh-4", 3), kOk);
 
     int resets = 0;
     storage::SetResetHook([&] { ++resets; });
     EXPECT_EQ(storage::ResetMemory(fs, storage::MemoryReset::Config), kOk);
     EXPECT_EQ(resets, 1);
-    start();
+    Start();
     EXPECT_TRUE(storage::ConfigInitialised());
     EXPECT_FALSE(storage::DataInitialised());
-    EXPECT_EQ(load("CONFIG/N480 Vars-2"), 1u);
-    EXPECT_EQ(load("DATA/N480 O3Csh-4"), 3u);
+    EXPECT_EQ(Load("CONFIG/N480 Vars-2"), 1u);
+    EXPECT_EQ(Load("DATA/N480 O3Csh-4"), 3u);
     ASSERT_TRUE(storage::FactorySaveDate(*storage::FileSystemInstance(), date));
     EXPECT_EQ(date.Seconds(), saved);
 }
@@ -150,21 +150,21 @@ TEST_F(StorageModuleTest, MemoryResets) {
         SCOPED_TRACE(static_cast<int>(c.which));
         ::unlink("config.bin");
         ::unlink("data.bin");
-        start();
-        ASSERT_EQ(save("CONFIG/N480 Vars-2", 1), kOk);
+        Start();
+        ASSERT_EQ(Save("CONFIG/N480 Vars-2", 1), kOk);
         ASSERT_EQ(storage::SaveFactoryConfiguration(*storage::FileSystemInstance()), kOk);
-        ASSERT_EQ(save("CONFIG/N480 Vars-2", 2), kOk);
-        ASSERT_EQ(save("DATA/N480 O3Csh-4", 5), kOk);
+        ASSERT_EQ(Save("CONFIG/N480 Vars-2", 2), kOk);
+        ASSERT_EQ(Save("DATA/N480 O3Csh-4", 5), kOk);
         FileSystem& fs = *storage::FileSystemInstance();
         EXPECT_EQ(c.flags ? storage::ResetStorage(fs, c.flags) : storage::ResetMemory(fs, c.which),
                   kOk);
         const bool erased = c.which == storage::MemoryReset::EraseDataAndConfig;
         EXPECT_EQ(HostFileExists("config.bin"), !erased);
         EXPECT_EQ(HostFileExists("data.bin"), !erased && !(c.flags & kErase));
-        start();
+        Start();
         EXPECT_EQ(storage::DataInitialised(), c.dataInitialised);
         EXPECT_EQ(storage::ConfigInitialised(), c.configInitialised);
-        EXPECT_EQ(load("CONFIG/N480 Vars-2"), c.configValue);
-        EXPECT_EQ(load("DATA/N480 O3Csh-4"), c.dataInitialised ? 0u : 5u);
+        EXPECT_EQ(Load("CONFIG/N480 Vars-2"), c.configValue);
+        EXPECT_EQ(Load("DATA/N480 O3Csh-4"), c.dataInitialised ? 0u : 5u);
     }
 }

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override { fs.RemoveDevice(config.get()); }
 
-    int save(const char* path, const Bytes& bytes, int mode = File::kWrite | File::kCreate) {
+    int Save(const char* path, const Bytes& bytes, int mode = File::kWrite | File::kCreate) {
         File f(fs, path);
         int st = f.Open(mode, kChecksummed);
         if (st != kOk) return st;
@@ -33,7 +33,7 @@ protected:
         return f.Close();
     }
 
-    Bytes load(const char* path, int* status = nullptr) {
+    Bytes Load(const char* path, int* status = nullptr) {
         File f(fs, path);
         Bytes out(40000);
         int st = f.Open(File::kRead);
@@ -44,7 +44,7 @@ protected:
         return out;
     }
 
-    int freeBlocks() {
+    int FreeBlocks() {
         int count = 0;
         uint16_t k = config->Header().firstFree;
         while (k != 0 && count < 200) {
@@ -56,14 +56,14 @@ protected:
     }
 
     // Fills the volume with one file until no block is left.
-    void fillVolume() {
-        const int blocks = freeBlocks();
-        ASSERT_EQ(save("CONFIG/filler", Bytes(static_cast<size_t>(blocks) * 128, 0xEE)), kOk);
-        ASSERT_EQ(freeBlocks(), 0);
+    void FillVolume() {
+        const int blocks = FreeBlocks();
+        ASSERT_EQ(Save("CONFIG/filler", Bytes(static_cast<size_t>(blocks) * 128, 0xEE)), kOk);
+        ASSERT_EQ(FreeBlocks(), 0);
     }
 
     // Flips one data byte of a file directly on the device.
-    void damage(const char* name) {
+    void Damage(const char* name) {
         File f(fs, EString("CONFIG/") + name);
         ASSERT_EQ(f.Open(File::kRead), kOk);
         f.Close();
@@ -82,7 +82,7 @@ protected:
     FileSystem fs;
 };
 
-Bytes pattern(size_t n, uint8_t seed) {
+Bytes Pattern(size_t n, uint8_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i)
         b[i] = static_cast<uint8_t>(seed + i * 7);
@@ -92,7 +92,7 @@ Bytes pattern(size_t n, uint8_t seed) {
 } // namespace
 
 TEST_F(FileTest, OpenRefusalsAndTheirStatuses) {
-    ASSERT_EQ(save("CONFIG/present", Bytes(3, 1)), kOk);
+    ASSERT_EQ(Save("CONFIG/present", Bytes(3, 1)), kOk);
     struct Case {
         const char* path;
         int mode;
@@ -121,7 +121,7 @@ TEST_F(FileTest, OpenRefusalsAndTheirStatuses) {
 }
 
 TEST_F(FileTest, SeekStaysWithinTheFile) {
-    ASSERT_EQ(save("CONFIG/f", Bytes(10, 1)), kOk);
+    ASSERT_EQ(Save("CONFIG/f", Bytes(10, 1)), kOk);
     File f(fs, "CONFIG/f");
     ASSERT_EQ(f.Open(File::kRead), kOk);
     EXPECT_EQ(f.Seek(10, File::kFromStart), kOk);
@@ -137,26 +137,26 @@ TEST_F(FileTest, SeekStaysWithinTheFile) {
 }
 
 TEST_F(FileTest, DataRoundTripsAcrossBlocksAndAppends) {
-    const Bytes first = pattern(1000, 3);
-    ASSERT_EQ(save("CONFIG/multi", first), kOk);
-    EXPECT_EQ(load("CONFIG/multi"), first);
-    const Bytes more = pattern(300, 99);
-    ASSERT_EQ(save("CONFIG/multi", more, File::kAppend), kOk);
+    const Bytes first = Pattern(1000, 3);
+    ASSERT_EQ(Save("CONFIG/multi", first), kOk);
+    EXPECT_EQ(Load("CONFIG/multi"), first);
+    const Bytes more = Pattern(300, 99);
+    ASSERT_EQ(Save("CONFIG/multi", more, File::kAppend), kOk);
     Bytes both = first;
     both.insert(both.end(), more.begin(), more.end());
-    EXPECT_EQ(load("CONFIG/multi"), both);
+    EXPECT_EQ(Load("CONFIG/multi"), both);
 
     // An update overwrites in place; a shorter write keeps the size.
-    ASSERT_EQ(save("CONFIG/multi", Bytes(5, 0), File::kRead | File::kWrite), kOk);
+    ASSERT_EQ(Save("CONFIG/multi", Bytes(5, 0), File::kRead | File::kWrite), kOk);
     Bytes updated = both;
     std::fill(updated.begin(), updated.begin() + 5, 0);
-    EXPECT_EQ(load("CONFIG/multi"), updated);
+    EXPECT_EQ(Load("CONFIG/multi"), updated);
 
     // Create replaces the content and frees the blocks no longer needed.
-    const int freeBefore = freeBlocks();
-    ASSERT_EQ(save("CONFIG/multi", Bytes(20, 8)), kOk);
-    EXPECT_EQ(load("CONFIG/multi"), Bytes(20, 8));
-    EXPECT_EQ(freeBlocks(), freeBefore + 10);
+    const int freeBefore = FreeBlocks();
+    ASSERT_EQ(Save("CONFIG/multi", Bytes(20, 8)), kOk);
+    EXPECT_EQ(Load("CONFIG/multi"), Bytes(20, 8));
+    EXPECT_EQ(FreeBlocks(), freeBefore + 10);
 }
 
 TEST_F(FileTest, TypedValuesAreLittleEndianAndStringsUseTheStoredForm) {
@@ -171,7 +171,7 @@ TEST_F(FileTest, TypedValuesAreLittleEndianAndStringsUseTheStoredForm) {
         a.WriteString(EString(std::string(300, 'z')));
         ASSERT_EQ(a.Close(), kOk);
     }
-    const Bytes raw = load("CONFIG/typed");
+    const Bytes raw = Load("CONFIG/typed");
     ASSERT_EQ(raw.size(), 1u + 2 + 4 + 2 + 4 + 303);
     EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 13),
               (Bytes{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 1, 0, 3, 'a', 'b', 'c'}));
@@ -185,17 +185,17 @@ TEST_F(FileTest, TypedValuesAreLittleEndianAndStringsUseTheStoredForm) {
     EXPECT_TRUE(f.ReadBool());
     EString s;
     f.ReadString(s);
-    EXPECT_EQ(s.str(), "abc");
+    EXPECT_EQ(s.Str(), "abc");
     f.ReadString(s);
     EXPECT_EQ(s.Length(), 300);
     EXPECT_EQ(f.ReadU8(), 0); // at the end: nothing more
 }
 
 TEST_F(FileTest, WriteThatRunsOutOfSpaceLeavesThePreviousRecord) {
-    const Bytes previous = pattern(200, 1);
-    ASSERT_EQ(save("CONFIG/rec", previous), kOk);
-    fillVolume();
-    const Bytes bigger = pattern(600, 50);
+    const Bytes previous = Pattern(200, 1);
+    ASSERT_EQ(Save("CONFIG/rec", previous), kOk);
+    FillVolume();
+    const Bytes bigger = Pattern(600, 50);
     struct Case {
         const char* what;
         int mode;
@@ -211,14 +211,14 @@ TEST_F(FileTest, WriteThatRunsOutOfSpaceLeavesThePreviousRecord) {
         EXPECT_EQ(f.Status(), storage::kVolumeFull);
         EXPECT_EQ(f.Close(), storage::kVolumeFull);
         int st = -1;
-        EXPECT_EQ(load("CONFIG/rec", &st), previous);
+        EXPECT_EQ(Load("CONFIG/rec", &st), previous);
         EXPECT_EQ(st, kOk);
-        EXPECT_EQ(freeBlocks(), 0);
+        EXPECT_EQ(FreeBlocks(), 0);
     }
     // A new record that does not fit leaves no entry.
-    EXPECT_EQ(save("CONFIG/new", bigger), storage::kVolumeFull);
+    EXPECT_EQ(Save("CONFIG/new", bigger), storage::kVolumeFull);
     int st = -1;
-    load("CONFIG/new", &st);
+    Load("CONFIG/new", &st);
     EXPECT_EQ(st, storage::kFileNotFound);
     // The volume is still whole at the next start.
     ASSERT_EQ(config->FlushDevice(), kOk);
@@ -228,10 +228,10 @@ TEST_F(FileTest, WriteThatRunsOutOfSpaceLeavesThePreviousRecord) {
 }
 
 TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
-    ASSERT_EQ(save("CONFIG/rec", pattern(100, 7)), kOk);
-    damage("rec");
+    ASSERT_EQ(Save("CONFIG/rec", Pattern(100, 7)), kOk);
+    Damage("rec");
     int st = -1;
-    load("CONFIG/rec", &st);
+    Load("CONFIG/rec", &st);
     EXPECT_EQ(st, storage::kFormatError); // flagged when read
 
     // Rewriting only a part: the damaged rest is dropped, not re-checksummed.
@@ -241,19 +241,19 @@ TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
     EXPECT_EQ(f.Size(), 0u);
     EXPECT_EQ(f.Write("new!", 4), 4);
     ASSERT_EQ(f.Close(), kOk);
-    EXPECT_EQ(load("CONFIG/rec", &st), (Bytes{'n', 'e', 'w', '!'}));
+    EXPECT_EQ(Load("CONFIG/rec", &st), (Bytes{'n', 'e', 'w', '!'}));
     EXPECT_EQ(st, kOk);
 
     // Appending to damaged data is refused.
-    damage("rec");
+    Damage("rec");
     File g(fs, "CONFIG/rec");
     EXPECT_EQ(g.Open(File::kAppend), storage::kFormatError);
-    load("CONFIG/rec", &st);
+    Load("CONFIG/rec", &st);
     EXPECT_EQ(st, storage::kFormatError);
 }
 
 TEST_F(FileTest, ReadOnlyVolumeAndReadOnlyFilesRefuseWrites) {
-    ASSERT_EQ(save("CONFIG/locked", Bytes(4, 4)), kOk);
+    ASSERT_EQ(Save("CONFIG/locked", Bytes(4, 4)), kOk);
     {
         File f(fs, "CONFIG/locked");
         ASSERT_EQ(f.Open(File::kWrite | File::kCreate, kChecksummed | kReadOnlyFile), kOk);
@@ -282,18 +282,18 @@ TEST_F(FileTest, DirectoryFullIsReportedAndExistingFilesStillUpdate) {
     const int entries = config->EntryCount();
     for (int i = 0; i < entries; ++i) {
         const EString path = EString("CONFIG/f") + EString(std::to_string(i));
-        ASSERT_EQ(save(path, Bytes(1, static_cast<uint8_t>(i))), kOk) << i;
+        ASSERT_EQ(Save(path, Bytes(1, static_cast<uint8_t>(i))), kOk) << i;
     }
-    EXPECT_EQ(save("CONFIG/one too many", Bytes(1, 0)), storage::kDirectoryFull);
-    EXPECT_EQ(save("CONFIG/f3", Bytes(2, 9), File::kRead | File::kWrite), kOk);
-    EXPECT_EQ(load("CONFIG/f3"), Bytes(2, 9));
+    EXPECT_EQ(Save("CONFIG/one too many", Bytes(1, 0)), storage::kDirectoryFull);
+    EXPECT_EQ(Save("CONFIG/f3", Bytes(2, 9), File::kRead | File::kWrite), kOk);
+    EXPECT_EQ(Load("CONFIG/f3"), Bytes(2, 9));
     File f(fs, "CONFIG/f3");
     EXPECT_EQ(f.Remove(), kOk);
-    EXPECT_EQ(save("CONFIG/one too many", Bytes(1, 0)), kOk);
+    EXPECT_EQ(Save("CONFIG/one too many", Bytes(1, 0)), kOk);
 }
 
 TEST_F(FileTest, DamagedEntriesAndChainsAreNeverFollowedOutOfTheirFile) {
-    ASSERT_EQ(save("CONFIG/victim", pattern(300, 5)), kOk);
+    ASSERT_EQ(Save("CONFIG/victim", Pattern(300, 5)), kOk);
     const int victimIndex = config->FindEntry(0, "victim");
     DirEntry victim;
     ASSERT_EQ(config->ReadEntry(victimIndex, victim), kOk);
@@ -324,7 +324,7 @@ TEST_F(FileTest, DamagedEntriesAndChainsAreNeverFollowedOutOfTheirFile) {
             config->SetLink(c.first, static_cast<uint16_t>(c.loopTo));
         }
         int st = -1;
-        const Bytes got = load("CONFIG/broken", &st);
+        const Bytes got = Load("CONFIG/broken", &st);
         EXPECT_EQ(st, storage::kFormatError);
         EXPECT_LE(got.size(), 128u * 3);
         // An update starts afresh instead of writing into the broken chain.
@@ -335,6 +335,6 @@ TEST_F(FileTest, DamagedEntriesAndChainsAreNeverFollowedOutOfTheirFile) {
         }
         if (c.loopTo >= 0) config->SetLink(c.first, saved);
         EXPECT_EQ(f.Remove(), kOk);
-        EXPECT_EQ(load("CONFIG/victim"), pattern(300, 5));
+        EXPECT_EQ(Load("CONFIG/victim"), Pattern(300, 5));
     }
 }

@@ -19,7 +19,7 @@ using namespace storagetest;
 namespace {
 
 // A two-copy volume with a few files of several blocks and a factory copy.
-Bytes seedVolume() {
+Bytes SeedVolume() {
     MemoryStore store;
     AMXSemaphore board("pcsm", AMXSemaphore::kResource);
     {
@@ -50,14 +50,14 @@ int MountImage(uint8_t control, const Bytes& image) {
 } // namespace
 
 TEST(FuzzImages, SeedVolumeMountsInEveryMode) {
-    const Bytes seed = seedVolume();
+    const Bytes seed = SeedVolume();
     for (uint8_t control : {0x00, 0x02, 0x06, 0x08, 0x0E})
         EXPECT_EQ(MountImage(control, seed), storage::kOk);
     EXPECT_EQ(MountImage(0x01, BuildReadOnlyImage({{"S", Bytes(300, 1)}}, 4886)), storage::kOk);
 }
 
 TEST(FuzzImages, MutatedAndRandomImagesNeverCrashOrHang) {
-    const Bytes seed = seedVolume();
+    const Bytes seed = SeedVolume();
     const Bytes resource =
         BuildReadOnlyImage({{"S1", NamedListImage({{5, "B"}})}, {"S2", Bytes(500, 2)}}, 4886);
     std::mt19937 rng(2024);

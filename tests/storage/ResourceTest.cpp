@@ -27,13 +27,13 @@ protected:
         image = BuildReadOnlyImage({{"Gas Units", units}, {"Gas Names", gases}});
     }
 
-    std::unique_ptr<EPC_DOSFileStorageDevice> resourceOn(const std::string& file) {
+    std::unique_ptr<EPC_DOSFileStorageDevice> ResourceOn(const std::string& file) {
         return std::make_unique<EPC_DOSFileStorageDevice>("RESOURCE", 49856, 20, file.c_str(),
                                                           0x8000, board, kResourceFlags, 0, 1000,
                                                           128, &store);
     }
 
-    Bytes junk(size_t n, unsigned seed) {
+    Bytes Junk(size_t n, unsigned seed) {
         std::mt19937 rng(seed);
         Bytes b(n);
         for (auto& x : b)
@@ -62,12 +62,12 @@ TEST_F(ResourceTest, ImageIsFoundWhereverItStandsInItsFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes file = junk(c.before, 1);
+        Bytes file = Junk(c.before, 1);
         file.insert(file.end(), image.begin(), image.end());
-        const Bytes tail = junk(c.after, 2);
+        const Bytes tail = Junk(c.after, 2);
         file.insert(file.end(), tail.begin(), tail.end());
         store.files["program"] = file;
-        auto device = resourceOn("program");
+        auto device = ResourceOn("program");
         ASSERT_EQ(device->Mount(), storage::kOk);
         EXPECT_EQ(device->ImageOffset(), c.before);
         EXPECT_EQ(device->BlockCount(), 384);
@@ -86,18 +86,18 @@ TEST_F(ResourceTest, HeadersOfOtherDevicesOrWithBadChecksumAreSkipped) {
     broken[15] ^= 1;
     Bytes oversized(16);
     volume::EncodeDeviceHeader({4096, 60000, 49856}, oversized.data()); // past the file end
-    Bytes file = junk(5000, 3);
+    Bytes file = Junk(5000, 3);
     file.insert(file.end(), image.begin(), image.end());
     for (const Bytes* b : {&decoy, &broken, &oversized})
         file.insert(file.end(), b->begin(), b->end());
     store.files["program"] = file;
-    auto device = resourceOn("program");
+    auto device = ResourceOn("program");
     ASSERT_EQ(device->Mount(), storage::kOk);
     EXPECT_EQ(device->ImageOffset(), 5000u);
 
-    store.files["plain"] = junk(40000, 4);
-    EXPECT_EQ(resourceOn("plain")->Mount(), storage::kNoDevice);
-    EXPECT_EQ(resourceOn("absent")->Mount(), storage::kNoDevice);
+    store.files["plain"] = Junk(40000, 4);
+    EXPECT_EQ(ResourceOn("plain")->Mount(), storage::kNoDevice);
+    EXPECT_EQ(ResourceOn("absent")->Mount(), storage::kNoDevice);
     EXPECT_FALSE(store.files.count("absent"));
 }
 
@@ -114,7 +114,7 @@ TEST_F(ResourceTest, SectionsLoadIntoListsAndADamagedSectionLoadsNothing) {
     };
     for (const Case& c : {Case{"program", true}, Case{"damaged", false}}) {
         SCOPED_TRACE(c.file);
-        auto device = resourceOn(c.file);
+        auto device = ResourceOn(c.file);
         ASSERT_EQ(device->Mount(), storage::kOk);
         FileSystem fs;
         fs.AddDevice(device.get());
@@ -125,7 +125,7 @@ TEST_F(ResourceTest, SectionsLoadIntoListsAndADamagedSectionLoadsNothing) {
         ASSERT_EQ(gasList.Count(), 2);
         ASSERT_NE(gasList.FindByName("O3"), nullptr);
         EXPECT_EQ(gasList.FindByName("O3")->Id(), 101);
-        EXPECT_EQ(gasList.FindById(103)->PrimaryName().str(), "NO");
+        EXPECT_EQ(gasList.FindById(103)->PrimaryName().Str(), "NO");
         EXPECT_FALSE(storage::LoadList(missing, fs, "RESOURCE/Tables", 0));
         EXPECT_EQ(missing.Count(), 0);
         fs.RemoveDevice(device.get());
@@ -139,7 +139,7 @@ TEST_F(ResourceTest, AMemberThatIsNotANamedObjectEndsTheLoad) {
     ASSERT_EQ(volume::GetU16(&section[second]), NamedObject::kClassId);
     volume::PutU16(&section[second], NamedObjectList::kClassId);
     store.files["program"] = BuildReadOnlyImage({{"Mixed", section}});
-    auto device = resourceOn("program");
+    auto device = ResourceOn("program");
     ASSERT_EQ(device->Mount(), storage::kOk);
     FileSystem fs;
     fs.AddDevice(device.get());

@@ -23,14 +23,14 @@ constexpr uint16_t kId = 4886;
 constexpr size_t kVolumeBytes = 0x8000;
 constexpr size_t kMaxInput = 0x20000;
 
-void fixDeviceHeader(Bytes& image) {
+void FixDeviceHeader(Bytes& image) {
     if (image.size() < volume::kHeaderBytes) return;
     volume::PutU16(&image[0], volume::kDeviceMagic);
     volume::PutU16(&image[6], kId);
     volume::PutU16(&image[14], Crc16::Of(image.data(), 14));
 }
 
-void fixSystemChecksum(Bytes& image, size_t copyOffset) {
+void FixSystemChecksum(Bytes& image, size_t copyOffset) {
     if (copyOffset + 32 > image.size()) return;
     const volume::FsHeader h = volume::DecodeFsHeader(&image[copyOffset + volume::kFsHeaderOffset]);
     const size_t bytes =
@@ -41,14 +41,14 @@ void fixSystemChecksum(Bytes& image, size_t copyOffset) {
                    volume::SystemAreaChecksum(&image[copyOffset], bytes));
 }
 
-std::unique_ptr<EPC_DOSFileStorageDevice> makeDevice(MemoryStore& store, AMXSemaphore& board,
+std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(MemoryStore& store, AMXSemaphore& board,
                                                      bool search) {
     return std::make_unique<EPC_DOSFileStorageDevice>(
         "CONFIG", kId, 40, "image", kVolumeBytes, board, search ? 7 : 0,
         search ? 0 : volume::kTwoCopies, 0, 128, &store);
 }
 
-void readEverything(FileSystem& fs, StorageDevice& device) {
+void ReadEverything(FileSystem& fs, StorageDevice& device) {
     std::vector<uint8_t> chunk(4096);
     for (int i = 0; i < device.EntryCount(); ++i) {
         volume::DirEntry e;
@@ -70,7 +70,7 @@ void readEverything(FileSystem& fs, StorageDevice& device) {
     }
 }
 
-void writeSome(FileSystem& fs, StorageDevice& device) {
+void WriteSome(FileSystem& fs, StorageDevice& device) {
     const std::vector<uint8_t> bytes(3000, 0xA5);
     SerialArchive fresh(fs, "CONFIG/fuzz new");
     if (fresh.Open(File::kWrite | File::kCreate, volume::kChecksummed) == storage::kOk) {
@@ -106,33 +106,33 @@ int FuzzMountAndRead(const uint8_t* data, size_t size) {
     const bool search = control & 0x01;
     Bytes image(data + 1, data + std::min(size, kMaxInput));
     if (!search && image.size() < kVolumeBytes && !image.empty()) image.resize(kVolumeBytes, 0);
-    if (control & 0x02) fixDeviceHeader(image);
+    if (control & 0x02) FixDeviceHeader(image);
     if (control & 0x04) {
-        fixSystemChecksum(image, 0);
+        FixSystemChecksum(image, 0);
         if (image.size() >= 16) {
             volume::DeviceHeader h;
             if (volume::DecodeDeviceHeader(image.data(), h))
-                fixSystemChecksum(image, static_cast<size_t>(h.blockCount / 2) * h.blockSize);
+                FixSystemChecksum(image, static_cast<size_t>(h.blockCount / 2) * h.blockSize);
         }
     }
 
     MemoryStore store;
     store.files["image"] = image;
     AMXSemaphore board("pcsm", AMXSemaphore::kResource);
-    auto device = makeDevice(store, board, search);
+    auto device = MakeDevice(store, board, search);
     const int status = device->Mount();
     if (status != storage::kOk) return status;
     FileSystem fs;
     fs.AddDevice(device.get());
-    readEverything(fs, *device);
+    ReadEverything(fs, *device);
     if ((control & 0x08) && !search) {
-        writeSome(fs, *device);
+        WriteSome(fs, *device);
         fs.RemoveDevice(device.get());
         device.reset(); // flushes into the store
-        device = makeDevice(store, board, false);
+        device = MakeDevice(store, board, false);
         if (device->Mount() == storage::kOk) {
             fs.AddDevice(device.get());
-            readEverything(fs, *device);
+            ReadEverything(fs, *device);
         }
     }
     if (device) fs.RemoveDevice(device.get());

@@ -135,7 +135,7 @@ Bytes NamedListImage(const std::vector<std::pair<uint16_t, std::string>>& member
         NamedObject member(name.c_str(), id);
         member.Serialize(archive);
     }
-    return archive.bytes();
+    return archive.Bytes();
 }
 
 } // namespace storagetest

@@ -52,7 +52,7 @@ void FakeTcpServer::SetReading(ClientId client, bool reading) {
     const auto it = clients_.find(client);
     if (it == clients_.end()) return;
     it->second.reading = reading;
-    moveOutputLocked(it->second);
+    MoveOutputLocked(it->second);
     changed_.NotifyAll();
 }
 
@@ -105,7 +105,7 @@ bool FakeTcpServer::Start() {
 
 // A client that reads takes all that is queued for it; one that does not
 // holds it, and past the high-water mark its input waits.
-void FakeTcpServer::moveOutputLocked(Client& c) {
+void FakeTcpServer::MoveOutputLocked(Client& c) {
     if (c.reading) {
         c.sent += c.queued;
         c.queued.clear();
@@ -114,13 +114,13 @@ void FakeTcpServer::moveOutputLocked(Client& c) {
     if (c.queued.size() <= kLowWaterBytes) c.throttled = false;
 }
 
-bool FakeTcpServer::hasWorkLocked() const {
+bool FakeTcpServer::HasWorkLocked() const {
     if (stopped_ || woken_) return true;
     if (!started_) return false;
     for (const auto& [id, c] : clients_) {
         if (!c.announced || c.closeRequested) return true;
         if (c.closeWhenSent && c.queued.empty()) return true;
-        if (mayTakeInput(c) && (!c.input.empty() || (c.inputEnded && !c.endReported))) return true;
+        if (MayTakeInput(c) && (!c.input.empty() || (c.inputEnded && !c.endReported))) return true;
     }
     return false;
 }
@@ -129,7 +129,7 @@ bool FakeTcpServer::HandleEvents(platform::InstrumentTime deadline) {
     std::vector<Event> events;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        auto ready = [&] { return hasWorkLocked(); };
+        auto ready = [&] { return HasWorkLocked(); };
         if (deadline == platform::kNoDeadline)
             changed_.Wait(lock, ready);
         else
@@ -148,11 +148,11 @@ bool FakeTcpServer::HandleEvents(platform::InstrumentTime deadline) {
                 it = clients_.erase(it);
                 continue;
             }
-            if (mayTakeInput(c) && !c.input.empty()) {
+            if (MayTakeInput(c) && !c.input.empty()) {
                 events.push_back({Event::Data, id, std::move(c.input)});
                 c.input.clear();
             }
-            if (mayTakeInput(c) && c.inputEnded && !c.endReported && c.input.empty()) {
+            if (MayTakeInput(c) && c.inputEnded && !c.endReported && c.input.empty()) {
                 c.endReported = true;
                 events.push_back({Event::Ended, id, {}});
             }
@@ -203,10 +203,10 @@ void FakeTcpServer::Stop() {
         handler_.ClientDisconnected(id);
 }
 
-bool FakeTcpServer::sendLocked(Client& c, const char* data, int count) {
+bool FakeTcpServer::SendLocked(Client& c, const char* data, int count) {
     if (!c.connected || c.closeRequested) return false;
     c.queued.append(data, static_cast<size_t>(count));
-    moveOutputLocked(c);
+    MoveOutputLocked(c);
     return true;
 }
 
@@ -214,7 +214,7 @@ bool FakeTcpServer::Send(ClientId client, const char* data, int count) {
     if (!data || count <= 0) return true;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = clients_.find(client);
-    return it != clients_.end() && !stopped_ && sendLocked(it->second, data, count);
+    return it != clients_.end() && !stopped_ && SendLocked(it->second, data, count);
 }
 
 int FakeTcpServer::SendAll(const char* data, int count) {
@@ -223,7 +223,7 @@ int FakeTcpServer::SendAll(const char* data, int count) {
     int reached = 0;
     for (auto& [id, c] : clients_)
         if (c.announced && c.queued.size() <= kMaxBroadcastQueuedBytes &&
-            sendLocked(c, data, count))
+            SendLocked(c, data, count))
             ++reached;
     return reached;
 }

@@ -64,12 +64,12 @@ private:
         std::string sent;
         std::string queued;
     };
-    bool hasWorkLocked() const;
-    bool mayTakeInput(const Client& c) const {
+    bool HasWorkLocked() const;
+    bool MayTakeInput(const Client& c) const {
         return c.announced && c.connected && !c.paused && !c.throttled;
     }
-    void moveOutputLocked(Client& c);
-    bool sendLocked(Client& c, const char* data, int count);
+    void MoveOutputLocked(Client& c);
+    bool SendLocked(Client& c, const char* data, int count);
 
     Handler& handler_;
     mutable std::mutex mutex_;

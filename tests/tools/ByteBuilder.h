@@ -10,33 +10,33 @@
 struct ByteBuilder {
     std::vector<uint8_t> bytes;
 
-    ByteBuilder& u16(uint16_t v) {
+    ByteBuilder& U16(uint16_t v) {
         bytes.push_back(static_cast<uint8_t>(v));
         bytes.push_back(static_cast<uint8_t>(v >> 8));
         return *this;
     }
-    ByteBuilder& u32(uint32_t v) {
-        return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16));
+    ByteBuilder& U32(uint32_t v) {
+        return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16));
     }
-    ByteBuilder& f32(float v) {
+    ByteBuilder& F32(float v) {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
-        return u32(bits);
+        return U32(bits);
     }
-    ByteBuilder& str(const std::string& s) {
+    ByteBuilder& Str(const std::string& s) {
         if (s.size() <= 254) {
             bytes.push_back(static_cast<uint8_t>(s.size()));
         } else {
             bytes.push_back(255);
-            u16(static_cast<uint16_t>(s.size()));
+            U16(static_cast<uint16_t>(s.size()));
         }
         bytes.insert(bytes.end(), s.begin(), s.end());
         return *this;
     }
     // The NamedObject part: class id, ID, primary and alternate name.
-    ByteBuilder& named(uint16_t classId, uint16_t id, const std::string& name,
+    ByteBuilder& Named(uint16_t classId, uint16_t id, const std::string& name,
                        const std::string& alt = "") {
-        return u16(classId).u16(id).str(name).str(alt);
+        return U16(classId).U16(id).Str(name).Str(alt);
     }
 };
 
@@ -47,35 +47,35 @@ struct ByteReader {
 
     explicit ByteReader(const std::vector<uint8_t>& b) : bytes(b) {}
 
-    bool take(size_t n) {
+    bool Take(size_t n) {
         if (!ok || bytes.size() - pos < n) return ok = false;
         return true;
     }
-    uint16_t u16() {
-        if (!take(2)) return 0;
+    uint16_t U16() {
+        if (!Take(2)) return 0;
         pos += 2;
         return static_cast<uint16_t>(bytes[pos - 2] | (bytes[pos - 1] << 8));
     }
-    uint32_t u32() {
-        const uint32_t lo = u16();
-        return lo | (static_cast<uint32_t>(u16()) << 16);
+    uint32_t U32() {
+        const uint32_t lo = U16();
+        return lo | (static_cast<uint32_t>(U16()) << 16);
     }
-    float f32() {
-        const uint32_t bits = u32();
+    float F32() {
+        const uint32_t bits = U32();
         float v;
         std::memcpy(&v, &bits, 4);
         return v;
     }
-    std::string str() {
-        if (!take(1)) return {};
+    std::string Str() {
+        if (!Take(1)) return {};
         size_t n = bytes[pos++];
-        if (n == 255) n = u16();
-        if (!take(n)) return {};
+        if (n == 255) n = U16();
+        if (!Take(n)) return {};
         pos += n;
         return std::string(bytes.begin() + static_cast<long>(pos - n),
                            bytes.begin() + static_cast<long>(pos));
     }
-    bool atEnd() const { return ok && pos == bytes.size(); }
+    bool AtEnd() const { return ok && pos == bytes.size(); }
 };
 
 // CRC-16 with polynomial 0x1021 and start 0xFFFF, bit by bit.

@@ -28,10 +28,10 @@ struct List {
 };
 
 void Named(ByteReader& r, Member& m) {
-    m.classId = r.u16();
-    m.id = r.u16();
-    m.name = r.str();
-    m.alt = r.str();
+    m.classId = r.U16();
+    m.id = r.U16();
+    m.name = r.Str();
+    m.alt = r.Str();
 }
 
 // The six axis names of a table, each a NamedObject with ID 0.
@@ -46,40 +46,40 @@ void AxisNames(ByteReader& r, Member& m) {
 
 void TableFields(ByteReader& r, Member& m) {
     AxisNames(r, m);
-    m.ints.push_back(r.u16()); // bidirectional
+    m.ints.push_back(r.U16()); // bidirectional
     for (int axis = 0; axis < 2; ++axis) {
         for (int k = 0; k < 3; ++k)
-            m.floats.push_back(r.f32()); // min, max, default
-        m.ints.push_back(r.u16());       // precision
+            m.floats.push_back(r.F32()); // min, max, default
+        m.ints.push_back(r.U16());       // precision
     }
-    const uint16_t points = r.u16();
+    const uint16_t points = r.U16();
     m.ints.push_back(points);
     for (int k = 0; k < 2 * points; ++k)
-        m.floats.push_back(r.f32());
+        m.floats.push_back(r.F32());
 }
 
 bool ClassFields(ByteReader& r, Member& m) {
     switch (m.classId) {
     case 25422: // StringVariable: level, value
-        m.ints.push_back(r.u16());
-        m.texts.push_back(r.str());
+        m.ints.push_back(r.U16());
+        m.texts.push_back(r.Str());
         return true;
     case 23990: // ECommandToken
     case 46168: // ETextString
         return true;
     case 16805: // EUnitDesc: decimals
-        m.ints.push_back(r.u16());
+        m.ints.push_back(r.U16());
         return true;
     case 7027: // EGasDesc: molar mass, flow factor, enabled
-        m.floats.push_back(r.f32());
-        m.floats.push_back(r.f32());
-        m.ints.push_back(r.u16());
+        m.floats.push_back(r.F32());
+        m.floats.push_back(r.F32());
+        m.ints.push_back(r.U16());
         return true;
     case 9539: { // Polynomial: count, coefficients
-        const uint16_t n = r.u16();
+        const uint16_t n = r.U16();
         m.ints.push_back(n);
         for (int k = 0; k < n; ++k)
-            m.floats.push_back(r.f32());
+            m.floats.push_back(r.F32());
         return true;
     }
     case 62824: // LITable
@@ -93,15 +93,15 @@ bool ClassFields(ByteReader& r, Member& m) {
 List Decode(const std::vector<uint8_t>& data) {
     ByteReader r(data);
     List list;
-    list.classId = r.u16();
-    const uint16_t count = r.u16();
+    list.classId = r.U16();
+    const uint16_t count = r.U16();
     for (int i = 0; i < count && r.ok; ++i) {
         Member m;
         Named(r, m);
         if (!ClassFields(r, m)) return list;
         if (r.ok) list.members.push_back(m);
     }
-    list.complete = r.atEnd();
+    list.complete = r.AtEnd();
     return list;
 }
 

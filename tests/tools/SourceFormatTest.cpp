@@ -17,7 +17,7 @@ using resbuild::Section;
 
 std::vector<uint8_t> ListOf(uint16_t listClass, int count, const std::vector<uint8_t>& members) {
     ByteBuilder b;
-    b.u16(listClass).u16(static_cast<uint16_t>(count));
+    b.U16(listClass).U16(static_cast<uint16_t>(count));
     b.bytes.insert(b.bytes.end(), members.begin(), members.end());
     return b.bytes;
 }
@@ -40,49 +40,49 @@ std::vector<MemberCase> MemberCases() {
     std::vector<MemberCase> cases;
     cases.push_back(
         {"Int Resources", 24180, R"(StringVariable 20156 "RESOURCE_ID" 102 "AMX86/N480/4.0")",
-         ByteBuilder().named(25422, 20156, "RESOURCE_ID").u16(102).str("AMX86/N480/4.0").bytes});
+         ByteBuilder().Named(25422, 20156, "RESOURCE_ID").U16(102).Str("AMX86/N480/4.0").bytes});
     cases.push_back({"Operator Tokens", 20404, R"(ECommandToken 0x3A0F "?")",
-                     ByteBuilder().named(23990, 0x3A0F, "?").bytes});
+                     ByteBuilder().Named(23990, 0x3A0F, "?").bytes});
     cases.push_back({"Gas Units", 20404, R"(EUnitDesc 200 "PPB" alt="ppb" 0)",
-                     ByteBuilder().named(16805, 200, "PPB", "ppb").u16(0).bytes});
+                     ByteBuilder().Named(16805, 200, "PPB", "ppb").U16(0).bytes});
     cases.push_back({"Gas Names", 20404, R"(EGasDesc 103 "NO" 30.006100 1.000 1)",
-                     ByteBuilder().named(7027, 103, "NO").f32(30.0061f).f32(1.0f).u16(1).bytes});
+                     ByteBuilder().Named(7027, 103, "NO").F32(30.0061f).F32(1.0f).U16(1).bytes});
     cases.push_back({"Text Strings", 20404, R"(ETextString 7 "\e[0;0H \"a\\b\" x^%d * ")",
-                     ByteBuilder().named(46168, 7, "\x1b[0;0H \"a\\b\" x^%d * ").bytes});
+                     ByteBuilder().Named(46168, 7, "\x1b[0;0H \"a\\b\" x^%d * ").bytes});
     cases.push_back({"Tables", 20404, R"(Polynomial 9690 "VOLTS_TO_DEGC" -20.082975 49.600201 0)",
                      ByteBuilder()
-                         .named(9539, 9690, "VOLTS_TO_DEGC")
-                         .u16(3)
-                         .f32(-20.082975f)
-                         .f32(49.600201f)
-                         .f32(0.0f)
+                         .Named(9539, 9690, "VOLTS_TO_DEGC")
+                         .U16(3)
+                         .F32(-20.082975f)
+                         .F32(49.600201f)
+                         .F32(0.0f)
                          .bytes});
     cases.push_back({"Tables", 20404,
                      "LITable 52503 \"T\" \"DRIV\" \"MV\" \"D[%d]\" \"FLOW\" \"LPM\" \"F[%d]\" \\\n"
                      "    1 -9999.9 9999.9 0 0  0 9.9999 0 4 \\\n"
                      "    0 0  5000 0.1",
                      ByteBuilder()
-                         .named(62824, 52503, "T")
-                         .named(4757, 0, "DRIV")
-                         .named(4757, 0, "MV")
-                         .named(4757, 0, "D[%d]")
-                         .named(4757, 0, "FLOW")
-                         .named(4757, 0, "LPM")
-                         .named(4757, 0, "F[%d]")
-                         .u16(1)
-                         .f32(-9999.9f)
-                         .f32(9999.9f)
-                         .f32(0.0f)
-                         .u16(0)
-                         .f32(0.0f)
-                         .f32(9.9999f)
-                         .f32(0.0f)
-                         .u16(4)
-                         .u16(2)
-                         .f32(0.0f)
-                         .f32(0.0f)
-                         .f32(5000.0f)
-                         .f32(0.1f)
+                         .Named(62824, 52503, "T")
+                         .Named(4757, 0, "DRIV")
+                         .Named(4757, 0, "MV")
+                         .Named(4757, 0, "D[%d]")
+                         .Named(4757, 0, "FLOW")
+                         .Named(4757, 0, "LPM")
+                         .Named(4757, 0, "F[%d]")
+                         .U16(1)
+                         .F32(-9999.9f)
+                         .F32(9999.9f)
+                         .F32(0.0f)
+                         .U16(0)
+                         .F32(0.0f)
+                         .F32(9.9999f)
+                         .F32(0.0f)
+                         .U16(4)
+                         .U16(2)
+                         .F32(0.0f)
+                         .F32(0.0f)
+                         .F32(5000.0f)
+                         .F32(0.1f)
                          .bytes});
     return cases;
 }
@@ -108,7 +108,7 @@ TEST(ResourceSource, LongTextsUseTheEscapedLength) {
         Section section;
         ASSERT_TRUE(BuildSection("@section \"Text Strings\"\nETextString 1 \"" + text + "\"\n",
                                  diag, section));
-        EXPECT_EQ(section.data, ListOf(20404, 1, ByteBuilder().named(46168, 1, text).bytes));
+        EXPECT_EQ(section.data, ListOf(20404, 1, ByteBuilder().Named(46168, 1, text).bytes));
     }
 }
 
@@ -125,9 +125,9 @@ TEST(ResourceSource, CommentsBlankLinesAndLineEndingsAreIgnored) {
     ASSERT_TRUE(BuildSection(text, diag, section)) << AllMessages(diag);
     EXPECT_EQ(section.data, ListOf(20404, 3,
                                    ByteBuilder()
-                                       .named(46168, 16, "# not a comment")
-                                       .named(46168, 17, "OFF")
-                                       .named(46168, 18, "OFF")
+                                       .Named(46168, 16, "# not a comment")
+                                       .Named(46168, 17, "OFF")
+                                       .Named(46168, 18, "OFF")
                                        .bytes));
 }
 
@@ -233,15 +233,15 @@ TEST(ResourceSource, NestedMembersAreTheLinesThatFollowTheirOwner) {
     kHolder.write(writer);
     ASSERT_TRUE(writer.Finish()) << AllMessages(diag);
     EXPECT_EQ(cursor.next, 3u); // stops at the next holder
-    EXPECT_EQ(out.bytes(), ByteBuilder()
-                               .named(1, 10, "MENU")
-                               .u16(20404)
-                               .u16(2)
-                               .named(2, 11, "A")
-                               .u16(5)
-                               .named(2, 12, "B")
-                               .u16(6)
-                               .u16(0x21)
+    EXPECT_EQ(out.Bytes(), ByteBuilder()
+                               .Named(1, 10, "MENU")
+                               .U16(20404)
+                               .U16(2)
+                               .Named(2, 11, "A")
+                               .U16(5)
+                               .Named(2, 12, "B")
+                               .U16(6)
+                               .U16(0x21)
                                .bytes);
 }
 

@@ -109,7 +109,7 @@ TEST_F(ResourceThroughStorage, TextStringsLoadByIdAndAMissingSectionLoadsNothing
     ASSERT_TRUE(storage::LoadList(texts, fs_, "RESOURCE/Text Strings", 2));
     EXPECT_EQ(texts.Count(), 356);
     ASSERT_NE(texts.FindById(10108), nullptr);
-    EXPECT_EQ(texts.FindById(10108)->PrimaryName().str(), "EDIT");
+    EXPECT_EQ(texts.FindById(10108)->PrimaryName().Str(), "EDIT");
     ASSERT_NE(texts.FindById(34392), nullptr);
     EXPECT_EQ(texts.FindById(34392)->PrimaryName().Length(), 92);
 

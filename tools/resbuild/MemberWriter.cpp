@@ -226,7 +226,7 @@ void MemberWriter::NestedList(uint16_t listClassId,
     if (failed_) return;
     out_.WriteU16(listClassId);
     out_.WriteU16(static_cast<uint16_t>(count));
-    out_.WriteBytes(members.bytes().data(), static_cast<int>(members.bytes().size()));
+    out_.WriteBytes(members.Bytes().data(), static_cast<int>(members.Bytes().size()));
 }
 
 bool MemberWriter::Finish() {

@@ -48,8 +48,8 @@ public:
         MemoryArchive list;
         list.WriteU16(kind_->listClassId);
         list.WriteU16(static_cast<uint16_t>(section_.members));
-        list.WriteBytes(body_.bytes().data(), static_cast<int>(body_.bytes().size()));
-        section_.data = list.bytes();
+        list.WriteBytes(body_.Bytes().data(), static_cast<int>(body_.Bytes().size()));
+        section_.data = list.Bytes();
         return true;
     }
 
@@ -107,7 +107,7 @@ private:
         cls->write(writer);
         if (!writer.Finish()) return;
         CheckUnique(writer);
-        body_.WriteBytes(member.bytes().data(), static_cast<int>(member.bytes().size()));
+        body_.WriteBytes(member.Bytes().data(), static_cast<int>(member.Bytes().size()));
         ++section_.members;
     }
 

@@ -32,28 +32,28 @@ TEST(Beeper, APatternSoundsItsCountThenFallsSilent) {
     const std::vector<std::string> expected = {"on",        "phase 100", "off", "phase 200", "on",
                                                "phase 100", "off",       "off", "stop"};
     EXPECT_EQ(r.events, expected);
-    EXPECT_FALSE(r.beeper.outputOn());
+    EXPECT_FALSE(r.beeper.OutputOn());
 }
 
 TEST(Beeper, AHigherSlotTakesOverAndAPauseSilencesUntilResumed) {
     Recorder r;
     r.Send(Beeper::Type::Start, 0, 100, 200, 0);
     r.Send(Beeper::Type::Start, 2, 50, 100, 0);
-    EXPECT_EQ(r.beeper.currentSlot(), 2);
+    EXPECT_EQ(r.beeper.CurrentSlot(), 2);
     r.Send(Beeper::Type::Start, 1, 10, 20, 0); // lower: recorded, not started
-    EXPECT_EQ(r.beeper.currentSlot(), 2);
+    EXPECT_EQ(r.beeper.CurrentSlot(), 2);
     r.events.clear();
     r.Send(Beeper::Type::Pause, 0, 500);
     EXPECT_EQ(r.events, (std::vector<std::string>{"off", "stop", "pause 500"}));
-    EXPECT_FALSE(r.beeper.enabled());
+    EXPECT_FALSE(r.beeper.Enabled());
     r.Send(Beeper::Type::Phase); // a stale phase changes nothing while paused
     r.events.clear();
     r.Send(Beeper::Type::Resume);
     EXPECT_EQ(r.events, (std::vector<std::string>{"on", "phase 50"}));
     r.Send(Beeper::Type::Stop, 2); // the next active slot sounds
-    EXPECT_EQ(r.beeper.currentSlot(), 1);
+    EXPECT_EQ(r.beeper.CurrentSlot(), 1);
     r.Send(Beeper::Type::Start, 7, 1, 2, 0); // no such slot
-    EXPECT_EQ(r.beeper.currentSlot(), 1);
+    EXPECT_EQ(r.beeper.CurrentSlot(), 1);
 }
 
 } // namespace

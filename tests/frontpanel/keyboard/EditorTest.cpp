@@ -14,8 +14,8 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> Keys(const edit::DigitEntry& e) {
     std::vector<std::string> out;
-    for (const EString& k : e.keys())
-        out.push_back(k.str());
+    for (const EString& k : e.Keys())
+        out.push_back(k.Str());
     return out;
 }
 
@@ -38,9 +38,9 @@ TEST(DigitEntry, LaysOutOneKeyPerDigit) {
     };
     for (const Case& c : cases) {
         edit::DigitEntry e(c.value, c.low, c.high, c.decimals);
-        EXPECT_EQ(e.text().str(), c.text) << c.text;
+        EXPECT_EQ(e.Text().Str(), c.text) << c.text;
         EXPECT_EQ(Keys(e), c.keys) << c.text;
-        EXPECT_EQ(e.decimals(), c.decimalsUsed) << c.text;
+        EXPECT_EQ(e.Decimals(), c.decimalsUsed) << c.text;
         EXPECT_TRUE(e.canAccept()) << c.text;
     }
 }
@@ -48,31 +48,31 @@ TEST(DigitEntry, LaysOutOneKeyPerDigit) {
 TEST(DigitEntry, StepsDigitsAndSignAndRefusesValuesOutOfRange) {
     edit::DigitEntry e(800, 0, 5000, 0);
     for (int i = 0; i < 6; ++i)
-        e.step(0);
-    EXPECT_EQ(e.text().str(), "6800");
-    EXPECT_FLOAT_EQ(e.value(), 6800.0f);
+        e.Step(0);
+    EXPECT_EQ(e.Text().Str(), "6800");
+    EXPECT_FLOAT_EQ(e.Value(), 6800.0f);
     EXPECT_FALSE(e.canAccept());
     for (int i = 0; i < 4; ++i)
-        e.step(0); // 9 -> 0 wraps
-    EXPECT_EQ(e.text().str(), "0800");
+        e.Step(0); // 9 -> 0 wraps
+    EXPECT_EQ(e.Text().Str(), "0800");
     edit::DigitEntry s(0, -100, 100, 1);
-    s.step(0);
-    s.step(4);
-    EXPECT_EQ(s.text().str(), "-000.1");
-    EXPECT_FLOAT_EQ(s.value(), -0.1f);
-    EXPECT_FALSE(s.step(5));
+    s.Step(0);
+    s.Step(4);
+    EXPECT_EQ(s.Text().Str(), "-000.1");
+    EXPECT_FLOAT_EQ(s.Value(), -0.1f);
+    EXPECT_FALSE(s.Step(5));
 }
 
 // A value wider than the budget starts the editor from 0; accepting that
 // untouched 0 would silently replace the value, so ENTR waits for an edit.
 TEST(DigitEntry, AValueItCannotShowIsNotAcceptedAsZero) {
     edit::DigitEntry e(2000000, 0, 5000000, 0);
-    EXPECT_TRUE(e.startedFromZero());
-    EXPECT_EQ(e.text().str(), "000000");
+    EXPECT_TRUE(e.StartedFromZero());
+    EXPECT_EQ(e.Text().Str(), "000000");
     EXPECT_FALSE(e.canAccept());
-    e.step(5);
+    e.Step(5);
     EXPECT_TRUE(e.canAccept());
-    EXPECT_FLOAT_EQ(e.value(), 1.0f);
+    EXPECT_FLOAT_EQ(e.Value(), 1.0f);
 }
 
 TEST(TextEditBox, EditingABCWithMaximumThreeOffersNoInsertAndStopsOnC) {
@@ -88,7 +88,7 @@ TEST(TextEditBox, EditingABCWithMaximumThreeOffersNoInsertAndStopsOnC) {
     };
     for (const Step& s : steps) {
         box.adjustWindow();
-        EXPECT_EQ(box.Describe(0).str(), s.shown);
+        EXPECT_EQ(box.Describe(0).Str(), s.shown);
         EXPECT_EQ(box.canInsert(), s.canInsert) << s.shown;
         EXPECT_EQ(box.canMoveLeft(), s.canLeft) << s.shown;
         EXPECT_EQ(box.canMoveRight(), s.canRight) << s.shown;
@@ -96,7 +96,7 @@ TEST(TextEditBox, EditingABCWithMaximumThreeOffersNoInsertAndStopsOnC) {
     }
     box.deleteChar();
     box.adjustWindow();
-    EXPECT_EQ(box.Describe(0).str(), "NAME:AB[]");
+    EXPECT_EQ(box.Describe(0).Str(), "NAME:AB[]");
     EXPECT_TRUE(box.canInsert());
 }
 
@@ -107,20 +107,20 @@ TEST(TextEditBox, TheIntegerBoxTakesASignOnlyFirstAndAcceptsOnlyInRange) {
     box.insertChar(); // '0' at position 0, where the sign may stand
     for (int i = 0; i < 11; ++i)
         box.cycleChar();
-    EXPECT_EQ(box.text().str(), "-");
+    EXPECT_EQ(box.Text().Str(), "-");
     EXPECT_FALSE(box.canInsert()); // not in front of the sign
     box.moveRight();
     box.adjustWindow();
     box.insertChar();
     for (int i = 0; i < 20; ++i)
         box.cycleChar(); // digits only: never a sign here
-    EXPECT_EQ(box.text().str(), "-0");
+    EXPECT_EQ(box.Text().Str(), "-0");
     EXPECT_TRUE(box.canAccept());
     for (const char* t : {"51", "-51", "+", "", "1-"}) {
         edit::IntegerEditBox b(EString(t), EString("N"), 8, EString(), -50, 50);
         EXPECT_FALSE(b.canAccept()) << t;
     }
-    EXPECT_EQ(box.Describe(0).str(), "N:-[0] MV");
+    EXPECT_EQ(box.Describe(0).Str(), "N:-[0] MV");
 }
 
 class EditorTest : public PanelTest {};
@@ -218,7 +218,7 @@ TEST_F(EditorTest, APromptWithOptions23BeepsClearsTheKeysAndStaysTwoSeconds) {
 TEST_F(EditorTest, TheTextEditorInsertsAndCyclesThroughItsCharacterSet) {
     Run([this] {
         EString t("A");
-        return edit::editCharset(*kb, t, EString("N"), 4, EString("AB")) && t == "BA" ? 1 : 0;
+        return edit::EditCharset(*kb, t, EString("N"), 4, EString("AB")) && t == "BA" ? 1 : 0;
     });
     EXPECT_EQ(WaitRow(0, "N:[A]"), "N:[A]");
     Press(2); // INS puts the set's first character at the cursor

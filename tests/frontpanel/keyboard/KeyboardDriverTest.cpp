@@ -13,11 +13,11 @@ TEST_F(KeyboardDriverTest, LabelsAreCentredInTheirFieldAndRouteToTheLabellersExc
     kb->setLabel(4, EString("PASS"), &own);
     kb->setLabel(7, EString("LONGER"));
     EXPECT_EQ(Row(1), " GAS                PASS           LONGE");
-    EXPECT_EQ(kb->receiver(0), &kb->standardQueue());
-    EXPECT_EQ(kb->receiver(4), &own);
+    EXPECT_EQ(kb->Receiver(0), &kb->StandardQueue());
+    EXPECT_EQ(kb->Receiver(4), &own);
     EXPECT_TRUE(kb->keyPressed(4));
     EXPECT_EQ(own.ReceiveValue(-1), 0x1004);
-    EXPECT_EQ(kb->standardQueue().Pending(), 0);
+    EXPECT_EQ(kb->StandardQueue().Pending(), 0);
 }
 
 TEST_F(KeyboardDriverTest, ClearedOrUnlabelledKeysDropTheirPresses) {
@@ -31,7 +31,7 @@ TEST_F(KeyboardDriverTest, ClearedOrUnlabelledKeysDropTheirPresses) {
     EXPECT_FALSE(kb->keyPressed(3));
     EXPECT_FALSE(kb->keyPressed(8));
     EXPECT_FALSE(kb->keyPressed(-1));
-    EXPECT_EQ(kb->standardQueue().Pending(), 0);
+    EXPECT_EQ(kb->StandardQueue().Pending(), 0);
 }
 
 // A remote diagnostic start arriving while an editor waits is not lost: the
@@ -39,14 +39,14 @@ TEST_F(KeyboardDriverTest, ClearedOrUnlabelledKeysDropTheirPresses) {
 TEST_F(KeyboardDriverTest, MessagesThatAreNoKeysReachTheLoopThatHandlesThem) {
     int token = 0;
     kb->setLabel(6, EString("ENTR"));
-    ASSERT_TRUE(kb->postMessage(kDiagnosticStart, &token));
+    ASSERT_TRUE(kb->PostMessage(kDiagnosticStart, &token));
     kb->keyPressed(6);
     EXPECT_EQ(kb->waitKey(1000), 6);
     PanelMessage m;
-    ASSERT_TRUE(kb->nextMessage(m, -1));
+    ASSERT_TRUE(kb->NextMessage(m, -1));
     EXPECT_EQ(m.code, kDiagnosticStart);
     EXPECT_EQ(m.context, &token);
-    EXPECT_FALSE(kb->nextMessage(m, -1));
+    EXPECT_FALSE(kb->NextMessage(m, -1));
 }
 
 // A prompt that waits for ENTR inside a remote test (no one at the panel)
@@ -56,11 +56,11 @@ TEST_F(KeyboardDriverTest, APromptWaitEndsWithItsActivity) {
         KeyboardDriver::Activity test(*kb, kDiagnosticAbort);
         const int key = edit::showPrompt(*kb, EString("PRESS ENTR"), edit::prompt::kWaitEnter);
         PanelMessage m;
-        const bool got = kb->nextMessage(m, 1000);
+        const bool got = kb->NextMessage(m, 1000);
         return key * 100000 + (got ? m.code : 0) + (test.Ended() ? 1 : 0) * 10000;
     });
     EXPECT_EQ(WaitRow(0, "PRESS ENTR"), "PRESS ENTR");
-    ASSERT_TRUE(kb->postMessage(kDiagnosticAbort));
+    ASSERT_TRUE(kb->PostMessage(kDiagnosticAbort));
     EXPECT_EQ(Finish(), 0 * 100000 + 10000 + kDiagnosticAbort);
 }
 

@@ -16,17 +16,17 @@ protected:
     // A menu of `count` items "I1", "I2", ... with codes 1, 2, ...
     EKeyboardMenu& MakeMenu(uint16_t flags, int count, const char* name = "TEST MENU") {
         menu = std::make_unique<EKeyboardMenu>(name, 1, flags);
-        menu->setDriver(kb);
+        menu->SetDriver(kb);
         for (int i = 1; i <= count; ++i) {
             labels.push_back("I" + std::to_string(i));
             auto* item = new EMenuItem(labels.back().c_str(), static_cast<uint16_t>(100 + i),
                                        static_cast<uint16_t>(i));
-            item->setOwner(menu.get());
-            menu->items().Append(item);
+            item->SetOwner(menu.get());
+            menu->Items().Append(item);
         }
         return *menu;
     }
-    EMenuItem* Item(int i) { return menu->findCode(static_cast<uint16_t>(i)); }
+    EMenuItem* Item(int i) { return menu->FindCode(static_cast<uint16_t>(i)); }
 
     std::unique_ptr<EKeyboardMenu> menu;
     std::vector<std::string> labels;
@@ -36,7 +36,7 @@ protected:
 // by four, after which PREV, items 5 to 10 and no NEXT are offered.
 TEST_F(MenuTest, TenItemsWithExitPageByFour) {
     MakeMenu(menuflag::kExit, 10);
-    Run([this] { return menu->run(0, 0) ? 1 : 0; });
+    Run([this] { return menu->Run(0, 0) ? 1 : 0; });
     struct Step {
         int press; // -1: none
         const char* row;
@@ -60,15 +60,15 @@ TEST_F(MenuTest, TenItemsWithExitPageByFour) {
 TEST_F(MenuTest, AHiddenItemCannotBeSelected) {
     MakeMenu(menuflag::kExit | menuflag::kLeaveOnSelect, 3);
     std::atomic<bool> hide{false};
-    Item(2)->setUpdateHook([&hide](EMenuItem& item) { item.setVisibility(ShownIf(!hide.load())); });
-    Run([this] { return menu->run(0, 0) ? 1 : 0; });
+    Item(2)->SetUpdateHook([&hide](EMenuItem& item) { item.SetVisibility(ShownIf(!hide.load())); });
+    Run([this] { return menu->Run(0, 0) ? 1 : 0; });
     EXPECT_EQ(WaitRow(1, " I1   I2   I3                      EXIT "),
               " I1   I2   I3                      EXIT ");
     hide = true;
     Press(1); // was I2
     EXPECT_EQ(WaitRow(1, " I1   I3                           EXIT "),
               " I1   I3                           EXIT ");
-    EXPECT_EQ(menu->current(), nullptr);
+    EXPECT_EQ(menu->Current(), nullptr);
     Press(7);
     EXPECT_EQ(Finish(), 0);
 }
@@ -77,7 +77,7 @@ TEST_F(MenuTest, AHiddenItemCannotBeSelected) {
 // title, accepts only on ENTR and beeps on EXIT after a choice.
 TEST_F(MenuTest, ASelectionListTitlesItsChoiceAndAcceptsOnlyOnEnter) {
     MakeMenu(0x1F, 2, "RANGE");
-    Run([this] { return menu->run(0, 0) ? 1 : 0; });
+    Run([this] { return menu->Run(0, 0) ? 1 : 0; });
     EXPECT_EQ(WaitRow(0, "RANGE:INVALID"), "RANGE:INVALID");
     Press(1);
     EXPECT_EQ(WaitRow(0, "RANGE:I2"), "RANGE:I2");
@@ -88,24 +88,24 @@ TEST_F(MenuTest, ASelectionListTitlesItsChoiceAndAcceptsOnlyOnEnter) {
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(window.BellCount(), bells + 1);
 
-    Run([this] { return menu->run(0, 0) ? 1 : 0; });
+    Run([this] { return menu->Run(0, 0) ? 1 : 0; });
     Press(0);
     EXPECT_EQ(WaitRow(0, "RANGE:I1"), "RANGE:I1");
     Press(6);
     EXPECT_EQ(Finish(), 1);
-    EXPECT_EQ(menu->current()->code(), 1);
+    EXPECT_EQ(menu->Current()->Code(), 1);
 }
 
 TEST_F(MenuTest, APropertyListRedrawsItsLineEverySecond) {
     platform::SetTimeScale(50.0);
     MakeMenu(menuflag::kPropertyList, 2, "PROPS");
     std::atomic<int> calls{0};
-    menu->setPropertyHandlers(
+    menu->SetPropertyHandlers(
         [&calls](EMenu&, EMenuItem& item, uint32_t) {
             return item.PrimaryName() + EString(":") + EString(std::to_string(++calls).c_str());
         },
         [](EMenu&, EMenuItem&, uint32_t) { return true; }, {});
-    Run([this] { return menu->run(0, 0) ? 1 : 0; });
+    Run([this] { return menu->Run(0, 0) ? 1 : 0; });
     EXPECT_EQ(WaitRow(1, "     SET> EDIT                     EXIT "),
               "     SET> EDIT                     EXIT ");
     // No key: the line keeps coming back with fresh values.
@@ -178,7 +178,7 @@ TEST_F(ConfirmTest, AQuestionLeftUnansweredIsNotAYes) {
         return Confirm(EString("ERASE?"), false);
     });
     EXPECT_EQ(WaitRow(0, "ERASE?"), "ERASE?");
-    kb->postMessage(kDiagnosticAbort);
+    kb->PostMessage(kDiagnosticAbort);
     EXPECT_EQ(Finish(), answer::kNo);
 }
 
@@ -188,17 +188,17 @@ TEST_F(ConfirmTest, TheMenuSectionLoadsEveryMenuWithItsItemsResolved) {
     EMenu* primary = FindMenu(menuid::kMenuPrimarySetup);
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(primary->PrimaryName(), "PRIMARY SETUP MENU");
-    EXPECT_EQ(primary->flags(), menuflag::kExit);
+    EXPECT_EQ(primary->GetFlags(), menuflag::kExit);
     auto* more = static_cast<ESubMenuItem*>(FindItem(menuid::kItemPrimarySetupMore));
     ASSERT_EQ(more->ClassId(), ESubMenuItem::kClassId);
-    EXPECT_EQ(more->owner(), primary);
-    EXPECT_EQ(more->subMenu(), FindMenu(menuid::kMenuSecondarySetup));
+    EXPECT_EQ(more->Owner(), primary);
+    EXPECT_EQ(more->SubMenu(), FindMenu(menuid::kMenuSecondarySetup));
     EXPECT_EQ(FindItem(42189)->PrimaryName(), "PASS");
     EXPECT_EQ(FindItem(54601)->PrimaryName(), "VARS");
     EXPECT_EQ(FindItem(38352)->PrimaryName(), "MNT");
     EXPECT_EQ(FindItem(6040)->PrimaryName(), "CFG");
-    EXPECT_FALSE(FindItem(menuid::kItemMemoryEras)->visible());
-    EXPECT_EQ(FindItem(menuid::kItemGenerateGptz)->code(), 48410);
+    EXPECT_FALSE(FindItem(menuid::kItemMemoryEras)->Visible());
+    EXPECT_EQ(FindItem(menuid::kItemGenerateGptz)->Code(), 48410);
     // Attaching to an item that is no action item changes nothing.
     EXPECT_FALSE(AttachAction(menuid::kItemGenerateAuto, [](EActionMenuItem&) {}));
     EXPECT_FALSE(AttachAction(1, [](EActionMenuItem&) {}));
@@ -208,7 +208,7 @@ TEST_F(ConfirmTest, ThePrimarySetupMenuShowsItsTitleAndRow) {
     std::atomic<bool> ran{false};
     ASSERT_TRUE(
         AttachAction(menuid::kItemPrimarySetupCfg, [&ran](EActionMenuItem&) { ran = true; }));
-    Run([] { return FindMenu(menuid::kMenuPrimarySetup)->run(0, 0) ? 1 : 0; });
+    Run([] { return FindMenu(menuid::kMenuPrimarySetup)->Run(0, 0) ? 1 : 0; });
     EXPECT_EQ(WaitRow(0, "PRIMARY SETUP MENU"), "PRIMARY SETUP MENU");
     EXPECT_EQ(WaitRow(1, " GAS  SEQ  CFG  CLK PASS MORE      EXIT "),
               " GAS  SEQ  CFG  CLK PASS MORE      EXIT ");

@@ -62,13 +62,13 @@ int PanelTest::Finish() {
 
 void PanelTest::Press(int key) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!kb->receiver(key) && std::chrono::steady_clock::now() < deadline)
+    while (!kb->Receiver(key) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(kb->keyPressed(key)) << "key " << key << " has no receiver";
 }
 
 std::string PanelTest::Row(int row) const {
-    const std::string all = window.ScreenText(EANSIDisplayWindow::kCharacters).str();
+    const std::string all = window.ScreenText(EANSIDisplayWindow::kCharacters).Str();
     return row == 0 ? Trim(all.substr(10, 30)) : all.substr(40, 40);
 }
 

@@ -74,7 +74,7 @@ TEST_F(BootMessages, WarningEchoGoesToTheAuditChannelOnly) {
     ResumeDisplays();
     ActivateWarning(status::Warning::O3Pump);
     EXPECT_EQ(com1.Lines(), std::vector<std::string>{"W: O3 PUMP WARNING"});
-    EXPECT_EQ(window.VisibleText().str().find("W: "), std::string::npos);
+    EXPECT_EQ(window.VisibleText().Str().find("W: "), std::string::npos);
     portEchoes = false;
     Manager().Refresh();
     ActivateWarning(status::Warning::Output);

@@ -34,7 +34,7 @@ TEST(ConcField, TextsAreSplitAndLaidOut) {
         w.Write(seq.c_str(), seq.Length());
         const std::string row =
             w.ScreenText(EANSIDisplayWindow::kAllColumns | EANSIDisplayWindow::kCharacters)
-                .str()
+                .Str()
                 .substr(30, 20);
         EXPECT_EQ(row, c.field);
     }

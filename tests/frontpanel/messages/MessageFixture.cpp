@@ -87,7 +87,7 @@ void MessageTest::TearDown() {
 
 std::string MessageTest::Row(int row) const {
     const std::string all =
-        window.ScreenText(EANSIDisplayWindow::kAllColumns | EANSIDisplayWindow::kCharacters).str();
+        window.ScreenText(EANSIDisplayWindow::kAllColumns | EANSIDisplayWindow::kCharacters).Str();
     const std::string r = all.substr(static_cast<size_t>(row * 50), 50);
     return row == 0 ? r : r.substr(0, 40);
 }

@@ -59,7 +59,7 @@ protected:
     // One pass after `ms` of instrument time.
     void PassAfter(uint64_t ms) {
         platform::AdvanceClockMs(ms);
-        supervisor->pass();
+        supervisor->Pass();
     }
 
     std::atomic<int> language{0};
@@ -75,51 +75,51 @@ protected:
 
 TEST_F(SupervisionTest, SoftwareMaintenanceEndsAfterTheTimeOut) {
     PanelSupervisor& s = Make(factory::kSoftwareMaintMode);
-    s.pass();
+    s.Pass();
     EXPECT_EQ(mode, 0);
-    s.setSoftwareMaintenance(true);
+    s.SetSoftwareMaintenance(true);
     EXPECT_GT(diagOutputs, 0); // ST_DIAG_MODE follows the flag
     PassAfter(0);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(led, indicator::kOn);
     PassAfter(2 * kHourMs - 1000);
-    EXPECT_TRUE(s.softwareMaintenance());
+    EXPECT_TRUE(s.SoftwareMaintenance());
     PassAfter(1000);
-    EXPECT_FALSE(s.softwareMaintenance());
+    EXPECT_FALSE(s.SoftwareMaintenance());
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(led, indicator::kOff);
 
     // A new start counts from its own beginning.
     PassAfter(kHourMs);
-    s.setSoftwareMaintenance(true);
+    s.SetSoftwareMaintenance(true);
     PassAfter(0);
     PassAfter(kHourMs);
-    EXPECT_TRUE(s.softwareMaintenance());
+    EXPECT_TRUE(s.SoftwareMaintenance());
 
     // Without the option the mode cannot be set; withdrawing it ends it.
     s.applyOptions(0);
-    EXPECT_FALSE(s.softwareMaintenance());
-    s.setSoftwareMaintenance(true);
-    EXPECT_FALSE(s.softwareMaintenance());
-    EXPECT_FALSE(s.softwareMaintenanceOffered());
+    EXPECT_FALSE(s.SoftwareMaintenance());
+    s.SetSoftwareMaintenance(true);
+    EXPECT_FALSE(s.SoftwareMaintenance());
+    EXPECT_FALSE(s.SoftwareMaintenanceOffered());
 }
 
 TEST_F(SupervisionTest, TheSwitchOverridesAndClearsSoftwareMaintenance) {
     PanelSupervisor& s = Make(kBothOptions);
-    s.pass();
-    s.setSoftwareMaintenance(true);
+    s.Pass();
+    s.SetSoftwareMaintenance(true);
     PassAfter(1000);
     maintInput = true;
     PassAfter(1000);
-    EXPECT_TRUE(s.maintenanceSwitchFlag().IsActive());
-    EXPECT_FALSE(s.softwareMaintenance());
-    EXPECT_TRUE(s.maintenance());
+    EXPECT_TRUE(s.MaintenanceSwitchFlag().IsActive());
+    EXPECT_FALSE(s.SoftwareMaintenance());
+    EXPECT_TRUE(s.Maintenance());
     EXPECT_EQ(mode, 1);
     // Set again under the switch, it ends when the switch is released.
-    s.setSoftwareMaintenance(true);
+    s.SetSoftwareMaintenance(true);
     maintInput = false;
     PassAfter(1000);
-    EXPECT_FALSE(s.maintenance());
+    EXPECT_FALSE(s.Maintenance());
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(led, indicator::kOff);
 
@@ -127,7 +127,7 @@ TEST_F(SupervisionTest, TheSwitchOverridesAndClearsSoftwareMaintenance) {
     options = factory::kSoftwareMaintMode;
     maintInput = true;
     PassAfter(1000);
-    EXPECT_FALSE(s.maintenanceSwitchFlag().IsActive());
+    EXPECT_FALSE(s.MaintenanceSwitchFlag().IsActive());
 }
 
 TEST_F(SupervisionTest, FaultLedShowsMaintenanceOverWarnings) {
@@ -142,13 +142,13 @@ TEST_F(SupervisionTest, FaultLedShowsMaintenanceOverWarnings) {
     for (const auto& c : cases) {
         maintInput = c.maintSwitch;
         PanelSupervisor& s = Make(kBothOptions);
-        s.pass();
-        s.setSoftwareMaintenance(c.software);
-        s.warningsPresentFlag().SetCondition(c.warnings);
+        s.Pass();
+        s.SetSoftwareMaintenance(c.software);
+        s.WarningsPresentFlag().SetCondition(c.warnings);
         PassAfter(1000);
         EXPECT_EQ(led, c.led) << c.maintSwitch << c.software << c.warnings;
         // Warnings that come and go while in maintenance leave it on.
-        s.warningsPresentFlag().SetCondition(!c.warnings);
+        s.WarningsPresentFlag().SetCondition(!c.warnings);
         PassAfter(1000);
         if (c.maintSwitch || c.software) {
             EXPECT_EQ(led, indicator::kOn);
@@ -170,7 +170,7 @@ TEST_F(SupervisionTest, TheSecondLanguageInputSwitchesTextsWithinASecond) {
 
     const NamedObject text(EString("PRIMARY"), EString("SECOND"), 1);
     language = 2; // EXTN
-    Make(0).start();
+    Make(0).Start();
     platform::AdvanceClockMs(0);
     EXPECT_EQ(languageChanges, 1); // the first pass
     EXPECT_EQ(text.Describe(0), EString("PRIMARY"));

@@ -12,25 +12,25 @@ namespace {
 // writes them, and cut from its snapshot.
 class PanelModel : public ::testing::Test {
 protected:
-    void write(const std::string& bytes) {
+    void Write(const std::string& bytes) {
         display.Write(bytes.data(), static_cast<int>(bytes.size()));
         const ScreenSnapshot s = display.Snapshot();
         model.ShowScreen(s.characters, s.codes);
     }
-    void mode(const std::string& text) { write("\x1b[0;0H\x1b[33m" + pad(text, 10) + "\x1b[36m"); }
-    void message(const std::string& text, int colour) {
-        write("\x1b[0;10H  \x1b[" + std::to_string(colour) + "m" + pad(text, 18) + "\x1b[36m");
+    void Mode(const std::string& text) { Write("\x1b[0;0H\x1b[33m" + Pad(text, 10) + "\x1b[36m"); }
+    void GetMessage(const std::string& text, int colour) {
+        Write("\x1b[0;10H  \x1b[" + std::to_string(colour) + "m" + Pad(text, 18) + "\x1b[36m");
     }
     // One entry of the rotating concentration field.
-    void entry(const std::string& label, const std::string& value, const std::string& unit,
-               int pair, bool blink = false) {
+    void GetEntry(const std::string& label, const std::string& value, const std::string& unit,
+                  int pair, bool blink = false) {
         const int width = 8 - static_cast<int>(label.size());
         std::string padded = std::string(std::max(0, width - int(value.size())), ' ');
-        write("\x1b[0;30H\x1b[0K \x1b[37;42m" + label + "=" + (blink ? "\x1b[5m" : "") + padded +
+        Write("\x1b[0;30H\x1b[0K \x1b[37;42m" + label + "=" + (blink ? "\x1b[5m" : "") + padded +
               value + (blink ? "\x1b[0m" : "") + " " + unit + std::to_string(pair) + "\x1b[36;40m");
     }
-    void keys(const std::string& row1) { write("\x1b[1;0H" + pad(row1, 40)); }
-    static std::string pad(const std::string& s, size_t n) {
+    void Keys(const std::string& row1) { Write("\x1b[1;0H" + Pad(row1, 40)); }
+    static std::string Pad(const std::string& s, size_t n) {
         return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' ');
     }
 
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(PanelModel, FillsARowFromItsActualAndTargetEntries) {
-    entry("NO", "50.0", "PPB", 0);
+    GetEntry("NO", "50.0", "PPB", 0);
     ConcentrationRowView row = model.RowView(0);
     EXPECT_EQ(row.label.text, "NO");
     EXPECT_EQ(row.actual.text, "50.0");
@@ -47,7 +47,7 @@ TEST_F(PanelModel, FillsARowFromItsActualAndTargetEntries) {
     EXPECT_EQ(row.target.text, "");
     EXPECT_EQ(row.label.colour, panel_colours::kRowText);
 
-    entry("no", "48.5", "PPB", 0);
+    GetEntry("no", "48.5", "PPB", 0);
     row = model.RowView(0);
     EXPECT_EQ(row.label.text, "NO"); // a target entry keeps the label
     EXPECT_EQ(row.target.text, "48.5");
@@ -56,10 +56,10 @@ TEST_F(PanelModel, FillsARowFromItsActualAndTargetEntries) {
 }
 
 TEST_F(PanelModel, KeepsEveryPairInItsOwnRow) {
-    entry("NO", "50.0", "PPB", 0);
-    entry("O3", "XXXX", "PPB", 1);
-    entry("CAL", "1.000", "LPM", 2);
-    entry("dil", "4.000", "LPM", 3); // a target before any actual: row stays blank
+    GetEntry("NO", "50.0", "PPB", 0);
+    GetEntry("O3", "XXXX", "PPB", 1);
+    GetEntry("CAL", "1.000", "LPM", 2);
+    GetEntry("dil", "4.000", "LPM", 3); // a target before any actual: row stays blank
     EXPECT_EQ(model.RowView(0).actual.text, "50.0");
     EXPECT_EQ(model.RowView(1).actual.text, "------");
     EXPECT_EQ(model.RowView(1).unit.text, "PPB");
@@ -67,16 +67,16 @@ TEST_F(PanelModel, KeepsEveryPairInItsOwnRow) {
     EXPECT_EQ(model.RowView(2).unit.text, "LPM");
     EXPECT_EQ(model.RowView(3).label.text, "");
     EXPECT_EQ(model.RowView(3).target.text, "");
-    entry("DIL", "3.998", "LPM", 3);
+    GetEntry("DIL", "3.998", "LPM", 3);
     EXPECT_EQ(model.RowView(3).target.text, "4.000");
     EXPECT_EQ(model.RowView(3).actual.text, "3.998");
 }
 
 TEST_F(PanelModel, IgnoresPairDigitsOfFourAndMore) {
-    entry("NO", "50.0", "PPB", 0);
+    GetEntry("NO", "50.0", "PPB", 0);
     for (int pair : {4, 7, 9}) {
         SCOPED_TRACE(pair);
-        entry("NO2", "12.0", "PPB", pair);
+        GetEntry("NO2", "12.0", "PPB", pair);
         EXPECT_EQ(model.RowView(0).actual.text, "50.0");
         for (int r = 1; r < 4; ++r)
             EXPECT_EQ(model.RowView(r).label.text, "");
@@ -84,7 +84,7 @@ TEST_F(PanelModel, IgnoresPairDigitsOfFourAndMore) {
 }
 
 TEST_F(PanelModel, BlinksTheHeldOzoneReading) {
-    entry("O3", "212.4", "PPB", 1, true);
+    GetEntry("O3", "212.4", "PPB", 1, true);
     const ConcentrationRowView row = model.RowView(1);
     EXPECT_EQ(row.actual.text, "212.4");
     EXPECT_TRUE(row.actual.blink);
@@ -93,29 +93,29 @@ TEST_F(PanelModel, BlinksTheHeldOzoneReading) {
 }
 
 TEST_F(PanelModel, CutsModeAndMessageFieldsWithTheirColours) {
-    mode("GENERATE");
-    message("WDILPRESS", 31);
-    entry("NO", "50.0", "PPB", 0);
+    Mode("GENERATE");
+    GetMessage("WDILPRESS", 31);
+    GetEntry("NO", "50.0", "PPB", 0);
     EXPECT_EQ(model.Mode().text, "GENERATE");
     EXPECT_EQ(model.Mode().colour, panel_colours::kFieldText); // yellow
     EXPECT_EQ(model.Message().text, "WDILPRESS");
     EXPECT_EQ(model.Message().colour, (PanelColour{245, 0, 0}));
 
-    message("BOX TMP=30.1 C", 36);
+    GetMessage("BOX TMP=30.1 C", 36);
     EXPECT_EQ(model.Message().text, "BOX TMP=30.1 C");
     EXPECT_EQ(model.Message().colour, (PanelColour{0, 122, 228}));
-    write("\x1b[0;0H\x1b[5m\x1b[33mSTBY\x1b[0m");
+    Write("\x1b[0;0H\x1b[5m\x1b[33mSTBY\x1b[0m");
     EXPECT_TRUE(model.Mode().blink);
 }
 
 TEST_F(PanelModel, GivesTheMessageTheWholeRowWithoutAConcentrationField) {
-    entry("NO", "50.0", "PPB", 0);
-    write("\x1b[0;12H\x1b[36mTRANSMITTING TO COM1 PORT       DONE");
+    GetEntry("NO", "50.0", "PPB", 0);
+    Write("\x1b[0;12H\x1b[36mTRANSMITTING TO COM1 PORT       DONE");
     EXPECT_EQ(model.Message().text, "TRANSMITTING TO COM1 PORT       DONE");
     EXPECT_EQ(model.RowView(0).label.text, ""); // rows cleared
     // A later entry fills the rows again.
-    write("\x1b[0;12H\x1b[0K");
-    entry("NO", "49.0", "PPB", 0);
+    Write("\x1b[0;12H\x1b[0K");
+    GetEntry("NO", "49.0", "PPB", 0);
     EXPECT_EQ(model.RowView(0).actual.text, "49.0");
 }
 
@@ -149,12 +149,12 @@ TEST(ConcentrationField, AcceptsOnlyEntries) {
 }
 
 TEST_F(PanelModel, LabelsTheSoftKeysAndEnablesOnlyLabelledOnes) {
-    keys(std::string(35, ' ') + "SETUP");
+    Keys(std::string(35, ' ') + "SETUP");
     for (int k = 0; k < 7; ++k)
         EXPECT_FALSE(model.KeyEnabled(k)) << k;
     EXPECT_EQ(model.KeyLabel(7), "SETUP");
     EXPECT_TRUE(model.KeyEnabled(7));
-    keys(" TEST GEN  SEQ       MSG  CLR ");
+    Keys(" TEST GEN  SEQ       MSG  CLR ");
     EXPECT_EQ(model.KeyLabel(0), "TEST");
     EXPECT_EQ(model.KeyLabel(1), "GEN");
     EXPECT_EQ(model.KeyLabel(2), "SEQ");
@@ -164,12 +164,12 @@ TEST_F(PanelModel, LabelsTheSoftKeysAndEnablesOnlyLabelledOnes) {
 }
 
 TEST_F(PanelModel, ShowsTheBannerAloneAndRestoresOnTheNextScreen) {
-    mode("GENERATE");
-    entry("NO", "50.0", "PPB", 0);
-    keys(std::string(35, ' ') + "SETUP");
+    Mode("GENERATE");
+    GetEntry("NO", "50.0", "PPB", 0);
+    Keys(std::string(35, ' ') + "SETUP");
     // As the boot writes it: ":" and the name centred in 40 columns. Row 1
     // still holds the soft keys.
-    write("\x1b[0;0H\x1b[0K\x1b[0;0H:" + std::string(12, ' ') + "N480 Calibrator" +
+    Write("\x1b[0;0H\x1b[0K\x1b[0;0H:" + std::string(12, ' ') + "N480 Calibrator" +
           std::string(13, ' '));
     EXPECT_TRUE(model.BannerShowing());
     EXPECT_EQ(model.Message().text, "N480 Calibrator");
@@ -178,8 +178,8 @@ TEST_F(PanelModel, ShowsTheBannerAloneAndRestoresOnTheNextScreen) {
     EXPECT_EQ(model.RowView(0).label.text, "");
     EXPECT_FALSE(model.KeyEnabled(7));
 
-    write("\x1b[2J");
-    write("\x1b[0;0H\x1b[33mSTANDBY   \x1b[1;35HSETUP");
+    Write("\x1b[2J");
+    Write("\x1b[0;0H\x1b[33mSTANDBY   \x1b[1;35HSETUP");
     EXPECT_FALSE(model.BannerShowing());
     EXPECT_EQ(model.Mode().text, "STANDBY");
     EXPECT_TRUE(model.KeyEnabled(7));

@@ -48,12 +48,12 @@ protected:
         window = std::make_unique<FrontPanelDialog>(hooks);
     }
     // Written on another thread, as an instrument task writes.
-    void write(const std::string& text) {
+    void Write(const std::string& text) {
         std::thread writer([&] { display.Write(text.data(), static_cast<int>(text.size())); });
         writer.join();
         QApplication::processEvents();
     }
-    static std::string text(PanelText* field) { return field->VisibleText().toStdString(); }
+    static std::string Text(PanelText* field) { return field->VisibleText().toStdString(); }
 
     EANSIDisplayWindow display{2, 40, 10};
     WindowHooks hooks;
@@ -63,15 +63,15 @@ protected:
 };
 
 TEST_F(Window, ShowsWhatTheDisplayHolds) {
-    write("\x1b[0;0H\x1b[33mGENERATE  \x1b[0;10H  \x1b[31mWDILPRESS         \x1b[36m"
+    Write("\x1b[0;0H\x1b[33mGENERATE  \x1b[0;10H  \x1b[31mWDILPRESS         \x1b[36m"
           "\x1b[0;30H\x1b[0K \x1b[37;42mNO=  50.0 PPB0\x1b[36;40m"
           "\x1b[1;35HSETUP");
-    EXPECT_EQ(text(window->ModeField()), "GENERATE");
-    EXPECT_EQ(text(window->MessageField()), "WDILPRESS");
+    EXPECT_EQ(Text(window->ModeField()), "GENERATE");
+    EXPECT_EQ(Text(window->MessageField()), "WDILPRESS");
     EXPECT_EQ(window->MessageField()->Field().colour, (PanelColour{245, 0, 0}));
-    EXPECT_EQ(text(window->RowField(0, 0)), "NO");
-    EXPECT_EQ(text(window->RowField(0, 2)), "50.0");
-    EXPECT_EQ(text(window->RowField(0, 3)), "PPB");
+    EXPECT_EQ(Text(window->RowField(0, 0)), "NO");
+    EXPECT_EQ(Text(window->RowField(0, 2)), "50.0");
+    EXPECT_EQ(Text(window->RowField(0, 3)), "PPB");
     EXPECT_TRUE(window->Key(7)->isEnabled());
     EXPECT_EQ(window->Key(7)->Label().toStdString(), "SETUP");
     for (int k = 0; k < 7; ++k)
@@ -82,11 +82,11 @@ TEST_F(Window, ShowsTheScreenAlreadyOnTheDisplayWhenItOpens) {
     window.reset();
     display.Write("\x1b[0;0HSTANDBY", 14);
     window = std::make_unique<FrontPanelDialog>(hooks);
-    EXPECT_EQ(text(window->ModeField()), "STANDBY");
+    EXPECT_EQ(Text(window->ModeField()), "STANDBY");
 }
 
 TEST_F(Window, PostsTheKeyCodeOfALabelledButton) {
-    write("\x1b[1;0H TEST \x1b[1;35HSETUP");
+    Write("\x1b[1;0H TEST \x1b[1;35HSETUP");
     window->Key(7)->click();
     window->Key(0)->click();
     window->Key(3)->click(); // unlabelled: disabled, nothing sent
@@ -102,21 +102,21 @@ TEST_F(Window, BlinksALampInStateTwoEverySecond) {
         EXPECT_FALSE(window->Lamp(2)->Lit());
     }
     EXPECT_EQ(lit, (std::vector<bool>{false, true, false, true}));
-    EXPECT_EQ(text(window->LampLabel(1)), "AUTO");
+    EXPECT_EQ(Text(window->LampLabel(1)), "AUTO");
 }
 
 TEST_F(Window, BlinksTheHeldOzoneReading) {
-    write("\x1b[0;30H\x1b[0K \x1b[37;42mO3=\x1b[5m 212.4\x1b[0m PPB1\x1b[36;40m");
+    Write("\x1b[0;30H\x1b[0K \x1b[37;42mO3=\x1b[5m 212.4\x1b[0m PPB1\x1b[36;40m");
     window->Tick(); // even tick: off
-    EXPECT_EQ(text(window->RowField(1, 2)), "");
-    EXPECT_EQ(text(window->RowField(1, 0)), "O3");
+    EXPECT_EQ(Text(window->RowField(1, 2)), "");
+    EXPECT_EQ(Text(window->RowField(1, 0)), "O3");
     window->Tick();
-    EXPECT_EQ(text(window->RowField(1, 2)), "212.4");
+    EXPECT_EQ(Text(window->RowField(1, 2)), "212.4");
 }
 
 TEST_F(Window, StopsListeningWhenClosed) {
     window.reset();
-    write("\x1b[0;0HAFTER"); // must not reach a destroyed window
+    Write("\x1b[0;0HAFTER"); // must not reach a destroyed window
     SUCCEED();
 }
 

@@ -40,16 +40,16 @@ protected:
         plant_.reset();
         module_ = std::make_unique<sim::SimulatedIOModule>();
         for (const iomap::BoardSpec& b : iomap::Boards())
-            module_->createDevice({b.name, b.id, b.analogInputs, b.analogOutputs, b.digitalInputs,
+            module_->CreateDevice({b.name, b.id, b.analogInputs, b.analogOutputs, b.digitalInputs,
                                    b.digitalOutputs, nullptr, b.simulatorCommands},
                                   nullptr);
         plant_ = std::make_unique<Plant>(file_);
-        ASSERT_TRUE(plant_->attach(*module_));
+        ASSERT_TRUE(plant_->Attach(*module_));
     }
     // The reply to a line; "<ignored>" when the command was not carried out.
     std::string Line(const std::string& line) {
         Captured reply;
-        const bool ok = module_->executeLine(line.c_str(), static_cast<int>(line.size()), reply);
+        const bool ok = module_->ExecuteLine(line.c_str(), static_cast<int>(line.size()), reply);
         return ok ? reply.text : "<ignored>";
     }
     std::string File() {
@@ -64,8 +64,8 @@ protected:
 };
 
 TEST_F(PlantDeviceTest, JoinsTheSimulatorDevicesAfterTheBoardsAndAnswersHelp) {
-    ASSERT_EQ(module_->commandDevices().size(), 3u);
-    EXPECT_EQ(module_->commandDevices().back()->PrimaryName(), EString("SIMPLANT"));
+    ASSERT_EQ(module_->CommandDevices().size(), 3u);
+    EXPECT_EQ(module_->CommandDevices().back()->PrimaryName(), EString("SIMPLANT"));
     const std::string help = Line("SIMPLANT HELP");
     EXPECT_EQ(help.rfind("Plant model commands:\r\n  SIMPLANT HELP - prints this help", 0), 0u);
     EXPECT_NE(help.find("  SIMPLANT RESET\r\n    - restarts the plant from cold\r\n"),
@@ -125,9 +125,9 @@ TEST_F(PlantDeviceTest, IgnoresWhatDoesNotFitTheGrammar) {
 }
 
 TEST_F(PlantDeviceTest, SimrbdSetPinsAnInputUntilSimplantClearsIt) {
-    const int32_t modelled = plant_->frame().counts[12];
+    const int32_t modelled = plant_->Frame().counts[12];
     EXPECT_EQ(Line("SIMRBD SET AIN 12 = 15600"), "");
-    plant_->stepOnce();
+    plant_->StepOnce();
     EXPECT_EQ(Line("SIMRBD PRINT AIN 12"), "SIMRBD PRINT AIN 12 = 15600\r\n");
     EXPECT_EQ(Line("SIMPLANT PRINT AIN 12"),
               "SIMPLANT PRINT AIN 12 = 15600, PINNED (MODEL " + std::to_string(modelled) + ")\r\n");
@@ -147,7 +147,7 @@ TEST_F(PlantDeviceTest, SettingsOutliveARestartAndClearAllRestoresEverything) {
     EXPECT_EQ(Line("SIMPLANT SET \"AMBIENT\" = 31.5"), "");
     EXPECT_EQ(Line("SIMPLANT SET \"PERM\" = \"500 NGM NO2\""), "");
     EXPECT_EQ(Line("SIMRBD SET AIN 3, 2 = 100"), "");
-    plant_->stepOnce();
+    plant_->StepOnce();
     Attach();
     EXPECT_EQ(Line("SIMPLANT PRINT \"AMBIENT\""), "SIMPLANT PRINT AMBIENT = 31.5 DEGC\r\n");
     EXPECT_EQ(Line("SIMPLANT PRINT \"PERM\""), "SIMPLANT PRINT PERM = \"500 NGM NO2\"\r\n");
@@ -169,22 +169,22 @@ TEST_F(PlantDeviceTest, StepsOnTheManualClockDeterministically) {
         EXPECT_EQ(Line("SIMPLANT SET \"NOISE\" = 1"), "");
         EXPECT_EQ(Line("SIMPLANT SET \"PORT1\" = \"50 PPM NO\""), "");
         EXPECT_EQ(Line("SIMPLANT RESET"), "");
-        ESimulatedIODriver* main = module_->find("SIMRBD");
-        ESimulatedIODriver* valve = module_->find("SIMVALVE");
+        ESimulatedIODriver* main = module_->Find("SIMRBD");
+        ESimulatedIODriver* valve = module_->Find("SIMVALVE");
         main->WriteAnalogOutput(0, 2033); // about 4.96 LPM
         main->WriteAnalogOutput(1, 1675); // about 0.04 LPM
         platform::UseManualClock();
-        plant_->start();
+        plant_->Start();
         std::vector<InputFrame> frames;
         for (int second = 0; second < 60; ++second) {
             valve->WriteDigitalOutput(0, second % 2); // the watchdog
             valve->WriteDigitalOutput(6, 1);          // INPUT_VALVE
             valve->WriteDigitalOutput(1, second >= 20 ? 1 : 0);
             platform::AdvanceClockMs(1000);
-            frames.push_back(plant_->frame());
+            frames.push_back(plant_->Frame());
         }
-        const uint64_t steps = plant_->steps();
-        plant_->stop();
+        const uint64_t steps = plant_->Steps();
+        plant_->Stop();
         platform::ResetClockForTests();
         return std::make_pair(steps, frames);
     };
@@ -209,10 +209,10 @@ TEST(PlantFile, DamagedTextLoadsWhatItCanAndKeepsDefaultsElsewhere) {
                                          "=\n\n"
                                          "VM",
                                          p);
-    EXPECT_EQ(p.show(p.find("DIL1.TAU")), "2.500 S");
-    EXPECT_EQ(p.show(p.find("AMBIENT")), "25.0 DEGC");
-    EXPECT_EQ(p.show(p.find("CAL1.TAU")), "0.500 S");
-    EXPECT_EQ(p.text(p.find("PORT3")), "10 PPM SO2");
+    EXPECT_EQ(p.Show(p.Find("DIL1.TAU")), "2.500 S");
+    EXPECT_EQ(p.Show(p.Find("AMBIENT")), "25.0 DEGC");
+    EXPECT_EQ(p.Show(p.Find("CAL1.TAU")), "0.500 S");
+    EXPECT_EQ(p.Text(p.Find("PORT3")), "10 PPM SO2");
     EXPECT_EQ(pins, (1u << 3) | (1u << 29));
     Parameters again;
     EXPECT_EQ(ParsePlantFile(FormatPlantFile(p, pins), again), pins);

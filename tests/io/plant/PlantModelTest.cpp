@@ -21,20 +21,20 @@ Configured(const std::vector<std::pair<const char*, double>>& numbers,
            const std::vector<std::pair<const char*, const char*>>& texts = {}) {
     Parameters p;
     for (const auto& [name, v] : numbers)
-        EXPECT_TRUE(p.setNumber(p.find(name), v)) << name;
+        EXPECT_TRUE(p.SetNumber(p.Find(name), v)) << name;
     for (const auto& [name, v] : texts)
-        EXPECT_TRUE(p.setText(p.find(name), v)) << name;
+        EXPECT_TRUE(p.SetText(p.Find(name), v)) << name;
     auto m = std::make_unique<Model>();
-    m->configure(p);
-    m->coldStart();
+    m->Configure(p);
+    m->ColdStart();
     return m;
 }
 
 // 400 PPB NO at 5.0 LPM from a 50 PPM cylinder: 4.96 + 0.04 LPM.
 Outputs Generation() {
     Outputs out;
-    out.valve(kInputValve, true).valve(kCylinder1, true);
-    out.mainDac(0, 2480.0).mainDac(1, 2000.0);
+    out.GetValve(kInputValve, true).GetValve(kCylinder1, true);
+    out.MainDac(0, 2480.0).MainDac(1, 2000.0);
     return out;
 }
 
@@ -84,10 +84,10 @@ TEST(PlantModel, ControllerFollowsItsDriveWithAFirstOrderLag) {
     auto mp = Configured({{"DIL1.TAU", 2.0}});
     Model& m = *mp;
     Outputs out;
-    out.valve(kInputValve, true).mainDac(0, 2500.0);
+    out.GetValve(kInputValve, true).MainDac(0, 2500.0);
     Advance(m, out, 2.0); // one time constant
     EXPECT_NEAR(State(m, "DIL1.FLOW"), 5.0 * (1.0 - std::exp(-1.0)), 0.05);
-    out.mainDac(0, 50.0); // under the 2 % cut-off: the valve shuts
+    out.MainDac(0, 50.0); // under the 2 % cut-off: the valve shuts
     Advance(m, out, 20.0);
     EXPECT_LT(State(m, "DIL1.FLOW"), 0.001);
 }
@@ -95,15 +95,15 @@ TEST(PlantModel, ControllerFollowsItsDriveWithAFirstOrderLag) {
 TEST(PlantModel, BoardsDropTheirOutputsWithoutTheWatchdog) {
     Model m;
     Outputs out;
-    out.relay(13, true); // the oven's heater
+    out.Relay(13, true); // the oven's heater
     Advance(m, out, 2.0);
     EXPECT_EQ(StateText(m, "BOARD.RELAY"), "LIVE");
     for (int i = 0; i < 70; ++i)
-        m.step(out.image); // no toggling for 7 s
+        m.Step(out.image); // no toggling for 7 s
     EXPECT_EQ(StateText(m, "BOARD.RELAY"), "DROPPED");
     const double t = State(m, "T.PERM");
     for (int i = 0; i < 600; ++i)
-        m.step(out.image);
+        m.Step(out.image);
     EXPECT_LT(State(m, "T.PERM"), t + 0.1);                  // a dropped relay does not heat
     EXPECT_EQ(StateText(Model(), "BOARD.VALVE"), "DROPPED"); // not live before the first toggle
 }
@@ -150,16 +150,16 @@ TEST(PlantModel, PhotometerReadsTheOzoneOfItsSampleByBeerLambert) {
             Configured({{"PHOTO.ALPHA", c.alpha}, {"O3GEN.FLOW", 2.0}, {"O3GEN.STRIKE", 1000}});
         Model& m = *mp;
         Outputs out;
-        out.relay(kPump, true).relay(kO3Valve, true).photoLamp(4500).o3Lamp(1212.12);
+        out.Relay(kPump, true).Relay(kO3Valve, true).PhotoLamp(4500).O3Lamp(1212.12);
         Advance(m, out, 400.0); // both lamps warm: the reference no longer drifts
         const double sampled = State(m, "OUT.A.O3");
         ASSERT_GT(sampled, 300.0);
         // Reference phase (valve off), then measure phase.
         Advance(m, out, 5.0);
-        const InputFrame ref = m.frame();
-        out.relay(kPhotoRef, true);
+        const InputFrame ref = m.Frame();
+        out.Relay(kPhotoRef, true);
         Advance(m, out, 5.0);
-        const InputFrame meas = m.frame();
+        const InputFrame meas = m.Frame();
         const double measure = meas.counts[0] / 16.0, reference = meas.counts[28] / 16.0;
         EXPECT_DOUBLE_EQ(reference, ref.counts[28] / 16.0); // held through the measure phase
         const double pressure = (meas.counts[11] / 16.0 - 250.0) / 150.0; // in-Hg
@@ -173,13 +173,13 @@ TEST(PlantModel, SameParametersAndOutputsGiveBitIdenticalInputs) {
         auto mp = Configured({{"NOISE", 1.0}, {"SEED", seed}}, {{"PORT1", "50 PPM NO"}});
         Model& m = *mp;
         Outputs out = Generation();
-        out.relay(kPump, true).relay(kGpt, true).photoLamp(4500).o3Lamp(2000).relay(14, true);
+        out.Relay(kPump, true).Relay(kGpt, true).PhotoLamp(4500).O3Lamp(2000).Relay(14, true);
         std::vector<InputFrame> frames;
         for (int i = 0; i < 3000; ++i) {
-            if (i == 1500) out.mainDac(0, 1000.0).valve(kCylinder1, false);
+            if (i == 1500) out.MainDac(0, 1000.0).GetValve(kCylinder1, false);
             out.image.relay[0] ^= 1;
             out.image.valve[0] ^= 1;
-            frames.push_back(m.step(out.image));
+            frames.push_back(m.Step(out.image));
         }
         return frames;
     };

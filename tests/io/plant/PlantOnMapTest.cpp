@@ -48,13 +48,13 @@ protected:
         map_ = &iomap::BuildIO(options);
         iomap::ApplyIOConfiguration();
         plant_ = std::make_unique<Plant>("");
-        ASSERT_TRUE(plant_->attach(map_->simulator()));
-        map_->start(); // every output to its bank 0, as at the end of the boot
+        ASSERT_TRUE(plant_->Attach(map_->Simulator()));
+        map_->Start(); // every output to its bank 0, as at the end of the boot
     }
 
     void TearDown() override {
         plant_.reset();
-        map_->stop();
+        map_->Stop();
         iomap::ShutdownIO();
         kernel::StopKernel(0);
         settings::ShutdownSetupVariables();
@@ -71,19 +71,19 @@ protected:
     void Line(const std::string& line) {
         Captured reply;
         ASSERT_TRUE(
-            map_->simulator().executeLine(line.c_str(), static_cast<int>(line.size()), reply))
+            map_->Simulator().ExecuteLine(line.c_str(), static_cast<int>(line.size()), reply))
             << line;
     }
     // Steps the plant for `seconds`, the boards' watchdogs beating as the
     // "IOWatchdog" task beats them.
     void Advance(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 10 + 0.5); ++i, ++steps_) {
-            if (steps_ % 20 == 0) map_->watchdogBeat((steps_ / 20) % 2 == 1);
-            plant_->stepOnce();
+            if (steps_ % 20 == 0) map_->WatchdogBeat((steps_ / 20) % 2 == 1);
+            plant_->StepOnce();
         }
     }
     float Read(const char* name) {
-        auto* input = map_->find<AnalogInputChannel>(name);
+        auto* input = map_->Find<AnalogInputChannel>(name);
         EXPECT_NE(input, nullptr) << name;
         return input ? input->engineeringValue(Force::Yes) : NAN;
     }
@@ -128,13 +128,13 @@ TEST_F(PlantOnMapTest, InstrumentReadsTheModelledValuesThroughItsOwnConversions)
 }
 
 TEST_F(PlantOnMapTest, OutputsLoopBackToTheirFeedbackInputsAndThePumpToItsFlowSensor) {
-    auto* drive = map_->find<AnalogOutputChannel>("MFC_DRIVE_1");
-    auto* test = map_->find<AnalogOutputChannel>("TEST_OUTPUT");
+    auto* drive = map_->Find<AnalogOutputChannel>("MFC_DRIVE_1");
+    auto* test = map_->Find<AnalogOutputChannel>("TEST_OUTPUT");
     ASSERT_NE(drive, nullptr);
     ASSERT_NE(test, nullptr);
     drive->setValue(2480.0f, 0, Force::Yes, Calibrated::No);
     test->setValue(0.0f, 0, Force::Yes, Calibrated::No);
-    map_->find<DigOutChannel>("O3_PUMP_ON")->setNormal(true);
+    map_->Find<DigOutChannel>("O3_PUMP_ON")->SetNormal(true);
     Advance(20.0);
     EXPECT_NEAR(Read("DAC_CHAN_1"), 2480.0f, 1.5f);
     EXPECT_NEAR(Read("DAC_CHAN_4"), -0.2f, 0.1f);

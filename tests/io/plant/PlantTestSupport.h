@@ -18,25 +18,25 @@ struct Outputs {
         image.relay.fill(1); // relay board: energised at 0
         image.valve.fill(0); // valve board: energised at 1
     }
-    Outputs& relay(int bit, bool on) {
+    Outputs& Relay(int bit, bool on) {
         image.relay[static_cast<size_t>(bit)] = on ? 0 : 1;
         return *this;
     }
-    Outputs& valve(int bit, bool on) {
+    Outputs& GetValve(int bit, bool on) {
         image.valve[static_cast<size_t>(bit)] = on ? 1 : 0;
         return *this;
     }
     // Main-board D/A counts for a voltage on the 5 V range.
-    Outputs& mainDac(int channel, double mv) {
+    Outputs& MainDac(int channel, double mv) {
         image.mainDac[static_cast<size_t>(channel)] =
             static_cast<int32_t>((mv + 250.0) / 1.3431013 + 0.5);
         return *this;
     }
-    Outputs& o3Lamp(double mv) {
+    Outputs& O3Lamp(double mv) {
         image.o3LampDac = static_cast<int32_t>(mv * 4095.0 / 5000.0 + 0.5);
         return *this;
     }
-    Outputs& photoLamp(double mv) {
+    Outputs& PhotoLamp(double mv) {
         image.photoLampDac = static_cast<int32_t>(mv * 4095.0 / 5000.0 + 0.5);
         return *this;
     }
@@ -48,14 +48,14 @@ inline void Advance(Model& m, Outputs& out, double seconds) {
     for (int i = 0; i < steps; ++i) {
         out.image.relay[0] ^= 1;
         out.image.valve[0] ^= 1;
-        m.step(out.image);
+        m.Step(out.image);
     }
 }
 
 // A state value's number (its text up to the unit); NaN when absent.
 inline double State(const Model& m, const std::string& name) {
     double value = NAN;
-    m.forEachState([&](const std::string& n, const std::string& text) {
+    m.ForEachState([&](const std::string& n, const std::string& text) {
         if (n == name) value = std::strtod(text.c_str(), nullptr);
     });
     return value;
@@ -63,7 +63,7 @@ inline double State(const Model& m, const std::string& name) {
 
 inline std::string StateText(const Model& m, const std::string& name) {
     std::string value;
-    m.forEachState([&](const std::string& n, const std::string& text) {
+    m.ForEachState([&](const std::string& n, const std::string& text) {
         if (n == name) value = text;
     });
     return value;
