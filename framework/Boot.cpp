@@ -78,14 +78,14 @@ bool Continuing() {
 
 using Order = std::vector<const boot::ModuleLifecycle*>;
 
-// Runs the create hooks of step n's records; false when there are none.
+// Runs the create hooks of step n's records, all of them once the step has
+// begun; false when there are none.
 bool CreateStep(const Order& order, int n) {
     bool any = false;
     for (const boot::ModuleLifecycle* m : order) {
         if (static_cast<int>(m->step) != n || !m->create) continue;
         any = true;
         m->create();
-        if (!Continuing()) break;
     }
     return any;
 }
