@@ -3,6 +3,7 @@
 // on the main port (COM1), sequence upload and print across a restart, and
 // a contact closure starting a sequence.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,43 +14,15 @@
 
 using namespace std::chrono_literals;
 using e2e::Ask;
+using e2e::Contains;
+using e2e::ReadUntil;
+using e2e::ReplyHolds;
+using e2e::Text;
 using Lines = std::vector<std::string>;
 
 #define BOOT(booted, ...) ASSERT_EQ((booted).Boot(__VA_ARGS__), "")
 
 namespace {
-
-// The text after the reply prefix ("D  352:21:08  0000  ").
-std::string Text(const std::string& line) {
-    return line.size() > 20 ? line.substr(20) : line;
-}
-
-bool Contains(const Lines& lines, const std::string& text) {
-    for (const std::string& l : lines)
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
-
-// Asks until a reply line holds `text` (the actions run on their own task).
-bool AskUntil(e2e::LineStream& client, const std::string& line, const std::string& text,
-              std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Contains(Ask(client, line), text)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
-// Reads lines until one holds `text`.
-bool ReadUntil(e2e::LineStream& client, const std::string& text,
-               std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::string line;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (client.ReadLine(line, 1s) && line.find(text) != std::string::npos) return true;
-    return false;
-}
 
 const char* const kScript = "SEQLISTBEGIN\r"
                             "  seqbegin\r"
@@ -86,27 +59,27 @@ TEST_F(Actions, TheCCommandDrivesTheGasPathAndTheModeFollows) {
     e2e::TerminalClient com1;
     ASSERT_TRUE(com1.Open(sim.Ports().com1));
 
-    EXPECT_TRUE(AskUntil(host, "V MODE", "STANDBY"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
     EXPECT_TRUE(Ask(host, "C GENERATE ZERO 5.0").empty());
     EXPECT_TRUE(ReadUntil(com1, "GENERATE ZERO,5.000 LPM")); // announced on the main port
-    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
-    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_2", "MFC_DRIVE_2=0.0 MV"));
-    EXPECT_TRUE(AskUntil(host, "V MODE", "GENERATE"));
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_2", "MFC_DRIVE_2=0.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "GENERATE"));
 
     Ask(host, "C PURGE");
-    EXPECT_TRUE(AskUntil(host, "D PURGE_VALVE", "PURGE_VALVE=ON"));
-    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=5000.0 MV"));
-    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_2", "MFC_DRIVE_2=5000.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "D PURGE_VALVE", "PURGE_VALVE=ON"));
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=5000.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_2", "MFC_DRIVE_2=5000.0 MV"));
 
     Ask(host, "C STANDBY");
-    EXPECT_TRUE(AskUntil(host, "V MODE", "STANDBY"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
     for (const char* off : {"PURGE_VALVE", "GPT_VALVE", "O3_GEN_VALVE", "OUTPUT_VALVE_B",
                             "VENT_VALVE", "CYL_VALVE_1", "ST_CAL_ACTIVE"})
-        EXPECT_TRUE(AskUntil(host, std::string("D ") + off, std::string(off) + "=OFF")) << off;
-    EXPECT_TRUE(AskUntil(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=0.0 MV"));
+        EXPECT_TRUE(ReplyHolds(host, std::string("D ") + off, std::string(off) + "=OFF")) << off;
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=0.0 MV"));
 
     Ask(com1, "C SETCCOUTPUT \"101000000000\"");
-    EXPECT_TRUE(AskUntil(host, "D CONTROL_OUT_3", "CONTROL_OUT_3=ON"));
+    EXPECT_TRUE(ReplyHolds(host, "D CONTROL_OUT_3", "CONTROL_OUT_3=ON"));
     const Lines outs = Ask(host, "D LIST \"CONTROL_OUT_*\"");
     ASSERT_EQ(outs.size(), 12u);
     for (size_t i = 0; i < outs.size(); ++i)
@@ -114,7 +87,7 @@ TEST_F(Actions, TheCCommandDrivesTheGasPathAndTheModeFollows) {
             << outs[i];
     // Malformed or trailing arguments do nothing.
     Ask(host, "C GENERATE ZERO 5.0 extra");
-    EXPECT_TRUE(AskUntil(host, "V MODE", "STANDBY"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
 }
 
 TEST_F(Actions, SequencesUploadPrintSurviveARestartAndStartOnAContact) {
@@ -149,8 +122,8 @@ TEST_F(Actions, SequencesUploadPrintSurviveARestartAndStartOnAContact) {
     Ask(after, "SIMRBD SET DIN 0 = OFF");
     EXPECT_TRUE(ReadUntil(com1, "SEQUENCE CC, CYCLE 1 OF 2", 5s));
     EXPECT_TRUE(ReadUntil(com1, "SEQUENCE CC, CYCLE 2 OF 2"));
-    EXPECT_TRUE(AskUntil(after, "D CONTROL_OUT_2", "CONTROL_OUT_2=ON"));
-    EXPECT_TRUE(AskUntil(after, "V MODE", "STANDBY"));
+    EXPECT_TRUE(ReplyHolds(after, "D CONTROL_OUT_2", "CONTROL_OUT_2=ON"));
+    EXPECT_TRUE(ReplyHolds(after, "V MODE", "STANDBY"));
     EXPECT_EQ(again.Stop(), 0);
 }
 

@@ -2,6 +2,7 @@
 // the signal browser started and left remotely, the leak check on a fast
 // clock, and the software maintenance mode refusing the service forms.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,11 @@
 
 using namespace std::chrono_literals;
 using e2e::Ask;
+using e2e::AwaitLine;
+using e2e::Say;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-constexpr size_t kPrefixLength = 20; // "D  ddd:hh:mm  0000  "
-
-Lines Texts(const Lines& lines) {
-    Lines out;
-    for (const std::string& l : lines)
-        out.push_back(l.size() > kPrefixLength ? l.substr(kPrefixLength) : l);
-    return out;
-}
-
-Lines Say(e2e::LineStream& host, const std::string& line) {
-    return Texts(Ask(host, line));
-}
 
 // Asks until the reply is `want` (at most 10 s); the last reply.
 Lines SayUntil(e2e::LineStream& host, const std::string& line, const Lines& want) {
@@ -37,14 +27,6 @@ Lines SayUntil(e2e::LineStream& host, const std::string& line, const Lines& want
         std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < deadline);
     return now;
-}
-
-// Reads lines until one holds `text` (or `limit` of silence); the line.
-std::string AwaitLine(e2e::LineStream& host, const std::string& text, e2e::Ms limit = 20s) {
-    std::string line;
-    while (host.ReadLine(line, limit))
-        if (line.find(text) != std::string::npos) return line.substr(kPrefixLength);
-    return "<none>";
 }
 
 TEST(Diagnostics, ListAndTheSignalBrowserStartedAndLeftRemotely) {
@@ -140,19 +122,6 @@ TEST(Diagnostics, SoftwareMaintenanceRefusesTheServiceForms) {
 
 namespace {
 
-// The display row `row` once it holds `text` (or as last read, after 20 s).
-std::string Row(e2e::LineStream& host, int row, const std::string& text) {
-    std::string now;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    do {
-        const Lines rows = Texts(Ask(host, "/ K DISP"));
-        now = rows.size() == 2 ? rows[static_cast<size_t>(row)] : "";
-        if (now.find(text) != std::string::npos) return now;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return now;
-}
-
 // SETUP, MORE, DIAG: the code prompt starts at 0, which is no code.
 TEST(Diagnostics, TheFrontPanelEntryAsksForACodeAndRefusesAWrongOne) {
     e2e::BootedSim sim;
@@ -167,10 +136,10 @@ TEST(Diagnostics, TheFrontPanelEntryAsksForACodeAndRefusesAWrongOne) {
                  {3, "ENTER PASSWORD"},
                  {6, "INVALID PASSWORD"}};
     for (const auto& s : steps) {
-        Ask(host, "/ K " + std::to_string(s.key) + " NODISP");
-        EXPECT_NE(Row(host, 0, s.shows).find(s.shows), std::string::npos) << s.shows;
+        e2e::PressKey(host, s.key);
+        EXPECT_NE(e2e::WaitFor(host, 0, s.shows).find(s.shows), std::string::npos) << s.shows;
     }
-    EXPECT_NE(Row(host, 0, "SECONDARY SETUP MENU").find("SECONDARY"), std::string::npos);
+    EXPECT_NE(e2e::WaitFor(host, 0, "SECONDARY SETUP MENU").find("SECONDARY"), std::string::npos);
     EXPECT_EQ(Say(host, "V MODE"), Lines{"SETUP"}); // no diagnostic mode was entered
 }
 

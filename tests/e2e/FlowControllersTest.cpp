@@ -4,6 +4,7 @@
 // out of its limits while gas flows raises the pressure warning and puts
 // the instrument into standby.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,9 @@
 namespace {
 
 using e2e::Ask;
+using e2e::ReplyHolds;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
-
-// Asks until a reply line holds `text`: the values change on other tasks.
-bool Eventually(e2e::LineStream& host, const std::string& line, const std::string& text,
-                std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        for (const std::string& reply : Ask(host, line))
-            if (reply.find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
 
 // The text after the reply prefix ("T  352:21:03  0000  ").
 Lines Texts(const Lines& lines) {
@@ -58,7 +48,7 @@ TEST(FlowControllers, ABootedInstrumentListsItsFlowsAndPressures) {
 
     // 2625 mV on the diluent pressure input: halfway up the sensor's line.
     EXPECT_EQ(Ask(host, "SIMRBD SET AIN 2 = 42000"), Lines{});
-    EXPECT_TRUE(Eventually(host, "T DILPRESS", "DIL PRES=52.8 PSIG"));
+    EXPECT_TRUE(ReplyHolds(host, "T DILPRESS", "DIL PRES=52.8 PSIG"));
 
     const Lines compact = Texts(Ask(host, "T LIST COMPACT"));
     ASSERT_EQ(compact.size(), 1u);
@@ -77,9 +67,9 @@ TEST(FlowControllers, ALostDiluentPressureStopsTheGeneration) {
     e2e::TcpClient host;
     ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
 
-    EXPECT_TRUE(Eventually(host, "V MODE", "STANDBY"));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
     EXPECT_EQ(Ask(host, "C GENERATE ZERO 5.0"), Lines{});
-    EXPECT_TRUE(Eventually(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=2500.0 MV"));
     EXPECT_EQ(Texts(Ask(host, "T TARGDILFLOW")), Lines{"T-DIL=5.000 LPM"});
     // The plant feeds the diluent at its supply pressure: within limits.
     const Lines dil = Texts(Ask(host, "T DILPRESS"));
@@ -89,10 +79,10 @@ TEST(FlowControllers, ALostDiluentPressureStopsTheGeneration) {
 
     // The supply fails: 250 mV is 0 PSIG, below MFC_PRESS_LIMIT's 15.
     EXPECT_EQ(Ask(host, "SIMRBD SET AIN 2 = 4000"), Lines{});
-    EXPECT_TRUE(Eventually(host, "W LIST", "MFC PRES WARNING", 30s));
-    EXPECT_TRUE(Eventually(host, "V MODE", "STANDBY"));
-    EXPECT_TRUE(Eventually(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=0.0 MV"));
-    EXPECT_TRUE(Eventually(host, "D ST_PRESS_ALARM", "ST_PRESS_ALARM=ON"));
+    EXPECT_TRUE(ReplyHolds(host, "W LIST", "MFC PRES WARNING", 30s));
+    EXPECT_TRUE(ReplyHolds(host, "V MODE", "STANDBY"));
+    EXPECT_TRUE(ReplyHolds(host, "D MFC_DRIVE_1", "MFC_DRIVE_1=0.0 MV"));
+    EXPECT_TRUE(ReplyHolds(host, "D ST_PRESS_ALARM", "ST_PRESS_ALARM=ON"));
 }
 
 } // namespace

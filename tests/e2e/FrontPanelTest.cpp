@@ -3,6 +3,7 @@
 // a setup variable edited through VARS (behind an access code) and read
 // back with V, the maintenance mode and the bench calibration's code.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +13,13 @@
 
 using namespace std::chrono_literals;
 using e2e::Ask;
+using e2e::ReplyHolds;
+using e2e::Text;
 using Lines = std::vector<std::string>;
 
 namespace {
 
-// A reply line's text after its prefix ("K  352:21:07  0000  ").
-std::string Text(const std::string& line) {
-    return line.size() > 20 ? line.substr(20) : line;
-}
-
-// Asks until a reply line holds `text` (at most 10 s).
-bool ReplyHolds(e2e::LineStream& client, const std::string& line, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    do {
-        for (const std::string& reply : Ask(client, line))
-            if (reply.find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-class FrontPanel : public ::testing::Test {
+class FrontPanel : public ::testing::Test, protected e2e::PanelKeys {
 protected:
     void SetUp() override {
         ASSERT_EQ(sim.Boot(false, Options()), "");
@@ -44,29 +31,7 @@ protected:
             EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
         }
     }
-    // The two display rows.
-    Lines Display() {
-        Lines rows;
-        for (const std::string& line : Ask(host, "/ K DISP"))
-            rows.push_back(Text(line));
-        return rows;
-    }
-    // Waits until row `row` contains `text`; returns the row as last read.
-    std::string WaitFor(int row, const std::string& text) {
-        std::string now;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        do {
-            const Lines rows = Display();
-            now = rows.size() == 2 ? rows[static_cast<size_t>(row)] : "";
-            if (now.find(text) != std::string::npos) return now;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return now;
-    }
-    void Key(int key, int row, const std::string& then) {
-        Ask(host, "/ K " + std::to_string(key) + " NODISP");
-        EXPECT_NE(WaitFor(row, then).find(then), std::string::npos) << "after key " << key;
-    }
+    e2e::LineStream& PanelHost() override { return host; }
 
     e2e::BootedSim sim;
     e2e::TcpClient host;

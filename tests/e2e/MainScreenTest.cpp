@@ -3,6 +3,7 @@
 // on the main port) that the next start offers again; key 4 is blank until
 // a sequence exists, then SEQ runs the chosen sequence.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-std::string Text(const std::string& line) {
-    return line.size() > 20 ? line.substr(20) : line;
-}
-
-class MainScreen : public ::testing::Test {
+class MainScreen : public ::testing::Test, protected e2e::PanelKeys {
 protected:
     void SetUp() override {
         ASSERT_EQ(sim.Boot(true), "");
@@ -32,31 +29,11 @@ protected:
             EXPECT_EQ(sim.Stop(), 0) << sim.Process().Errors();
         }
     }
+    e2e::LineStream& PanelHost() override { return host; }
+
     // Asks until a reply line holds `text` (at most 10 s).
     bool ReplyHolds(const std::string& line, const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        do {
-            for (const std::string& reply : Ask(host, line))
-                if (reply.find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
-    // Waits until display row `row` holds `text`; the row as last read.
-    std::string WaitFor(int row, const std::string& text) {
-        std::string now;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        do {
-            const Lines rows = Ask(host, "/ K DISP");
-            now = rows.size() == 2 ? Text(rows[static_cast<size_t>(row)]) : "";
-            if (now.find(text) != std::string::npos) return now;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return now;
-    }
-    void Key(int key, int row, const std::string& then) {
-        Ask(host, "/ K " + std::to_string(key) + " NODISP");
-        EXPECT_NE(WaitFor(row, then).find(then), std::string::npos) << "after key " << key;
+        return e2e::ReplyHolds(host, line, text);
     }
     // GEN, MAN, the gas ZERO and no calibration gas flow: at the diluent flow.
     void OpenManualToDiluentFlow(const std::string& shown) {
@@ -67,13 +44,7 @@ protected:
         Key(6, 0, "DILUENT FLOW:" + shown);
     }
     // Reads the main port (COM1) until a line holds `text`.
-    bool Announced(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::string line;
-        while (std::chrono::steady_clock::now() < deadline)
-            if (com1.ReadLine(line, 1s) && line.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool Announced(const std::string& text) { return e2e::ReadUntil(com1, text); }
     // The label of key 4 on the main screen (five columns).
     std::string FourthKey() { return WaitFor(1, " GEN STBY").substr(20, 5); }
 

@@ -4,6 +4,7 @@
 // start ended by D EXIT, and MFC offering the automatic-calibration lines
 // only to the factory code.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,11 @@
 
 using namespace std::chrono_literals;
 using e2e::Ask;
+using e2e::AwaitLine;
+using e2e::Say;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-constexpr size_t kPrefixLength = 20; // "D  ddd:hh:mm  0000  "
-
-Lines Texts(const Lines& lines) {
-    Lines out;
-    for (const std::string& l : lines)
-        out.push_back(l.size() > kPrefixLength ? l.substr(kPrefixLength) : l);
-    return out;
-}
-
-Lines Say(e2e::LineStream& host, const std::string& line) {
-    return Texts(Ask(host, line));
-}
-
-// Reads lines until one holds `text` (or `limit` of silence); its text.
-std::string AwaitLine(e2e::LineStream& host, const std::string& text, e2e::Ms limit = 20s) {
-    std::string line;
-    while (host.ReadLine(line, limit))
-        if (line.find(text) != std::string::npos) return line.substr(kPrefixLength);
-    return "<none>";
-}
 
 class DiagnosticModules : public ::testing::Test {
 protected:
@@ -57,12 +39,12 @@ protected:
         return now;
     }
     std::string Row(int row) {
-        const Lines rows = Say(host, "/ K DISP");
+        const Lines rows = e2e::Display(host);
         return rows.size() == 2 ? rows[static_cast<size_t>(row)] : "";
     }
     // Presses `key`, then waits until row 0 shows `then`.
     void Key(int key, const std::string& then) {
-        Ask(host, "/ K " + std::to_string(key) + " NODISP");
+        e2e::PressKey(host, key);
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         std::string now;
         while ((now = Row(0)).find(then) == std::string::npos &&
@@ -83,14 +65,8 @@ protected:
         Key(7, "PRIMARY SETUP MENU");
         Key(5, "SECONDARY SETUP MENU");
         Key(3, "ENTER PASSWORD:0");
-        std::string shown = "000";
-        for (size_t digit = 0; digit < 3; ++digit)
-            for (int i = 0; i < code[digit] - '0'; ++i) {
-                ++shown[digit];
-                Key(static_cast<int>(digit),
-                    "ENTER PASSWORD:" +
-                        shown.substr(std::min(shown.find_first_not_of('0'), size_t{2})));
-            }
+        for (const auto& [key, shows] : e2e::CodeKeys(code))
+            Key(key, shows);
         Key(6, "SIGNAL I/O");
     }
 

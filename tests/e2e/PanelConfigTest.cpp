@@ -4,6 +4,7 @@
 // restart; the COM1 mode and baud rate changed in the port menu read back
 // with V.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,13 @@
 
 using namespace std::chrono_literals;
 using e2e::Ask;
+using e2e::Contains;
+using e2e::Text;
 using Lines = std::vector<std::string>;
 
 namespace {
 
-// A reply line's text after its prefix ("K  352:21:07  0000  ").
-std::string Text(const std::string& line) {
-    return line.size() > 20 ? line.substr(20) : line;
-}
-
-bool Contains(const Lines& lines, const std::string& text) {
-    for (const std::string& l : lines)
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
-
-class PanelConfig : public ::testing::Test {
+class PanelConfig : public ::testing::Test, protected e2e::PanelKeys {
 protected:
     void TearDown() override {
         if (sim.Process().Running()) {
@@ -39,41 +31,7 @@ protected:
         ASSERT_EQ(sim.Boot(com1), "");
         ASSERT_TRUE(sim.Connect(host, sim.Ports().tcp1));
     }
-    Lines Display() {
-        Lines rows;
-        for (const std::string& line : Ask(host, "/ K DISP"))
-            rows.push_back(Text(line));
-        return rows;
-    }
-    // Waits until row `row` contains `text`; returns the row as last read.
-    std::string WaitFor(int row, const std::string& text) {
-        std::string now;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        do {
-            const Lines rows = Display();
-            now = rows.size() == 2 ? rows[static_cast<size_t>(row)] : "";
-            if (now.find(text) != std::string::npos) return now;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return now;
-    }
-    // Presses `key`, then waits for `then` on row `row`.
-    void Key(int key, int row, const std::string& then) {
-        Ask(host, "/ K " + std::to_string(key) + " NODISP");
-        EXPECT_NE(WaitFor(row, then).find(then), std::string::npos) << "after key " << key;
-    }
-    // The key labelled `label` on row 1 (-1 when none).
-    int KeyOf(const std::string& label) {
-        const Lines rows = Display();
-        if (rows.size() != 2) return -1;
-        for (int k = 0; k < 8; ++k) {
-            std::string l = rows[1].substr(static_cast<size_t>(k) * 5, 5);
-            l.erase(0, l.find_first_not_of(' '));
-            l.erase(l.find_last_not_of(' ') + 1);
-            if (l == label) return k;
-        }
-        return -1;
-    }
+    e2e::LineStream& PanelHost() override { return host; }
 
     e2e::BootedSim sim;
     e2e::TcpClient host;

@@ -3,6 +3,7 @@
 // loop-back, a pinned input and its release, and settings that outlive a
 // restart.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -513,15 +514,8 @@ protected:
         Key(7, 0, "PRIMARY SETUP MENU");
         Key(5, 0, "SECONDARY SETUP MENU");
         Key(3, 0, "ENTER PASSWORD:0");
-        std::string shown = "000";
-        for (int digit = 0; digit < 3; ++digit) {
-            for (int i = 0; i < code[static_cast<size_t>(digit)] - '0'; ++i) {
-                ++shown[static_cast<size_t>(digit)];
-                const size_t first = shown.find_first_not_of('0');
-                Key(digit, 0,
-                    "ENTER PASSWORD:" + shown.substr(first == std::string::npos ? 2 : first));
-            }
-        }
+        for (const auto& [key, shows] : e2e::CodeKeys(code))
+            Key(key, 0, shows);
         Key(6, 0, "SIGNAL I/O");
     }
     // NEXT through the titles until `title`.

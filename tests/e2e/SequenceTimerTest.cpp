@@ -1,6 +1,7 @@
 // Setting the clock remotely re-arms the sequence timer: a start an hour
 // ahead comes within a minute once the clock is moved to just before it.
 #include "HostSession.h"
+#include "PanelKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,10 @@
 
 using namespace std::chrono_literals;
 using e2e::Ask;
+using e2e::ReadUntil;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-bool ReadUntil(e2e::LineStream& client, const std::string& text, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::string line;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (client.ReadLine(line, 1s) && line.find(text) != std::string::npos) return true;
-    return false;
-}
 
 // At 100 times real time the start armed from 09:00 would come after 37 s;
 // set to 10:01 it comes after about a second.
