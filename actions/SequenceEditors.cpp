@@ -11,7 +11,6 @@
 #include "framework/FormatFlags.h"
 #include "framework/FrontPanel.h"
 #include "framework/ObjectFramework.h"
-#include "framework/TextLookup.h"
 #include "framework/TimeSpan.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
@@ -27,6 +26,8 @@ namespace {
 
 namespace menuid = keyboard::menuid;
 namespace text = ::ids::text;
+using edit::LabelOf;
+using edit::Text;
 using keyboard::EMenu;
 using keyboard::EMenuItem;
 using keyboard::KeyboardDriver;
@@ -37,16 +38,6 @@ constexpr int kMaxNameLength = 10;
 constexpr int32_t kMaxDeltaDays = 366;
 constexpr uint32_t kHourS = 3600, kMinuteS = 60;
 constexpr const char* kNameChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
-
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
-}
-
-// The label of a property line for its editor: the text before the ":".
-EString LabelOf(const EString& line) {
-    const int colon = line.FindFirst(':');
-    return colon < 0 ? line : line.Left(colon);
-}
 
 // What "SEQUENCE PROPERTIES" edits: one sequence of one list, with the
 // browser flags its step list is browsed with.

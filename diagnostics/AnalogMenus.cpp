@@ -1,7 +1,6 @@
 #include "diagnostics/AnalogMenus.h"
 
 #include "framework/Format.h"
-#include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "ids/TextStrings.h"
@@ -19,6 +18,8 @@ using keyboard::EMenu;
 using keyboard::EMenuItem;
 namespace menuid = keyboard::menuid;
 namespace text = ::ids::text;
+using edit::LabelOf;
+using edit::Text;
 
 // Codes of the entries added per channel (the resource's lines have 0).
 constexpr uint16_t kOutputEntry = 1;
@@ -31,22 +32,12 @@ constexpr float kLimitHigh = 20.0f;
 constexpr float kRecorderOffsetLimit = 5000.0f;
 constexpr float kShownOffset = 0.5f;
 
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
-}
-
 uint16_t YesNo(bool yes) {
     return yes ? text::kYes : text::kNo;
 }
 
 uint16_t OnOff(bool on) {
     return on ? text::kOn : text::kOff;
-}
-
-// A property line's label for its editor: the text before the ":".
-EString LabelOf(const EString& line) {
-    const int colon = line.FindFirst(':');
-    return colon < 0 ? line : line.Left(colon);
 }
 
 // The name of the choice with `code` in a selection menu.

@@ -8,7 +8,6 @@
 #include "framework/FrontPanel.h"
 #include "framework/Kernel.h"
 #include "framework/KernelStatus.h"
-#include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "ids/TextStrings.h"
@@ -27,6 +26,8 @@ using keyboard::EMenu;
 using keyboard::EMenuItem;
 using keyboard::KeyboardDriver;
 namespace menuid = keyboard::menuid;
+using edit::LabelOf;
+using edit::Text;
 
 constexpr int kWaitMs = 1000;
 constexpr int kExitKey = 7;
@@ -43,18 +44,8 @@ int32_t FactoryOptionsNow() {
     return gHooks.factoryOptions ? gHooks.factoryOptions() : 0;
 }
 
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
-}
-
 uint16_t OnOff(bool on) {
     return on ? text::kOn : text::kOff;
-}
-
-// A property line's label for its editor: the text before the ":".
-EString LabelOf(const EString& line) {
-    const int colon = line.FindFirst(':');
-    return colon < 0 ? line : line.Left(colon);
 }
 
 // Holds "MFCM" for one edit; the editors wait at most ten seconds for it.

@@ -5,7 +5,6 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
-#include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "gas/GasCodes.h"
@@ -22,6 +21,7 @@ namespace {
 
 using keyboard::KeyboardDriver;
 namespace menuid = keyboard::menuid;
+using edit::Text;
 
 constexpr int kWaitMs = 1000;
 constexpr int kUnitKey = 4;
@@ -39,10 +39,6 @@ constexpr uint32_t kCylinderFlags = 0xF8;
 constexpr uint32_t kPermeationFlags = 0x78;
 
 namespace text = ::ids::text;
-
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
-}
 
 int Power10(int d) {
     int p = 1;

@@ -5,7 +5,6 @@
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
 #include "framework/MemoryArchive.h"
-#include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -28,6 +27,7 @@ namespace {
 using keyboard::EMenuItem;
 using keyboard::KeyboardDriver;
 namespace menuid = keyboard::menuid;
+using edit::Text;
 
 constexpr int kExitKey = 7;
 constexpr float kAdjustDriveMv = 2500.0f;
@@ -45,10 +45,6 @@ OzoneMenuHooks Hooks() {
 
 KeyboardDriver* Kb() {
     return keyboard::Driver();
-}
-
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
 }
 
 // A setup variable's own front-panel editor, with a label.

@@ -4,7 +4,6 @@
 // it and stored at once in "CONFIG/N480 STEP-4".
 #include "framework/Format.h"
 #include "framework/Kernel.h"
-#include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "ids/TextStrings.h"
@@ -19,18 +18,10 @@ using keyboard::EMenuItem;
 using keyboard::KeyboardDriver;
 namespace menuid = keyboard::menuid;
 namespace text = ::ids::text;
+using edit::LabelOf;
+using edit::Text;
 
 constexpr int kNoticeMs = 2000;
-
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
-}
-
-// The text before the ":" of a property line, as the editor's label.
-EString LabelOf(const EString& line) {
-    const int colon = line.FindFirst(':');
-    return colon < 0 ? line : line.Left(colon);
-}
 
 struct Snapshot {
     StepConfig config;

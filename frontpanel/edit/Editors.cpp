@@ -35,6 +35,15 @@ bool Cancel(int key, bool changed) {
 
 } // namespace
 
+EString Text(uint16_t id) {
+    return LookupText(id, 0);
+}
+
+EString LabelOf(const EString& line) {
+    const int colon = line.FindFirst(':');
+    return colon < 0 ? line : line.Left(colon);
+}
+
 void showLine(KeyboardDriver& kb, const EString& line) {
     if (TextOutput* c = kb.Console()) c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", line));
 }

@@ -16,6 +16,12 @@ namespace edit {
 class TextEditBox;
 using keyboard::KeyboardDriver;
 
+// The text `id` as the menus and editors show it (no name flags).
+EString Text(uint16_t id);
+// A property line's label for its editor: the text before the ":" (the
+// whole line when it has none).
+EString LabelOf(const EString& line);
+
 // "\e[0;10H\e[0K  %S" on the driver's console.
 void showLine(KeyboardDriver& kb, const EString& text);
 void clearLine(KeyboardDriver& kb);

@@ -3,7 +3,6 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 #include "framework/Kernel.h"
-#include "framework/TextLookup.h"
 #include "frontpanel/edit/Editors.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -26,6 +25,8 @@ namespace {
 namespace menuid = keyboard::menuid;
 namespace text = ::ids::text;
 namespace mode = remote::mode;
+using edit::LabelOf;
+using edit::Text;
 using keyboard::EMenu;
 using keyboard::EMenuItem;
 using keyboard::KeyboardDriver;
@@ -39,15 +40,6 @@ constexpr int kTestLinesPerBaud = 120; // about one second of traffic
 constexpr int kTestPauseMs = 1000;
 constexpr const char* kTestLine = "wwwwwwwwww\r\n";
 constexpr uint8_t kDhcpOption = 0x01;
-
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
-}
-
-EString LabelOf(const EString& line) {
-    const int colon = line.FindFirst(':');
-    return colon < 0 ? line : line.Left(colon);
-}
 
 template <typename T> T* Variable(uint16_t id) {
     settings::SetupVariableList* vars = settings::Variables();
