@@ -22,12 +22,7 @@ constexpr uint16_t kSlotClass[RememberedActions::kCount] = {classid::kGenerate, 
 constexpr float kMaxFlowLpm = 100.0f;
 constexpr float kMaxOzoneValue = 10000.0f;
 
-std::atomic<RememberedActions*> gRemembered{nullptr};
-
-std::unique_ptr<RememberedActions>& Owned() {
-    static std::unique_ptr<RememberedActions> owned;
-    return owned;
-}
+constinit ModuleSlot<RememberedActions> gSlot;
 
 bool InRange(float v, float low, float high) {
     return std::isfinite(v) && v >= low && v <= high;
@@ -189,28 +184,22 @@ bool RememberedActions::Load() {
     return status == 0 && sound;
 }
 
+ModuleSlot<RememberedActions>& RememberedSlot() {
+    return gSlot;
+}
+
 RememberedActions* Remembered() {
-    return gRemembered.load();
+    return gSlot.Get();
 }
 
-void SetRemembered(RememberedActions* remembered) {
-    gRemembered.store(remembered);
-}
-
-RememberedActions& InitRememberedActions(FileSystem* fs) {
-    ShutdownRememberedActions();
-    Owned() = std::make_unique<RememberedActions>();
+RememberedActions& InitRememberedActions(ModuleOwner<RememberedActions>& owner, FileSystem* fs) {
+    owner.Reset();
+    auto made = std::make_unique<RememberedActions>();
     if (fs) {
-        Owned()->OpenRecord(*fs, GasListChecksum());
-        Owned()->Load();
+        made->OpenRecord(*fs, GasListChecksum());
+        made->Load();
     }
-    SetRemembered(Owned().get());
-    return *Owned();
-}
-
-void ShutdownRememberedActions() {
-    SetRemembered(nullptr);
-    Owned().reset();
+    return owner.Install(std::move(made)); // published once loaded
 }
 
 } // namespace actions

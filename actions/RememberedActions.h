@@ -5,6 +5,7 @@
 
 #include "actions/GenAction.h"
 #include "actions/OtherActions.h"
+#include "framework/ModuleSlot.h"
 #include "framework/RootObjectList.h"
 
 #include <cstdint>
@@ -74,14 +75,14 @@ private:
 // Whether a loaded action holds values the instrument can run and show.
 bool PlausibleRemembered(const BasicAction& action);
 
-// The front panel's remembered actions (null before the boot made them).
+// Where the front panel's remembered actions are installed (null before the
+// boot made them and once their owner has let them go).
+ModuleSlot<RememberedActions>& RememberedSlot();
 RememberedActions* Remembered();
-void SetRemembered(RememberedActions* remembered);
 
 // Boot: the remembered actions with their record on `fs` (keyed by the
-// gas list as it stands), loaded at once; without `fs` the defaults stay
-// in memory only. Shutdown deletes them.
-RememberedActions& InitRememberedActions(FileSystem* fs);
-void ShutdownRememberedActions();
+// gas list as it stands), loaded at once, kept by `owner`; without `fs`
+// the defaults stay in memory only. Resetting the owner deletes them.
+RememberedActions& InitRememberedActions(ModuleOwner<RememberedActions>& owner, FileSystem* fs);
 
 } // namespace actions

@@ -289,24 +289,24 @@ void UnregisterDiagnosticCommands(remote::CommandTable& commands) {
 // Module
 
 namespace {
-std::unique_ptr<DiagnosticTestList>& Instance() {
-    static std::unique_ptr<DiagnosticTestList> list;
-    return list;
-}
+constinit ModuleSlot<DiagnosticTestList> gSlot;
 } // namespace
 
+ModuleSlot<DiagnosticTestList>& TestsSlot() {
+    return gSlot;
+}
+
 DiagnosticTestList* Tests() {
-    return Instance().get();
+    return gSlot.Get();
 }
 
-DiagnosticTestList& InitDiagnostics(DiagnosticServices services) {
-    Instance().reset();
-    Instance() = std::make_unique<DiagnosticTestList>(std::move(services));
-    return *Instance();
+DiagnosticTestList& InitDiagnostics(ModuleOwner<DiagnosticTestList>& owner,
+                                    DiagnosticServices services) {
+    return owner.Create(std::move(services));
 }
 
-void ShutdownDiagnostics() {
-    Instance().reset();
+void ShutdownDiagnostics(ModuleOwner<DiagnosticTestList>& owner) {
+    owner.Reset();
 }
 
 } // namespace diagnostics

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "diagnostics/LeakCheck.h"
+#include "framework/ModuleSlot.h"
 #include "framework/NamedObject.h"
 #include "framework/NamedObjectList.h"
 
@@ -180,9 +181,12 @@ struct RemoteForms {
 void RegisterDiagnosticCommands(remote::CommandTable& commands, RemoteForms forms);
 void UnregisterDiagnosticCommands(remote::CommandTable& commands);
 
-// The module of the run (null outside InitDiagnostics / ShutdownDiagnostics).
+// Where the module of the run is installed (null outside InitDiagnostics /
+// ShutdownDiagnostics); `owner` keeps it.
+ModuleSlot<DiagnosticTestList>& TestsSlot();
 DiagnosticTestList* Tests();
-DiagnosticTestList& InitDiagnostics(DiagnosticServices services);
-void ShutdownDiagnostics();
+DiagnosticTestList& InitDiagnostics(ModuleOwner<DiagnosticTestList>& owner,
+                                    DiagnosticServices services);
+void ShutdownDiagnostics(ModuleOwner<DiagnosticTestList>& owner);
 
 } // namespace diagnostics

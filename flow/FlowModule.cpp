@@ -25,10 +25,7 @@ constexpr uint16_t kSourceGroupFlags = MFController::kSourceGroup | MFController
 constexpr uint16_t kDiluentGroupFlags =
     MFController::kDiluentGroup | MFController::kControllerGroup;
 
-std::unique_ptr<MFControllerList>& List() {
-    static std::unique_ptr<MFControllerList> list;
-    return list;
-}
+constinit ModuleSlot<MFControllerList> gSlot;
 
 // The text, or `fallback` when the text table does not hold it.
 EString TextOr(uint16_t id, const char* fallback) {
@@ -90,7 +87,8 @@ MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char
 
 } // namespace
 
-MFControllerList& InitFlowControllers(const FlowOptions& o) {
+MFControllerList& InitFlowControllers(ModuleOwner<MFControllerList>& owner,
+                                      const FlowOptions& o) {
     MFControllerList::Environment env = o.environment;
     if (!env.inputValve && o.map) env.inputValve = o.map->Find<DigOutChannel>("INPUT_VALVE");
     if (!env.pressureLimits) env.pressureLimits = &PressureLimits;
@@ -101,8 +99,7 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
     std::function<float()> calPressure = o.sourcePressure;
     if (!dilPressure) dilPressure = SensorReader(o.map, pressure::kDiluent);
     if (!calPressure) calPressure = SensorReader(o.map, pressure::kCalGas);
-    List() = std::make_unique<MFControllerList>(std::move(env));
-    MFControllerList& list = *List();
+    MFControllerList& list = owner.Create(std::move(env));
     const uint16_t calFlags = (o.factoryOptions & kFactoryFlowCorrection)
                                   ? kSourceGroupFlags | MFController::kFlowCorrection
                                   : kSourceGroupFlags;
@@ -119,8 +116,12 @@ MFControllerList& InitFlowControllers(const FlowOptions& o) {
     return list;
 }
 
+ModuleSlot<MFControllerList>& ControllersSlot() {
+    return gSlot;
+}
+
 MFControllerList* Controllers() {
-    return List().get();
+    return gSlot.Get();
 }
 
 void BindFlowMessages() {
@@ -171,8 +172,8 @@ void CheckControllerPressures() {
     if (MFControllerList* list = Controllers()) list->CheckPressures();
 }
 
-void ShutdownFlowControllers() {
-    List().reset();
+void ShutdownFlowControllers(ModuleOwner<MFControllerList>& owner) {
+    owner.Reset();
 }
 
 } // namespace flow

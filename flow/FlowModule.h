@@ -4,6 +4,7 @@
 #pragma once
 
 #include "flow/MFControllerList.h"
+#include "framework/ModuleSlot.h"
 #include "status/Warnings.h"
 
 #include <cstdint>
@@ -38,9 +39,12 @@ struct FlowOptions {
 
 // Boot step 19: the list with "DIL1" and "CAL1" (their default tables from
 // the resource tables), then the stored properties. Replaces an earlier
-// list.
-MFControllerList& InitFlowControllers(const FlowOptions& options);
-// Null before InitFlowControllers and after ShutdownFlowControllers.
+// list. `owner` keeps it.
+MFControllerList& InitFlowControllers(ModuleOwner<MFControllerList>& owner,
+                                      const FlowOptions& options);
+// Where the list is installed: null before InitFlowControllers and after
+// ShutdownFlowControllers.
+ModuleSlot<MFControllerList>& ControllersSlot();
 MFControllerList* Controllers();
 // After the display messages exist: the values of A-DIL, T-DIL, A-CAL,
 // T-CAL, DIL PRES and CAL PRES come from the controllers.
@@ -51,6 +55,6 @@ void ClearControllerWarning(status::Warning which);
 // The status monitor's pressure pass.
 void CheckControllerPressures();
 // End of the run (after the kernel stopped) and tests.
-void ShutdownFlowControllers();
+void ShutdownFlowControllers(ModuleOwner<MFControllerList>& owner);
 
 } // namespace flow

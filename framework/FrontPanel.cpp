@@ -1,18 +1,16 @@
 #include "framework/FrontPanel.h"
 
-#include <atomic>
-
 namespace panel {
 namespace {
-std::atomic<Services*> gServices{nullptr};
+constinit ModuleSlot<Services> gSlot;
 } // namespace
 
-void Install(Services* services) {
-    gServices.store(services);
+ModuleSlot<Services>& ServicesSlot() {
+    return gSlot;
 }
 
 Services* Get() {
-    return gServices.load();
+    return gSlot.Get();
 }
 
 } // namespace panel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/ModuleSlot.h"
 
 #include <cstdint>
 
@@ -54,8 +55,9 @@ public:
     virtual TextOutput* Console() = 0;
 };
 
-// Installed by the front-panel module (null removes it).
-void Install(Services* services);
+// Where the front panel's services are installed (by their owner, the
+// program's assembly or a test); Get() is null without them.
+ModuleSlot<Services>& ServicesSlot();
 Services* Get();
 
 } // namespace panel

@@ -1,4 +1,5 @@
 #include "host/Assembly.h"
+#include "host/ModuleOwners.h"
 
 #include "actions/ActionEditors.h"
 #include "actions/ActionModule.h"
@@ -99,7 +100,8 @@ bool I2CDisplay(const StartupOptions& o) {
 
 // Display types 3 and 5 show the front panel on the I2C display board;
 // its window exists from the start, the board once the bus does.
-Assembly::Assembly(const HostOptions& host) : host_(host) {
+Assembly::Assembly(const HostOptions& host)
+    : host_(host), owners_(std::make_unique<ModuleOwners>()) {
     if (I2CDisplay(boot::Options())) {
         lateBus_ = std::make_unique<LateI2CDisplayBus>();
         window_ = std::make_unique<EI2C_HW_DisplayWindow>(*lateBus_);
@@ -147,8 +149,8 @@ void Assembly::CreateDevices() {
     if (o.cpuType == 1) {
         flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
     }
-    EPC_Device* b = board::CreateBoardDevice(o.cpuType, flags, 100.0f);
-    PCF8584_Device& bus = i2c::CreateBus(b, o);
+    EPC_Device* b = board::CreateBoardDevice(owners_->board, o.cpuType, flags, 100.0f);
+    PCF8584_Device& bus = i2c::CreateBus(owners_->i2cBus, b, o);
     if (lateBus_) {
         i2cBoard_ = std::make_unique<EI2C_HW_DispKeybDevice>(
             &bus, static_cast<uint8_t>(o.displayAddress), b);
@@ -210,12 +212,16 @@ void Assembly::WireSettings() {
     // volumes close.
     plan_.Add({.name = "settings",
                .step = BootStep::SetupVariables,
-               .create = [] { settings::InitSetupVariables(storage::FileSystemInstance()); },
+               .create =
+                   [this] {
+                       settings::InitSetupVariables(owners_->variables,
+                                                    storage::FileSystemInstance());
+                   },
                .shutdown =
-                   [] {
+                   [this] {
                        if (settings::SetupVariableList* vars = settings::Variables())
                            if (vars->SavePending()) vars->SaveValues();
-                       settings::ShutdownSetupVariables();
+                       owners_->variables.Reset();
                    }});
     // D SAVE writes the settings still waiting for their delayed save.
     storage::SetPendingSaveHook([] {
@@ -247,11 +253,15 @@ void ReportPorts() {
 // Text strings, status flags, monitors and the message display, with the
 // start-up messages and the first message once the boot is through.
 void Assembly::WireStatusAndMessages() {
-    plan_.Add({.name = "text strings", .step = BootStep::TextStrings, .create = [] {
-                   messages::InitTextStrings(storage::FileSystemInstance());
-               }});
-    plan_.Add({.name = "status flag list", .step = BootStep::StatusFlagList, .create = [] {
-                   status::InitStatusFlags();
+    plan_.Add({.name = "text strings",
+               .step = BootStep::TextStrings,
+               .create =
+                   [this] {
+                       messages::InitTextStrings(owners_->texts, storage::FileSystemInstance());
+                   },
+               .shutdown = [this] { messages::ShutdownTextStrings(owners_->texts); }});
+    plan_.Add({.name = "status flag list", .step = BootStep::StatusFlagList, .create = [this] {
+                   status::InitStatusFlags(owners_->statusFlags);
                }});
     plan_.Add({.name = "status flags", .step = BootStep::StatusFlags, .create = [] {
                    status::CreateStatusFlags();
@@ -262,7 +272,7 @@ void Assembly::WireStatusAndMessages() {
                .step = BootStep::Monitors,
                .create = [] { status::InitMonitors(); },
                .start = [] { status::StartStatus(); },
-               .shutdown = [] { status::ShutdownStatus(); }});
+               .shutdown = [this] { status::ShutdownStatus(owners_->statusFlags); }});
     // The message display starts last of all (its step is the last with a
     // start) and goes first, before the modules whose values it shows.
     plan_.Add({.name = "display messages",
@@ -287,13 +297,13 @@ void Assembly::WireIO() {
     plan_.Add({.name = "I/O map",
                .step = BootStep::IOMap,
                .create =
-                   [] {
+                   [this] {
                        iomap::BuildOptions options;
                        options.fs = storage::FileSystemInstance();
                        options.board = board::Board();
-                       iomap::BuildIO(options);
+                       iomap::BuildIO(owners_->io, options);
                    },
-               .shutdown = [] { iomap::ShutdownIO(); }});
+               .shutdown = [this] { iomap::ShutdownIO(owners_->io); }});
     // Step 31, the factory options, is wired with the gas sources (WireGas).
     plan_.Add({.name = "I/O start", .step = BootStep::StartIO, .create = [] { iomap::StartIO(); }});
 }
@@ -319,7 +329,7 @@ void Assembly::WireRemote() {
                        o.refreshMessages = [] {
                            if (auto* m = messages::MessageManager()) m->Refresh();
                        };
-                       remote::ports::SetupPorts(o); // loads the vocabulary as well
+                       remote::ports::SetupPorts(owners_->ports, o); // loads the vocabulary as well
                        if (sim::SimulatedIOModule* m = sim::Module())
                            m->SetConsole(&remote::ports::ConsoleChannel());
                        remote::FamilyContext families;
@@ -334,7 +344,7 @@ void Assembly::WireRemote() {
                        mirror.display = window_.get();
                        frontpanel::RegisterPanelMirror(mirror);
                    },
-               .shutdown = [] { remote::ports::ShutdownPorts(); }});
+               .shutdown = [this] { remote::ports::ShutdownPorts(owners_->ports); }});
     // The port tasks block in reads: their devices close before the kernel
     // stops, first of all.
     plan_.Add({.name = "port start",
@@ -424,23 +434,13 @@ void LabelMessageKeys() {
     });
 }
 
-std::unique_ptr<edit::PanelServices>& Services() {
-    static std::unique_ptr<edit::PanelServices> services;
-    return services;
-}
-
-std::unique_ptr<edit::Beeper>& TheBeeper() {
-    static std::unique_ptr<edit::Beeper> beeper;
-    return beeper;
-}
-
-void CreateBeeper() {
+void CreateBeeper(ModuleOwner<edit::Beeper>& owner) {
     auto* out = iomap::Map() ? iomap::Map()->Find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
-    TheBeeper() = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
-    TheBeeper()->CreateTask([out](bool on) {
+    auto beeper = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
+    beeper->CreateTask([out](bool on) {
         if (out) out->setState(on, 0, false);
     });
-    edit::InstallBeeper(TheBeeper().get());
+    owner.Install(std::move(beeper));
 }
 
 void PrintConfiguration() {
@@ -452,15 +452,9 @@ void PrintConfiguration() {
     }
 }
 
-void ShutdownBeeper() {
-    edit::InstallBeeper(nullptr);
-    TheBeeper().reset();
-}
-
 // After the message manager, which labels keys.
-void ShutdownKeyboard() {
-    panel::Install(nullptr);
-    Services().reset();
+void ShutdownKeyboard(ModuleOwners& owners) {
+    owners.panelServices.Reset();
     keyboard::ShutdownKeyboard();
 }
 
@@ -537,8 +531,12 @@ void Assembly::WireActions() {
 void Assembly::WireMainScreen() {
     plan_.Add({.name = "remembered actions",
                .step = BootStep::ActionsAndSequences,
-               .create = [] { actions::InitRememberedActions(storage::FileSystemInstance()); },
-               .shutdown = [] { actions::ShutdownRememberedActions(); }});
+               .create =
+                   [this] {
+                       actions::InitRememberedActions(owners_->remembered,
+                                                      storage::FileSystemInstance());
+                   },
+               .shutdown = [this] { owners_->remembered.Reset(); }});
 }
 
 namespace {
@@ -750,8 +748,9 @@ void UnregisterMaintenanceForms() {
     PlainReset() = nullptr;
 }
 
-void InitDiagnosticTests() {
-    diagnostics::DiagnosticTestList& tests = diagnostics::InitDiagnostics(DiagnosticServices());
+void InitDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
+    diagnostics::DiagnosticTestList& tests =
+        diagnostics::InitDiagnostics(owner, DiagnosticServices());
     status::WriteOutput(status::Output::DiagMode, false);
     remote::Resolvers().Register(remote::NameKind::DiagnosticTest,
                                  [](const EString& word, NamedObject*& object) {
@@ -783,11 +782,11 @@ void InitDiagnosticTests() {
     });
 }
 
-void ShutdownDiagnosticTests() {
+void ShutdownDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
     UnregisterMaintenanceForms();
     diagnostics::UnregisterDiagnosticCommands(remote::Commands());
     remote::Resolvers().Unregister(remote::NameKind::DiagnosticTest);
-    diagnostics::ShutdownDiagnostics();
+    diagnostics::ShutdownDiagnostics(owner);
 }
 
 } // namespace
@@ -800,11 +799,12 @@ void Assembly::WireDiagnostics() {
     plan_.Add({.name = "analog configuration",
                .step = BootStep::IOMap,
                .create =
-                   [] {
+                   [this] {
                        if (iomap::IOMap* map = iomap::Map())
-                           analog::CreateAnalogConfig(*map, storage::FileSystemInstance());
+                           analog::CreateAnalogConfig(owners_->analog, *map,
+                                                      storage::FileSystemInstance());
                    },
-               .shutdown = [] { analog::DestroyAnalogConfig(); }});
+               .shutdown = [this] { analog::DestroyAnalogConfig(owners_->analog); }});
     plan_.Add({.name = "analog outputs", .step = BootStep::AnalogOutputs, .create = [] {
                    analog::LoadOutputConfiguration();
                }});
@@ -814,8 +814,8 @@ void Assembly::WireDiagnostics() {
     plan_.Add({.name = "diagnostics",
                .step = BootStep::Diagnostics,
                .create =
-                   [] {
-                       InitDiagnosticTests();
+                   [this] {
+                       InitDiagnosticTests(owners_->diagnostics);
                        diagnostics::AttachServiceMenus(); // memory, analog I/O and output menus
                    },
                .start =
@@ -832,14 +832,14 @@ void Assembly::WireDiagnostics() {
                        });
                    },
                .shutdown =
-                   [] {
+                   [this] {
                        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
                            hooks.inputsCalibrated = hooks.outputsCalibrated = nullptr;
                            hooks.calibrateInputs = hooks.calibrateOutputs = hooks.outputsBusy =
                                nullptr;
                        });
                        diagnostics::DetachServiceMenus();
-                       ShutdownDiagnosticTests();
+                       ShutdownDiagnosticTests(owners_->diagnostics);
                    }});
 }
 
@@ -868,23 +868,22 @@ void Assembly::WireFrontPanel() {
                .create =
                    [this] {
                        keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
-                       Services() = std::make_unique<edit::PanelServices>(
-                           kb, &remote::ports::ConsoleChannel());
-                       panel::Install(Services().get());
+                       owners_->panelServices.Install(std::make_unique<edit::PanelServices>(
+                           kb, &remote::ports::ConsoleChannel()));
                    },
-               .shutdown = &ShutdownKeyboard});
+               .shutdown = [this] { ShutdownKeyboard(*owners_); }});
     plan_.Add({.name = "keyboard menus", .step = BootStep::KeyboardMenus, .create = [] {
                    keyboard::InitKeyboardMenus(storage::FileSystemInstance());
                }});
     // The beeper goes before the I/O map, whose output it drives.
     plan_.Add({.name = "beeper",
                .step = BootStep::Beeper,
-               .create = &CreateBeeper,
+               .create = [this] { CreateBeeper(owners_->beeper); },
                .start =
                    [] {
-                       if (TheBeeper()) TheBeeper()->Start();
+                       if (edit::Beeper* b = edit::TheBeeper()) b->Start();
                    },
-               .shutdown = &ShutdownBeeper});
+               .shutdown = [this] { owners_->beeper.Reset(); }});
     plan_.Add({.name = "menu handlers",
                .step = BootStep::MenuHandlers,
                .create =
@@ -988,15 +987,15 @@ void Assembly::WireOzone() {
     };
     calibration.standby = [] { actions::StandbyIfFlowing(); };
     ozone::SetCalibrationActions(std::move(calibration));
-    plan_.Add({.name = "ozone generator", .step = BootStep::OzoneGenerator, .create = [] {
-                   ozone::InitGenerator(storage::FileSystemInstance());
+    plan_.Add({.name = "ozone generator", .step = BootStep::OzoneGenerator, .create = [this] {
+                   ozone::InitGenerator(owners_->ozone, storage::FileSystemInstance());
                }});
     // Generator and photometer start and go together.
     plan_.Add({.name = "photometer",
                .step = BootStep::Photometer,
                .create =
-                   [] {
-                       ozone::InitPhotometer(storage::FileSystemInstance());
+                   [this] {
+                       ozone::InitPhotometer(owners_->ozone, storage::FileSystemInstance());
                        ozone::AttachOzoneMenus({&SubmitBenchOzone});
                    },
                .start =
@@ -1005,8 +1004,8 @@ void Assembly::WireOzone() {
                        ozone::StartPhotometer();
                    },
                .shutdown =
-                   [] {
-                       ozone::ShutdownOzone();
+                   [this] {
+                       ozone::ShutdownOzone(owners_->ozone);
                        ozone::SetCalibrationActions({});
                    }});
 }
@@ -1027,7 +1026,7 @@ void Assembly::WireFlow() {
                        o.fs = storage::FileSystemInstance();
                        o.map = iomap::Map();
                        o.factoryOptions = FactoryOptions();
-                       flow::InitFlowControllers(o);
+                       flow::InitFlowControllers(owners_->flow, o);
                        flow::AttachFlowMenus({&FactoryOptions});
                        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
                            hooks.refreshControllerPressure = [] {
@@ -1037,11 +1036,11 @@ void Assembly::WireFlow() {
                        status::SetWarningHooks(warningHooks_);
                    },
                .shutdown =
-                   [] {
+                   [this] {
                        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
                            hooks.refreshControllerPressure = nullptr;
                        });
-                       flow::ShutdownFlowControllers();
+                       flow::ShutdownFlowControllers(owners_->flow);
                    }});
     plan_.Add({.name = "flow messages", .step = BootStep::DisplayMessages, .create = [] {
                    flow::BindFlowMessages();
@@ -1069,8 +1068,8 @@ void Assembly::WireDevices() {
         i2cSerial_.reset();
         if (lateBus_) lateBus_->Set(nullptr);
         i2cBoard_.reset();
-        i2c::DestroyBus();
-        board::DestroyBoardDevice();
+        owners_->i2cBus.Reset();
+        owners_->board.Reset();
     };
 }
 
@@ -1110,15 +1109,15 @@ void Assembly::WireFrontPanelUI() {
     plan_.Add({.name = "supervision",
                .step = BootStep::FrontPanelUI,
                .create =
-                   [] {
-                       frontpanel::InitSupervision();
+                   [this] {
+                       frontpanel::InitSupervision(owners_->supervision);
                        frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
                            hooks.setClock = &SetInstrumentClock;
                            hooks.accessLevel = &VariablesAccess;
                        });
                    },
                .start = [] { frontpanel::StartSupervision(); },
-               .shutdown = [] { frontpanel::ShutdownSupervision(); }});
+               .shutdown = [this] { frontpanel::ShutdownSupervision(owners_->supervision); }});
     plan_.Add({.name = "warnings present flag",
                .step = BootStep::DisplayMessages,
                .create =

@@ -16,6 +16,7 @@ class EI2C_HW_DispKeybSerialDevice;
 class LateI2CDisplayBus;
 class EPC_DispKeybSerialDevice;
 class SerialChannel;
+struct ModuleOwners; // host/ModuleOwners.h
 
 namespace plant {
 class Plant;
@@ -63,6 +64,8 @@ private:
     void WireDisplayIntensity();
 
     HostOptions host_;
+    // Declared before the plan: the objects outlive every hook that reaches them.
+    std::unique_ptr<ModuleOwners> owners_;
     BootPlan plan_;
     // What the status flags' handlers ask of the modules above them; each
     // wiring fills its part and installs the whole record in its boot step.

@@ -1,6 +1,7 @@
 // The diagnostic tests that run other modules' procedures (FCAL, MFC, PCAL,
 // TCHN, PCOMP, STEPSUPP, O3GEN) and the test channel, wired to the modules.
 #include "host/Assembly.h"
+#include "host/ModuleOwners.h"
 
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/ModuleTests.h"
@@ -124,9 +125,10 @@ diagnostics::ModuleTestServices ModuleTestServices() {
 
 // --- The test channel ----------------------------------------------------
 
-std::unique_ptr<diagnostics::TestChannel>& TheTestChannel() {
-    static std::unique_ptr<diagnostics::TestChannel> channel;
-    return channel;
+constinit ModuleSlot<diagnostics::TestChannel> gTestChannel;
+
+diagnostics::TestChannel* TheTestChannel() {
+    return gTestChannel.Get();
 }
 
 AnalogOutputChannel* TestOutput() {
@@ -210,21 +212,25 @@ void StartTestChannel() {
     if (settings::SetupVariableList* vars = settings::Variables()) {
         vars->AttachHandler(varid::kO3ConcRange, &ApplyConcentrationRange);
         vars->AttachHandler(varid::kTestChanId, [] {
-            if (TheTestChannel()) TheTestChannel()->ChoiceChanged();
+            if (diagnostics::TestChannel* t = TheTestChannel()) t->ChoiceChanged();
         });
     }
-    if (TheTestChannel()) TheTestChannel()->Start();
+    if (diagnostics::TestChannel* t = TheTestChannel()) t->Start();
 }
 
-void StopTestChannel() {
+void StopTestChannel(ModuleOwner<diagnostics::TestChannel>& owner) {
     if (settings::SetupVariableList* vars = settings::Variables()) {
         vars->AttachHandler(varid::kO3ConcRange, nullptr);
         vars->AttachHandler(varid::kTestChanId, nullptr);
     }
-    TheTestChannel().reset();
+    owner.Reset();
 }
 
 } // namespace
+
+ModuleSlot<diagnostics::TestChannel>& TestChannelSlot() {
+    return gTestChannel;
+}
 
 // The module tests get their functions once the list exists (and FCAL its
 // state from the options at step 31); the test channel is made at its boot
@@ -237,12 +243,11 @@ void Assembly::WireModuleTests() {
     plan_.Add(
         {.name = "test channel",
          .step = BootStep::TestChannel,
-         .create =
-             [] { TheTestChannel() = std::make_unique<diagnostics::TestChannel>(TestChannelIO()); },
+         .create = [this] { owners_->testChannel.Create(TestChannelIO()); },
          .start = &StartTestChannel,
          .beforeStop =
              [] {
-                 if (TheTestChannel()) TheTestChannel()->Stop();
+                 if (diagnostics::TestChannel* t = TheTestChannel()) t->Stop();
              },
-         .shutdown = &StopTestChannel});
+         .shutdown = [this] { StopTestChannel(owners_->testChannel); }});
 }

@@ -90,8 +90,6 @@ void StoreTable(FileSystem* fs, const char* volume, const DriveTable& table) {
 
 // --- Generator -------------------------------------------------------------
 
-struct GeneratorModule;
-
 class TaskGeneratorIO : public GeneratorIO {
 public:
     explicit TaskGeneratorIO(GeneratorModule& m) : m_(m) {}
@@ -115,6 +113,8 @@ private:
     GeneratorModule& m_;
 };
 
+} // namespace
+
 struct GeneratorModule {
     FileSystem* fs = nullptr;
     AMXSemaphore lock{"o3gs", AMXSemaphore::kResource};
@@ -132,9 +132,12 @@ struct GeneratorModule {
     std::atomic<bool> started{false};
 };
 
-std::unique_ptr<GeneratorModule>& Gen() {
-    static std::unique_ptr<GeneratorModule> instance;
-    return instance;
+namespace {
+
+constinit ModuleSlot<GeneratorModule> gGenerator;
+
+GeneratorModule* Gen() {
+    return gGenerator.Get();
 }
 
 int32_t FactoryOptions() {
@@ -216,7 +219,7 @@ bool TaskGeneratorIO::TakeForeignCommand(GeneratorCommand& command) {
 // ACTIVE_LED: off while no gas flows, blinking while the output settles.
 void AdjustingChanged(AppStatusFlag& flag) {
     auto* led = Channel<DigitalOutputChannel>("ACTIVE_LED");
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!led || !g) return;
     const bool flowing = g->flowActive ? g->flowActive() : false;
     led->setIndicatorMode(!flowing ? 0 : flag.IsActive() ? 1 : 2);
@@ -236,7 +239,7 @@ void GeneratorTask(AMXTask& self) {
 }
 
 void Post(uint16_t cmd, uint16_t mode, float v1, float v2) {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g) return;
     const GeneratorCommand c{cmd, mode, v1, v2};
     if (g->queue.Send(&c, sizeof c) != amx::kOk)
@@ -319,18 +322,22 @@ bool PhotometerFitted() {
 }
 
 bool LampLit() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     return g && g->control.Lit();
 }
 
 bool Adjusting() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     return g && g->adjusting && g->adjusting->IsActive();
 }
 
 // --- Boot ---------------------------------------------------------------------
 
-void InitGenerator(FileSystem* fs) {
+ModuleSlot<GeneratorModule>& GeneratorSlot() {
+    return gGenerator;
+}
+
+void InitGenerator(OzoneOwners& owners, FileSystem* fs) {
     auto g = std::make_unique<GeneratorModule>();
     g->fs = fs;
     if (fs)
@@ -354,12 +361,12 @@ void InitGenerator(FileSystem* fs) {
             if (m.IsStart()) GeneratorTask(self);
         },
         "OzoneGenerator", 95, 1100);
-    Gen() = std::move(g);
+    owners.generator.Install(std::move(g));
     CreateLampController(*raw);
 }
 
 void StartGenerator() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g) return;
     if (auto* manager = messages::MessageManager()) {
         using messages::NumberFormatter;
@@ -388,35 +395,35 @@ void StartGenerator() {
 }
 
 void SetActionQueries(std::function<bool()> flowActive, std::function<bool()> inStandby) {
-    if (GeneratorModule* g = Gen().get()) {
+    if (GeneratorModule* g = Gen()) {
         g->flowActive = std::move(flowActive);
         g->inStandby = std::move(inStandby);
     }
 }
 
 void WithDriveTable(const std::function<void(DriveTable&)>& fn) {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g) return;
     SemaphoreLock lock(g->lock);
     fn(g->table);
 }
 
 void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn) {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g) return;
     SemaphoreLock lock(g->lock);
     fn(g->points);
 }
 
 bool StoreCalibrationPoints() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g || !g->fs) return false;
     SemaphoreLock lock(g->lock);
     return g->points.Store(*g->fs);
 }
 
 void SaveDriveTable(bool config) {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g) return;
     SemaphoreLock lock(g->lock);
     StoreTable(g->fs, "DATA", g->table);
@@ -424,7 +431,7 @@ void SaveDriveTable(bool config) {
 }
 
 bool ReloadDriveTable() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     if (!g) return false;
     SemaphoreLock lock(g->lock);
     return LoadTable(g->fs, "DATA", g->table) || LoadTable(g->fs, "CONFIG", g->table);
@@ -432,15 +439,15 @@ bool ReloadDriveTable() {
 
 namespace detail {
 void ApplyPhotometerOptions(int32_t options);
-void ShutdownPhotometer();
+void ShutdownPhotometer(ModuleOwner<PhotometerModule>& owner);
 bool InStandby() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     return g && g->inStandby && g->inStandby();
 }
 } // namespace detail
 
 void ApplyOptions() {
-    GeneratorModule* g = Gen().get();
+    GeneratorModule* g = Gen();
     const int32_t options = FactoryOptions();
     const bool fittedGen = (options & fitted::kGenerator) != 0;
     const bool reference = (options & fitted::kReferenceDetector) != 0;
@@ -473,14 +480,14 @@ void ApplyOptions() {
     detail::ApplyPhotometerOptions(options);
 }
 
-void ShutdownOzone() {
-    detail::ShutdownPhotometer();
-    if (GeneratorModule* g = Gen().get()) {
+void ShutdownOzone(OzoneOwners& owners) {
+    detail::ShutdownPhotometer(owners.photometer);
+    if (GeneratorModule* g = owners.generator.Get()) {
         if (g->timer) g->timer->StopTimer();
         if (g->task) g->task->Stop(1000);
         g->lampTemp.reset();
     }
-    Gen().reset();
+    owners.generator.Reset();
 }
 
 } // namespace ozone

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ozone/DriveTable.h"
+#include "framework/ModuleSlot.h"
 #include "ozone/Photometer.h"
 
 class CalPointList;
@@ -11,21 +12,32 @@ class FileSystem;
 
 namespace ozone {
 
+// The generator's and the photometer's state, tasks and controllers.
+struct GeneratorModule;
+struct PhotometerModule;
+ModuleSlot<GeneratorModule>& GeneratorSlot();
+ModuleSlot<PhotometerModule>& PhotometerSlot();
+struct OzoneOwners {
+    ModuleOwner<GeneratorModule> generator{GeneratorSlot()};
+    ModuleOwner<PhotometerModule> photometer{PhotometerSlot()};
+};
+
 // Boot step 20: "o3gs", "o3gq", "o3tm", the drive table (DATA, then CONFIG,
 // then the defaults), the flags, "O3LampTempCont" and the task
 // "OzoneGenerator" (not started).
-void InitGenerator(FileSystem* fs);
+void InitGenerator(OzoneOwners& owners, FileSystem* fs);
 // Boot step 21: "sgsm", the step suppression with "CONFIG/N480 STEP-4",
 // the flags, "PhLampTempCont", the task "O3SigProcessing" and D PHOTOSTAT.
-void InitPhotometer(FileSystem* fs);
+void InitPhotometer(OzoneOwners& owners, FileSystem* fs);
 // Start phase: the tasks and the controllers, the test messages, then
 // ApplyOptions.
 void StartGenerator();
 void StartPhotometer();
 // On start and whenever FACTORY_OPT changes.
 void ApplyOptions();
-// After the kernel has stopped (and tests): tasks, flags, records.
-void ShutdownOzone();
+// After the kernel has stopped (and tests): tasks, flags, records; the
+// owners let both go.
+void ShutdownOzone(OzoneOwners& owners);
 
 // Null before the boot steps.
 Photometer* PhotometerInstance();

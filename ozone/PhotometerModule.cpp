@@ -100,8 +100,6 @@ PhotometerSettings ReadSettings() {
     return s;
 }
 
-struct PhotometerModule;
-
 class TaskPhotometerIO : public PhotometerIO {
 public:
     explicit TaskPhotometerIO(PhotometerModule& m) : m_(m) {}
@@ -149,6 +147,8 @@ private:
     PhotometerModule& m_;
 };
 
+} // namespace
+
 struct PhotometerModule {
     FileSystem* fs = nullptr;
     TaskPhotometerIO io{*this};
@@ -161,9 +161,12 @@ struct PhotometerModule {
     std::atomic<bool> started{false};
 };
 
-std::unique_ptr<PhotometerModule>& Pho() {
-    static std::unique_ptr<PhotometerModule> instance;
-    return instance;
+namespace {
+
+constinit ModuleSlot<PhotometerModule> gPhotometer;
+
+PhotometerModule* Pho() {
+    return gPhotometer.Get();
 }
 
 bool TaskPhotometerIO::WaitMs(uint32_t ms) {
@@ -204,7 +207,7 @@ void LoadStepConfig(PhotometerModule& p) {
 
 // D PHOTOSTAT [RESET]
 void PhotostatCommand(remote::VTRProtocol& protocol) {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     const int next = protocol.Tokens().Next();
     if (!p || (next != remote::tok::kEndOfLine && next != kResetKeyword)) return;
     const bool reset = next == kResetKeyword;
@@ -250,7 +253,7 @@ void CreateLampController(PhotometerModule& p) {
 namespace detail {
 
 void ApplyPhotometerOptions(int32_t options) {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     if (!p) return;
     const bool on = (options & fitted::kPhotometer) != 0;
     p->measuring.SetEnabled(on);
@@ -268,18 +271,22 @@ void ApplyPhotometerOptions(int32_t options) {
     }
 }
 
-void ShutdownPhotometer() {
+void ShutdownPhotometer(ModuleOwner<PhotometerModule>& owner) {
     remote::Commands().UnregisterSubcommand(remote::tok::kD, kPhotostatKeyword);
-    if (PhotometerModule* p = Pho().get()) {
+    if (PhotometerModule* p = owner.Get()) {
         if (p->task) p->task->Stop(1000);
         p->lampTemp.reset();
     }
-    Pho().reset();
+    owner.Reset();
 }
 
 } // namespace detail
 
-void InitPhotometer(FileSystem* fs) {
+ModuleSlot<PhotometerModule>& PhotometerSlot() {
+    return gPhotometer;
+}
+
+void InitPhotometer(OzoneOwners& owners, FileSystem* fs) {
     auto p = std::make_unique<PhotometerModule>();
     p->fs = fs;
     LoadStepConfig(*p);
@@ -289,19 +296,19 @@ void InitPhotometer(FileSystem* fs) {
             if (m.IsStart()) raw->photometer.Run();
         },
         "O3SigProcessing", 101, 1000);
-    Pho() = std::move(p);
+    owners.photometer.Install(std::move(p));
     CreateLampController(*raw);
     for (uint16_t id :
          {kVarFiltSize, kVarFiltAsize, kVarFiltDelta, kVarFiltPct, kVarFiltDelay, kVarFiltAdapt})
         if (settings::SetupVariableList* vars = settings::Variables())
             vars->AttachHandler(id, [] {
-                if (PhotometerModule* q = Pho().get()) q->photometer.ConfigureFilter();
+                if (PhotometerModule* q = Pho()) q->photometer.ConfigureFilter();
             });
     remote::Commands().RegisterSubcommand(remote::tok::kD, kPhotostatKeyword, &PhotostatCommand);
 }
 
 void StartPhotometer() {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     if (!p) return;
     if (auto* manager = messages::MessageManager()) {
         using messages::NumberFormatter;
@@ -336,12 +343,12 @@ void StartPhotometer() {
 }
 
 Photometer* PhotometerInstance() {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     return p ? &p->photometer : nullptr;
 }
 
 bool SaveStepConfig() {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     storage::ConfigRecord* record = p ? StepRecord(*p) : nullptr;
     if (!record) return false;
     uint8_t image[StepConfig::kRecordBytes];
@@ -370,17 +377,17 @@ bool IsHolding() {
 }
 
 void SetPhotometerMeasuring(bool measuring) {
-    if (PhotometerModule* p = Pho().get()) p->measuring.SetCondition(measuring);
+    if (PhotometerModule* p = Pho()) p->measuring.SetCondition(measuring);
 }
 
 StatusFlag* PhotometerMeasuringFlag() {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     return p ? &p->measuring : nullptr;
 }
 
 namespace detail {
 StatusFlag* PhotometerHoldFlag() {
-    PhotometerModule* p = Pho().get();
+    PhotometerModule* p = Pho();
     return p ? &p->hold : nullptr;
 }
 } // namespace detail

@@ -7,15 +7,11 @@
 
 namespace remote {
 
-bool InitRemote(FileSystem& fs) {
-    const bool loaded = InitVocabulary(fs);
+bool InitRemote(ModuleOwner<TokenVocabulary>& vocabulary, FileSystem& fs) {
+    const bool loaded = InitVocabulary(vocabulary, fs);
     RegisterSetupVariableResolver(Resolvers());
     RegisterSimulatorCommands(Resolvers(), Commands());
     return loaded;
-}
-
-void ShutdownRemote() {
-    ShutdownVocabulary();
 }
 
 } // namespace remote

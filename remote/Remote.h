@@ -2,17 +2,20 @@
 // the ports' protocols.
 #pragma once
 
+#include "framework/ModuleSlot.h"
+
 class FileSystem;
 
 namespace remote {
 
+class TokenVocabulary;
+
 // Registers ECommandToken, loads the keyword and operator sections from the
-// resource volume into the instrument's vocabulary, and registers the
+// resource volume into the instrument's vocabulary (kept by `vocabulary`;
+// resetting it drops the vocabulary), and registers the
 // built-in name resolvers (setup variables, simulator devices) and the
 // simulator command handler. False when a token section is missing (the
 // protocols then know no keywords).
-bool InitRemote(FileSystem& fs);
-// Drops the vocabulary (end of the run, tests).
-void ShutdownRemote();
+bool InitRemote(ModuleOwner<TokenVocabulary>& vocabulary, FileSystem& fs);
 
 } // namespace remote

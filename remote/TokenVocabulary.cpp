@@ -10,8 +10,7 @@
 namespace remote {
 
 namespace {
-std::unique_ptr<TokenVocabulary> gOwned;
-TokenVocabulary* gCurrent = nullptr;
+constinit ModuleSlot<TokenVocabulary> gSlot;
 } // namespace
 
 bool TokenVocabulary::Load(FileSystem& fs) {
@@ -84,25 +83,19 @@ int TokenVocabulary::OperatorCode(std::string_view text) const {
     return CodeOf(operators_, text);
 }
 
+ModuleSlot<TokenVocabulary>& VocabularySlot() {
+    return gSlot;
+}
+
 TokenVocabulary* Vocabulary() {
-    return gCurrent;
+    return gSlot.Get();
 }
 
-bool InitVocabulary(FileSystem& fs) {
+bool InitVocabulary(ModuleOwner<TokenVocabulary>& owner, FileSystem& fs) {
     RegisterCommandTokenClass();
-    if (!gOwned) gOwned = std::make_unique<TokenVocabulary>();
-    gOwned->Clear();
-    gCurrent = gOwned.get();
-    return gOwned->Load(fs);
-}
-
-void SetVocabulary(TokenVocabulary* vocabulary) {
-    gCurrent = vocabulary;
-}
-
-void ShutdownVocabulary() {
-    gCurrent = nullptr;
-    gOwned.reset();
+    if (!owner) owner.Create();
+    owner.Get()->Clear();
+    return owner.Get()->Load(fs);
 }
 
 } // namespace remote

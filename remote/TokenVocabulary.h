@@ -3,6 +3,7 @@
 // "Operator Tokens".
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "framework/NamedObjectList.h"
 
 #include <string_view>
@@ -55,15 +56,13 @@ private:
     int longestOperator_ = 0;
 };
 
-// The instrument's vocabulary, created at the port set-up; null before.
+// The instrument's vocabulary, created at the port set-up; null before and
+// once its owner has let it go (the protocols must be gone by then).
+ModuleSlot<TokenVocabulary>& VocabularySlot();
 TokenVocabulary* Vocabulary();
-// Registers ECommandToken and loads both sections from `fs`, before the
-// ports' protocols are created. Calling it again reloads the same object
-// (tests). False when a section is missing.
-bool InitVocabulary(FileSystem& fs);
-// Installs a vocabulary built elsewhere (tests); null removes it.
-void SetVocabulary(TokenVocabulary* vocabulary);
-// Deletes the instrument's vocabulary; the protocols must be gone.
-void ShutdownVocabulary();
+// Registers ECommandToken and loads both sections from `fs` into the
+// vocabulary of `owner` (made on the first call, reloaded on the next),
+// before the ports' protocols are created. False when a section is missing.
+bool InitVocabulary(ModuleOwner<TokenVocabulary>& owner, FileSystem& fs);
 
 } // namespace remote

@@ -10,7 +10,7 @@
 namespace settings {
 
 namespace {
-std::unique_ptr<SetupVariableList> gList;
+constinit ModuleSlot<SetupVariableList> gSlot;
 } // namespace
 
 void RegisterSetupVariableClasses() {
@@ -23,34 +23,35 @@ void RegisterSetupVariableClasses() {
     RegisterClass(StringVariable::kClassId, "StringVariable", MakeObject<StringVariable>);
 }
 
-bool InitSetupVariables(Archive& definitions, std::unique_ptr<ValueStore> values) {
+bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, Archive& definitions,
+                        std::unique_ptr<ValueStore> values) {
     RegisterSetupVariableClasses();
-    gList.reset();
+    owner.Reset();
     SetupVariableList::SetCurrent(nullptr);
-    gList = std::make_unique<SetupVariableList>(std::move(values));
-    gList->LoadDefinitions(definitions);
-    gList->LoadValues();
-    return gList->Count() > 0;
+    SetupVariableList& list = owner.Create(std::move(values));
+    list.LoadDefinitions(definitions);
+    list.LoadValues();
+    return list.Count() > 0;
 }
 
-bool InitSetupVariables(FileSystem* fs) {
+bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, FileSystem* fs) {
     if (!fs) return false;
     auto values = std::make_unique<ConfigValueStore>(*fs, EString("CONFIG/N480 Vars-2"));
     SerialArchive definitions(*fs, EString("RESOURCE/Setup Variables"));
     const bool usable = definitions.Open(File::kRead) == 0 && !definitions.ChecksumMismatch();
     MemoryArchive none; // missing or damaged definitions: an empty list
     Archive& source = usable ? static_cast<Archive&>(definitions) : none;
-    const bool loaded = InitSetupVariables(source, std::move(values));
+    const bool loaded = InitSetupVariables(owner, source, std::move(values));
     if (definitions.IsOpen()) definitions.Close();
     return usable && loaded;
 }
 
-SetupVariableList* Variables() {
-    return gList.get();
+ModuleSlot<SetupVariableList>& VariablesSlot() {
+    return gSlot;
 }
 
-void ShutdownSetupVariables() {
-    gList.reset();
+SetupVariableList* Variables() {
+    return gSlot.Get();
 }
 
 } // namespace settings

@@ -1,6 +1,7 @@
 // The setup-variable module's entry for the boot and its accessor.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "settings/SetupVariableList.h"
 #include "settings/ValueStore.h"
 
@@ -18,18 +19,19 @@ void RegisterSetupVariableClasses();
 // record "CONFIG/N480 Vars-2"), loads the definitions (the section "Setup
 // Variables" of the resource database), builds the indexes and applies the
 // stored values. Returns false when no variable was defined. Calling it
-// again replaces the list (tests).
-bool InitSetupVariables(Archive& definitions, std::unique_ptr<ValueStore> values);
+// again replaces the list (tests). `owner` keeps the list and installs it.
+bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, Archive& definitions,
+                        std::unique_ptr<ValueStore> values);
 
 // Boot step 3 on the storage volumes: the definitions from "RESOURCE/Setup
 // Variables", the values in "CONFIG/N480 Vars-2". Missing or damaged
 // definitions leave the list empty (false).
-bool InitSetupVariables(FileSystem* fs);
+bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, FileSystem* fs);
 
-// The instrument's list (null before InitSetupVariables).
+// Where the instrument's list is installed; Variables() reads it (null
+// before InitSetupVariables and once its owner has let it go; pending saves
+// are dropped with it).
+ModuleSlot<SetupVariableList>& VariablesSlot();
 SetupVariableList* Variables();
-
-// Deletes the list (end of the run, tests); pending saves are dropped.
-void ShutdownSetupVariables();
 
 } // namespace settings

@@ -8,7 +8,7 @@
 namespace status {
 namespace {
 
-std::unique_ptr<NamedObjectList> gList;
+constinit ModuleSlot<NamedObjectList> gSlot;
 
 } // namespace
 
@@ -17,20 +17,23 @@ AMXSemaphore& StatusLock() {
     return *lock;
 }
 
-void InitStatusFlagList() {
-    ShutdownStatusFlagList();
+void InitStatusFlagList(ModuleOwner<NamedObjectList>& owner) {
+    ShutdownStatusFlagList(owner);
     SemaphoreLock lock(StatusLock());
-    gList = std::make_unique<NamedObjectRefList>(); // the owners delete the flags
+    owner.Install(std::make_unique<NamedObjectRefList>()); // the owners delete the flags
+}
+
+ModuleSlot<NamedObjectList>& StatusFlagListSlot() {
+    return gSlot;
 }
 
 NamedObjectList* StatusFlagList() {
-    return gList.get();
+    return gSlot.Get();
 }
 
-void ShutdownStatusFlagList() {
+void ShutdownStatusFlagList(ModuleOwner<NamedObjectList>& owner) {
     SemaphoreLock lock(StatusLock());
-    if (!gList) return;
-    gList.reset();
+    owner.Reset();
 }
 
 } // namespace status

@@ -2,6 +2,7 @@
 // its active state changes; AppStatusFlag adds the handler.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "framework/NamedObject.h"
 
 #include <cstdint>
@@ -66,11 +67,13 @@ namespace status {
 AMXSemaphore& StatusLock();
 
 // Boot step 7: the status flag list (it references the flags; their owners
-// keep them). Calling it again starts an empty list (tests).
-void InitStatusFlagList();
-// Null before InitStatusFlagList. Read it under the status lock.
+// keep them), kept by `owner`. Calling it again starts an empty list (tests).
+void InitStatusFlagList(ModuleOwner<NamedObjectList>& owner);
+// Where the list is installed. Null before InitStatusFlagList. Read it
+// under the status lock.
+ModuleSlot<NamedObjectList>& StatusFlagListSlot();
 NamedObjectList* StatusFlagList();
 // Forgets the list; the flags themselves stay with their owners.
-void ShutdownStatusFlagList();
+void ShutdownStatusFlagList(ModuleOwner<NamedObjectList>& owner);
 
 } // namespace status

@@ -9,8 +9,8 @@
 
 namespace status {
 
-void InitStatusFlags() {
-    InitStatusFlagList();
+void InitStatusFlags(ModuleOwner<NamedObjectList>& flagList) {
+    InitStatusFlagList(flagList);
 }
 
 void CreateStatusFlags() {
@@ -31,13 +31,13 @@ void RaiseStartupNotice() {
     RaiseSystemReset();
 }
 
-void ShutdownStatus() {
+void ShutdownStatus(ModuleOwner<NamedObjectList>& flagList) {
     DestroyMonitors();
     if (settings::SetupVariableList* vars = settings::Variables())
         vars->AttachHandler(settings::varid::kServiceClear, nullptr);
     SetWarningDisplay(nullptr);
     DestroyWarningFlags();
-    ShutdownStatusFlagList();
+    ShutdownStatusFlagList(flagList);
 }
 
 } // namespace status

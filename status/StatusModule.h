@@ -2,10 +2,15 @@
 // monitors and the system-reset notice, in the order the boot calls them.
 #pragma once
 
+#include "framework/ModuleSlot.h"
+
+class NamedObjectList;
+
 namespace status {
 
-// Boot step 7: the status lock "stsm" and the status flag list.
-void InitStatusFlags();
+// Boot step 7: the status lock "stsm" and the status flag list, kept by
+// `flagList`.
+void InitStatusFlags(ModuleOwner<NamedObjectList>& flagList);
 // Boot step 8: the warning flags of the instrument and the SERVICE_CLEAR
 // handler (the setup variables exist from step 3).
 void CreateStatusFlags();
@@ -18,6 +23,6 @@ void StartStatus();
 void RaiseStartupNotice();
 // End of the run (after the kernel has stopped) and tests: tasks, flags,
 // list.
-void ShutdownStatus();
+void ShutdownStatus(ModuleOwner<NamedObjectList>& flagList);
 
 } // namespace status

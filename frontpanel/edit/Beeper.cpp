@@ -6,7 +6,7 @@
 
 namespace edit {
 namespace {
-std::atomic<Beeper*> gBeeper{nullptr};
+constinit ModuleSlot<Beeper> gSlot;
 std::atomic<uint64_t> gBeeps{0};
 } // namespace
 
@@ -156,12 +156,12 @@ void Beeper::Handle(const Message& m) {
     }
 }
 
-Beeper* TheBeeper() {
-    return gBeeper.load();
+ModuleSlot<Beeper>& BeeperSlot() {
+    return gSlot;
 }
 
-void InstallBeeper(Beeper* beeper) {
-    gBeeper.store(beeper);
+Beeper* TheBeeper() {
+    return gSlot.Get();
 }
 
 void Beep() {

@@ -3,6 +3,7 @@
 // patterns of which the highest active slot sounds.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -85,9 +86,10 @@ private:
     std::unique_ptr<AMXTimer> pauseTimer_;
 };
 
-// The beeper the boot created (null before, and headless tests without one).
+// Where the beeper the boot created is installed (null before, and in
+// headless tests without one).
+ModuleSlot<Beeper>& BeeperSlot();
 Beeper* TheBeeper();
-void InstallBeeper(Beeper* beeper);
 // One short beep (200 ms), counted even without a beeper.
 void Beep();
 uint64_t BeepCount();

@@ -20,7 +20,6 @@ ETextString::ETextString(const char* text, uint16_t id) : NamedObject(text, id) 
 }
 
 namespace messages {
-namespace {
 
 // The loaded list and a sorted (ID, text) index of its own: the table never
 // changes after loading, so lookups need no lock once it is published.
@@ -45,7 +44,9 @@ struct TextTable {
     }
 };
 
-std::unique_ptr<TextTable> gTable;
+namespace {
+
+constinit ModuleSlot<TextTable> gSlot;
 
 const ETextString& Invalid() {
     static const ETextString* invalid = [] {
@@ -63,10 +64,9 @@ bool Lookup(void* context, uint16_t id, uint32_t nameFlags, EString& out) {
     return true;
 }
 
-void Publish(std::unique_ptr<TextTable> table) {
+void Publish(ModuleOwner<TextTable>& owner, std::unique_ptr<TextTable> table) {
     table->Index();
-    InstallTextLookup(&Lookup, table.get());
-    gTable = std::move(table);
+    InstallTextLookup(&Lookup, &owner.Install(std::move(table)));
 }
 
 } // namespace
@@ -75,30 +75,35 @@ void RegisterTextStringClass() {
     RegisterClass(ETextString::kClassId, "ETextString", &MakeObject<ETextString>);
 }
 
-bool LoadTextStrings(Archive& archive) {
+bool LoadTextStrings(ModuleOwner<TextTable>& owner, Archive& archive) {
     RegisterTextStringClass();
-    ShutdownTextStrings();
+    ShutdownTextStrings(owner);
     auto table = std::make_unique<TextTable>();
     archive.SetMode(Archive::kCreateMembers);
     table->list.Serialize(archive);
     const bool ok = !archive.HasError() && table->list.Count() > 0;
-    Publish(std::move(table));
+    Publish(owner, std::move(table));
     return ok;
 }
 
-bool InitTextStrings(FileSystem* fs) {
+bool InitTextStrings(ModuleOwner<TextTable>& owner, FileSystem* fs) {
     RegisterTextStringClass();
-    ShutdownTextStrings();
+    ShutdownTextStrings(owner);
     auto table = std::make_unique<TextTable>();
     const bool ok =
         fs != nullptr && storage::LoadList(table->list, *fs, EString("RESOURCE/Text Strings"),
                                            NamedObjectList::kIdIndex);
-    Publish(std::move(table));
+    Publish(owner, std::move(table));
     return ok && TextStringCount() > 0;
 }
 
+ModuleSlot<TextTable>& TextsSlot() {
+    return gSlot;
+}
+
 const ETextString& FindText(uint16_t id) {
-    const ETextString* t = gTable ? gTable->Find(id) : nullptr;
+    const TextTable* table = gSlot.Get();
+    const ETextString* t = table ? table->Find(id) : nullptr;
     return t ? *t : Invalid();
 }
 
@@ -107,12 +112,13 @@ EString Text(uint16_t id, uint32_t nameFlags) {
 }
 
 int TextStringCount() {
-    return gTable ? static_cast<int>(gTable->byId.size()) : 0;
+    const TextTable* table = gSlot.Get();
+    return table ? static_cast<int>(table->byId.size()) : 0;
 }
 
-void ShutdownTextStrings() {
+void ShutdownTextStrings(ModuleOwner<TextTable>& owner) {
     InstallTextLookup(nullptr, nullptr);
-    gTable.reset();
+    owner.Reset();
 }
 
 } // namespace messages

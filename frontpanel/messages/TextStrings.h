@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/NamedObject.h"
+#include "framework/ModuleSlot.h"
 #include "framework/NamedObjectList.h"
 
 #include <cstdint>
@@ -21,15 +22,19 @@ public:
 
 namespace messages {
 
+struct TextTable; // the loaded texts by ID
+
 // Registers ETextString with the class registry.
 void RegisterTextStringClass();
 
 // Boot step 2: loads "RESOURCE/Text Strings" and installs the lookup that
 // the formatter's %T and LookupText use. False when the section is missing
-// or damaged (every text then reads "INVALID").
-bool InitTextStrings(FileSystem* fs);
+// or damaged (every text then reads "INVALID"). `owner` keeps the table.
+bool InitTextStrings(ModuleOwner<TextTable>& owner, FileSystem* fs);
 // The same from a stored list image (tests, tools).
-bool LoadTextStrings(Archive& archive);
+bool LoadTextStrings(ModuleOwner<TextTable>& owner, Archive& archive);
+// Where the table is installed; the functions below read it.
+ModuleSlot<TextTable>& TextsSlot();
 
 // The text of `id` by the name-choice flags; the fallback object's
 // "INVALID" for an ID the table does not hold.
@@ -37,7 +42,7 @@ const ETextString& FindText(uint16_t id);
 EString Text(uint16_t id, uint32_t nameFlags);
 int TextStringCount();
 
-// Removes the lookup and the table (end of the run, tests).
-void ShutdownTextStrings();
+// Removes the lookup, then lets the owner's table go (end of the run, tests).
+void ShutdownTextStrings(ModuleOwner<TextTable>& owner);
 
 } // namespace messages

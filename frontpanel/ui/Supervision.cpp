@@ -39,10 +39,7 @@ bool Read(const std::function<bool()>& f) {
     return f && f();
 }
 
-std::unique_ptr<PanelSupervisor>& Instance() {
-    static std::unique_ptr<PanelSupervisor> supervisor;
-    return supervisor;
-}
+constinit ModuleSlot<PanelSupervisor> gSlot;
 
 } // namespace
 
@@ -209,29 +206,32 @@ void ApplyDisplayLanguage(const SupervisionIo& io) {
     SetDefaultNameChoice(NameChoiceFor(language, Read(io.secondLanguageInput)));
 }
 
-PanelSupervisor& InitSupervision(SupervisionIo io) {
-    ShutdownSupervision();
+PanelSupervisor& InitSupervision(ModuleOwner<PanelSupervisor>& owner, SupervisionIo io) {
+    ShutdownSupervision(owner);
     const int32_t options = io.factoryOptions ? io.factoryOptions() : 0;
-    Instance() = std::make_unique<PanelSupervisor>(std::move(io));
-    PanelSupervisor& s = *Instance();
+    PanelSupervisor& s = owner.Create(std::move(io));
     s.applyOptions(options);
     status::SetMaintenanceFlags(&s.MaintenanceSwitchFlag(), &s.SoftwareMaintenanceFlag());
     return s;
 }
 
+ModuleSlot<PanelSupervisor>& SupervisionSlot() {
+    return gSlot;
+}
+
 PanelSupervisor* Supervision() {
-    return Instance().get();
+    return gSlot.Get();
 }
 
 void StartSupervision() {
     if (PanelSupervisor* s = Supervision()) s->Start();
 }
 
-void ShutdownSupervision() {
-    if (!Instance()) return;
-    Instance()->Stop();
+void ShutdownSupervision(ModuleOwner<PanelSupervisor>& owner) {
+    if (!owner) return;
+    owner.Get()->Stop();
     status::SetMaintenanceFlags(nullptr, nullptr);
-    Instance().reset();
+    owner.Reset();
 }
 
 bool MaintenanceActive() {

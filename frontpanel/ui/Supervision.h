@@ -9,6 +9,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/ModuleSlot.h"
 #include "framework/Stopwatch.h"
 #include "io/map/IOMap.h"
 #include "status/StatusFlag.h"
@@ -116,14 +117,17 @@ private:
 void ApplyDisplayLanguage(const SupervisionIo& io = InstrumentSupervisionIo());
 // Boot step 24: the supervisor with its flags (the software maintenance
 // flag enabled by the present FACTORY_OPT) and its task, stopped; the
-// flags reach the status outputs. Replaces an earlier one.
-PanelSupervisor& InitSupervision(SupervisionIo io = InstrumentSupervisionIo());
-// Null before InitSupervision and after ShutdownSupervision.
+// flags reach the status outputs. `owner` keeps it, replacing an earlier one.
+PanelSupervisor& InitSupervision(ModuleOwner<PanelSupervisor>& owner,
+                                 SupervisionIo io = InstrumentSupervisionIo());
+// Where the supervisor is installed: null before InitSupervision and after
+// ShutdownSupervision.
+ModuleSlot<PanelSupervisor>& SupervisionSlot();
 PanelSupervisor* Supervision();
 // Start phase: "FrontPanelUI".
 void StartSupervision();
 // After the kernel has stopped.
-void ShutdownSupervision();
+void ShutdownSupervision(ModuleOwner<PanelSupervisor>& owner);
 
 // Through the supervisor; false / nothing without it.
 bool MaintenanceActive();

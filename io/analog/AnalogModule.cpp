@@ -11,10 +11,7 @@ namespace {
 
 constexpr uint32_t kPromptPause2s = 0x20; // the prompt's two-second pause
 
-std::unique_ptr<AnalogConfig>& Instance() {
-    static std::unique_ptr<AnalogConfig> config;
-    return config;
-}
+constinit ModuleSlot<AnalogConfig> gSlot;
 
 iomap::IOMap*& HookedMap() {
     static iomap::IOMap* map = nullptr;
@@ -23,8 +20,9 @@ iomap::IOMap*& HookedMap() {
 
 } // namespace
 
-AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs) {
-    DestroyAnalogConfig();
+AnalogConfig& CreateAnalogConfig(ModuleOwner<AnalogConfig>& owner, iomap::IOMap& map,
+                                 FileSystem* fs) {
+    DestroyAnalogConfig(owner);
     AnalogChannels c;
     c.inputs = map.Channels().AnalogInputs();
     c.outputs = map.Channels().AnalogOutputs();
@@ -32,10 +30,9 @@ AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs) {
     c.ref4096 = map.Find<AnalogInputChannel>("REF_4096_MV");
     c.calibrationLock = &map.CalibrationLock();
     c.channelChecksum = map.GetSignals().MemberIdChecksum();
-    Instance() = std::make_unique<AnalogConfig>(std::move(c));
-    Instance()->SetFileSystem(fs);
+    AnalogConfig* config = &owner.Create(std::move(c));
+    config->SetFileSystem(fs);
     HookedMap() = &map;
-    AnalogConfig* config = Instance().get();
     map.SetADRangeHook([config] { config->ApplyADRange(); });
     AnalogInputChannel::SetGainHook([config] { config->ApplyADRange(); });
     config->SetShowText([](const EString& text) {
@@ -47,8 +44,12 @@ AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs) {
     return *config;
 }
 
+ModuleSlot<AnalogConfig>& ConfigSlot() {
+    return gSlot;
+}
+
 AnalogConfig* Config() {
-    return Instance().get();
+    return gSlot.Get();
 }
 
 void LoadOutputConfiguration() {
@@ -83,11 +84,11 @@ bool CalibrateOutputs() {
     return true;
 }
 
-void DestroyAnalogConfig() {
+void DestroyAnalogConfig(ModuleOwner<AnalogConfig>& owner) {
     AnalogInputChannel::SetGainHook(nullptr);
     if (HookedMap()) HookedMap()->SetADRangeHook(nullptr);
     HookedMap() = nullptr;
-    Instance().reset();
+    owner.Reset();
 }
 
 } // namespace analog

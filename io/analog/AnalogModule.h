@@ -3,6 +3,7 @@
 // configuration handed to it.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "io/analog/AnalogConfig.h"
 
 class FileSystem;
@@ -14,10 +15,13 @@ class IOMap;
 namespace analog {
 
 // Boot: the configuration over the map's analog inputs and outputs; the
-// map's A/D range step becomes the configuration's. Replaces an earlier one.
-AnalogConfig& CreateAnalogConfig(iomap::IOMap& map, FileSystem* fs);
-// The configuration of the run (null before CreateAnalogConfig and after
-// DestroyAnalogConfig).
+// map's A/D range step becomes the configuration's. `owner` keeps it,
+// replacing an earlier one.
+AnalogConfig& CreateAnalogConfig(ModuleOwner<AnalogConfig>& owner, iomap::IOMap& map,
+                                 FileSystem* fs);
+// Where the configuration of the run is installed (null before
+// CreateAnalogConfig and after DestroyAnalogConfig).
+ModuleSlot<AnalogConfig>& ConfigSlot();
 AnalogConfig* Config();
 // Boot steps 29 and 30; the A/D range follows the ADC record.
 void LoadOutputConfiguration();
@@ -28,7 +32,7 @@ bool InputsCalibrated();
 bool OutputsCalibrated();
 bool CalibrateInputs();
 bool CalibrateOutputs();
-// Before the map goes.
-void DestroyAnalogConfig();
+// Before the map goes: the hooks removed, then the owner's configuration.
+void DestroyAnalogConfig(ModuleOwner<AnalogConfig>& owner);
 
 } // namespace analog

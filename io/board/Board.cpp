@@ -3,39 +3,27 @@
 #include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace board {
 namespace {
 
-std::mutex gOwnerMutex;
-std::unique_ptr<EPC_Device> gOwner;
-std::atomic<EPC_Device*> gBoard{nullptr};
+constinit ModuleSlot<EPC_Device> gSlot;
 
 } // namespace
 
-EPC_Device* CreateBoardDevice(int cpuType, uint32_t options, float value, BoardHooks hooks) {
-    std::unique_ptr<EPC_Device> made;
-    if (cpuType == 1)
-        made = std::make_unique<AppEARB1320_PC_Device>(options, value, std::move(hooks));
-    else
-        made = std::make_unique<AppEPC_Device>(options, value, std::move(hooks));
-    std::lock_guard<std::mutex> lock(gOwnerMutex);
-    gBoard.store(made.get());
-    gOwner = std::move(made);
-    return gOwner.get();
+EPC_Device* CreateBoardDevice(ModuleOwner<EPC_Device>& owner, int cpuType, uint32_t options,
+                              float value, BoardHooks hooks) {
+    if (cpuType == 1) return &owner.Create<AppEARB1320_PC_Device>(options, value, std::move(hooks));
+    return &owner.Create<AppEPC_Device>(options, value, std::move(hooks));
+}
+
+ModuleSlot<EPC_Device>& BoardSlot() {
+    return gSlot;
 }
 
 EPC_Device* Board() {
-    return gBoard.load();
-}
-
-void DestroyBoardDevice() {
-    std::lock_guard<std::mutex> lock(gOwnerMutex);
-    gBoard.store(nullptr);
-    gOwner.reset();
+    return gSlot.Get();
 }
 
 void ResetStorage(uint32_t flags, int exitCode) {

@@ -2,17 +2,19 @@
 // module through this accessor.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "io/board/PCDevice.h"
 
 namespace board {
 
 // CPU type 1 makes an AR-B1320 board, anything else the generic board.
-// Replaces (and destroys) a board made earlier. Returns the new board.
-EPC_Device* CreateBoardDevice(int cpuType, uint32_t options, float value = 100.0f,
-                              BoardHooks hooks = {});
-// The board, or null before creation and after destruction.
+// `owner` keeps it, replacing (and destroying) a board it held before, and
+// installs it in BoardSlot(). Returns the new board.
+EPC_Device* CreateBoardDevice(ModuleOwner<EPC_Device>& owner, int cpuType, uint32_t options,
+                              float value = 100.0f, BoardHooks hooks = {});
+// The board, or null before creation and once its owner has let it go.
+ModuleSlot<EPC_Device>& BoardSlot();
 EPC_Device* Board();
-void DestroyBoardDevice();
 
 // Clears the storages named by `flags` (storage::resetflag: "DATA",
 // "CONFIG", erase instead of invalidate), then the board restarts the

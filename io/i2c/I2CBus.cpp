@@ -5,10 +5,7 @@
 namespace i2c {
 namespace {
 
-std::unique_ptr<PCF8584_Device>& Instance() {
-    static std::unique_ptr<PCF8584_Device> bus;
-    return bus;
-}
+constinit ModuleSlot<PCF8584_Device> gSlot;
 
 } // namespace
 
@@ -22,19 +19,17 @@ PCF8584_Device::Settings SettingsFrom(const StartupOptions& options) {
     return s;
 }
 
-PCF8584_Device& CreateBus(EPC_Device* board, const StartupOptions& options,
-                          std::unique_ptr<I2CHostDriver> driver) {
-    Instance().reset();
-    Instance() = std::make_unique<PCF8584_Device>(board, SettingsFrom(options), std::move(driver));
-    return *Instance();
+PCF8584_Device& CreateBus(ModuleOwner<PCF8584_Device>& owner, EPC_Device* board,
+                          const StartupOptions& options, std::unique_ptr<I2CHostDriver> driver) {
+    return owner.Create(board, SettingsFrom(options), std::move(driver));
+}
+
+ModuleSlot<PCF8584_Device>& BusSlot() {
+    return gSlot;
 }
 
 PCF8584_Device* Bus() {
-    return Instance().get();
-}
-
-void DestroyBus() {
-    Instance().reset();
+    return gSlot.Get();
 }
 
 } // namespace i2c

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/i2c/I2CHostDriver.h"
+#include "framework/ModuleSlot.h"
 #include "io/i2c/PCF8584Device.h"
 
 #include <memory>
@@ -16,12 +17,14 @@ namespace i2c {
 PCF8584_Device::Settings SettingsFrom(const StartupOptions& options);
 
 // Boot item 2: a PCF8584 controller on `board` with those settings, over
-// `driver` (the host's null driver when none is given). Replaces an
-// earlier one. Returns the new controller.
-PCF8584_Device& CreateBus(EPC_Device* board, const StartupOptions& options,
+// `driver` (the host's null driver when none is given), kept by `owner`.
+// Replaces an earlier one. Returns the new controller.
+PCF8584_Device& CreateBus(ModuleOwner<PCF8584_Device>& owner, EPC_Device* board,
+                          const StartupOptions& options,
                           std::unique_ptr<I2CHostDriver> driver = nullptr);
-// The controller, or null before CreateBus and after DestroyBus.
+// Where the controller is installed: null before CreateBus and once its
+// owner has let it go.
+ModuleSlot<PCF8584_Device>& BusSlot();
 PCF8584_Device* Bus();
-void DestroyBus();
 
 } // namespace i2c

@@ -261,10 +261,7 @@ AppSimulatedIODevice* IOMap::Board(BoardId id) const {
 
 namespace {
 
-std::unique_ptr<IOMap>& Instance() {
-    static std::unique_ptr<IOMap> map;
-    return map;
-}
+constinit ModuleSlot<IOMap> gSlot;
 
 constexpr int kSafeStateFlushMs = 2000;
 
@@ -276,18 +273,22 @@ EPC_Device*& HookedBoard() {
 
 } // namespace
 
-IOMap& BuildIO(const BuildOptions& options) {
-    Instance().reset();
-    tables::LoadTables(options.fs);
-    sim::SimulatedIOModule& simulator = sim::CreateModule();
-    Instance() = std::make_unique<IOMap>(options, simulator);
+IOMap& BuildIO(IOOwners& owners, const BuildOptions& options) {
+    owners.map.Reset();
+    tables::LoadTables(owners.tables, options.fs);
+    sim::SimulatedIOModule& simulator = owners.simulator.Create();
+    IOMap& map = owners.map.Create(options, simulator);
     HookedBoard() = options.board ? options.board : board::Board();
     if (HookedBoard()) HookedBoard()->SetSafeStateHook(&SafeState);
-    return *Instance();
+    return map;
+}
+
+ModuleSlot<IOMap>& MapSlot() {
+    return gSlot;
 }
 
 IOMap* Map() {
-    return Instance().get();
+    return gSlot.Get();
 }
 
 void ApplyIOConfiguration() {
@@ -306,12 +307,12 @@ void SafeState() {
     map->Simulator().Audit().Flush(kSafeStateFlushMs);
 }
 
-void ShutdownIO() {
+void ShutdownIO(IOOwners& owners) {
     if (HookedBoard()) HookedBoard()->SetSafeStateHook(nullptr);
     HookedBoard() = nullptr;
-    Instance().reset();
-    sim::DestroyModule();
-    tables::ShutdownTables();
+    owners.map.Reset();
+    owners.simulator.Reset();
+    owners.tables.Reset();
 }
 
 } // namespace iomap

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/ModuleSlot.h"
 #include "io/channels/AnalogInputTask.h"
 #include "io/channels/AppAnalogChannels.h"
 #include "io/channels/AppDigitalChannels.h"
@@ -13,6 +14,7 @@
 #include "io/map/MapTables.h"
 #include "io/pressure/PressureSensors.h"
 #include "io/sim/SimulatedIO.h"
+#include "io/tables/Tables.h"
 
 #include <array>
 #include <functional>
@@ -136,12 +138,22 @@ private:
     bool softwareMaint_ = false;
 };
 
-// Boot step 9: the table list, the simulated I/O module with the boards,
-// then the map; installs the map's safe state as the board reset's.
-// Replaces an earlier map.
-IOMap& BuildIO(const BuildOptions& options);
-// The map of the run, or null before BuildIO and after ShutdownIO.
+// Where the map of the run is installed: null before BuildIO and after
+// ShutdownIO.
+ModuleSlot<IOMap>& MapSlot();
 IOMap* Map();
+
+// What BuildIO makes: the table list, the simulated I/O module and the map.
+struct IOOwners {
+    ModuleOwner<NamedObjectList> tables{tables::TablesSlot()};
+    ModuleOwner<sim::SimulatedIOModule> simulator{sim::SimulatorSlot()};
+    ModuleOwner<IOMap> map{MapSlot()};
+};
+
+// Boot step 9: the table list, the simulated I/O module with the boards,
+// then the map, kept by `owners`; installs the map's safe state as the board
+// reset's. Replaces an earlier map.
+IOMap& BuildIO(IOOwners& owners, const BuildOptions& options);
 // Boot step 31 and every change of FACTORY_OPT: applies the variable's value
 // (0 when the variable is missing).
 void ApplyIOConfiguration();
@@ -151,6 +163,6 @@ void StartIO();
 void SafeState();
 // After the kernel has stopped and before the CPU board goes: removes the
 // safe state hook, the map, the simulated I/O module and the table list.
-void ShutdownIO();
+void ShutdownIO(IOOwners& owners);
 
 } // namespace iomap

@@ -1,19 +1,10 @@
 #include "io/sim/SimulatedIO.h"
 
-#include <mutex>
-
 namespace sim {
 
 namespace {
 
-std::mutex& ModuleMutex() {
-    static std::mutex m;
-    return m;
-}
-std::unique_ptr<SimulatedIOModule>& ModuleSlot() {
-    static std::unique_ptr<SimulatedIOModule> m;
-    return m;
-}
+constinit ModuleSlot<SimulatedIOModule> gSlot;
 
 } // namespace
 
@@ -82,23 +73,12 @@ bool SimulatedIOModule::ExecuteLine(const char* text, int length, TextOutput& re
     return device->Execute(tokens, reply);
 }
 
+ModuleSlot<SimulatedIOModule>& SimulatorSlot() {
+    return gSlot;
+}
+
 SimulatedIOModule* Module() {
-    std::lock_guard<std::mutex> lock(ModuleMutex());
-    return ModuleSlot().get();
-}
-
-SimulatedIOModule& CreateModule() {
-    std::lock_guard<std::mutex> lock(ModuleMutex());
-    ModuleSlot() = std::make_unique<SimulatedIOModule>();
-    return *ModuleSlot();
-}
-
-void DestroyModule() {
-    std::unique_ptr<SimulatedIOModule> old;
-    {
-        std::lock_guard<std::mutex> lock(ModuleMutex());
-        old = std::move(ModuleSlot());
-    }
+    return gSlot.Get();
 }
 
 } // namespace sim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "io/sim/SimAuditQueue.h"
+#include "framework/ModuleSlot.h"
 #include "io/sim/SimulatedIODriver.h"
 
 #include <memory>
@@ -58,9 +59,9 @@ private:
     std::vector<AppSimulatedIODevice*> commandDevices_;
 };
 
-// The module of the run: null before CreateModule and after DestroyModule.
+// Where the module of the run is installed: Module() is null before an
+// owner creates it and once the owner has let it go.
+ModuleSlot<SimulatedIOModule>& SimulatorSlot();
 SimulatedIOModule* Module();
-SimulatedIOModule& CreateModule();
-void DestroyModule();
 
 } // namespace sim

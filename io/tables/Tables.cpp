@@ -12,10 +12,7 @@
 namespace tables {
 namespace {
 
-std::unique_ptr<NamedObjectList>& List() {
-    static std::unique_ptr<NamedObjectList> list;
-    return list;
-}
+constinit ModuleSlot<NamedObjectList> gSlot;
 
 } // namespace
 
@@ -25,20 +22,20 @@ void RegisterTableClasses() {
     CalPointList::RegisterClasses();
 }
 
-NamedObjectList& LoadTables(FileSystem* fs) {
-    List() = std::make_unique<NamedObjectList>();
+NamedObjectList& LoadTables(ModuleOwner<NamedObjectList>& owner, FileSystem* fs) {
+    auto list = std::make_unique<NamedObjectList>();
     if (fs)
-        storage::LoadList(*List(), *fs, EString("RESOURCE/Tables"),
+        storage::LoadList(*list, *fs, EString("RESOURCE/Tables"),
                           NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
-    return *List();
+    return owner.Install(std::move(list));
+}
+
+ModuleSlot<NamedObjectList>& TablesSlot() {
+    return gSlot;
 }
 
 NamedObjectList* Tables() {
-    return List().get();
-}
-
-void ShutdownTables() {
-    List().reset();
+    return gSlot.Get();
 }
 
 Polynomial* AsPolynomial(NamedObject* object) {
@@ -52,7 +49,8 @@ LITable* AsTable(NamedObject* object) {
 }
 
 NamedObject* FindTable(uint16_t id) {
-    return List() ? List()->FindById(id) : nullptr;
+    NamedObjectList* list = Tables();
+    return list ? list->FindById(id) : nullptr;
 }
 
 } // namespace tables

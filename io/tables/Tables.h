@@ -2,6 +2,8 @@
 // the table list loaded from the resource section "Tables".
 #pragma once
 
+#include "framework/ModuleSlot.h"
+
 #include <cstdint>
 
 class FileSystem;
@@ -18,11 +20,12 @@ void RegisterTableClasses();
 
 // Creates the table list (replacing an earlier one) and loads it from
 // "RESOURCE/Tables" with name and ID indexes. A missing file system or
-// section leaves the list empty. Returns the list.
-NamedObjectList& LoadTables(FileSystem* fs);
-// The list, or null before LoadTables and after ShutdownTables.
+// section leaves the list empty. `owner` keeps it. Returns the list.
+NamedObjectList& LoadTables(ModuleOwner<NamedObjectList>& owner, FileSystem* fs);
+// Where the list is installed; null before LoadTables and once its owner
+// has let it go.
+ModuleSlot<NamedObjectList>& TablesSlot();
 NamedObjectList* Tables();
-void ShutdownTables();
 
 // Typed views of a member: null unless the object is of that class.
 Polynomial* AsPolynomial(NamedObject* object);

@@ -5,6 +5,7 @@
 #include "io/serial/UartSerialDevice.h"
 #include "platform/HostLinks.h"
 #include "remote/Remote.h"
+#include "remote/TokenVocabulary.h"
 #include "remote/VTRProtocol.h"
 #include "remote/ports/CommPortProperties.h"
 #include "remote/ports/NetworkDevice.h"
@@ -32,19 +33,28 @@ struct Port {
     std::string where;
 };
 
-struct Module {
+} // namespace
+
+struct PortsModule {
+    // First: it goes last, after the protocols that use it.
+    ModuleOwner<TokenVocabulary> vocabulary{VocabularySlot()};
     PortOptions options;
     Port ports[4];
     std::unique_ptr<AppICDSI_Device> network;
     std::vector<std::string> errors;
     CommandProcessor* main = nullptr;
-    bool remoteLoaded = false;
     bool stopped = false;
 
     Port& At(PortId id) { return ports[static_cast<int>(id)]; }
 };
 
-std::unique_ptr<Module> g;
+namespace {
+
+constinit ModuleSlot<PortsModule> gSlot;
+
+PortsModule* Current() {
+    return gSlot.Get();
+}
 
 SerialDevice& NullDevice() {
     static SerialDevice* device = new SerialDevice();
@@ -59,7 +69,7 @@ ConsoleSerialDevice& ConsoleNull() {
 // ---- creation
 
 std::unique_ptr<CommandProcessor> MakeProtocol(Port& port, const char* name, int priority) {
-    const PortOptions& o = g->options;
+    const PortOptions& o = Current()->options;
     std::unique_ptr<CommandProcessor> p;
     if (o.protocol)
         p = o.protocol(name, priority, *port.channel);
@@ -75,26 +85,26 @@ std::unique_ptr<CommandProcessor> MakeProtocol(Port& port, const char* name, int
 }
 
 void LinkPseudoTerminal(Port& port) {
-    if (g->options.linkDir.empty()) return;
-    const std::string& dir = g->options.linkDir;
+    if (Current()->options.linkDir.empty()) return;
+    const std::string& dir = Current()->options.linkDir;
     const std::string link = dir + (dir.back() == '/' ? "" : "/") + port.label;
     std::string error;
     if (platform::ReplaceSymlink(port.uart->PortPath(), link, error))
         port.link = link;
     else
-        g->errors.push_back(std::string(port.label) + ": no link " + link + ": " + error);
+        Current()->errors.push_back(std::string(port.label) + ": no link " + link + ": " + error);
 }
 
 // The UART of a COM port on a terminal path or a new pseudo-terminal.
 bool OpenUart(Port& port, const std::string& what, const char* device, int portValue,
               const char* option) {
     if (what == "none" || what.empty()) return false;
-    port.uart = std::make_unique<EPC_8250_SerialDevice>(g->options.board, device, 0, portValue,
+    port.uart = std::make_unique<EPC_8250_SerialDevice>(Current()->options.board, device, 0, portValue,
                                                         19200, 0xC3, 2000);
     const bool pty = what == "pty";
     const bool open = pty ? port.uart->OpenPseudoTerminal() : port.uart->OpenPath(what);
     if (!open) {
-        g->errors.push_back(std::string(port.label) + ": cannot open " +
+        Current()->errors.push_back(std::string(port.label) + ": cannot open " +
                             (pty ? std::string("a pseudo-terminal") : what) + " (change it with " +
                             option + ")");
         port.uart.reset();
@@ -108,7 +118,7 @@ bool OpenUart(Port& port, const std::string& what, const char* device, int portV
 void CreateCom(PortId id, const char* label, uint16_t channelId, const std::string& what,
                const char* device, int portValue, const char* option, const char* task,
                int priority, uint16_t modeVar, uint16_t baudVar, uint16_t modemVar) {
-    Port& port = g->At(id);
+    Port& port = Current()->At(id);
     port.label = label;
     port.properties = std::make_unique<CommPortProperties>(label, 0, modeVar, baudVar, modemVar);
     if (!OpenUart(port, what, device, portValue, option)) return;
@@ -117,7 +127,7 @@ void CreateCom(PortId id, const char* label, uint16_t channelId, const std::stri
 }
 
 std::string ListenError(const Port& port, const std::string& why, const char* option) {
-    const PortOptions& o = g->options;
+    const PortOptions& o = Current()->options;
     const bool badAddress = why.rfind("invalid address", 0) == 0;
     const int tcp = port.label[3] == '1' ? o.tcp1Port : o.tcp2Port;
     return std::string(port.label) + ": cannot listen on " + o.bindAddress + ":" +
@@ -134,19 +144,19 @@ bool IsLoopback(const std::string& address) {
 
 void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcpPort,
                const char* option, const char* task, int priority) {
-    Port& port = g->At(id);
+    Port& port = Current()->At(id);
     port.label = label;
     if (tcpPort == 0) return; // switched off
     std::string why;
-    if (!socket.Listen(g->options.bindAddress, tcpPort, &why)) {
-        g->errors.push_back(ListenError(port, why, option));
+    if (!socket.Listen(Current()->options.bindAddress, tcpPort, &why)) {
+        Current()->errors.push_back(ListenError(port, why, option));
         return;
     }
     port.socket = &socket;
-    port.where = std::string(label) + " listening on " + g->options.bindAddress + ":" +
+    port.where = std::string(label) + " listening on " + Current()->options.bindAddress + ":" +
                  std::to_string(socket.LocalPort());
     if (id == PortId::Tcp1 && !IsLoopback(socket.LocalAddress()))
-        g->errors.push_back("TCP1: warning: listening on " + g->options.bindAddress +
+        Current()->errors.push_back("TCP1: warning: listening on " + Current()->options.bindAddress +
                             ", where other hosts can reach it; TCP1 takes every command without "
                             "a logon (use --bind 127.0.0.1 to keep it to this host)");
     port.channel = std::make_unique<SerialChannel>(label, 0x42B0, &socket);
@@ -154,49 +164,49 @@ void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcp
 }
 
 void CreateTcpPorts() {
-    Port& tcp1 = g->At(PortId::Tcp1);
-    Port& tcp2 = g->At(PortId::Tcp2);
+    Port& tcp1 = Current()->At(PortId::Tcp1);
+    Port& tcp2 = Current()->At(PortId::Tcp2);
     tcp1.properties = std::make_unique<CommPortProperties>("", 0, 0, 0, 0);
     tcp1.properties->SetVisibility(false, false, false);
     tcp2.properties = std::make_unique<CommPortProperties>("", 0, vid::kTcp2Mode2, 0, 0);
     tcp2.properties->SetVisibility(true, false, false);
-    g->network = std::make_unique<AppICDSI_Device>(g->options.fs, tcp2.properties.get());
-    const PortOptions& o = g->options;
-    CreateTcp(PortId::Tcp1, "TCP1", g->network->Socket1(), o.tcp1Port, "--tcp1-port",
+    Current()->network = std::make_unique<AppICDSI_Device>(Current()->options.fs, tcp2.properties.get());
+    const PortOptions& o = Current()->options;
+    CreateTcp(PortId::Tcp1, "TCP1", Current()->network->Socket1(), o.tcp1Port, "--tcp1-port",
               "VTRProtocolTCP1", 121);
-    CreateTcp(PortId::Tcp2, "TCP2", g->network->Socket2(), o.tcp2Port, "--tcp2-port",
+    CreateTcp(PortId::Tcp2, "TCP2", Current()->network->Socket2(), o.tcp2Port, "--tcp2-port",
               "VTRProtocolTCP2", 119);
 }
 
 void Apply(PortId id) {
-    if (!g) return;
-    if (CommandProcessor* p = g->At(id).protocol.get()) p->ApplyPortSettings();
+    if (!Current()) return;
+    if (CommandProcessor* p = Current()->At(id).protocol.get()) p->ApplyPortSettings();
 }
 
 void AttachChangeHandlers() {
-    g->At(PortId::Com1).properties->Attach([] { Apply(PortId::Com1); });
-    g->At(PortId::Com2).properties->Attach([] {
+    Current()->At(PortId::Com1).properties->Attach([] { Apply(PortId::Com1); });
+    Current()->At(PortId::Com2).properties->Attach([] {
         Apply(PortId::Com2);
         Apply(PortId::Tcp2);
-        if (g && g->network) g->network->PortSettingsChanged();
+        if (Current() && Current()->network) Current()->network->PortSettingsChanged();
     });
-    g->At(PortId::Tcp2).properties->Attach([] { Apply(PortId::Tcp2); });
+    Current()->At(PortId::Tcp2).properties->Attach([] { Apply(PortId::Tcp2); });
 }
 
 // COM1 before COM2; without either, TCP1 and then TCP2 carry the
 // unsolicited messages (to every client of the port).
 void ChooseConsoleAndMain() {
     for (PortId id : {PortId::Com1, PortId::Com2}) {
-        Port& port = g->At(id);
+        Port& port = Current()->At(id);
         if (!port.uart) continue;
         ConsoleChannel().SetDevice(port.uart.get());
         break;
     }
     for (PortId id : {PortId::Com1, PortId::Com2, PortId::Tcp1, PortId::Tcp2}) {
-        CommandProcessor* p = g->At(id).protocol.get();
+        CommandProcessor* p = Current()->At(id).protocol.get();
         if (!p) continue;
-        g->main = p;
-        if (auto* v = dynamic_cast<VTRProtocol*>(p)) v->SetMainProtocol(g->options.refreshMessages);
+        Current()->main = p;
+        if (auto* v = dynamic_cast<VTRProtocol*>(p)) v->SetMainProtocol(Current()->options.refreshMessages);
         break;
     }
 }
@@ -215,14 +225,12 @@ void ReleasePort(Port& port, const char* nullName) {
 
 } // namespace
 
-void SetupPorts(const PortOptions& options) {
-    if (g) ShutdownPorts();
-    g = std::make_unique<Module>();
-    g->options = options;
-    if (options.fs) {
-        InitRemote(*options.fs); // without the token sections the protocols know no keywords
-        g->remoteLoaded = true;
-    }
+void SetupPorts(ModuleOwner<PortsModule>& owner, const PortOptions& options) {
+    if (owner) ShutdownPorts(owner);
+    PortsModule& m = owner.Create();
+    m.options = options;
+    // Without the token sections the protocols know no keywords.
+    if (options.fs) InitRemote(m.vocabulary, *options.fs);
     CreateCom(PortId::Com1, "COM1", 0x42B0, options.com1, "COM1-8250", 1, "--com1", "VTRProtocol1",
               121, vid::kRs232Mode, vid::kBaudRate, vid::kModemInit);
     CreateCom(PortId::Com2, "COM2", 0x03EF, options.com2, "COM2-8250", 0x2F8, "--com2",
@@ -233,51 +241,54 @@ void SetupPorts(const PortOptions& options) {
 }
 
 void StartPorts() {
-    if (!g || g->stopped) return;
-    g->network->CheckSettings();
+    if (!Current() || Current()->stopped) return;
+    Current()->network->CheckSettings();
     for (PortId id : {PortId::Tcp1, PortId::Tcp2})
-        if (ICDSI_SerialDevice* s = g->At(id).socket) s->Serve();
+        if (ICDSI_SerialDevice* s = Current()->At(id).socket) s->Serve();
     for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
-        if (CommandProcessor* p = g->At(id).protocol.get()) p->Start();
+        if (CommandProcessor* p = Current()->At(id).protocol.get()) p->Start();
 }
 
 void StopPorts() {
-    if (!g || g->stopped) return;
-    g->stopped = true;
-    for (Port& port : g->ports) {
+    if (!Current() || Current()->stopped) return;
+    Current()->stopped = true;
+    for (Port& port : Current()->ports) {
         if (port.uart) port.uart->Close();
         if (port.socket) port.socket->Close();
     }
-    for (Port& port : g->ports)
+    for (Port& port : Current()->ports)
         if (port.protocol) port.protocol->Stop(kStopGraceMs);
 }
 
-void ShutdownPorts() {
-    if (!g) return;
+void ShutdownPorts(ModuleOwner<PortsModule>& owner) {
+    if (!owner || !Current()) return owner.Reset();
     StopPorts();
-    for (Port& port : g->ports)
+    for (Port& port : Current()->ports)
         if (port.properties) port.properties->Detach();
     ConsoleChannel().SetDevice(&ConsoleNull());
-    g->main = nullptr;
-    ReleasePort(g->At(PortId::Com1), "COM1-NULL");
-    ReleasePort(g->At(PortId::Com2), "COM2-NULL");
-    ReleasePort(g->At(PortId::Tcp1), "TCP1-NULL");
-    ReleasePort(g->At(PortId::Tcp2), "TCP2-NULL");
-    const bool remoteLoaded = g->remoteLoaded;
-    g.reset(); // channels, the network device and properties
-    if (remoteLoaded) ShutdownRemote();
+    Current()->main = nullptr;
+    ReleasePort(Current()->At(PortId::Com1), "COM1-NULL");
+    ReleasePort(Current()->At(PortId::Com2), "COM2-NULL");
+    ReleasePort(Current()->At(PortId::Tcp1), "TCP1-NULL");
+    ReleasePort(Current()->At(PortId::Tcp2), "TCP2-NULL");
+    owner.Reset(); // channels, the network device, properties and the vocabulary
+}
+
+ModuleSlot<PortsModule>& PortsSlot() {
+    return gSlot;
 }
 
 std::vector<std::string> StartupLines() {
     std::vector<std::string> lines;
-    if (!g) return lines;
+    if (!Current()) return lines;
     for (PortId id : {PortId::Tcp1, PortId::Tcp2, PortId::Com1, PortId::Com2})
-        if (!g->At(id).where.empty()) lines.push_back(g->At(id).where);
+        if (!Current()->At(id).where.empty()) lines.push_back(Current()->At(id).where);
     return lines;
 }
 
 std::vector<std::string> PortErrors() {
-    return g ? g->errors : std::vector<std::string>();
+    PortsModule* m = Current();
+    return m ? m->errors : std::vector<std::string>();
 }
 
 SerialChannel& ConsoleChannel() {
@@ -286,28 +297,34 @@ SerialChannel& ConsoleChannel() {
 }
 
 CommandProcessor* MainProtocol() {
-    return g ? g->main : nullptr;
+    PortsModule* m = Current();
+    return m ? m->main : nullptr;
 }
 
 SerialChannel* Channel(PortId port) {
-    return g ? g->At(port).channel.get() : nullptr;
+    PortsModule* m = Current();
+    return m ? m->At(port).channel.get() : nullptr;
 }
 
 CommandProcessor* Protocol(PortId port) {
-    return g ? g->At(port).protocol.get() : nullptr;
+    PortsModule* m = Current();
+    return m ? m->At(port).protocol.get() : nullptr;
 }
 
 CommPortProperties* Properties(PortId port) {
-    return g ? g->At(port).properties.get() : nullptr;
+    PortsModule* m = Current();
+    return m ? m->At(port).properties.get() : nullptr;
 }
 
 ICDSI_Device* NetworkDevice() {
-    return g ? g->network.get() : nullptr;
+    PortsModule* m = Current();
+    return m ? m->network.get() : nullptr;
 }
 
 int ListeningPort(PortId port) {
-    if (!g || !g->At(port).socket) return 0;
-    return g->At(port).socket->LocalPort();
+    PortsModule* m = Current();
+    if (!m || !m->At(port).socket) return 0;
+    return m->At(port).socket->LocalPort();
 }
 
 } // namespace remote::ports

@@ -3,6 +3,7 @@
 // channel and the main protocol, starts them and takes them down again.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "remote/CommandProcessor.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace remote::ports {
 
 class CommPortProperties;
 class ICDSI_Device;
+struct PortsModule; // the ports, their devices and protocols, the vocabulary
 
 // Builds the protocol of one port: task name, priority and the port channel.
 using ProtocolFactory = std::function<std::unique_ptr<CommandProcessor>(
@@ -48,16 +50,19 @@ enum class PortId { Com1, Com2, Tcp1, Tcp2 };
 
 // Boot step 15: creates the ports (COM devices opened, TCP listeners bound)
 // and their protocols with their settings applied. Errors are kept for
-// PortErrors.
-void SetupPorts(const PortOptions& options);
+// PortErrors. `owner` keeps them (replacing what it held).
+void SetupPorts(ModuleOwner<PortsModule>& owner, const PortOptions& options);
 // Boot step 33: TCP servers accept, then every protocol task starts.
 void StartPorts();
 // Before the kernel stops: closes every device, so each blocked read
 // returns, and ends the protocol tasks. Safe to call more than once.
 void StopPorts();
 // After the kernel stopped: StopPorts if not done, channels re-pointed at
-// null devices, then protocols, devices, properties and links removed.
-void ShutdownPorts();
+// null devices, then protocols, devices, properties and links removed and
+// the owner's module let go.
+void ShutdownPorts(ModuleOwner<PortsModule>& owner);
+// Where the ports module is installed; the accessors below read it.
+ModuleSlot<PortsModule>& PortsSlot();
 
 // Where each port is reachable, one line each ("TCP1 listening on
 // 127.0.0.1:3000", "COM1 on /dev/pts/7").

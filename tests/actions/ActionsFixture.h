@@ -6,7 +6,14 @@
 
 #include "actions/ActionModule.h"
 #include "actions/ScriptParser.h"
+#include "flow/FlowModule.h"
 #include "framework/TextOutput.h"
+#include "frontpanel/messages/TextStrings.h"
+#include "io/board/Board.h"
+#include "io/map/IOMap.h"
+#include "remote/TokenVocabulary.h"
+#include "settings/Settings.h"
+#include "status/StatusFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +45,13 @@ private:
 
 class ActionsTest : public ::testing::Test {
 protected:
+    ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
+    iomap::IOOwners io_;
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
+    ModuleOwner<remote::TokenVocabulary> vocabulary_{remote::VocabularySlot()};
+    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

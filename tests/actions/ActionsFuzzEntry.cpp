@@ -29,13 +29,15 @@ namespace {
 // The parts the parsers and the record need: framework, kernel, texts,
 // the vocabulary, the action types, gas names and units.
 struct World {
+    ModuleOwner<messages::TextTable> textTable{messages::TextsSlot()};
+    ModuleOwner<NamedObjectList> flagList{status::StatusFlagListSlot()};
     World() {
         InitObjectFramework(97);
         kernel::InitKernel();
         std::vector<uint8_t> texts = testsupport::BuiltSection("text_strings.txt");
         MemoryArchive textArchive(texts);
-        messages::LoadTextStrings(textArchive);
-        status::InitStatusFlagList();
+        messages::LoadTextStrings(textTable, textArchive);
+        status::InitStatusFlagList(flagList);
         remote::RegisterCommandTokenClass();
         std::vector<uint8_t> keywords = testsupport::BuiltSection("keyword_tokens.txt");
         std::vector<uint8_t> operators = testsupport::BuiltSection("operator_tokens.txt");

@@ -41,13 +41,13 @@ protected:
         kb = &keyboard::InitKeyboardDriver(&window);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
         services = std::make_unique<edit::PanelServices>(*kb, &out);
-        panel::Install(services.get());
+        panel::ServicesSlot().Install(services.get());
         AttachSequenceMenus();
     }
     void TearDown() override {
         kernel::StopKernel(0);
         if (result.valid()) result.wait();
-        panel::Install(nullptr);
+        panel::ServicesSlot().Clear();
         services.reset();
         keyboard::ShutdownKeyboard();
         ActionsTest::TearDown();

@@ -35,13 +35,13 @@ void ControllerTest::SetUp() {
     kernel::InitKernel();
     MemoryArchive archive(definitions);
     ASSERT_TRUE(
-        settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+        settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
     warning = std::make_unique<AppStatusFlag>(0, false, 1, nullptr, "TEST_TEMP");
 }
 
 void ControllerTest::TearDown() {
     kernel::StopKernel(0);
-    settings::ShutdownSetupVariables();
+    variables_.Reset();
     kernel::ShutdownKernel();
     ShutdownObjectFramework();
     platform::ResetClockForTests();

@@ -38,6 +38,7 @@ private:
 
 class ControllerTest : public ::testing::Test {
 protected:
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

@@ -13,7 +13,7 @@ void FlowTest::SetUp() {
     o.timeScale = 1000.0;
     o.texts = true;
     ASSERT_TRUE(base_.Start(o));
-    status::InitStatusFlags();
+    status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();
     status::SetWarningDisplay([this](uint16_t id, bool show) {
         status::Warning w;
@@ -27,7 +27,7 @@ void FlowTest::SetUp() {
     status::SetWarningHooks(hooks);
     iomap::BuildOptions options;
     options.fs = storage::FileSystemInstance();
-    iomap::BuildIO(options);
+    iomap::BuildIO(io_, options);
     iomap::ApplyIOConfiguration();
     Rebuild();
 }
@@ -44,14 +44,14 @@ void FlowTest::Rebuild(int32_t factoryOptions, flow::MFControllerList::Environme
     if (!env.show)
         env.show = [this](const EString& text, int) { shownTexts.push_back(text.Str()); };
     o.environment = env;
-    flow::InitFlowControllers(o);
+    flow::InitFlowControllers(flow_, o);
 }
 
 void FlowTest::TearDown() {
-    flow::ShutdownFlowControllers();
-    iomap::ShutdownIO();
+    flow::ShutdownFlowControllers(flow_);
+    iomap::ShutdownIO(io_);
     kernel::StopKernel(0);
-    status::ShutdownStatus();
+    status::ShutdownStatus(statusFlags_);
     status::SetWarningHooks({});
     status::SetWarningDisplay(nullptr);
     base_.Stop();

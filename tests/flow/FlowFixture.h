@@ -6,6 +6,7 @@
 
 #include "flow/FlowModule.h"
 #include "io/map/IOMap.h"
+#include "status/StatusFlag.h"
 #include "status/Warnings.h"
 #include "tests/support/InstrumentBase.h"
 
@@ -21,6 +22,9 @@ namespace flowtest {
 
 class FlowTest : public ::testing::Test {
 protected:
+    ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
+    iomap::IOOwners io_;
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
     void SetUp() override;
     void TearDown() override;
 

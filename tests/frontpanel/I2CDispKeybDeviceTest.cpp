@@ -14,7 +14,8 @@ namespace {
 // keeps its text.
 TEST(I2CDispKeybDevice, OnTheNullBusEveryTransferReportsNoDevice) {
     StartupOptions options;
-    PCF8584_Device& bus = i2c::CreateBus(nullptr, options);
+    ModuleOwner<PCF8584_Device> owner(i2c::BusSlot());
+    PCF8584_Device& bus = i2c::CreateBus(owner, nullptr, options);
     EI2C_HW_DispKeybDevice board(&bus, static_cast<uint8_t>(options.displayAddress), nullptr);
     EXPECT_FALSE(board.WriteSpan(0, 10, "SETUP", 5));
     EXPECT_EQ(board.LastError(), i2cerr::kNotDetected);
@@ -36,7 +37,7 @@ TEST(I2CDispKeybDevice, OnTheNullBusEveryTransferReportsNoDevice) {
     EI2C_HW_DisplayWindow window(board);
     window.Write("\x1b[1;35HSETUP", 12);
     EXPECT_EQ(window.VisibleText().Mid(75).Str(), "SETUP");
-    i2c::DestroyBus();
+    owner.Reset();
 }
 
 } // namespace

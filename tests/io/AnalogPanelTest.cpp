@@ -25,8 +25,8 @@ namespace text = ::ids::text;
 // A front panel whose keys come from `next`; labels by text ID ("#id") or text.
 class ScriptedPanel : public panel::Services {
 public:
-    ScriptedPanel() { panel::Install(this); }
-    ~ScriptedPanel() override { panel::Install(nullptr); }
+    ScriptedPanel() { panel::ServicesSlot().Install(this); }
+    ~ScriptedPanel() override { panel::ServicesSlot().Clear(); }
 
     void SetLabel(int key, const EString& t) override { labels[key] = t.Str(); }
     void SetLabelText(int key, uint16_t id) override { labels[key] = "#" + std::to_string(id); }

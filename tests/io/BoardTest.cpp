@@ -147,16 +147,17 @@ TEST(BoardReset, SafeStateRunsBeforeTheHostReset) {
     std::vector<std::string> order;
     BoardHooks hooks;
     hooks.requestReset = [&](int code) { order.push_back("reset " + std::to_string(code)); };
+    ModuleOwner<EPC_Device> owner(board::BoardSlot());
     for (int cpu : {0, 1}) {
         order.clear();
-        EPC_Device* board = board::CreateBoardDevice(cpu, 0x001, 100.0f, hooks);
+        EPC_Device* board = board::CreateBoardDevice(owner, cpu, 0x001, 100.0f, hooks);
         ASSERT_EQ(board, board::Board());
         board->SetSafeStateHook([&] { order.push_back("safe"); });
         board->Reset(3);
         EXPECT_EQ(order, (std::vector<std::string>{"safe", "reset 3"})) << cpu;
     }
     EXPECT_EQ(board::Board()->ClassId(), EARB1320_PC_Device::kClassId);
-    board::DestroyBoardDevice();
+    owner.Reset();
     EXPECT_EQ(board::Board(), nullptr);
 }
 

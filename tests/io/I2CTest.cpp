@@ -70,7 +70,8 @@ TEST(I2CStatusText, EveryCodeHasItsTextAndOthersAreGeneralFailures) {
 // for every transfer, and so does every slave on it.
 TEST(I2CNullDriver, EveryTransferReportsDeviceNotDetected) {
     StartupOptions options;
-    PCF8584_Device& bus = i2c::CreateBus(nullptr, options);
+    ModuleOwner<PCF8584_Device> owner(i2c::BusSlot());
+    PCF8584_Device& bus = i2c::CreateBus(owner, nullptr, options);
     EXPECT_EQ(i2c::Bus(), &bus);
     EXPECT_FALSE(bus.DriverOpen());
     EXPECT_EQ(bus.ControllerSettings().ownAddress, 0x57);
@@ -94,7 +95,7 @@ TEST(I2CNullDriver, EveryTransferReportsDeviceNotDetected) {
     I2C_SlaveDevice display(&bus, 0x4E, 8);
     EXPECT_EQ(display.QueryVersion(), i2cerr::kNotDetected);
     EXPECT_EQ(display.StatusText().Str(), "Device not detected at initialization time");
-    i2c::DestroyBus();
+    owner.Reset();
     EXPECT_EQ(i2c::Bus(), nullptr);
 }
 

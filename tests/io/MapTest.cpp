@@ -58,6 +58,9 @@ bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
 // resource database, the setup variables, the CPU board, then the map.
 class IOMapTest : public ::testing::Test {
 protected:
+    iomap::IOOwners io_;
+    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override {
         char pattern[] = "/tmp/n480-iomap-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -70,12 +73,12 @@ protected:
         kernel::InitKernel();
         BoardHooks hooks;
         hooks.requestReset = [this](int code) { resets_.push_back(code); };
-        cpu_ = board::CreateBoardDevice(0, 1, 100.0f, hooks);
+        cpu_ = board::CreateBoardDevice(board_, 0, 1, 100.0f, hooks);
         tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
         ASSERT_EQ(storage::InitStorage(so, cpu_->Lock()), 3);
-        settings::InitSetupVariables(storage::FileSystemInstance());
+        settings::InitSetupVariables(variables_, storage::FileSystemInstance());
         RegisterClass(46168, "ETextString", &MakeObject<TextStandIn>);
         storage::LoadList(texts_, *storage::FileSystemInstance(), "RESOURCE/Text Strings", 2);
         InstallTextLookup(&LookupIn, &texts_);
@@ -83,11 +86,11 @@ protected:
     }
 
     void TearDown() override {
-        iomap::ShutdownIO();
+        iomap::ShutdownIO(io_);
         kernel::StopKernel(0);
-        settings::ShutdownSetupVariables();
+        variables_.Reset();
         storage::ShutdownStorage();
-        board::DestroyBoardDevice();
+        board_.Reset();
         InstallTextLookup(nullptr, nullptr);
         texts_.ClearList();
         kernel::ShutdownKernel();
@@ -103,7 +106,7 @@ protected:
         iomap::BuildOptions options;
         options.fs = storage::FileSystemInstance();
         options.console = &console_;
-        map_ = &iomap::BuildIO(options);
+        map_ = &iomap::BuildIO(io_, options);
         iomap::ApplyIOConfiguration();
     }
 
@@ -152,7 +155,7 @@ TEST_F(IOMapTest, MainBoardStartsWithItsStartupCountsAndInputsOn) {
 TEST_F(IOMapTest, AStoredBoardStateReplacesTheStartupValues) {
     Command("SIMRBD SET AIN 0 = 1234");
     Command("SIMRBD SET DIN 3 = OFF");
-    iomap::ShutdownIO();
+    iomap::ShutdownIO(io_);
     Build();
     EXPECT_EQ(Command("SIMRBD PRINT AIN 0"), "SIMRBD PRINT AIN 0 = 1234\r\n");
     EXPECT_EQ(Command("SIMRBD PRINT DIN 3, 2"),

@@ -273,16 +273,17 @@ protected:
         ASSERT_EQ(image_->Mount(), 0);
     }
     void TearDown() override {
-        tables::ShutdownTables();
+        tables_.Reset();
         image_.reset();
         ShutdownObjectFramework();
     }
 
     std::unique_ptr<testsupport::ResourceImage> image_;
+    ModuleOwner<NamedObjectList> tables_{tables::TablesSlot()};
 };
 
 TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
-    NamedObjectList& tables = tables::LoadTables(&image_->Fs());
+    NamedObjectList& tables = tables::LoadTables(tables_, &image_->Fs());
     ASSERT_EQ(tables.Count(), 4);
     EXPECT_EQ(tables::Tables(), &tables);
 
@@ -314,7 +315,7 @@ TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
 }
 
 TEST_F(ResourceTables, NoFileSystemGivesAnEmptyList) {
-    EXPECT_EQ(tables::LoadTables(nullptr).Count(), 0);
+    EXPECT_EQ(tables::LoadTables(tables_, nullptr).Count(), 0);
     EXPECT_EQ(tables::FindTable(9690), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "ozone/OzoneVariables.h"
 #include "platform/Clock.h"
 #include "settings/Settings.h"
+#include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ namespace {
 
 class CalibrationsTest : public ::testing::Test {
 protected:
+    OzoneOwners ozone_;
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     std::vector<std::string> shown;
     int standbys = 0;
     int keyWaits = 0;
@@ -34,17 +38,17 @@ protected:
         kernel::InitKernel();
         MemoryArchive archive(testsupport::BuiltSection("setup_variables.txt"));
         ASSERT_TRUE(
-            settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
-        status::InitStatusFlags();
+            settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
+        status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
-        InitGenerator(nullptr);
-        InitPhotometer(nullptr);
+        InitGenerator(ozone_, nullptr);
+        InitPhotometer(ozone_, nullptr);
     }
     void TearDown() override {
         kernel::StopKernel(0);
-        ShutdownOzone();
-        status::ShutdownStatus();
-        settings::ShutdownSetupVariables();
+        ShutdownOzone(ozone_);
+        status::ShutdownStatus(statusFlags_);
+        variables_.Reset();
         kernel::ShutdownKernel();
         ShutdownObjectFramework();
         platform::ResetClockForTests();

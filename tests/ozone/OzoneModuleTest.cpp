@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "settings/Settings.h"
 #include "settings/VariableTypes.h"
+#include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
 #include "tests/support/InstrumentBase.h"
@@ -27,24 +28,27 @@ namespace {
 
 class OzoneModuleTest : public ::testing::Test {
 protected:
+    OzoneOwners ozone_;
+    iomap::IOOwners io_;
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
     void SetUp() override {
         testsupport::BaseOptions o;
         o.tag = "ozone";
         o.resourceImage = N480_RESOURCE_IMAGE;
         o.manualClock = true;
         ASSERT_TRUE(base_.Start(o));
-        status::InitStatusFlags();
+        status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
         iomap::BuildOptions options;
         options.fs = storage::FileSystemInstance();
-        iomap::BuildIO(options);
+        iomap::BuildIO(io_, options);
         iomap::ApplyIOConfiguration();
     }
     void TearDown() override {
         kernel::StopKernel(0);
-        ShutdownOzone();
-        iomap::ShutdownIO();
-        status::ShutdownStatus();
+        ShutdownOzone(ozone_);
+        iomap::ShutdownIO(io_);
+        status::ShutdownStatus(statusFlags_);
         base_.Stop();
     }
 
@@ -76,20 +80,20 @@ protected:
 };
 
 TEST_F(OzoneModuleTest, TableComesFromDataThenConfigThenDefaults) {
-    InitGenerator(storage::FileSystemInstance());
+    InitGenerator(ozone_, storage::FileSystemInstance());
     WithDriveTable([](DriveTable& t) { EXPECT_EQ(t.At(1).key, 1650.0f); }); // no records
     WithDriveTable([](DriveTable& t) { t.Store(DriveLookup{100.0f, 0.0f, 1000.0f, 1}); });
     SaveDriveTable(true); // both records
     WithDriveTable([](DriveTable& t) { t.Store(DriveLookup{200.0f, 0.0f, 2000.0f, 1}); });
     SaveDriveTable(false); // learning writes DATA only
-    ShutdownOzone();
-    InitGenerator(storage::FileSystemInstance());
+    ShutdownOzone(ozone_);
+    InitGenerator(ozone_, storage::FileSystemInstance());
     WithDriveTable([](DriveTable& t) { EXPECT_EQ(t.At(1).key, 200.0f); }); // DATA first
     ASSERT_TRUE(ReloadDriveTable());
 }
 
 TEST_F(OzoneModuleTest, GeneratorTaskLightsTheLampAndTurnsItOffBelowTheMinimum) {
-    InitGenerator(storage::FileSystemInstance());
+    InitGenerator(ozone_, storage::FileSystemInstance());
     StartGenerator();
     Fit(fitted::kGenerator & ~fitted::kReferenceDetector); // 0x02: no reference detector
     EXPECT_TRUE(GeneratorFitted());
@@ -105,7 +109,7 @@ TEST_F(OzoneModuleTest, GeneratorTaskLightsTheLampAndTurnsItOffBelowTheMinimum) 
 }
 
 TEST_F(OzoneModuleTest, IgnitionRampGivesWayToTheNextCommand) {
-    InitGenerator(storage::FileSystemInstance());
+    InitGenerator(ozone_, storage::FileSystemInstance());
     Fit(fitted::kGenerator); // with the reference detector, which never sees the lamp here
     FixedDrive(800.0f);
     FixedDrive(3000.0f);
@@ -118,7 +122,7 @@ TEST_F(OzoneModuleTest, IgnitionRampGivesWayToTheNextCommand) {
 }
 
 TEST_F(OzoneModuleTest, OzoneFlowFollowsTheValve) {
-    InitGenerator(storage::FileSystemInstance());
+    InitGenerator(ozone_, storage::FileSystemInstance());
     EXPECT_EQ(OzoneFlowLpm(), 0.0f);
     ValveOn();
     EXPECT_FLOAT_EQ(OzoneFlowLpm(), 0.105f);

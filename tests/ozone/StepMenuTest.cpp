@@ -6,6 +6,7 @@
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "ozone/OzoneMenus.h"
 #include "ozone/OzoneModule.h"
+#include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
 #include "tests/support/InstrumentBase.h"
@@ -23,6 +24,8 @@ using namespace std::chrono_literals;
 
 class StepMenuTest : public ::testing::Test {
 protected:
+    OzoneOwners ozone_;
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
     void SetUp() override {
         testsupport::BaseOptions o;
         o.tag = "stepmenu";
@@ -30,19 +33,19 @@ protected:
         o.timeScale = 100.0; // the storing message's two seconds
         o.texts = true;
         ASSERT_TRUE(base_.Start(o));
-        status::InitStatusFlags();
+        status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
         kb_ = &keyboard::InitKeyboardDriver(&window_);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
-        InitPhotometer(storage::FileSystemInstance());
+        InitPhotometer(ozone_, storage::FileSystemInstance());
         AttachStepSuppressionMenu();
     }
     void TearDown() override {
         kernel::StopKernel(0);
         if (result_.valid()) result_.wait();
-        ShutdownOzone();
+        ShutdownOzone(ozone_);
         keyboard::ShutdownKeyboard();
-        status::ShutdownStatus();
+        status::ShutdownStatus(statusFlags_);
         base_.Stop();
     }
     std::string Row(int row) const {
@@ -82,8 +85,8 @@ TEST_F(StepMenuTest, SwitchingStepSuppressionOffIsStoredAndHidesTheOtherLines) {
     EXPECT_FALSE(PhotometerInstance()->Steps().Config().enabled);
     EXPECT_EQ(Row(1).find("SET>"), std::string::npos);
 
-    ShutdownOzone(); // made anew, it loads the stored settings
-    InitPhotometer(storage::FileSystemInstance());
+    ShutdownOzone(ozone_); // made anew, it loads the stored settings
+    InitPhotometer(ozone_, storage::FileSystemInstance());
     EXPECT_FALSE(PhotometerInstance()->Steps().Config().enabled);
     EXPECT_FLOAT_EQ(PhotometerInstance()->Steps().Config().thresholdPct, 0.02f);
 }

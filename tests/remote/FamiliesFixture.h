@@ -8,11 +8,16 @@
 #include "RemoteTestSupport.h"
 
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/messages/TextStrings.h"
+#include "io/board/Board.h"
+#include "io/map/IOMap.h"
 #include "io/serial/SerialChannel.h"
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
 #include "remote/VTRProtocol.h"
 #include "remote/families/Families.h"
+#include "settings/Settings.h"
+#include "status/StatusFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,11 @@ namespace remote::test {
 
 class FamiliesTest : public ::testing::Test {
 protected:
+    iomap::IOOwners io_;
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
+    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     static constexpr int32_t kId = 25;
 
     void SetUp() override;

@@ -86,13 +86,13 @@ protected:
         options.protocol = MakeEcho;
     }
     void TearDown() override {
-        ShutdownPorts();
+        ShutdownPorts(ports_);
         kernel::StopKernel(0);
         kernel::ShutdownKernel();
         std::filesystem::remove_all(dir);
     }
     void Boot() {
-        SetupPorts(options);
+        SetupPorts(ports_, options);
         StartPorts();
     }
     void Connect(TcpClient& client, PortId port = PortId::Tcp1) {
@@ -111,6 +111,7 @@ protected:
 
     std::filesystem::path dir;
     PortOptions options;
+    ModuleOwner<PortsModule> ports_{PortsSlot()};
 };
 
 TEST_F(PortsTest, EachClientHasItsOwnLineAndItsOwnReplies) {
@@ -396,7 +397,7 @@ TEST_F(PortsTest, Com1OnAPseudoTerminalIsLinkedAndCarriesTheConsole) {
     ASSERT_TRUE(com1.ReadLine(line));
     EXPECT_EQ(line, "AUDIT");
 
-    ShutdownPorts();
+    ShutdownPorts(ports_);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_EQ(ConsoleChannel().WriteString("after\r\n"), 0); // the null device
 }
@@ -420,7 +421,7 @@ TEST_F(PortsTest, StopUnblocksEveryPortTaskAndClosesTheClients) {
     EXPECT_EQ(EchoLoop::running.load(), 0);
     EXPECT_TRUE(a.WaitClosed(2s));
     EXPECT_TRUE(b.WaitClosed(2s));
-    ShutdownPorts();
+    ShutdownPorts(ports_);
     EXPECT_EQ(Channel(PortId::Tcp1), nullptr);
 }
 

@@ -17,7 +17,7 @@ void ProtocolTest::SetUp() {
     static const std::vector<uint8_t> definitions = BuiltSection("setup_variables.txt");
     MemoryArchive archive(definitions);
     ASSERT_TRUE(
-        settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+        settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
     auto* id = settings::Variables()->Find<settings::IntegerVariable>(23151);
     ASSERT_NE(id, nullptr);
     ASSERT_TRUE(id->SetInt(kOurId));
@@ -53,7 +53,7 @@ void ProtocolTest::TearDown() {
     channel.reset();
     simDevices.ClearList();
     RemoveTestTexts();
-    settings::ShutdownSetupVariables();
+    variables_.Reset();
     kernel::StopKernel(0);
     kernel::ShutdownKernel();
     ShutdownObjectFramework();

@@ -10,6 +10,7 @@
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
 #include "remote/VTRProtocol.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ constexpr int32_t kOurId = 25;
 
 class ProtocolTest : public ::testing::Test {
 protected:
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

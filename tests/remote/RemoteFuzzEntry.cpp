@@ -71,11 +71,12 @@ private:
 } // namespace
 
 struct FuzzSession::World {
+    ModuleOwner<settings::SetupVariableList> variables{settings::VariablesSlot()};
     World() {
         InitObjectFramework(97);
         kernel::InitKernel();
         MemoryArchive definitions(Section("setup_variables.txt"));
-        settings::InitSetupVariables(definitions, std::make_unique<settings::MemoryValueStore>());
+        settings::InitSetupVariables(variables, definitions, std::make_unique<settings::MemoryValueStore>());
         RegisterCommandTokenClass();
         MemoryArchive operators(Section("operator_tokens.txt"));
         MemoryArchive keywords(Section("keyword_tokens.txt"));
@@ -128,8 +129,7 @@ void TokenizeAll(World& w, const uint8_t* data, size_t size) {
 FuzzSession::FuzzSession() : world_(std::make_unique<World>()) {}
 
 FuzzSession::~FuzzSession() {
-    world_.reset();
-    settings::ShutdownSetupVariables();
+    world_.reset(); // the setup variables last of all
     kernel::StopKernel(0);
     kernel::ShutdownKernel();
     ShutdownObjectFramework();

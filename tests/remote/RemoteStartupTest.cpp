@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(image_.Mount(), 0);
     }
     void TearDown() override {
-        ShutdownRemote();
+        vocabulary_.Reset();
         Resolvers().Unregister(NameKind::SetupVariable);
         Resolvers().Unregister(NameKind::SimulatedDevice);
         Commands().SetSimulatorHandler({});
@@ -41,10 +41,11 @@ protected:
 
     testsupport::ResourceImage image_{N480_RESOURCE_IMAGE};
     FileSystem& fs_ = image_.Fs();
+    ModuleOwner<TokenVocabulary> vocabulary_{VocabularySlot()};
 };
 
 TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
-    ASSERT_TRUE(InitRemote(fs_));
+    ASSERT_TRUE(InitRemote(vocabulary_, fs_));
     ASSERT_NE(Vocabulary(), nullptr);
     EXPECT_EQ(Vocabulary()->Operators().Count(), 7);
     EXPECT_EQ(Vocabulary()->Keywords().Count(), 77);
@@ -62,7 +63,7 @@ TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
 
 TEST_F(RemoteStartupTest, MissingSectionsLeaveAnEmptyVocabulary) {
     fs_.RemoveDevice(image_.Device());
-    EXPECT_FALSE(InitRemote(fs_));
+    EXPECT_FALSE(InitRemote(vocabulary_, fs_));
     ASSERT_NE(Vocabulary(), nullptr);
     EXPECT_EQ(Vocabulary()->Keywords().Count(), 0);
     fs_.AddDevice(image_.Device());

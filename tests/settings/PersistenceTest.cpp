@@ -161,7 +161,7 @@ class DamagedRecords : public Persistence {
 protected:
     Loaded Load(std::vector<uint8_t> bytes) {
         record = std::move(bytes);
-        ShutdownSetupVariables();
+        variables_.Reset();
         Start();
         return {Var<FloatVariable>("O3_DWELL").Value(),
                 Var<FloatVariable>("O3_CONC_RANGE").Value()};

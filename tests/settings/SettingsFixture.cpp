@@ -36,7 +36,7 @@ void SettingsTest::SetUp() {
 }
 
 void SettingsTest::TearDown() {
-    ShutdownSetupVariables();
+    variables_.Reset();
     kernel::StopKernel(0);
     kernel::ShutdownKernel();
     ShutdownObjectFramework();
@@ -48,12 +48,12 @@ void SettingsTest::Start() {
     if (!record.empty()) values->SetBytes(record);
     store = values.get();
     MemoryArchive archive(definitions);
-    ASSERT_TRUE(InitSetupVariables(archive, std::move(values)));
+    ASSERT_TRUE(InitSetupVariables(variables_, archive, std::move(values)));
 }
 
 void SettingsTest::Restart() {
     record = store->Bytes();
-    ShutdownSetupVariables();
+    variables_.Reset();
     Start();
 }
 

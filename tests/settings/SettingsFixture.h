@@ -27,6 +27,7 @@ std::vector<uint8_t> BuiltDefinitions();
 
 class SettingsTest : public ::testing::Test {
 protected:
+    ModuleOwner<SetupVariableList> variables_{VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
     // Creates the list from the built definitions over `store` (shared with

@@ -20,28 +20,28 @@ const std::vector<uint8_t>& BuiltDefinitions() {
     return data;
 }
 
-void StartBase() {
+void StartBase(ModuleOwner<settings::SetupVariableList>& variables) {
     platform::ResetClockForTests();
     platform::UseManualClock();
     InitObjectFramework(97);
     kernel::InitKernel();
     MemoryArchive archive(BuiltDefinitions());
     ASSERT_TRUE(
-        settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+        settings::InitSetupVariables(variables, archive, std::make_unique<settings::MemoryValueStore>()));
 }
 
-void StopBase() {
+void StopBase(ModuleOwner<settings::SetupVariableList>& variables) {
     kernel::StopKernel(0);
-    settings::ShutdownSetupVariables();
+    variables.Reset();
     kernel::ShutdownKernel();
     ShutdownObjectFramework();
     platform::ResetClockForTests();
 }
 
 void StatusTest::SetUp() {
-    StartBase();
+    StartBase(variables_);
     ResetOutputsForTests();
-    InitStatusFlags();
+    InitStatusFlags(statusFlags_);
     CreateStatusFlags();
     SetWarningDisplay([this](uint16_t id, bool show) {
         Warning w;
@@ -53,9 +53,9 @@ void StatusTest::SetUp() {
 }
 
 void StatusTest::TearDown() {
-    ShutdownStatus();
+    ShutdownStatus(statusFlags_);
     SetWarningHooks({});
-    StopBase();
+    StopBase(variables_);
 }
 
 bool StatusTest::Shown(Warning w) {

@@ -20,11 +20,13 @@ namespace status::test {
 const std::vector<uint8_t>& BuiltDefinitions();
 
 // Starts the framework, the kernel (on the manual clock) and the setup variables.
-void StartBase();
-void StopBase();
+void StartBase(ModuleOwner<settings::SetupVariableList>& variables);
+void StopBase(ModuleOwner<settings::SetupVariableList>& variables);
 
 class StatusTest : public ::testing::Test {
 protected:
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

@@ -54,7 +54,7 @@ bool InstrumentBase::Start(const BaseOptions& options) {
         platform::SetTimeScale(options.timeScale);
     InitObjectFramework(97);
     kernel::InitKernel();
-    cpu_ = board::CreateBoardDevice(0, 1, 100.0f);
+    cpu_ = board::CreateBoardDevice(board_, 0, 1, 100.0f);
     tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = options.resourceImage;
@@ -63,7 +63,7 @@ bool InstrumentBase::Start(const BaseOptions& options) {
         ADD_FAILURE() << "storage did not start on " << options.resourceImage;
         return false;
     }
-    settings::InitSetupVariables(storage::FileSystemInstance());
+    settings::InitSetupVariables(variables_, storage::FileSystemInstance());
     if (options.texts) {
         RegisterClass(kTextStringClass, "ETextString", &MakeObject<TextStandIn>);
         storage::LoadList(texts_, Fs(), "RESOURCE/Text Strings", 2);
@@ -74,9 +74,9 @@ bool InstrumentBase::Start(const BaseOptions& options) {
 
 void InstrumentBase::Stop() {
     if (!started_) return;
-    settings::ShutdownSetupVariables();
+    variables_.Reset();
     storage::ShutdownStorage();
-    board::DestroyBoardDevice();
+    board_.Reset();
     cpu_ = nullptr;
     InstallTextLookup(nullptr, nullptr);
     texts_.ClearList();

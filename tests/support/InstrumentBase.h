@@ -8,6 +8,8 @@
 #pragma once
 
 #include "framework/NamedObjectList.h"
+#include "io/board/Board.h"
+#include "settings/Settings.h"
 
 #include <filesystem>
 
@@ -39,6 +41,8 @@ public:
 
 private:
     std::filesystem::path dir_, previous_;
+    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     EPC_Device* cpu_ = nullptr;
     NamedObjectList texts_;
     int storageStatus_ = 0;

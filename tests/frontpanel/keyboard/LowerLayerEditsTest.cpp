@@ -16,10 +16,10 @@ protected:
     void SetUp() override {
         PanelTest::SetUp();
         services = std::make_unique<edit::PanelServices>(*kb);
-        panel::Install(services.get());
+        panel::ServicesSlot().Install(services.get());
     }
     void TearDown() override {
-        panel::Install(nullptr);
+        panel::ServicesSlot().Clear();
         PanelTest::TearDown();
     }
     std::unique_ptr<edit::PanelServices> services;
@@ -78,7 +78,7 @@ TEST_F(LowerLayerEdits, TheDateEditorOffersEnterOnlyForARealDay) {
 }
 
 TEST_F(LowerLayerEdits, WithoutThePanelNothingIsEdited) {
-    panel::Install(nullptr);
+    panel::ServicesSlot().Clear();
     ESimulatedIODriver device(EString("SIMRBD"), 1, 1, 1, 1, 1);
     EXPECT_FALSE(device.Edit(nullptr, 0));
     EString text("ABC");

@@ -28,7 +28,7 @@ void PanelTest::SetUp() {
     kernel::InitKernel();
     static const std::vector<uint8_t> texts = testsupport::BuiltSection("text_strings.txt");
     MemoryArchive archive(texts);
-    ASSERT_TRUE(messages::LoadTextStrings(archive));
+    ASSERT_TRUE(messages::LoadTextStrings(texts_, archive));
     kb = &InitKeyboardDriver(&window);
 }
 
@@ -42,7 +42,7 @@ void PanelTest::TearDown() {
     kernel::StopKernel(0);
     if (result_.valid()) result_.wait();
     ShutdownKeyboard();
-    messages::ShutdownTextStrings();
+    messages::ShutdownTextStrings(texts_);
     kernel::ShutdownKernel();
     ShutdownObjectFramework();
     platform::ResetClockForTests();

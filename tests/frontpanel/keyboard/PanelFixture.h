@@ -7,6 +7,7 @@
 #include "framework/Kernel.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
+#include "frontpanel/messages/TextStrings.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace keyboard::test {
 
 class PanelTest : public ::testing::Test {
 protected:
+    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
     void SetUp() override;
     void TearDown() override;
 

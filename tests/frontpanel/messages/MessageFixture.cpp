@@ -62,11 +62,11 @@ void MessageTest::Boot(bool dataInitialised, bool configInitialised) {
     static const std::vector<uint8_t> vars = BuiltSection("setup_variables.txt");
     static const std::vector<uint8_t> msgs = BuiltSection("disp_messages.txt");
     MemoryArchive textArchive(texts), varArchive(vars), msgArchive(msgs);
-    ASSERT_TRUE(LoadTextStrings(textArchive));
+    ASSERT_TRUE(LoadTextStrings(texts_, textArchive));
     ASSERT_TRUE(
-        settings::InitSetupVariables(varArchive, std::make_unique<settings::MemoryValueStore>()));
+        settings::InitSetupVariables(variables_, varArchive, std::make_unique<settings::MemoryValueStore>()));
     status::ResetOutputsForTests();
-    status::InitStatusFlags();
+    status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();
     status::InitMonitors();
     ASSERT_TRUE(InitDisplayMessages(msgArchive, &window));
@@ -76,9 +76,9 @@ void MessageTest::Boot(bool dataInitialised, bool configInitialised) {
 void MessageTest::TearDown() {
     kernel::StopKernel(0);
     ShutdownDisplayMessages();
-    status::ShutdownStatus();
-    settings::ShutdownSetupVariables();
-    ShutdownTextStrings();
+    status::ShutdownStatus(statusFlags_);
+    variables_.Reset();
+    ShutdownTextStrings(texts_);
     settings::SetReplyPrefixFn(nullptr);
     kernel::ShutdownKernel();
     ShutdownObjectFramework();

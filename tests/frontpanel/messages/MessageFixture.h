@@ -6,6 +6,9 @@
 #include "framework/TextOutput.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 #include "frontpanel/messages/MessageModule.h"
+#include "frontpanel/messages/TextStrings.h"
+#include "settings/Settings.h"
+#include "status/StatusFlag.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,9 @@ private:
 
 class MessageTest : public ::testing::Test {
 protected:
+    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

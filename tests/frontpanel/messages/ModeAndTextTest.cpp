@@ -62,7 +62,7 @@ TEST_F(TextTable, TextsByIdWithInvalidForUnknownIds) {
         EXPECT_EQ(Text(c.id, 0), c.text) << c.id;
         EXPECT_EQ(LookupText(c.id, 0x0800), c.text) << c.id;
     }
-    ShutdownTextStrings();
+    ShutdownTextStrings(texts_);
     EXPECT_EQ(LookupText(10108, 0), "INVALID");
 }
 

@@ -25,12 +25,13 @@ using remote::ports::CommPortProperties;
 
 class PortMode : public PanelTest {
 protected:
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override {
         PanelTest::SetUp();
         static const std::vector<uint8_t> vars = testsupport::BuiltSection("setup_variables.txt");
         MemoryArchive archive(vars);
         ASSERT_TRUE(
-            settings::InitSetupVariables(archive, std::make_unique<settings::MemoryValueStore>()));
+            settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
         com1 = std::make_unique<CommPortProperties>("COM1", 0, vid::kRs232Mode, vid::kBaudRate,
                                                     vid::kModemInit);
         com2 = std::make_unique<CommPortProperties>("COM2", 0, vid::kRs232Mode2, vid::kBaudRate2,
@@ -41,7 +42,7 @@ protected:
         com1.reset();
         com2.reset();
         PanelTest::TearDown();
-        settings::ShutdownSetupVariables();
+        variables_.Reset();
     }
     settings::IntegerVariable& Mode(uint16_t id) {
         return *settings::Variables()->Find<settings::IntegerVariable>(id);

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 class PlantOnMapTest : public ::testing::Test {
 protected:
+    iomap::IOOwners io_;
+    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
+    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override {
         char pattern[] = "/tmp/n480-plantmap-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -37,15 +40,15 @@ protected:
         platform::SetTimeScale(1000.0); // a forced A/D reading waits its conversion time
         InitObjectFramework(97);
         kernel::InitKernel();
-        cpu_ = board::CreateBoardDevice(0, 1, 100.0f, {});
+        cpu_ = board::CreateBoardDevice(board_, 0, 1, 100.0f, {});
         tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
         ASSERT_EQ(storage::InitStorage(so, cpu_->Lock()), 3);
-        settings::InitSetupVariables(storage::FileSystemInstance());
+        settings::InitSetupVariables(variables_, storage::FileSystemInstance());
         iomap::BuildOptions options;
         options.fs = storage::FileSystemInstance();
-        map_ = &iomap::BuildIO(options);
+        map_ = &iomap::BuildIO(io_, options);
         iomap::ApplyIOConfiguration();
         plant_ = std::make_unique<Plant>("");
         ASSERT_TRUE(plant_->Attach(map_->Simulator()));
@@ -55,11 +58,11 @@ protected:
     void TearDown() override {
         plant_.reset();
         map_->Stop();
-        iomap::ShutdownIO();
+        iomap::ShutdownIO(io_);
         kernel::StopKernel(0);
-        settings::ShutdownSetupVariables();
+        variables_.Reset();
         storage::ShutdownStorage();
-        board::DestroyBoardDevice();
+        board_.Reset();
         kernel::ShutdownKernel();
         kernel::detail::SetRunning(true);
         ShutdownObjectFramework();
