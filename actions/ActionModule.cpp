@@ -22,7 +22,7 @@
 namespace actions {
 
 namespace {
-std::atomic<ActionModule*> theModule{nullptr};
+constinit ModuleSlot<ActionModule> gSlot;
 
 constexpr float kDefaultTargetFlow = 2.0f;
 constexpr float kDefaultGeneratorFlow = 0.105f;
@@ -45,11 +45,12 @@ NoIO& NoIOInstance() {
 }
 } // namespace
 
-ActionModule* Module() {
-    return theModule.load();
+ModuleSlot<ActionModule>& ActionModuleSlot() {
+    return gSlot;
 }
-void SetModule(ActionModule* module) {
-    theModule.store(module);
+
+ActionModule* Module() {
+    return gSlot.Get();
 }
 
 void RegisterActionClasses() {

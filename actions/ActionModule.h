@@ -8,6 +8,7 @@
 #include "actions/BasicAction.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXSemaphore.h"
+#include "framework/ModuleSlot.h"
 #include "framework/NamedObjectList.h"
 
 #include <cstdint>
@@ -142,9 +143,10 @@ private:
     std::unique_ptr<AMXTask> task_;
 };
 
-// The module of the run (null before InitActions and after its shutdown).
+// Where the module of the run is installed (null before InitActions and
+// after its shutdown).
+ModuleSlot<ActionModule>& ActionModuleSlot();
 ActionModule* Module();
-void SetModule(ActionModule* module);
 
 // Registers the eleven action classes, ActionList and Sequence.
 void RegisterActionClasses();

@@ -28,15 +28,6 @@ constexpr int kScript = ids::kw::kScript;
 constexpr int32_t kDualOutputOption = 0x80;
 constexpr int kUploadTokenMs = 1000;
 
-struct Instance {
-    std::unique_ptr<InstrumentPlant> plant;
-    std::unique_ptr<MapActionIO> io;
-    std::unique_ptr<ActionModule> module;
-};
-Instance& TheInstance() {
-    static Instance instance;
-    return instance;
-}
 
 void AnnounceOnMain(const EString& text) {
     auto* main = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol());
@@ -134,25 +125,21 @@ void UnregisterActionCommands(remote::CommandTable& commands, remote::NameResolv
     resolvers.Unregister(remote::NameKind::Action);
 }
 
-ActionModule& InitActions(const ActionsOptions& options) {
-    Instance& in = TheInstance();
-    ShutdownActions();
+ActionModule& InitActions(ActionsOwners& in, const ActionsOptions& options) {
+    ShutdownActions(in);
     RegisterActionClasses();
     if (options.instrumentPlant) {
-        in.plant = std::make_unique<InstrumentPlant>();
-        SetPlant(in.plant.get());
+        in.plant.Create<InstrumentPlant>();
         ozone::SetActionQueries(
             [] { return Module() && Module()->FlowActive(); },
             [] { return Module() && Module()->CurrentClassId() == classid::kStandby; });
     } else {
-        SetPlant(options.plant);
+        PlantSlot().Install(options.plant); // the caller's
     }
     in.io = std::make_unique<MapActionIO>();
     ActionServices services = InstrumentServices(in.io.get());
     if (options.announce) services.announce = options.announce;
-    in.module = std::make_unique<ActionModule>(std::move(services));
-    ActionModule& m = *in.module;
-    SetModule(&m);
+    ActionModule& m = in.module.Create(std::move(services));
     if (options.fs) {
         m.Sequences().OpenRecord(*options.fs, GasListChecksum());
         m.Sequences().Load();
@@ -168,25 +155,23 @@ void StandbyIfFlowing() {
 }
 
 void StartActions() {
-    ActionModule* m = TheInstance().module.get();
+    ActionModule* m = Module();
     if (!m) return;
     BindConcentrationValues(*m);
     m->StartTask();
     m->Sequences().Start();
 }
 
-void ShutdownActions() {
-    Instance& in = TheInstance();
+void ShutdownActions(ActionsOwners& in) {
     if (!in.module) return;
     UnregisterActionCommands(remote::Commands(), remote::Resolvers());
-    in.module->Sequences().Stop();
-    in.module->StopTask();
-    SetModule(nullptr);
-    in.module.reset();
+    in.module.Get()->Sequences().Stop();
+    in.module.Get()->StopTask();
+    in.module.Reset();
     in.io.reset();
     ozone::SetActionQueries({}, {});
-    SetPlant(nullptr);
-    in.plant.reset();
+    PlantSlot().Clear();
+    in.plant.Reset();
 }
 
 } // namespace actions

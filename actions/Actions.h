@@ -3,8 +3,14 @@
 // the sequence upload keywords, and the shutdown.
 #pragma once
 
+#include "actions/ActionIO.h"
+#include "actions/ActionModule.h"
+#include "actions/BasicAction.h"
+#include "framework/ModuleSlot.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class EString;
 
@@ -30,18 +36,26 @@ struct ActionsOptions {
     std::function<void(const EString& text)> announce;
 };
 
+// What InitActions makes: the instrument's plant (with `instrumentPlant`),
+// the map's valves and lamps, and the module.
+struct ActionsOwners {
+    ModuleOwner<ActionPlant> plant{PlantSlot()};
+    std::unique_ptr<ActionIO> io;
+    ModuleOwner<ActionModule> module{ActionModuleSlot()};
+};
+
 // Boot step: the classes, the module with its queue, flags, type list and
 // sequence list (record loaded), the C family, the upload keywords and the
-// action-keyword names; then a standby queued so the instrument starts in
-// standby.
-ActionModule& InitActions(const ActionsOptions& options);
+// action-keyword names, kept by `owners`; then a standby queued so the
+// instrument starts in standby.
+ActionModule& InitActions(ActionsOwners& owners, const ActionsOptions& options);
 // Start phase: "ActionExecution", then the default contact-closure outputs,
 // the timer and "CCInputMonitor"; binds the concentration test values.
 void StartActions();
 // The alarms' standby: a standby (origin 0, no wait) while gas flows.
 void StandbyIfFlowing();
 // After the kernel has stopped.
-void ShutdownActions();
+void ShutdownActions(ActionsOwners& owners);
 
 // The C command and the upload keywords on a table (tests use their own).
 void RegisterActionCommands(ActionModule& module, remote::CommandTable& commands,

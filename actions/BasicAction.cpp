@@ -20,7 +20,7 @@ constexpr TypeText kTypeTexts[] = {
     {classid::kCCOutput, 31101},  {classid::kManual, 12646},
 };
 
-std::atomic<ActionPlant*> installedPlant{nullptr};
+constinit ModuleSlot<ActionPlant> gPlant;
 } // namespace
 
 uint16_t TypeNameText(uint16_t classId) {
@@ -58,14 +58,14 @@ EString BasicAction::ValueText(int, uint32_t) const {
     return EString("XXXX");
 }
 
-ActionPlant& Plant() {
-    static ActionPlant bare;
-    ActionPlant* p = installedPlant.load();
-    return p ? *p : bare;
+ModuleSlot<ActionPlant>& PlantSlot() {
+    return gPlant;
 }
 
-void SetPlant(ActionPlant* plant) {
-    installedPlant.store(plant);
+ActionPlant& Plant() {
+    static ActionPlant bare; // answers only: no state of its own
+    ActionPlant* p = gPlant.Get();
+    return p ? *p : bare;
 }
 
 } // namespace actions

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/RootObject.h"
+#include "framework/ModuleSlot.h"
 #include "ozone/GeneratorMessages.h"
 
 #include <cstdint>
@@ -101,9 +102,9 @@ private:
     AMXSemaphore* completion_ = nullptr;
 };
 
-// The plant the actions run on (the default answers for a bare instrument
-// until one is installed).
+// Where the plant the actions run on is installed; Plant() gives the
+// default answers for a bare instrument until one is.
+ModuleSlot<ActionPlant>& PlantSlot();
 ActionPlant& Plant();
-void SetPlant(ActionPlant* plant);
 
 } // namespace actions

@@ -14,12 +14,11 @@
 #include <mutex>
 
 namespace gas {
-namespace {
 
-struct Module {
-    std::mutex mutex; // the pointers and the applied options
+struct GasSourcesModule {
+    std::mutex mutex; // the controller and the applied options
     std::unique_ptr<GasSourceList> list;
-    std::unique_ptr<ETempController> oven;
+    std::unique_ptr<ETempController> oven; // goes first: it stops its task, heater off
     FileSystem* fs = nullptr;
     iomap::IOMap* map = nullptr;
     bool applied = false;
@@ -27,13 +26,17 @@ struct Module {
     bool regulatorOn = false;
 };
 
-Module& M() {
-    static Module* const m = new Module;
-    return *m;
+namespace {
+
+constinit ModuleSlot<GasSourcesModule> gSlot;
+
+GasSourcesModule* M() {
+    return gSlot.Get();
 }
 
 AnalogInputChannel* Input(const char* name) {
-    iomap::IOMap* map = M().map;
+    GasSourcesModule* m = M();
+    iomap::IOMap* map = m ? m->map : nullptr;
     return map ? map->Find<AnalogInputChannel>(name) : nullptr;
 }
 
@@ -42,26 +45,31 @@ float PermTemperature() {
     return input ? input->engineeringValue(Force::No) : NAN;
 }
 
-AppPressureSensor* Sensor(uint16_t id) {
-    iomap::IOMap* map = M().map;
-    return map ? map->PressureSensors().Find(id) : nullptr;
+AppPressureSensor* Sensor(GasSourcesModule& m, uint16_t id) {
+    return m.map ? m.map->PressureSensors().Find(id) : nullptr;
 }
 
 float SensorPressure(uint16_t id) {
-    std::lock_guard<std::mutex> lock(M().mutex);
-    AppPressureSensor* s = Sensor(id);
+    GasSourcesModule* m = M();
+    if (!m) return NAN;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    AppPressureSensor* s = Sensor(*m, id);
     return s ? s->Read(false) : NAN;
 }
 
 float CarrierFlow() {
-    std::lock_guard<std::mutex> lock(M().mutex);
-    PermGasSource* tube = M().list ? M().list->PermTube() : nullptr;
+    GasSourcesModule* m = M();
+    if (!m) return NAN;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    PermGasSource* tube = m->list ? m->list->PermTube() : nullptr;
     return tube ? tube->CarrierFlow() : NAN;
 }
 
 // The oven's zone as its input reads now (held while sampled).
 float OvenTemperature() {
-    std::lock_guard<std::mutex> lock(M().mutex);
+    GasSourcesModule* m = M();
+    if (!m) return NAN;
+    std::lock_guard<std::mutex> lock(m->mutex);
     return PermTemperature();
 }
 
@@ -83,7 +91,7 @@ void Offer(uint16_t messageId, bool on) {
     on ? m->Activate(message) : m->Clear(message);
 }
 
-void CreateOven() {
+void CreateOven(GasSourcesModule& m) {
     control::TempControllerSetup setup =
         control::ZoneSetup(control::Zone::PermOven1, &PermTemperature);
     setup.onStart = [] { Offer(messages::msgid::kPermTemp1, true); };
@@ -91,23 +99,24 @@ void CreateOven() {
         Offer(messages::msgid::kPermTemp1, false);
         messages::ClearWarning(status::Warning::PermTemp1);
     };
-    M().oven = control::CreateOnOffController(setup);
+    m.oven = control::CreateOnOffController(setup);
 }
 
 void ApplyOven(bool fitted, bool changed) {
     Sample("PERM_TEMP_1", fitted);
     Offer(messages::msgid::kPermFlow, fitted);
-    if (!changed) return;
-    std::lock_guard<std::mutex> lock(M().mutex);
-    if (!M().oven) return;
-    fitted ? M().oven->SwitchOn() : M().oven->SwitchOff();
+    GasSourcesModule* m = M();
+    if (!changed || !m) return;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (!m->oven) return;
+    fitted ? m->oven->SwitchOn() : m->oven->SwitchOff();
 }
 
 void ApplyRegulator(bool on) {
-    {
-        std::lock_guard<std::mutex> lock(M().mutex);
-        M().regulatorOn = on;
-        if (AppPressureSensor* s = Sensor(pressure::kO3Perm)) s->SetEnabled(on);
+    if (GasSourcesModule* m = M()) {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        m->regulatorOn = on;
+        if (AppPressureSensor* s = Sensor(*m, pressure::kO3Perm)) s->SetEnabled(on);
     }
     Sample("O3_PERM_PRESS", on);
     if (AppStatusFlag* flag = status::WarningFlag(status::Warning::RegPress)) flag->SetEnabled(on);
@@ -116,36 +125,40 @@ void ApplyRegulator(bool on) {
 
 } // namespace
 
-void InitGasSources(const SourceOptions& options) {
-    ShutdownGasSources();
+ModuleSlot<GasSourcesModule>& GasSourcesSlot() {
+    return gSlot;
+}
+
+void InitGasSources(ModuleOwner<GasSourcesModule>& owner, const SourceOptions& options) {
+    ShutdownGasSources(owner);
     iomap::IOMap* map = options.map;
-    auto list = std::make_unique<GasSourceList>([map](const char* name) -> DigOutChannel* {
+    auto m = std::make_unique<GasSourcesModule>();
+    m->list = std::make_unique<GasSourceList>([map](const char* name) -> DigOutChannel* {
         return map ? map->Find<DigOutChannel>(name) : nullptr;
     });
-    if (options.fs) list->Load(*options.fs);
-    std::lock_guard<std::mutex> lock(M().mutex);
-    M().list = std::move(list);
-    M().fs = options.fs;
-    M().map = map;
-    M().applied = false;
-    M().regulatorOn = false;
-    CreateOven();
+    if (options.fs) m->list->Load(*options.fs);
+    m->fs = options.fs;
+    m->map = map;
+    CreateOven(*m);
+    owner.Install(std::move(m));
 }
 
 void StartGasSources() {
-    std::lock_guard<std::mutex> lock(M().mutex);
-    if (M().oven) M().oven->Run(false);
+    GasSourcesModule* m = M();
+    if (!m) return;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (m->oven) m->oven->Run(false);
 }
 
 void ApplyFactoryOptions(int32_t factoryOptions) {
     bool ovenChanged = false;
-    {
-        std::lock_guard<std::mutex> lock(M().mutex);
-        const bool wasFitted = M().applied && (M().options & kPermTubeOption);
+    if (GasSourcesModule* m = M()) {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        const bool wasFitted = m->applied && (m->options & kPermTubeOption);
         const bool fitted = factoryOptions & kPermTubeOption;
-        ovenChanged = !M().applied ? fitted : wasFitted != fitted;
-        M().applied = true;
-        M().options = factoryOptions;
+        ovenChanged = !m->applied ? fitted : wasFitted != fitted;
+        m->applied = true;
+        m->options = factoryOptions;
     }
     ApplyOven((factoryOptions & kPermTubeOption) != 0, ovenChanged);
     ApplyRegulator((factoryOptions & kRegulatorOptions) != 0);
@@ -163,48 +176,35 @@ void AttachMessages() {
     // CAL PRES and DIL PRES are the flow controller groups' pressures.
 }
 
-void ShutdownGasSources() {
-    std::unique_ptr<ETempController> oven;
-    std::unique_ptr<GasSourceList> list;
-    {
-        std::lock_guard<std::mutex> lock(M().mutex);
-        oven = std::move(M().oven);
-        list = std::move(M().list);
-        M().fs = nullptr;
-        M().map = nullptr;
-        M().applied = false;
-        M().regulatorOn = false;
-    }
-    oven.reset(); // stops its task, heater off
+void ShutdownGasSources(ModuleOwner<GasSourcesModule>& owner) {
+    owner.Reset(); // the slot emptied, then the oven and the list go
 }
 
 GasSourceList* Sources() {
-    std::lock_guard<std::mutex> lock(M().mutex);
-    return M().list.get();
+    GasSourcesModule* m = M();
+    return m ? m->list.get() : nullptr;
 }
 
 ETempController* PermOvenController() {
-    std::lock_guard<std::mutex> lock(M().mutex);
-    return M().oven.get();
+    GasSourcesModule* m = M();
+    return m ? m->oven.get() : nullptr;
 }
 
 bool RegulatorPressure(float& psig) {
-    std::lock_guard<std::mutex> lock(M().mutex);
-    if (!M().regulatorOn) return false;
-    AppPressureSensor* s = Sensor(pressure::kO3Perm);
+    GasSourcesModule* m = M();
+    if (!m) return false;
+    std::lock_guard<std::mutex> lock(m->mutex);
+    if (!m->regulatorOn) return false;
+    AppPressureSensor* s = Sensor(*m, pressure::kO3Perm);
     if (!s) return false;
     psig = s->Read(false);
     return !std::isnan(psig);
 }
 
 int StoreSources() {
-    GasSourceList* list = nullptr;
-    FileSystem* fs = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(M().mutex);
-        list = M().list.get();
-        fs = M().fs;
-    }
+    GasSourcesModule* m = M();
+    GasSourceList* list = m ? m->list.get() : nullptr;
+    FileSystem* fs = m ? m->fs : nullptr;
     if (!list || !fs) return storage::kNoDevice;
     return list->Store(*fs);
 }

@@ -4,6 +4,7 @@
 // tube and the regulator, all following FACTORY_OPT.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "gas/GasSourceList.h"
 
 #include <cstdint>
@@ -26,9 +27,14 @@ struct SourceOptions {
     iomap::IOMap* map = nullptr; // valves, inputs and pressure sensors
 };
 
+// The source list, the oven controller and the options applied to them.
+struct GasSourcesModule;
+ModuleSlot<GasSourcesModule>& GasSourcesSlot();
+
 // Boot step 18: the list and its five sources, the stored definitions, the
-// oven controller (created, not started). Calling it again starts afresh.
-void InitGasSources(const SourceOptions& options);
+// oven controller (created, not started), kept by `owner`. Calling it again
+// starts afresh.
+void InitGasSources(ModuleOwner<GasSourcesModule>& owner, const SourceOptions& options);
 // Start phase: starts the oven controller's task.
 void StartGasSources();
 // Boot step 31 and every change of FACTORY_OPT: the oven on or off with
@@ -40,7 +46,7 @@ void ApplyFactoryOptions(int32_t factoryOptions);
 // once that exists.
 void AttachMessages();
 // Stops the oven controller and removes the list (end of the run, tests).
-void ShutdownGasSources();
+void ShutdownGasSources(ModuleOwner<GasSourcesModule>& owner);
 
 // Null before InitGasSources.
 GasSourceList* Sources();

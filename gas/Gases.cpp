@@ -20,21 +20,29 @@
 #include <memory>
 
 namespace gas {
+
+struct GasesModule {
+    std::unique_ptr<NamedObjectList> units;
+    std::unique_ptr<NamedObjectList> gases;
+    FileSystem* fs = nullptr;
+};
+
 namespace {
 
 constexpr float kInHgToAtm = 0.033422459f;
 constexpr uint32_t kListingFlags = 512;
 constexpr int kGasRecordVersion = 2;
 
-struct Model {
-    std::unique_ptr<NamedObjectList> units;
-    std::unique_ptr<NamedObjectList> gases;
-    FileSystem* fs = nullptr;
-};
+constinit ModuleSlot<GasesModule> gSlot;
 
-Model& M() {
-    static Model* const m = new Model;
-    return *m;
+NamedObjectList* Gases() {
+    GasesModule* m = gSlot.Get();
+    return m ? m->gases.get() : nullptr;
+}
+
+NamedObjectList* Units() {
+    GasesModule* m = gSlot.Get();
+    return m ? m->units.get() : nullptr;
 }
 
 EString GasRecordName() {
@@ -72,8 +80,9 @@ void ApplyDiluent() {
 
 template <typename Fn> void ForEachGas(Fn fn) {
     SemaphoreLock lock(GasLock());
-    if (!M().gases) return;
-    for (RootObject* m : M().gases->Members())
+    NamedObjectList* gases = Gases();
+    if (!gases) return;
+    for (RootObject* m : gases->Members())
         fn(*static_cast<EGasDesc*>(m));
 }
 
@@ -109,8 +118,12 @@ void RegisterGasClasses() {
     RegisterClass(EGasDesc::kClassId, "EGasDesc", &MakeObject<EGasDesc>);
 }
 
-void InitGases(FileSystem* fs) {
-    ShutdownGases();
+ModuleSlot<GasesModule>& GasesSlot() {
+    return gSlot;
+}
+
+void InitGases(ModuleOwner<GasesModule>& owner, FileSystem* fs) {
+    ShutdownGases(owner);
     RegisterGasClasses();
     auto units = std::make_unique<NamedObjectList>();
     std::unique_ptr<NamedObjectList> gases;
@@ -126,11 +139,13 @@ void InitGases(FileSystem* fs) {
     } else {
         gases = std::make_unique<NamedObjectList>();
     }
+    auto m = std::make_unique<GasesModule>();
+    m->units = std::move(units);
+    m->gases = std::move(gases);
+    m->fs = fs;
     {
         SemaphoreLock lock(GasLock());
-        M().units = std::move(units);
-        M().gases = std::move(gases);
-        M().fs = fs;
+        owner.Install(std::move(m));
     }
     ApplyStandardConditions();
     ApplyDiluent();
@@ -167,48 +182,48 @@ void UnregisterGasCommands() {
     remote::Resolvers().Unregister(remote::NameKind::GasName);
 }
 
-void ShutdownGases() {
+void ShutdownGases(ModuleOwner<GasesModule>& owner) {
     if (settings::SetupVariableList* vars = settings::Variables()) {
         for (uint16_t id : {settings::varid::kStdTemp, settings::varid::kStdPress,
                             settings::varid::kGasMolWeight})
             if (settings::SetupVariable* v = vars->FindVariable(id)) v->SetChangeHandler(nullptr);
     }
     SemaphoreLock lock(GasLock());
-    M().units.reset();
-    M().gases.reset();
-    M().fs = nullptr;
+    owner.Reset();
 }
 
 NamedObjectList* GasList() {
-    return M().gases.get();
+    return Gases();
 }
 
 NamedObjectList* UnitList() {
-    return M().units.get();
+    return Units();
 }
 
 EGasDesc* FindGas(int32_t code) {
     if (code < 0 || code > 0xFFFF) return nullptr;
     SemaphoreLock lock(GasLock());
-    return M().gases ? static_cast<EGasDesc*>(M().gases->FindById(static_cast<uint16_t>(code)))
-                     : nullptr;
+    NamedObjectList* gases = Gases();
+    return gases ? static_cast<EGasDesc*>(gases->FindById(static_cast<uint16_t>(code))) : nullptr;
 }
 
 EUnitDesc* FindUnit(int32_t code) {
     if (code < 0 || code > 0xFFFF) return nullptr;
     SemaphoreLock lock(GasLock());
-    return M().units ? static_cast<EUnitDesc*>(M().units->FindById(static_cast<uint16_t>(code)))
-                     : nullptr;
+    NamedObjectList* units = Units();
+    return units ? static_cast<EUnitDesc*>(units->FindById(static_cast<uint16_t>(code))) : nullptr;
 }
 
 EGasDesc* FindGasByName(const EString& name) {
     SemaphoreLock lock(GasLock());
-    return M().gases ? static_cast<EGasDesc*>(M().gases->FindByName(name)) : nullptr;
+    NamedObjectList* gases = Gases();
+    return gases ? static_cast<EGasDesc*>(gases->FindByName(name)) : nullptr;
 }
 
 EUnitDesc* FindUnitByName(const EString& name) {
     SemaphoreLock lock(GasLock());
-    return M().units ? static_cast<EUnitDesc*>(M().units->FindByName(name)) : nullptr;
+    NamedObjectList* units = Units();
+    return units ? static_cast<EUnitDesc*>(units->FindByName(name)) : nullptr;
 }
 
 void SetStandardConditions(float degreesC, float atm) {
@@ -232,18 +247,20 @@ void ApplyUnitOptions(int32_t factoryOptions) {
 }
 
 void ListUnits(TextOutput& out, uint32_t flags) {
-    List(M().units.get(), out, flags, "GASUNITBEGIN\r\n", "GASUNITEND\r\n");
+    List(Units(), out, flags, "GASUNITBEGIN\r\n", "GASUNITEND\r\n");
 }
 
 void ListGases(TextOutput& out, uint32_t flags) {
-    List(M().gases.get(), out, flags, "GASNAMEBEGIN\r\n", "GASNAMEEND\r\n");
+    List(Gases(), out, flags, "GASNAMEBEGIN\r\n", "GASNAMEEND\r\n");
 }
 
 int StoreGases() {
     SemaphoreLock lock(GasLock());
-    if (!M().fs || !M().gases) return storage::kNoDevice;
-    storage::ConfigRecord record(*M().fs, GasRecordName());
-    return record.Save([](SerialArchive& archive) { M().gases->Serialize(archive); },
+    GasesModule* m = gSlot.Get();
+    if (!m || !m->fs || !m->gases) return storage::kNoDevice;
+    storage::ConfigRecord record(*m->fs, GasRecordName());
+    NamedObjectList& gases = *m->gases;
+    return record.Save([&gases](SerialArchive& archive) { gases.Serialize(archive); },
                        storage::ConfigRecord::kStoreCreating);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/NamedObjectList.h"
+#include "framework/ModuleSlot.h"
 #include "gas/EGasDesc.h"
 #include "gas/EUnitDesc.h"
 
@@ -21,17 +22,22 @@ constexpr int32_t kHighConcentrationOption = 0x08;
 // Registers EUnitDesc and EGasDesc with the class registry.
 void RegisterGasClasses();
 
+// The unit and gas lists and the file system they are stored on.
+struct GasesModule;
+ModuleSlot<GasesModule>& GasesSlot();
+
 // Boot step 6: the classes, "GASD", both lists; the units from the
 // resources, the gases from their record or else the resources; the
 // standard conditions and the diluent molar mass from STD_TEMP, STD_PRESS
 // and GAS_MOL_WEIGHT, with change handlers on all three. `fs` may be null
-// (the lists stay empty). Calling it again starts afresh (tests).
-void InitGases(FileSystem* fs);
+// (the lists stay empty). `owner` keeps them; calling it again starts
+// afresh (tests).
+void InitGases(ModuleOwner<GasesModule>& owner, FileSystem* fs);
 // The listing commands GETUNITNAMES and GETGASNAMES on the remote ports.
 void RegisterGasCommands();
 void UnregisterGasCommands();
-// Removes the lists and the handlers (end of the run, tests).
-void ShutdownGases();
+// Removes the handlers, then the owner's lists (end of the run, tests).
+void ShutdownGases(ModuleOwner<GasesModule>& owner);
 
 // Null before InitGases. Traverse under GasLock().
 NamedObjectList* GasList();

@@ -279,11 +279,12 @@ void Assembly::WireStatusAndMessages() {
                .step = BootStep::DisplayMessages,
                .create =
                    [this] {
-                       messages::InitDisplayMessages(storage::FileSystemInstance(), console_.get());
+                       messages::InitDisplayMessages(owners_->messages, storage::FileSystemInstance(),
+                                                     console_.get());
                        LabelMessageKeys();
                    },
                .start = [] { messages::StartDisplayMessages(); },
-               .shutdown = [] { messages::ShutdownDisplayMessages(); }});
+               .shutdown = [this] { messages::ShutdownDisplayMessages(owners_->messages); }});
     plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
     // The port lines come last, so a client that waits for them finds the
     // instrument booted, its start-up messages raised.
@@ -353,8 +354,12 @@ void Assembly::WireRemote() {
                .beforeStop = [] { remote::ports::StopPorts(); }});
     plan_.Add({.name = "configuration description",
                .step = BootStep::ConfigDescription,
-               .create = [] { remote::InitConfigDescription(storage::FileSystemInstance()); },
-               .shutdown = [] { remote::ShutdownConfigDescription(); }});
+               .create =
+                   [this] {
+                       remote::InitConfigDescription(owners_->configDescription,
+                                                     storage::FileSystemInstance());
+                   },
+               .shutdown = [this] { remote::ShutdownConfigDescription(owners_->configDescription); }});
 }
 
 // The sequence menus once the sequence list exists and the communication
@@ -455,7 +460,7 @@ void PrintConfiguration() {
 // After the message manager, which labels keys.
 void ShutdownKeyboard(ModuleOwners& owners) {
     owners.panelServices.Reset();
-    keyboard::ShutdownKeyboard();
+    keyboard::ShutdownKeyboard(owners.keyboard);
 }
 
 } // namespace
@@ -466,8 +471,8 @@ void ShutdownKeyboard(ModuleOwners& owners) {
 // of FACTORY_OPT, the oven's task in the start phase, and the regulator
 // pressure for the status monitor.
 void Assembly::WireGas() {
-    plan_.Add({.name = "gases", .step = BootStep::Gases, .create = [] {
-                   gas::InitGases(storage::FileSystemInstance());
+    plan_.Add({.name = "gases", .step = BootStep::Gases, .create = [this] {
+                   gas::InitGases(owners_->gases, storage::FileSystemInstance());
                    gas::RegisterGasCommands();
                }});
     // The gas list goes with its sources: its commands leave the command
@@ -475,11 +480,11 @@ void Assembly::WireGas() {
     plan_.Add({.name = "gas sources",
                .step = BootStep::GasSources,
                .create =
-                   [] {
+                   [this] {
                        gas::SourceOptions o;
                        o.fs = storage::FileSystemInstance();
                        o.map = iomap::Map();
-                       gas::InitGasSources(o);
+                       gas::InitGasSources(owners_->gasSources, o);
                        gas::AttachGasMenus({[] {
                                                 actions::ActionModule* m = actions::Module();
                                                 return m && m->FlowActive();
@@ -493,12 +498,12 @@ void Assembly::WireGas() {
                    },
                .start = [] { gas::StartGasSources(); },
                .shutdown =
-                   [] {
+                   [this] {
                        status::UpdateMonitorHooks(
                            [](status::MonitorHooks& hooks) { hooks.regulatorPressure = nullptr; });
-                       gas::ShutdownGasSources();
+                       gas::ShutdownGasSources(owners_->gasSources);
                        gas::UnregisterGasCommands();
-                       gas::ShutdownGases();
+                       gas::ShutdownGases(owners_->gases);
                    }});
     plan_.Add({.name = "factory options", .step = BootStep::DisplayAndFactory, .create = [] {
                    gas::AttachMessages();
@@ -515,15 +520,15 @@ void Assembly::WireActions() {
     plan_.Add({.name = "actions",
                .step = BootStep::ActionsAndSequences,
                .create =
-                   [] {
+                   [this] {
                        actions::ActionsOptions o;
                        o.fs = storage::FileSystemInstance();
                        o.instrumentPlant = true;
-                       actions::InitActions(o);
+                       actions::InitActions(owners_->actions, o);
                        actions::AttachGenerateKey();
                    },
                .start = [] { actions::StartActions(); },
-               .shutdown = [] { actions::ShutdownActions(); }});
+               .shutdown = [this] { actions::ShutdownActions(owners_->actions); }});
 }
 
 // The front panel's remembered actions and their record, made at the end
@@ -867,7 +872,7 @@ void Assembly::WireFrontPanel() {
                .step = BootStep::KeyboardDriver,
                .create =
                    [this] {
-                       keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(console_.get());
+                       keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(owners_->keyboard, console_.get());
                        owners_->panelServices.Install(std::make_unique<edit::PanelServices>(
                            kb, &remote::ports::ConsoleChannel()));
                    },

@@ -4,19 +4,25 @@
 #pragma once
 
 #include "framework/ModuleSlot.h"
+#include "actions/Actions.h"
 #include "actions/RememberedActions.h"
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/TestChannel.h"
 #include "flow/FlowModule.h"
 #include "framework/FrontPanel.h"
 #include "frontpanel/edit/Beeper.h"
+#include "frontpanel/keyboard/KeyboardModule.h"
+#include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/messages/TextStrings.h"
 #include "frontpanel/ui/Supervision.h"
+#include "gas/GasSources.h"
+#include "gas/Gases.h"
 #include "io/analog/AnalogModule.h"
 #include "io/board/Board.h"
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
 #include "ozone/OzoneModule.h"
+#include "remote/families/ConfigDescription.h"
 #include "remote/ports/Ports.h"
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
@@ -25,6 +31,12 @@
 ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
 
 struct ModuleOwners {
+    actions::ActionsOwners actions;
+    ModuleOwner<gas::GasSourcesModule> gasSources{gas::GasSourcesSlot()};
+    ModuleOwner<gas::GasesModule> gases{gas::GasesSlot()};
+    ModuleOwner<messages::MessagesModule> messages{messages::MessagesSlot()};
+    ModuleOwner<keyboard::KeyboardModule> keyboard{keyboard::KeyboardSlot()};
+    ModuleOwner<NamedObjectList> configDescription{remote::ConfigDescriptionSlot()};
     ModuleOwner<diagnostics::TestChannel> testChannel{TestChannelSlot()};
     ModuleOwner<diagnostics::DiagnosticTestList> diagnostics{diagnostics::TestsSlot()};
     ModuleOwner<panel::Services> panelServices{panel::ServicesSlot()};

@@ -5,25 +5,24 @@
 #include "framework/ObjectFramework.h"
 #include "storage/SerialArchive.h"
 
-#include <atomic>
 #include <memory>
 
 namespace keyboard {
-namespace {
 
-struct Module {
+// Destroyed in reverse: the menus before the driver they use.
+struct KeyboardModule {
     std::unique_ptr<KeyboardDriver> driver;
-    // What the other tasks and the host window read (set once the driver
-    // exists, cleared before it goes).
-    std::atomic<KeyboardDriver*> published{nullptr};
     std::unique_ptr<EMenuList> menus;
     // Serialises the use of the one confirmation menu.
     AMXSemaphore confirmLock{"KBCF", AMXSemaphore::kResource};
 };
 
-Module& M() {
-    static Module* const m = new Module;
-    return *m;
+namespace {
+
+constinit ModuleSlot<KeyboardModule> gSlot;
+
+KeyboardModule* M() {
+    return gSlot.Get();
 }
 
 bool IsMenu(const RootObject* o) {
@@ -51,12 +50,12 @@ template <typename Pred> void KeepOnly(NamedObjectList& list, Pred keep) {
     }
 }
 
-bool Finish(bool loaded) {
-    EMenuList& menus = *M().menus;
+bool Finish(KeyboardModule& m, bool loaded) {
+    EMenuList& menus = *m.menus;
     KeepOnly(menus, IsMenu);
     for (EMenu* menu : menus.Members<EMenu>()) {
         KeepOnly(menu->Items(), IsItem);
-        menu->SetDriver(M().driver.get());
+        menu->SetDriver(m.driver.get());
     }
     menus.BuildIndex(NamedObjectList::kIdIndex);
     menus.ResolveAll();
@@ -65,14 +64,15 @@ bool Finish(bool loaded) {
 
 } // namespace
 
-KeyboardDriver& InitKeyboardDriver(TextOutput* console) {
-    M().published.store(nullptr);
-    M().driver = std::make_unique<KeyboardDriver>(console, 1, 0, 5, 8);
-    M().published.store(M().driver.get());
-    if (M().menus)
-        for (EMenu* menu : M().menus->Members<EMenu>())
-            menu->SetDriver(M().driver.get());
-    return *M().driver;
+ModuleSlot<KeyboardModule>& KeyboardSlot() {
+    return gSlot;
+}
+
+KeyboardDriver& InitKeyboardDriver(ModuleOwner<KeyboardModule>& owner, TextOutput* console) {
+    owner.Reset();
+    auto m = std::make_unique<KeyboardModule>();
+    m->driver = std::make_unique<KeyboardDriver>(console, 1, 0, 5, 8);
+    return *owner.Install(std::move(m)).driver;
 }
 
 void RegisterMenuClasses() {
@@ -85,44 +85,52 @@ void RegisterMenuClasses() {
 
 bool InitKeyboardMenus(Archive& section) {
     RegisterMenuClasses();
-    M().menus = std::make_unique<EMenuList>();
+    KeyboardModule* m = M();
+    if (!m) return false;
+    m->menus = std::make_unique<EMenuList>();
     section.SetMode(Archive::kCreateMembers);
-    M().menus->Serialize(section);
-    return Finish(!section.HasError());
+    m->menus->Serialize(section);
+    return Finish(*m, !section.HasError());
 }
 
 bool InitKeyboardMenus(FileSystem* fs) {
     RegisterMenuClasses();
-    M().menus = std::make_unique<EMenuList>();
+    KeyboardModule* m = M();
+    if (!m) return false;
+    m->menus = std::make_unique<EMenuList>();
     bool loaded = false;
     if (fs) {
         SerialArchive archive(*fs, EString("RESOURCE/Keyboard Menus"));
         if (archive.Open(File::kRead) == 0) {
             if (!archive.ChecksumMismatch() && !archive.HasError()) {
                 archive.SetMode(Archive::kCreateMembers);
-                M().menus->Serialize(archive);
+                m->menus->Serialize(archive);
                 loaded = !archive.HasError();
             }
             archive.Close();
         }
     }
-    return Finish(loaded);
+    return Finish(*m, loaded);
 }
 
 KeyboardDriver* Driver() {
-    return M().published.load();
+    KeyboardModule* m = M();
+    return m ? m->driver.get() : nullptr;
 }
 
 EMenuList* Menus() {
-    return M().menus.get();
+    KeyboardModule* m = M();
+    return m ? m->menus.get() : nullptr;
 }
 
 EMenu* FindMenu(uint16_t menuId) {
-    return M().menus ? M().menus->findMenu(menuId) : nullptr;
+    EMenuList* menus = Menus();
+    return menus ? menus->findMenu(menuId) : nullptr;
 }
 
 EMenuItem* FindItem(uint16_t itemId) {
-    return M().menus ? M().menus->findItem(itemId) : nullptr;
+    EMenuList* menus = Menus();
+    return menus ? menus->findItem(itemId) : nullptr;
 }
 
 bool AttachAction(uint16_t itemId, EActionMenuItem::Action action) {
@@ -178,7 +186,9 @@ int Confirm(const EString& prompt, bool allowCancel) {
     const int unanswered = allowCancel ? answer::kCancel : answer::kNo;
     EMenu* menu = FindMenu(menuid::kMenuConfirmation);
     if (!menu) return answer::kNo;
-    SemaphoreLock lock(M().confirmLock);
+    KeyboardModule* m = M();
+    if (!m) return answer::kNo;
+    SemaphoreLock lock(m->confirmLock);
     menu->SetPrimaryName(prompt);
     if (EMenuItem* cancel = menu->FindCode(answer::kCancel))
         cancel->SetVisibility(ShownIf(allowCancel));
@@ -187,10 +197,8 @@ int Confirm(const EString& prompt, bool allowCancel) {
     return menu->Current()->Code();
 }
 
-void ShutdownKeyboard() {
-    M().published.store(nullptr);
-    M().menus.reset();
-    M().driver.reset();
+void ShutdownKeyboard(ModuleOwner<KeyboardModule>& owner) {
+    owner.Reset();
 }
 
 } // namespace keyboard

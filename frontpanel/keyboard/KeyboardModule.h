@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frontpanel/keyboard/KeyboardDriver.h"
+#include "framework/ModuleSlot.h"
 #include "frontpanel/keyboard/Menu.h"
 #include "frontpanel/keyboard/MenuIds.h"
 
@@ -14,11 +15,17 @@ class TextOutput;
 
 namespace keyboard {
 
-// Step 4: the driver on the console (row 1, offset 0, width 5, 8 keys).
-KeyboardDriver& InitKeyboardDriver(TextOutput* console);
-// Step 5: registers the menu classes and loads the menus; every menu gets
-// the driver and every item its owner. False when the section is missing
-// or damaged (no menus then; the runners skip them).
+// The driver and the menus.
+struct KeyboardModule;
+ModuleSlot<KeyboardModule>& KeyboardSlot();
+
+// Step 4: the module, kept by `owner` (replacing an earlier one, menus and
+// all), with the driver on the console (row 1, offset 0, width 5, 8 keys).
+KeyboardDriver& InitKeyboardDriver(ModuleOwner<KeyboardModule>& owner, TextOutput* console);
+// Step 5: registers the menu classes and loads the menus into the module;
+// every menu gets the driver and every item its owner. False when the
+// section is missing or damaged (no menus then; the runners skip them) or
+// the driver's step has not run.
 bool InitKeyboardMenus(FileSystem* fs);
 // The same from a stored list image (tests).
 bool InitKeyboardMenus(Archive& section);
@@ -57,6 +64,6 @@ constexpr int kCancel = 102;
 int Confirm(const EString& prompt, bool allowCancel);
 
 // Deletes the menus and the driver (end of the run, tests).
-void ShutdownKeyboard();
+void ShutdownKeyboard(ModuleOwner<KeyboardModule>& owner);
 
 } // namespace keyboard

@@ -18,24 +18,29 @@
 #include <mutex>
 
 namespace messages {
-namespace {
 
-struct Module {
+struct MessagesModule {
+    std::mutex boxMutex;
+    std::function<float()> boxTemp;
+    // Destroyed in reverse: the concentration display, then the managers.
     std::unique_ptr<AppModeManager> modes;
     std::unique_ptr<AppMessageDisplayManager> manager;
     std::unique_ptr<ConcDisplay> conc;
-    std::mutex boxMutex;
-    std::function<float()> boxTemp;
 };
 
-Module& M() {
-    static Module* const m = new Module;
-    return *m;
+namespace {
+
+constinit ModuleSlot<MessagesModule> gSlot;
+
+MessagesModule* M() {
+    return gSlot.Get();
 }
 
 float BoxTemperature() {
-    std::lock_guard<std::mutex> lock(M().boxMutex);
-    return M().boxTemp ? M().boxTemp() : NAN;
+    MessagesModule* m = M();
+    if (!m) return NAN;
+    std::lock_guard<std::mutex> lock(m->boxMutex);
+    return m->boxTemp ? m->boxTemp() : NAN;
 }
 
 // The wall clock in the CLOCK_FORMAT pattern; the bare time remotely.
@@ -48,18 +53,20 @@ EString ClockText(uint32_t flags) {
     return DateTime::Now().FormatDateTime(pattern.c_str());
 }
 
-void CreateManagers(TextOutput* console) {
-    ShutdownDisplayMessages();
+MessagesModule& CreateManagers(ModuleOwner<MessagesModule>& owner, TextOutput* console) {
+    ShutdownDisplayMessages(owner);
     RegisterClass(DisplayMessage::kClassId, "DisplayMessage", &MakeObject<DisplayMessage>);
-    M().modes = std::make_unique<AppModeManager>(console);
-    M().manager = std::make_unique<AppMessageDisplayManager>(console);
+    auto m = std::make_unique<MessagesModule>();
+    m->modes = std::make_unique<AppModeManager>(console);
+    m->manager = std::make_unique<AppMessageDisplayManager>(console);
+    return owner.Install(std::move(m));
 }
 
 // Flags to warnings, the flags' way to the display, and the formatters of
 // the values this module supplies until their owners bind their own: in
 // standby the flows read NaN and the concentrations nothing (shown XXXX).
-void Bind() {
-    AppMessageDisplayManager& mm = *M().manager;
+void Bind(MessagesModule& m) {
+    AppMessageDisplayManager& mm = *m.manager;
     for (int i = 0; i < status::kWarningCount; ++i) {
         const auto w = static_cast<status::Warning>(i);
         if (StatusFlag* f = status::WarningFlag(w)) mm.BindWarning(status::InfoOf(w).messageId, f);
@@ -81,11 +88,11 @@ void Bind() {
     mm.BindMissingValues();
 }
 
-bool Finish(bool loaded, TextOutput* console) {
-    Bind();
-    M().manager->CreateTask();
-    M().conc = std::make_unique<ConcDisplay>(*M().manager, console);
-    M().conc->CreateTask();
+bool Finish(MessagesModule& m, bool loaded, TextOutput* console) {
+    Bind(m);
+    m.manager->CreateTask();
+    m.conc = std::make_unique<ConcDisplay>(*m.manager, console);
+    m.conc->CreateTask();
     return loaded;
 }
 
@@ -96,33 +103,40 @@ DisplayMessage* WarningMessage(status::Warning w) {
 
 } // namespace
 
-bool InitDisplayMessages(Archive& section, TextOutput* console) {
-    CreateManagers(console);
-    section.SetMode(Archive::kCreateMembers);
-    M().manager->Serialize(section);
-    return Finish(!section.HasError() && M().manager->Messages().Count() > 0, console);
+ModuleSlot<MessagesModule>& MessagesSlot() {
+    return gSlot;
 }
 
-bool InitDisplayMessages(FileSystem* fs, TextOutput* console) {
-    CreateManagers(console);
+bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, Archive& section,
+                         TextOutput* console) {
+    MessagesModule& m = CreateManagers(owner, console);
+    section.SetMode(Archive::kCreateMembers);
+    m.manager->Serialize(section);
+    return Finish(m, !section.HasError() && m.manager->Messages().Count() > 0, console);
+}
+
+bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, FileSystem* fs, TextOutput* console) {
+    MessagesModule& m = CreateManagers(owner, console);
     bool loaded = false;
     if (fs) {
         SerialArchive archive(*fs, EString("RESOURCE/Disp Messages"));
         if (archive.Open(File::kRead) == 0) {
             if (!archive.ChecksumMismatch() && !archive.HasError()) {
                 archive.SetMode(Archive::kCreateMembers);
-                M().manager->Serialize(archive);
-                loaded = !archive.HasError() && M().manager->Messages().Count() > 0;
+                m.manager->Serialize(archive);
+                loaded = !archive.HasError() && m.manager->Messages().Count() > 0;
             }
             archive.Close();
         }
     }
-    return Finish(loaded, console);
+    return Finish(m, loaded, console);
 }
 
 void StartDisplayMessages() {
-    if (M().manager && M().manager->Task()) M().manager->Task()->Start();
-    if (M().conc && M().conc->Task()) M().conc->Task()->Start();
+    MessagesModule* m = M();
+    if (!m) return;
+    if (m->manager && m->manager->Task()) m->manager->Task()->Start();
+    if (m->conc && m->conc->Task()) m->conc->Task()->Start();
 }
 
 void RaiseStartupMessages(bool dataInitialised, bool configInitialised) {
@@ -136,21 +150,23 @@ void RaiseStartupMessages() {
 }
 
 void ShowFirstMessage() {
-    if (M().manager) M().manager->ShowFirst();
-    if (M().modes) M().modes->RedrawMode();
+    MessagesModule* m = M();
+    if (!m) return;
+    if (m->manager) m->manager->ShowFirst();
+    if (m->modes) m->modes->RedrawMode();
 }
 
 void SuspendDisplays() {
     AppMessageDisplayManager* m = MessageManager();
     if (!m || !m->IsDisplayEnabled()) return;
     m->EnableDisplay(false);
-    if (M().conc) M().conc->Stop();
+    if (ConcDisplay* conc = ConcentrationDisplay()) conc->Stop();
 }
 
 void ResumeDisplays() {
     AppMessageDisplayManager* m = MessageManager();
     if (!m || m->IsDisplayEnabled()) return;
-    if (M().conc) M().conc->Start();
+    if (ConcDisplay* conc = ConcentrationDisplay()) conc->Start();
     m->EnableDisplay(true);
 }
 
@@ -167,29 +183,34 @@ void SetWarningEcho(TextOutput* channel, std::function<bool()> enabled) {
 }
 
 void SetBoxTemperatureReader(std::function<float()> reader) {
-    std::lock_guard<std::mutex> lock(M().boxMutex);
-    M().boxTemp = std::move(reader);
+    MessagesModule* m = M();
+    if (!m) return;
+    std::lock_guard<std::mutex> lock(m->boxMutex);
+    m->boxTemp = std::move(reader);
 }
 
 AppMessageDisplayManager* MessageManager() {
-    return M().manager.get();
+    MessagesModule* m = M();
+    return m ? m->manager.get() : nullptr;
 }
 
 AppModeManager* ModeManager() {
-    return M().modes.get();
+    MessagesModule* m = M();
+    return m ? m->modes.get() : nullptr;
 }
 
 ConcDisplay* ConcentrationDisplay() {
-    return M().conc.get();
+    MessagesModule* m = M();
+    return m ? m->conc.get() : nullptr;
 }
 
-void ShutdownDisplayMessages() {
+void ShutdownDisplayMessages(ModuleOwner<MessagesModule>& owner) {
     status::SetWarningDisplay(nullptr);
-    if (M().conc) M().conc->StopTask();
-    if (M().manager) M().manager->StopTask();
-    M().conc.reset();
-    M().manager.reset();
-    M().modes.reset();
+    if (MessagesModule* m = owner.Get()) {
+        if (m->conc) m->conc->StopTask();
+        if (m->manager) m->manager->StopTask();
+    }
+    owner.Reset();
 }
 
 } // namespace messages

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frontpanel/messages/AppMessageDisplayManager.h"
+#include "framework/ModuleSlot.h"
 #include "frontpanel/messages/ConcDisplay.h"
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/messages/TextStrings.h"
@@ -17,14 +18,19 @@ class TextOutput;
 
 namespace messages {
 
-// Boot step 26: the mode manager and the message manager on `console`
+// The managers, the concentration display and the box temperature reader.
+struct MessagesModule;
+ModuleSlot<MessagesModule>& MessagesSlot();
+
+// Boot step 26, kept by `owner`: the mode manager and the message manager on `console`
 // ("CONSOLE"); "RESOURCE/Disp Messages" loaded; warnings bound to their
 // flags, the default test formatters attached; "cupq" and the
 // "ConcDispUpdate" and "MessageManager" tasks created (not started).
 // False when the section could not be read (the managers still exist).
-bool InitDisplayMessages(FileSystem* fs, TextOutput* console);
+bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, FileSystem* fs, TextOutput* console);
 // The same from a stored list image (tests).
-bool InitDisplayMessages(Archive& section, TextOutput* console);
+bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, Archive& section,
+                         TextOutput* console);
 
 // Start phase: starts "MessageManager" and "ConcDispUpdate".
 void StartDisplayMessages();
@@ -49,6 +55,7 @@ void ClearWarning(status::Warning w);
 // The warnings echo on the debug/audit channel (COM1), see SetEcho.
 void SetWarningEcho(TextOutput* channel, std::function<bool()> enabled = {});
 // The engineering value of the analog input "BOX_TEMP" for the BOXTEMP test.
+// Once the module exists.
 void SetBoxTemperatureReader(std::function<float()> reader);
 
 // Null before InitDisplayMessages.
@@ -57,6 +64,6 @@ AppModeManager* ModeManager();
 ConcDisplay* ConcentrationDisplay();
 
 // Stops the tasks and deletes the managers (end of the run, tests).
-void ShutdownDisplayMessages();
+void ShutdownDisplayMessages(ModuleOwner<MessagesModule>& owner);
 
 } // namespace messages

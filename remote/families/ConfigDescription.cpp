@@ -9,14 +9,12 @@
 #include "storage/FactoryConfig.h"
 
 #include <memory>
-#include <mutex>
 
 namespace remote {
 
 namespace {
 
-std::mutex gMutex;
-std::unique_ptr<NamedObjectList> gList;
+constinit ModuleSlot<NamedObjectList> gSlot;
 
 void InstallHooks(FileSystem* fs) {
     storage::ConfigDescHooks& hooks = storage::ConfigDescHookTable();
@@ -31,24 +29,25 @@ void InstallHooks(FileSystem* fs) {
 
 } // namespace
 
-int InitConfigDescription(FileSystem* fs) {
+int InitConfigDescription(ModuleOwner<NamedObjectList>& owner, FileSystem* fs) {
     InstallHooks(fs);
     auto list = std::make_unique<NamedObjectList>();
     storage::BuildConfigDescList(*list);
     const int lines = list->Count();
-    std::lock_guard lock(gMutex);
-    gList = std::move(list);
+    owner.Install(std::move(list));
     return lines;
 }
 
-const NamedObjectList* ConfigDescription() {
-    std::lock_guard lock(gMutex);
-    return gList.get();
+ModuleSlot<NamedObjectList>& ConfigDescriptionSlot() {
+    return gSlot;
 }
 
-void ShutdownConfigDescription() {
-    std::lock_guard lock(gMutex);
-    gList.reset();
+const NamedObjectList* ConfigDescription() {
+    return gSlot.Get();
+}
+
+void ShutdownConfigDescription(ModuleOwner<NamedObjectList>& owner) {
+    owner.Reset();
     storage::ConfigDescHookTable() = storage::ConfigDescHooks();
 }
 

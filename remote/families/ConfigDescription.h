@@ -3,6 +3,8 @@
 // boot builds once the text strings and setup variables are loaded.
 #pragma once
 
+#include "framework/ModuleSlot.h"
+
 class FileSystem;
 class NamedObjectList;
 
@@ -10,11 +12,12 @@ namespace remote {
 
 // Installs the description's hooks (serial number, board type, factory
 // date on `fs` when given, reply prefix) and builds the list, replacing an
-// earlier one. Returns the number of lines.
-int InitConfigDescription(FileSystem* fs);
-// The list, or null before InitConfigDescription.
+// earlier one; `owner` keeps it. Returns the number of lines.
+int InitConfigDescription(ModuleOwner<NamedObjectList>& owner, FileSystem* fs);
+// Where the list is installed: null before InitConfigDescription.
+ModuleSlot<NamedObjectList>& ConfigDescriptionSlot();
 const NamedObjectList* ConfigDescription();
 // Deletes the list and removes the hooks (end of the run, tests).
-void ShutdownConfigDescription();
+void ShutdownConfigDescription(ModuleOwner<NamedObjectList>& owner);
 
 } // namespace remote

@@ -48,7 +48,7 @@ void ActionsTest::SetUp() {
     ASSERT_TRUE(messages::InitTextStrings(texts_, fs));
     status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();
-    gas::InitGases(fs);
+    gas::InitGases(gases_, fs);
     gas::RegisterGasCommands();
     iomap::BuildOptions io;
     io.fs = fs;
@@ -57,7 +57,7 @@ void ActionsTest::SetUp() {
     gas::SourceOptions src;
     src.fs = fs;
     src.map = iomap::Map();
-    gas::InitGasSources(src);
+    gas::InitGasSources(gasSources_, src);
     flow::FlowOptions fo;
     fo.fs = fs;
     fo.map = iomap::Map();
@@ -70,19 +70,19 @@ void ActionsTest::SetUp() {
         std::lock_guard<std::mutex> lock(mutex_);
         announced_.push_back(text.Str());
     };
-    actions::InitActions(ao);
+    actions::InitActions(actions_, ao);
     RunQueue(); // the start-up standby
     Announced();
 }
 
 void ActionsTest::TearDown() {
     kernel::StopKernel(0);
-    actions::ShutdownActions();
+    actions::ShutdownActions(actions_);
     flow::ShutdownFlowControllers(flow_);
-    gas::ShutdownGasSources();
+    gas::ShutdownGasSources(gasSources_);
     iomap::ShutdownIO(io_);
     gas::UnregisterGasCommands();
-    gas::ShutdownGases();
+    gas::ShutdownGases(gases_);
     vocabulary_.Reset();
     status::ShutdownStatus(statusFlags_);
     variables_.Reset();

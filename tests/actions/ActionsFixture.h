@@ -5,10 +5,13 @@
 #pragma once
 
 #include "actions/ActionModule.h"
+#include "actions/Actions.h"
 #include "actions/ScriptParser.h"
 #include "flow/FlowModule.h"
 #include "framework/TextOutput.h"
 #include "frontpanel/messages/TextStrings.h"
+#include "gas/GasSources.h"
+#include "gas/Gases.h"
 #include "io/board/Board.h"
 #include "io/map/IOMap.h"
 #include "remote/TokenVocabulary.h"
@@ -45,6 +48,9 @@ private:
 
 class ActionsTest : public ::testing::Test {
 protected:
+    actions::ActionsOwners actions_;
+    ModuleOwner<gas::GasSourcesModule> gasSources_{gas::GasSourcesSlot()};
+    ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
     ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
     iomap::IOOwners io_;
     ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};

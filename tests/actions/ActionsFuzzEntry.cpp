@@ -46,7 +46,7 @@ struct World {
         vocabulary.LoadOperators(o);
         RegisterActionClasses();
         module = std::make_unique<ActionModule>(ActionServices{});
-        SetModule(module.get());
+        ActionModuleSlot().Install(module.get()); // the world keeps it
         for (auto [name, id] : {std::pair{"ZERO", 100}, {"O3", 101}, {"NO", 103}, {"NO2", 104}})
             gases.Append(new NamedObject(name, static_cast<uint16_t>(id)));
         for (auto [name, id] : {std::pair{"PPB", 200}, {"PPM", 201}, {"UGM", 202}})

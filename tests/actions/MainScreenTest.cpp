@@ -155,9 +155,10 @@ TEST_F(Remembered, TheFuzzEntryTakesJunkAndEveryCutOfTheSample) {
 // The GEN kinds on a keyboard: the test waits for each line and presses.
 class GenKinds : public Remembered {
 protected:
+    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
     void SetUp() override {
         Remembered::SetUp();
-        kb = &keyboard::InitKeyboardDriver(&window);
+        kb = &keyboard::InitKeyboardDriver(keyboard_, &window);
         static const std::vector<uint8_t> menus = testsupport::BuiltSection("keyboard_menus.txt");
         MemoryArchive archive(menus);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(archive));
@@ -167,7 +168,7 @@ protected:
     void TearDown() override {
         kernel::StopKernel(0);
         if (result.valid()) result.wait();
-        keyboard::ShutdownKeyboard();
+        keyboard::ShutdownKeyboard(keyboard_);
         Remembered::TearDown();
     }
     std::string Line() const {

@@ -30,8 +30,8 @@ public:
 // Installs the small plant for one call and puts the previous one back.
 class OnSmallPlant {
 public:
-    OnSmallPlant() : previous_(&Plant()) { SetPlant(&plant_); }
-    ~OnSmallPlant() { SetPlant(previous_); }
+    OnSmallPlant() : previous_(PlantSlot().Get()) { PlantSlot().Install(&plant_); }
+    ~OnSmallPlant() { PlantSlot().Install(previous_); }
 
 private:
     SmallPlant plant_;

@@ -36,9 +36,10 @@ struct Step {
 
 class SequenceEditors : public ActionsTest {
 protected:
+    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
     void SetUp() override {
         ActionsTest::SetUp();
-        kb = &keyboard::InitKeyboardDriver(&window);
+        kb = &keyboard::InitKeyboardDriver(keyboard_, &window);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
         services = std::make_unique<edit::PanelServices>(*kb, &out);
         panel::ServicesSlot().Install(services.get());
@@ -49,7 +50,7 @@ protected:
         if (result.valid()) result.wait();
         panel::ServicesSlot().Clear();
         services.reset();
-        keyboard::ShutdownKeyboard();
+        keyboard::ShutdownKeyboard(keyboard_);
         ActionsTest::TearDown();
     }
     std::string Line() const {

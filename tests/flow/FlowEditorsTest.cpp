@@ -23,9 +23,10 @@ using namespace std::chrono_literals;
 
 class TableEditor : public flowtest::FlowTest {
 protected:
+    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
     void SetUp() override {
         FlowTest::SetUp();
-        kb = &keyboard::InitKeyboardDriver(&window);
+        kb = &keyboard::InitKeyboardDriver(keyboard_, &window);
         static const std::vector<uint8_t> menus = testsupport::BuiltSection("keyboard_menus.txt");
         MemoryArchive archive(menus);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(archive));
@@ -34,7 +35,7 @@ protected:
     void TearDown() override {
         kernel::StopKernel(0);
         if (result.valid()) result.wait();
-        keyboard::ShutdownKeyboard();
+        keyboard::ShutdownKeyboard(keyboard_);
         FlowTest::TearDown();
     }
     // Row 0 from column 10, as drawn.

@@ -15,11 +15,11 @@ void GasFixture::SetUp() {
     o.texts = true;
     ASSERT_TRUE(base_.Start(o));
     ASSERT_EQ(base_.StorageStatus(), 3);
-    gas::InitGases(storage::FileSystemInstance());
+    gas::InitGases(gases_, storage::FileSystemInstance());
 }
 
 void GasFixture::TearDown() {
-    gas::ShutdownGases();
+    gas::ShutdownGases(gases_);
     kernel::StopKernel(0);
     base_.Stop();
 }

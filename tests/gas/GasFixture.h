@@ -3,6 +3,7 @@
 // variables, the texts, and the gas units and names loaded as at boot.
 #pragma once
 
+#include "gas/Gases.h"
 #include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace gastest {
 
 class GasFixture : public ::testing::Test {
 protected:
+    ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
     void SetUp() override;
     void TearDown() override;
 

@@ -20,12 +20,18 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
+// The gas lists of the fuzz world, which lives for the process.
+ModuleOwner<gas::GasesModule>& GasesOwner() {
+    static ModuleOwner<gas::GasesModule> owner{gas::GasesSlot()};
+    return owner;
+}
+
 // The object framework and a small gas list for the sources to convert
 // with, made afresh for every input (cheap, and independent of whatever
 // ran before in the same process).
 void EnsureWorld() {
     InitObjectFramework(97);
-    gas::InitGases(nullptr);
+    gas::InitGases(GasesOwner(), nullptr);
     for (auto [name, code, mass] : {std::tuple{"NO", 103, 30.0061f},
                                     {"NO2", 104, 46.0055f},
                                     {"SO2", 102, 64.0638f},
@@ -49,6 +55,10 @@ gas::GasSourceList& Sources() {
 }
 
 } // namespace
+
+void ShutdownFuzzWorld() {
+    gas::ShutdownGases(GasesOwner());
+}
 
 void FuzzGasRecord(const uint8_t* data, size_t size) {
     EnsureWorld();

@@ -17,6 +17,9 @@ void FuzzGasRecord(const uint8_t* data, size_t size);
 // to the same bytes.
 void FuzzSourceRecord(const uint8_t* data, size_t size);
 
+// Lets the gas lists of the fuzz world go (before the object framework).
+void ShutdownFuzzWorld();
+
 // Valid records of both kinds, as the instrument writes them.
 std::vector<uint8_t> SampleGasRecord();
 std::vector<uint8_t> SampleSourceRecord();

@@ -31,7 +31,7 @@ void Damage(const std::vector<uint8_t>& record, Body body) {
 class GasRecordFuzz : public ::testing::Test {
 protected:
     void TearDown() override {
-        gas::ShutdownGases();
+        gastest::ShutdownFuzzWorld();
         ShutdownObjectFramework();
     }
 };

@@ -152,7 +152,7 @@ TEST_F(GasUnits, AStoredGasListReplacesTheDefaultsAndAnEmptyOneDoesNot) {
     gas::FindGas(gas::code::kUser1)->SetMolarMass(50.0f);
     gas::FindGas(gas::code::kUser1)->SetFlowFactor(1.5f);
     ASSERT_EQ(gas::StoreGases(), 0);
-    gas::InitGases(&Fs());
+    gas::InitGases(gases_, &Fs());
     ASSERT_EQ(gas::GasList()->Count(), 19);
     EXPECT_FLOAT_EQ(gas::FindGas(gas::code::kUser1)->MolarMass(), 50.0f);
     EXPECT_FLOAT_EQ(gas::FindGas(gas::code::kUser1)->FlowFactor(), 1.5f);
@@ -160,7 +160,7 @@ TEST_F(GasUnits, AStoredGasListReplacesTheDefaultsAndAnEmptyOneDoesNot) {
 
     gas::GasList()->ClearList();
     ASSERT_EQ(gas::StoreGases(), 0);
-    gas::InitGases(&Fs());
+    gas::InitGases(gases_, &Fs());
     EXPECT_EQ(gas::GasList()->Count(), 19);
     EXPECT_FLOAT_EQ(gas::FindGas(gas::code::kUser1)->MolarMass(), 28.890188f);
 }

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 
 class StepMenuTest : public ::testing::Test {
 protected:
+    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
     OzoneOwners ozone_;
     ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
     void SetUp() override {
@@ -35,7 +36,7 @@ protected:
         ASSERT_TRUE(base_.Start(o));
         status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
-        kb_ = &keyboard::InitKeyboardDriver(&window_);
+        kb_ = &keyboard::InitKeyboardDriver(keyboard_, &window_);
         ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
         InitPhotometer(ozone_, storage::FileSystemInstance());
         AttachStepSuppressionMenu();
@@ -44,7 +45,7 @@ protected:
         kernel::StopKernel(0);
         if (result_.valid()) result_.wait();
         ShutdownOzone(ozone_);
-        keyboard::ShutdownKeyboard();
+        keyboard::ShutdownKeyboard(keyboard_);
         status::ShutdownStatus(statusFlags_);
         base_.Stop();
     }

@@ -53,8 +53,8 @@ void FamiliesTest::SetUp() {
     options.fs = files;
     iomap::BuildIO(io_, options);
     status::InitMonitors();
-    ASSERT_TRUE(messages::InitDisplayMessages(files, &window));
-    InitConfigDescription(files);
+    ASSERT_TRUE(messages::InitDisplayMessages(messages_, files, &window));
+    InitConfigDescription(configDescription_, files);
     iomap::ApplyIOConfiguration();
     messages::RaiseStartupMessages(storage::DataInitialised(), storage::ConfigInitialised());
 
@@ -81,8 +81,8 @@ void FamiliesTest::TearDown() {
     messages::UnregisterMessageCommands(commands, resolvers);
     frontpanel::UnregisterPanelMirror(commands);
     kernel::StopKernel(0);
-    ShutdownConfigDescription();
-    messages::ShutdownDisplayMessages();
+    ShutdownConfigDescription(configDescription_);
+    messages::ShutdownDisplayMessages(messages_);
     status::ShutdownStatus(statusFlags_);
     iomap::ShutdownIO(io_);
     variables_.Reset();

@@ -8,6 +8,7 @@
 #include "RemoteTestSupport.h"
 
 #include "frontpanel/display/EANSIDisplayWindow.h"
+#include "frontpanel/messages/MessageModule.h"
 #include "frontpanel/messages/TextStrings.h"
 #include "io/board/Board.h"
 #include "io/map/IOMap.h"
@@ -15,6 +16,7 @@
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
 #include "remote/VTRProtocol.h"
+#include "remote/families/ConfigDescription.h"
 #include "remote/families/Families.h"
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
@@ -31,6 +33,8 @@ namespace remote::test {
 
 class FamiliesTest : public ::testing::Test {
 protected:
+    ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
+    ModuleOwner<NamedObjectList> configDescription_{ConfigDescriptionSlot()};
     iomap::IOOwners io_;
     ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
     ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};

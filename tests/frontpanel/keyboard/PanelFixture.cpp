@@ -29,7 +29,7 @@ void PanelTest::SetUp() {
     static const std::vector<uint8_t> texts = testsupport::BuiltSection("text_strings.txt");
     MemoryArchive archive(texts);
     ASSERT_TRUE(messages::LoadTextStrings(texts_, archive));
-    kb = &InitKeyboardDriver(&window);
+    kb = &InitKeyboardDriver(keyboard_, &window);
 }
 
 void PanelTest::LoadMenus() {
@@ -41,7 +41,7 @@ void PanelTest::LoadMenus() {
 void PanelTest::TearDown() {
     kernel::StopKernel(0);
     if (result_.valid()) result_.wait();
-    ShutdownKeyboard();
+    ShutdownKeyboard(keyboard_);
     messages::ShutdownTextStrings(texts_);
     kernel::ShutdownKernel();
     ShutdownObjectFramework();

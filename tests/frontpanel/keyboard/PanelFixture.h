@@ -20,6 +20,7 @@ namespace keyboard::test {
 
 class PanelTest : public ::testing::Test {
 protected:
+    ModuleOwner<KeyboardModule> keyboard_{KeyboardSlot()};
     ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
     void SetUp() override;
     void TearDown() override;

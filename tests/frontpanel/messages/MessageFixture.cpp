@@ -69,13 +69,13 @@ void MessageTest::Boot(bool dataInitialised, bool configInitialised) {
     status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();
     status::InitMonitors();
-    ASSERT_TRUE(InitDisplayMessages(msgArchive, &window));
+    ASSERT_TRUE(InitDisplayMessages(messages_, msgArchive, &window));
     RaiseStartupMessages(dataInitialised, configInitialised);
 }
 
 void MessageTest::TearDown() {
     kernel::StopKernel(0);
-    ShutdownDisplayMessages();
+    ShutdownDisplayMessages(messages_);
     status::ShutdownStatus(statusFlags_);
     variables_.Reset();
     ShutdownTextStrings(texts_);

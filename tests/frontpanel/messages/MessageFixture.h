@@ -35,6 +35,7 @@ private:
 
 class MessageTest : public ::testing::Test {
 protected:
+    ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
     ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
     ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
