@@ -26,6 +26,7 @@
 #include "remote/ports/Ports.h"
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
+#include "status/StatusModule.h"
 
 // The test channel of the run (host/ModuleTestWiring.cpp).
 ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
@@ -48,7 +49,7 @@ struct ModuleOwners {
     ModuleOwner<analog::AnalogConfig> analog{analog::ConfigSlot()};
     ModuleOwner<PCF8584_Device> i2cBus{i2c::BusSlot()};
     iomap::IOOwners io;
-    ModuleOwner<NamedObjectList> statusFlags{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags;
     ModuleOwner<messages::TextTable> texts{messages::TextsSlot()};
     ModuleOwner<remote::ports::PortsModule> ports{remote::ports::PortsSlot()};
     ModuleOwner<EPC_Device> board{board::BoardSlot()};

@@ -26,6 +26,8 @@ constexpr float kCalibrationMinutes = 2.0f;
 // counting for a minute, then done (the supervision checks run from then).
 enum class Notice { Waiting, Counting, Done };
 
+} // namespace
+
 struct MonitorState {
     std::mutex mutex; // everything below
     MonitorHooks hooks;
@@ -38,14 +40,19 @@ struct MonitorState {
     std::atomic<bool> stopping{false};
 };
 
-MonitorState& State() {
-    static MonitorState* const s = new MonitorState;
-    return *s;
+namespace {
+
+constinit ModuleSlot<MonitorState> gSlot;
+
+MonitorState* State() {
+    return gSlot.Get();
 }
 
 MonitorHooks Hooks() {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().hooks;
+    MonitorState* s = State();
+    if (!s) return {};
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->hooks;
 }
 
 settings::SetupVariableList* Vars() {
@@ -62,7 +69,8 @@ void Report(Warning w, bool condition) {
 
 // Step 2 of the pass: true from the pass in which the notice was withdrawn.
 bool NoticeDone() {
-    MonitorState& s = State();
+    if (!State()) return false;
+    MonitorState& s = *State();
     bool withdraw = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -98,8 +106,10 @@ void CheckBox(const MonitorHooks& hooks) {
 }
 
 bool CalibrationDue() {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().calibration.Minutes() >= kCalibrationMinutes;
+    MonitorState* s = State();
+    if (!s) return false;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->calibration.Minutes() >= kCalibrationMinutes;
 }
 
 void CheckCalibration(const MonitorHooks& hooks) {
@@ -112,15 +122,19 @@ void CheckCalibration(const MonitorHooks& hooks) {
         if (!hooks.outputsCalibrated() && hooks.calibrateOutputs) hooks.calibrateOutputs();
         Report(Warning::AnalogCal, !(hooks.inputsCalibrated() && hooks.outputsCalibrated()));
     }
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().calibration.Reset(true);
+    MonitorState* s = State();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->calibration.Reset(true);
 }
 
 // Sleeps one period on the task's own wake handshake; false when the task
 // is to end (woken for the stop, or the kernel stopped).
 bool Sleep(AMXTask& self, int periodMs) {
     const int r = self.TaskWait(periodMs);
-    return r == amx::kTimeout && !State().stopping && kernel::IsRunning() && !self.StopRequested();
+    MonitorState* s = State();
+    return r == amx::kTimeout && s && !s->stopping && kernel::IsRunning() &&
+           !self.StopRequested();
 }
 
 void StatusMonitorBody(AMXTask& self, const TaskMessage& message) {
@@ -135,9 +149,9 @@ void ServiceMonitorBody(AMXTask& self, const TaskMessage& message) {
         ServiceIntervalCheck();
         if (!Sleep(self, kServicePeriodMs)) return;
         float minutes = -1.0f;
-        {
-            std::lock_guard<std::mutex> lock(State().mutex);
-            Stopwatch& w = State().service;
+        if (MonitorState* s = State()) {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            Stopwatch& w = s->service;
             if (w.IsRunning()) {
                 w.Stop();
                 minutes = w.Minutes();
@@ -154,21 +168,34 @@ void AddHours(uint16_t id, float hours) {
 
 } // namespace
 
+ModuleSlot<MonitorState>& MonitorsSlot() {
+    return gSlot;
+}
+
+void InitMonitorState(ModuleOwner<MonitorState>& owner) {
+    owner.Create();
+}
+
 void SetMonitorHooks(MonitorHooks hooks) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().hooks = std::move(hooks);
+    MonitorState* s = State();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->hooks = std::move(hooks);
 }
 
 void UpdateMonitorHooks(const std::function<void(MonitorHooks& hooks)>& edit) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    edit(State().hooks);
+    MonitorState* s = State();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    edit(s->hooks);
 }
 
 void CreateMonitors() {
     DestroyMonitors();
     WriteOutput(Output::SystemOk, false);
     WriteOutput(Output::DiagMode, false);
-    MonitorState& s = State();
+    if (!State()) return;
+    MonitorState& s = *State();
     s.stopping = false;
     auto status = std::make_unique<AMXTask>(&StatusMonitorBody, "StatusMonitor", 107, 800);
     auto service = std::make_unique<AMXTask>(&ServiceMonitorBody, "SystemServiceMonitor", 119, 800);
@@ -180,14 +207,16 @@ void CreateMonitors() {
 }
 
 void StartMonitors() {
-    MonitorState& s = State();
+    if (!State()) return;
+    MonitorState& s = *State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.statusTask) s.statusTask->Start();
     if (s.serviceTask) s.serviceTask->Start();
 }
 
 void DestroyMonitors() {
-    MonitorState& s = State();
+    if (!State()) return;
+    MonitorState& s = *State();
     std::unique_ptr<AMXTask> status, service;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -205,10 +234,10 @@ void DestroyMonitors() {
 }
 
 void RaiseSystemReset() {
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        State().startup.Reset(true);
-        State().notice = Notice::Counting;
+    if (MonitorState* s = State()) {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->startup.Reset(true);
+        s->notice = Notice::Counting;
     }
     Report(Warning::SysReset, true);
 }

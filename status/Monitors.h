@@ -3,6 +3,7 @@
 // (service interval and operating hours), and the SERVICE_CLEAR handler.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include <functional>
 
 namespace status {
@@ -26,6 +27,13 @@ struct MonitorHooks {
     // waits, pass by pass, until this turns false.
     std::function<bool()> outputsBusy;
 };
+// The hooks, the tasks and their stopwatches; everything here does
+// nothing without it.
+struct MonitorState;
+ModuleSlot<MonitorState>& MonitorsSlot();
+// Boot step 7 (with the status flag list): the state, no tasks yet.
+void InitMonitorState(ModuleOwner<MonitorState>& owner);
+
 void SetMonitorHooks(MonitorHooks hooks);
 // Changes some of the hooks and keeps the others (each module fills its own).
 void UpdateMonitorHooks(const std::function<void(MonitorHooks& hooks)>& edit);

@@ -9,8 +9,11 @@
 
 namespace status {
 
-void InitStatusFlags(ModuleOwner<NamedObjectList>& flagList) {
-    InitStatusFlagList(flagList);
+void InitStatusFlags(StatusOwners& owners) {
+    InitOutputs(owners.outputs);
+    InitStatusFlagList(owners.flagList);
+    InitWarnings(owners.warnings);
+    InitMonitorState(owners.monitors);
 }
 
 void CreateStatusFlags() {
@@ -31,13 +34,16 @@ void RaiseStartupNotice() {
     RaiseSystemReset();
 }
 
-void ShutdownStatus(ModuleOwner<NamedObjectList>& flagList) {
+void ShutdownStatus(StatusOwners& owners) {
     DestroyMonitors();
     if (settings::SetupVariableList* vars = settings::Variables())
         vars->AttachHandler(settings::varid::kServiceClear, nullptr);
     SetWarningDisplay(nullptr);
     DestroyWarningFlags();
-    ShutdownStatusFlagList(flagList);
+    ShutdownStatusFlagList(owners.flagList);
+    owners.monitors.Reset();
+    owners.warnings.Reset();
+    owners.outputs.Reset();
 }
 
 } // namespace status

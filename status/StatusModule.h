@@ -2,15 +2,24 @@
 // monitors and the system-reset notice, in the order the boot calls them.
 #pragma once
 
-#include "framework/ModuleSlot.h"
-
-class NamedObjectList;
+#include "status/Monitors.h"
+#include "status/StatusFlag.h"
+#include "status/StatusOutputs.h"
+#include "status/Warnings.h"
 
 namespace status {
 
-// Boot step 7: the status lock "stsm" and the status flag list, kept by
-// `flagList`.
-void InitStatusFlags(ModuleOwner<NamedObjectList>& flagList);
+// What the status module is made of.
+struct StatusOwners {
+    ModuleOwner<StatusOutputs> outputs{OutputsSlot()};
+    ModuleOwner<NamedObjectList> flagList{StatusFlagListSlot()};
+    ModuleOwner<WarningState> warnings{WarningsSlot()};
+    ModuleOwner<MonitorState> monitors{MonitorsSlot()};
+};
+
+// Boot step 7: the status lock "stsm", the outputs, the status flag list,
+// the warnings' and the monitors' state, kept by `owners`.
+void InitStatusFlags(StatusOwners& owners);
 // Boot step 8: the warning flags of the instrument and the SERVICE_CLEAR
 // handler (the setup variables exist from step 3).
 void CreateStatusFlags();
@@ -23,6 +32,6 @@ void StartStatus();
 void RaiseStartupNotice();
 // End of the run (after the kernel has stopped) and tests: tasks, flags,
 // list.
-void ShutdownStatus(ModuleOwner<NamedObjectList>& flagList);
+void ShutdownStatus(StatusOwners& owners);
 
 } // namespace status

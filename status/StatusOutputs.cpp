@@ -9,8 +9,10 @@
 namespace status {
 namespace {
 
+} // namespace
+
 // Guarded by the status lock.
-struct Outputs {
+struct StatusOutputs {
     OutputWriter writer;
     std::array<bool, kOutputCount> state{};
     std::array<int, kOutputCount> writes{};
@@ -18,10 +20,9 @@ struct Outputs {
     StatusFlag* maintenance[2] = {nullptr, nullptr};
 };
 
-Outputs& State() {
-    static Outputs* const o = new Outputs;
-    return *o;
-}
+namespace {
+
+constinit ModuleSlot<StatusOutputs> gSlot;
 
 bool Active(const StatusFlag* f) {
     return f && f->IsActive();
@@ -33,8 +34,7 @@ bool AnyActive(std::initializer_list<Warning> warnings) {
     return false;
 }
 
-bool Compute(Output output) {
-    const Outputs& o = State();
+bool Compute(const StatusOutputs& o, Output output) {
     switch (output) {
     case Output::SystemOk:
         return !Active(o.diagnostic) &&
@@ -55,8 +55,7 @@ bool Compute(Output output) {
     return false;
 }
 
-void WriteLocked(Output output, bool on) {
-    Outputs& o = State();
+void WriteLocked(StatusOutputs& o, Output output, bool on) {
     const auto i = static_cast<size_t>(output);
     o.state[i] = on;
     ++o.writes[i];
@@ -71,54 +70,69 @@ const char* OutputName(Output output) {
     return names[static_cast<int>(output)];
 }
 
+ModuleSlot<StatusOutputs>& OutputsSlot() {
+    return gSlot;
+}
+
+void InitOutputs(ModuleOwner<StatusOutputs>& owner) {
+    SemaphoreLock lock(StatusLock());
+    owner.Create();
+}
+
 void SetOutputWriter(OutputWriter writer) {
     SemaphoreLock lock(StatusLock());
-    State().writer = std::move(writer);
+    if (StatusOutputs* o = gSlot.Get()) o->writer = std::move(writer);
 }
 
 bool OutputState(Output output) {
     SemaphoreLock lock(StatusLock());
-    return State().state[static_cast<size_t>(output)];
+    StatusOutputs* o = gSlot.Get();
+    return o && o->state[static_cast<size_t>(output)];
 }
 
 int OutputWriteCount(Output output) {
     SemaphoreLock lock(StatusLock());
-    return State().writes[static_cast<size_t>(output)];
+    StatusOutputs* o = gSlot.Get();
+    return o ? o->writes[static_cast<size_t>(output)] : 0;
 }
 
 void SetDiagnosticFlag(StatusFlag* flag) {
     SemaphoreLock lock(StatusLock());
-    State().diagnostic = flag;
+    if (StatusOutputs* o = gSlot.Get()) o->diagnostic = flag;
 }
 
 void SetMaintenanceFlags(StatusFlag* first, StatusFlag* second) {
     SemaphoreLock lock(StatusLock());
-    State().maintenance[0] = first;
-    State().maintenance[1] = second;
+    StatusOutputs* o = gSlot.Get();
+    if (!o) return;
+    o->maintenance[0] = first;
+    o->maintenance[1] = second;
 }
 
 StatusFlag* DiagnosticFlag() {
     SemaphoreLock lock(StatusLock());
-    return State().diagnostic;
+    StatusOutputs* o = gSlot.Get();
+    return o ? o->diagnostic : nullptr;
 }
 
 void UpdateOutput(Output output) {
     SemaphoreLock lock(StatusLock());
-    WriteLocked(output, Compute(output));
+    if (StatusOutputs* o = gSlot.Get()) WriteLocked(*o, output, Compute(*o, output));
 }
 
 void WriteOutput(Output output, bool on) {
     SemaphoreLock lock(StatusLock());
-    WriteLocked(output, on);
+    if (StatusOutputs* o = gSlot.Get()) WriteLocked(*o, output, on);
 }
 
 void ResetOutputsForTests() {
     SemaphoreLock lock(StatusLock());
-    Outputs& o = State();
-    o.state.fill(false);
-    o.writes.fill(0);
-    o.diagnostic = nullptr;
-    o.maintenance[0] = o.maintenance[1] = nullptr;
+    StatusOutputs* o = gSlot.Get();
+    if (!o) return;
+    o->state.fill(false);
+    o->writes.fill(0);
+    o->diagnostic = nullptr;
+    o->maintenance[0] = o->maintenance[1] = nullptr;
 }
 
 } // namespace status

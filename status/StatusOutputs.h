@@ -1,6 +1,8 @@
 // The four status outputs and the flags they are computed from.
 #pragma once
 
+#include "framework/ModuleSlot.h"
+
 #include <functional>
 
 class StatusFlag;
@@ -9,6 +11,13 @@ namespace status {
 
 enum class Output : int { SystemOk, TempAlarm, PressAlarm, DiagMode };
 constexpr int kOutputCount = 4;
+
+// The outputs' states, their writer and the flags they follow; everything
+// below does nothing without it.
+struct StatusOutputs;
+ModuleSlot<StatusOutputs>& OutputsSlot();
+// Boot step 7 (with the status flag list): every output off, no writer.
+void InitOutputs(ModuleOwner<StatusOutputs>& owner);
 
 // The output's signal name ("ST_SYSTEM_OK", ...).
 const char* OutputName(Output output);

@@ -73,27 +73,31 @@ const Row kRows[kWarningCount] = {
     {{"WANALOGCAL", kBase + 24, "ANALOG CAL WARNING"}, {1, true, 15743, kSystemOk}},
 };
 
-struct Shared {
+} // namespace
+
+struct WarningState {
     std::mutex mutex; // the hooks; copied out before they are called
     WarningDisplayFn display;
     WarningHooks hooks;
+    std::array<std::unique_ptr<AppStatusFlag>, kWarningCount> flags;
 };
 
-Shared& State() {
-    static Shared* const s = new Shared;
-    return *s;
-}
+namespace {
 
-std::array<std::unique_ptr<AppStatusFlag>, kWarningCount> gFlags;
+constinit ModuleSlot<WarningState> gSlot;
 
 WarningDisplayFn DisplayHook() {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().display;
+    WarningState* s = gSlot.Get();
+    if (!s) return {};
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->display;
 }
 
 WarningHooks Hooks() {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    return State().hooks;
+    WarningState* s = gSlot.Get();
+    if (!s) return {};
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->hooks;
 }
 
 bool LatchWarningsOn(const WarningHooks& hooks) {
@@ -148,36 +152,52 @@ bool WarningOfMessage(uint16_t messageId, Warning& out) {
     return false;
 }
 
+ModuleSlot<WarningState>& WarningsSlot() {
+    return gSlot;
+}
+
+void InitWarnings(ModuleOwner<WarningState>& owner) {
+    owner.Create();
+}
+
 AppStatusFlag* WarningFlag(Warning w) {
     const int i = static_cast<int>(w);
-    return i >= 0 && i < kWarningCount ? gFlags[static_cast<size_t>(i)].get() : nullptr;
+    WarningState* s = gSlot.Get();
+    return s && i >= 0 && i < kWarningCount ? s->flags[static_cast<size_t>(i)].get() : nullptr;
 }
 
 void SetWarningDisplay(WarningDisplayFn fn) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().display = std::move(fn);
+    WarningState* s = gSlot.Get();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->display = std::move(fn);
 }
 
 void SetWarningHooks(WarningHooks hooks) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().hooks = std::move(hooks);
+    WarningState* s = gSlot.Get();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->hooks = std::move(hooks);
 }
 
 void CreateWarningFlags() {
     DestroyWarningFlags();
+    WarningState* s = gSlot.Get();
+    if (!s) return;
     for (int i = 0; i < kWarningCount; ++i) {
         const Row& row = kRows[i];
         if (row.flag.threshold == 0) continue;
         const Warning w = static_cast<Warning>(i);
-        gFlags[static_cast<size_t>(i)] = std::make_unique<AppStatusFlag>(
+        s->flags[static_cast<size_t>(i)] = std::make_unique<AppStatusFlag>(
             row.flag.flagId, row.flag.enabled, row.flag.threshold,
             [w](AppStatusFlag& f) { OnFlagChanged(w, f); }, row.info.name);
     }
 }
 
 void DestroyWarningFlags() {
-    for (auto& f : gFlags)
-        f.reset();
+    if (WarningState* s = gSlot.Get())
+        for (auto& f : s->flags)
+            f.reset();
 }
 
 } // namespace status

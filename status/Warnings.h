@@ -3,6 +3,7 @@
 // status outputs.
 #pragma once
 
+#include "framework/ModuleSlot.h"
 #include "status/StatusFlag.h"
 
 #include <cstdint>
@@ -50,6 +51,13 @@ struct WarningInfo {
 const WarningInfo& InfoOf(Warning w);
 // The warning whose message has this ID; false when none has.
 bool WarningOfMessage(uint16_t messageId, Warning& out);
+
+// The warning flags with the display and the hooks they call; everything
+// below does nothing without it.
+struct WarningState;
+ModuleSlot<WarningState>& WarningsSlot();
+// Boot step 7 (with the status flag list): the state, no flags yet.
+void InitWarnings(ModuleOwner<WarningState>& owner);
 
 // The flag behind a warning; null for the five without one and before
 // CreateWarningFlags. The owning modules report to these.

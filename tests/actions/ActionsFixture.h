@@ -17,6 +17,7 @@
 #include "remote/TokenVocabulary.h"
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
+#include "status/StatusModule.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
     ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
     ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
     iomap::IOOwners io_;
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
     ModuleOwner<remote::TokenVocabulary> vocabulary_{remote::VocabularySlot()};
     ModuleOwner<EPC_Device> board_{board::BoardSlot()};

@@ -7,6 +7,7 @@
 #include "flow/FlowModule.h"
 #include "io/map/IOMap.h"
 #include "status/StatusFlag.h"
+#include "status/StatusModule.h"
 #include "status/Warnings.h"
 #include "tests/support/InstrumentBase.h"
 
@@ -24,7 +25,7 @@ class FlowTest : public ::testing::Test {
 protected:
     ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
     iomap::IOOwners io_;
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     void SetUp() override;
     void TearDown() override;
 

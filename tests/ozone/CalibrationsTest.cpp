@@ -24,7 +24,7 @@ namespace {
 class CalibrationsTest : public ::testing::Test {
 protected:
     OzoneOwners ozone_;
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     std::vector<std::string> shown;
     int standbys = 0;

@@ -30,7 +30,7 @@ class OzoneModuleTest : public ::testing::Test {
 protected:
     OzoneOwners ozone_;
     iomap::IOOwners io_;
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     void SetUp() override {
         testsupport::BaseOptions o;
         o.tag = "ozone";

@@ -26,7 +26,7 @@ class StepMenuTest : public ::testing::Test {
 protected:
     ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
     OzoneOwners ozone_;
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     void SetUp() override {
         testsupport::BaseOptions o;
         o.tag = "stepmenu";

@@ -20,6 +20,7 @@
 #include "remote/families/Families.h"
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
+#include "status/StatusModule.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
     ModuleOwner<NamedObjectList> configDescription_{ConfigDescriptionSlot()};
     iomap::IOOwners io_;
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
     ModuleOwner<EPC_Device> board_{board::BoardSlot()};
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};

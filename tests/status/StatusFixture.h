@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "settings/VariableTypes.h"
 #include "status/StatusFlag.h"
+#include "status/StatusModule.h"
 #include "status/Warnings.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ void StopBase(ModuleOwner<settings::SetupVariableList>& variables);
 
 class StatusTest : public ::testing::Test {
 protected:
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;

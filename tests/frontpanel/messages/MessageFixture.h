@@ -9,6 +9,7 @@
 #include "frontpanel/messages/TextStrings.h"
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
+#include "status/StatusModule.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ private:
 class MessageTest : public ::testing::Test {
 protected:
     ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
-    ModuleOwner<NamedObjectList> statusFlags_{status::StatusFlagListSlot()};
+    status::StatusOwners statusFlags_;
     ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
