@@ -179,16 +179,16 @@ void Assembly::WireStorage() {
     plan_.Add({.name = "storage",
                .step = BootStep::Storage,
                .create =
-                   [] {
+                   [this] {
                        tables::RegisterTableClasses();
                        const StartupOptions& o = boot::Options();
                        storage::StorageOptions so;
                        so.configFileName = o.configFile;
                        so.resourceFileName = o.resourceFile;
                        so.dataSize = o.dataSize;
-                       storage::InitStorage(so, board::Board()->Lock());
+                       storage::InitStorage(owners_->storage, so, board::Board()->Lock());
                    },
-               .shutdown = [] { storage::ShutdownStorage(); }});
+               .shutdown = [this] { storage::ShutdownStorage(owners_->storage); }});
     plan_.Add({.name = "resources", .step = BootStep::RemoveResources, .create = [] {
                    storage::RemoveResourceDevice();
                }});

@@ -27,11 +27,13 @@
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
+#include "storage/StorageModule.h"
 
 // The test channel of the run (host/ModuleTestWiring.cpp).
 ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
 
 struct ModuleOwners {
+    ModuleOwner<storage::StorageModule> storage{storage::StorageSlot()};
     actions::ActionsOwners actions;
     ModuleOwner<gas::GasSourcesModule> gasSources{gas::GasSourcesSlot()};
     ModuleOwner<gas::GasesModule> gases{gas::GasesSlot()};

@@ -13,10 +13,8 @@
 
 namespace storage {
 
-namespace {
-
-struct Module {
-    std::mutex mutex;
+struct StorageModule {
+    std::mutex mutex; // the devices while one is removed
     std::unique_ptr<FileSystem> fs;
     std::unique_ptr<StorageDevice> data;
     std::unique_ptr<StorageDevice> config;
@@ -25,10 +23,9 @@ struct Module {
     bool configInitialised = false;
 };
 
-Module& GetModule() {
-    static Module instance;
-    return instance;
-}
+namespace {
+
+constinit ModuleSlot<StorageModule> gSlot;
 
 struct DeviceParams {
     const char* name;
@@ -59,7 +56,7 @@ std::unique_ptr<StorageDevice> MountDevice(const DeviceParams& params, AMXSemaph
 }
 
 // Each deletion flushes the device's host file.
-void ReleaseDevices(Module& m) {
+void ReleaseDevices(StorageModule& m) {
     for (auto* device : {&m.data, &m.config, &m.resource}) {
         if (!*device) continue;
         if (m.fs) m.fs->RemoveDevice(device->get());
@@ -77,10 +74,15 @@ uint32_t DataDeviceSize(uint32_t dataSizeOption) {
     return size;
 }
 
-int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore) {
-    Module& m = GetModule();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    ReleaseDevices(m); // a second start in the same process begins afresh
+ModuleSlot<StorageModule>& StorageSlot() {
+    return gSlot;
+}
+
+int InitStorage(ModuleOwner<StorageModule>& owner, const StorageOptions& options,
+                AMXSemaphore& boardSemaphore) {
+    ShutdownStorage(owner); // a second start in the same process begins afresh
+    auto made = std::make_unique<StorageModule>();
+    StorageModule& m = *made;
     m.fs = std::make_unique<FileSystem>();
     bool initialised = false;
     m.data =
@@ -100,11 +102,14 @@ int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore) {
     m.resource =
         MountDevice({"RESOURCE", kResourceId, 20, options.resourceFileName, 0x8000, 7, 0, 128},
                     boardSemaphore, *m.fs, initialised);
-    return (m.data ? 1 : 0) + (m.config ? 1 : 0) + (m.resource ? 1 : 0);
+    const int mounted = (m.data ? 1 : 0) + (m.config ? 1 : 0) + (m.resource ? 1 : 0);
+    owner.Install(std::move(made));
+    return mounted;
 }
 
 FileSystem* FileSystemInstance() {
-    return GetModule().fs.get();
+    StorageModule* m = gSlot.Get();
+    return m ? m->fs.get() : nullptr;
 }
 
 StorageDevice* Device(const char* name) {
@@ -113,24 +118,33 @@ StorageDevice* Device(const char* name) {
 }
 
 bool DataInitialised() {
-    return GetModule().dataInitialised;
+    StorageModule* m = gSlot.Get();
+    return m && m->dataInitialised;
 }
 bool ConfigInitialised() {
-    return GetModule().configInitialised;
+    StorageModule* m = gSlot.Get();
+    return m && m->configInitialised;
 }
 
 void RemoveResourceDevice() {
-    Module& m = GetModule();
+    StorageModule* module = gSlot.Get();
+    if (!module) return;
+    StorageModule& m = *module;
     std::lock_guard<std::mutex> lock(m.mutex);
     if (!m.resource) return;
     if (m.fs) m.fs->RemoveDevice(m.resource.get());
     m.resource.reset();
 }
 
-void ShutdownStorage() {
-    Module& m = GetModule();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    ReleaseDevices(m);
+void ShutdownStorage(ModuleOwner<StorageModule>& owner) {
+    StorageModule* m = owner.Get();
+    if (!m) return;
+    gSlot.ClearIf(m); // no new reader finds the devices while they go
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        ReleaseDevices(*m);
+    }
+    owner.Reset();
 }
 
 } // namespace storage

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/ModuleSlot.h"
 
 #include <cstdint>
 
@@ -29,10 +30,16 @@ constexpr uint32_t kFlushDelayMs = 1000;
 // within 0x20000 to 0x100000. ("data.bin" itself is always 2 MB.)
 uint32_t DataDeviceSize(uint32_t dataSizeOption);
 
+// The file system, its devices and what the start found.
+struct StorageModule;
+ModuleSlot<StorageModule>& StorageSlot();
+
 // Creates the file system and each device, mounts it and adds it when the
 // mount succeeds; a device that does not mount is deleted and left out.
-// Returns the number of devices mounted.
-int InitStorage(const StorageOptions& options, AMXSemaphore& boardSemaphore);
+// `owner` keeps them (what it held before goes first). Returns the number
+// of devices mounted.
+int InitStorage(ModuleOwner<StorageModule>& owner, const StorageOptions& options,
+                AMXSemaphore& boardSemaphore);
 
 // Null before InitStorage and after ShutdownStorage.
 FileSystem* FileSystemInstance();
@@ -40,13 +47,14 @@ FileSystem* FileSystemInstance();
 StorageDevice* Device(const char* name);
 
 // Whether this start restored or formatted the volume (kept after the
-// device itself is gone).
+// device itself is gone, until the shutdown).
 bool DataInitialised();
 bool ConfigInitialised();
 
 // Boot step 28: the resource sections are loaded, the volume goes.
 void RemoveResourceDevice();
-// Deletes every device (each flushes its host file), then the file system.
-void ShutdownStorage();
+// Deletes every device (each flushes its host file), then the file system
+// and the rest of the owner's module.
+void ShutdownStorage(ModuleOwner<StorageModule>& owner);
 
 } // namespace storage

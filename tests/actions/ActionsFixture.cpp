@@ -41,7 +41,7 @@ void ActionsTest::SetUp() {
     tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = N480_RESOURCE_IMAGE;
-    storage::InitStorage(so, cpu->Lock());
+    storage::InitStorage(storage_, so, cpu->Lock());
     FileSystem* fs = storage::FileSystemInstance();
     ASSERT_NE(fs, nullptr);
     settings::InitSetupVariables(variables_, fs);
@@ -87,7 +87,7 @@ void ActionsTest::TearDown() {
     status::ShutdownStatus(statusFlags_);
     variables_.Reset();
     messages::ShutdownTextStrings(texts_);
-    storage::ShutdownStorage();
+    storage::ShutdownStorage(storage_);
     board_.Reset();
     kernel::ShutdownKernel();
     kernel::detail::SetRunning(true);

@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
+#include "storage/StorageModule.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ private:
 
 class ActionsTest : public ::testing::Test {
 protected:
+    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     actions::ActionsOwners actions_;
     ModuleOwner<gas::GasSourcesModule> gasSources_{gas::GasSourcesSlot()};
     ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};

@@ -58,6 +58,7 @@ bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
 // resource database, the setup variables, the CPU board, then the map.
 class IOMapTest : public ::testing::Test {
 protected:
+    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     iomap::IOOwners io_;
     ModuleOwner<EPC_Device> board_{board::BoardSlot()};
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
@@ -77,7 +78,7 @@ protected:
         tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
-        ASSERT_EQ(storage::InitStorage(so, cpu_->Lock()), 3);
+        ASSERT_EQ(storage::InitStorage(storage_, so, cpu_->Lock()), 3);
         settings::InitSetupVariables(variables_, storage::FileSystemInstance());
         RegisterClass(46168, "ETextString", &MakeObject<TextStandIn>);
         storage::LoadList(texts_, *storage::FileSystemInstance(), "RESOURCE/Text Strings", 2);
@@ -89,7 +90,7 @@ protected:
         iomap::ShutdownIO(io_);
         kernel::StopKernel(0);
         variables_.Reset();
-        storage::ShutdownStorage();
+        storage::ShutdownStorage(storage_);
         board_.Reset();
         InstallTextLookup(nullptr, nullptr);
         texts_.ClearList();

@@ -39,7 +39,7 @@ void FamiliesTest::SetUp() {
     tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = N480_RESOURCE_IMAGE;
-    ASSERT_EQ(storage::InitStorage(so, cpu->Lock()), 3);
+    ASSERT_EQ(storage::InitStorage(storage_, so, cpu->Lock()), 3);
     FileSystem* files = storage::FileSystemInstance();
     ASSERT_TRUE(messages::InitTextStrings(texts_, files));
     ASSERT_TRUE(settings::InitSetupVariables(variables_, files));
@@ -87,7 +87,7 @@ void FamiliesTest::TearDown() {
     iomap::ShutdownIO(io_);
     variables_.Reset();
     messages::ShutdownTextStrings(texts_);
-    storage::ShutdownStorage();
+    storage::ShutdownStorage(storage_);
     board_.Reset();
     kernel::ShutdownKernel();
     kernel::detail::SetRunning(true); // as before any kernel ran, for later tests

@@ -21,6 +21,7 @@
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
+#include "storage/StorageModule.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ namespace remote::test {
 
 class FamiliesTest : public ::testing::Test {
 protected:
+    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
     ModuleOwner<NamedObjectList> configDescription_{ConfigDescriptionSlot()};
     iomap::IOOwners io_;

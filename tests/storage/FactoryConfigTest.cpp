@@ -20,15 +20,16 @@ namespace {
 
 class StorageModuleTest : public ::testing::Test {
 protected:
+    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     void SetUp() override { InitObjectFramework(97); }
     void TearDown() override {
-        storage::ShutdownStorage();
+        storage::ShutdownStorage(storage_);
         storage::SetResetHook(nullptr);
     }
 
     int Start(const storage::StorageOptions& options = {}) {
-        storage::ShutdownStorage();
-        return storage::InitStorage(options, board);
+        storage::ShutdownStorage(storage_);
+        return storage::InitStorage(storage_, options, board);
     }
 
     static int Save(const char* path, uint32_t value) {
@@ -68,7 +69,7 @@ TEST_F(StorageModuleTest, FirstStartMakesBothVolumesSecondStartFindsThem) {
     ASSERT_NE(storage::Device("config"), nullptr);
     ASSERT_EQ(Save("CONFIG/N480 Vars-2", 1234), kOk);
     ASSERT_EQ(Save("DATA/N480 O3Csh-4", 99), kOk);
-    storage::ShutdownStorage();
+    storage::ShutdownStorage(storage_);
     EXPECT_EQ(storage::FileSystemInstance(), nullptr);
     EXPECT_EQ(ReadHostFile("config.bin").size(), 32768u);
     EXPECT_EQ(ReadHostFile("data.bin").size(), 2097152u);
@@ -100,7 +101,7 @@ TEST_F(StorageModuleTest, ConfigurationFileOtherThanTheDefault) {
     options.configFileName = "data.bin";
     EXPECT_EQ(Start(options), 1);
     EXPECT_EQ(storage::Device("CONFIG"), nullptr);
-    storage::ShutdownStorage();
+    storage::ShutdownStorage(storage_);
     EXPECT_EQ(ReadHostFile("data.bin").size(), 2097152u);
 }
 

@@ -58,7 +58,7 @@ bool InstrumentBase::Start(const BaseOptions& options) {
     tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = options.resourceImage;
-    storageStatus_ = storage::InitStorage(so, cpu_->Lock());
+    storageStatus_ = storage::InitStorage(storage_, so, cpu_->Lock());
     if (storage::FileSystemInstance() == nullptr) {
         ADD_FAILURE() << "storage did not start on " << options.resourceImage;
         return false;
@@ -75,7 +75,7 @@ bool InstrumentBase::Start(const BaseOptions& options) {
 void InstrumentBase::Stop() {
     if (!started_) return;
     variables_.Reset();
-    storage::ShutdownStorage();
+    storage::ShutdownStorage(storage_);
     board_.Reset();
     cpu_ = nullptr;
     InstallTextLookup(nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "framework/NamedObjectList.h"
 #include "io/board/Board.h"
 #include "settings/Settings.h"
+#include "storage/StorageModule.h"
 
 #include <filesystem>
 
@@ -41,6 +42,7 @@ public:
 
 private:
     std::filesystem::path dir_, previous_;
+    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     ModuleOwner<EPC_Device> board_{board::BoardSlot()};
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     EPC_Device* cpu_ = nullptr;

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 class PlantOnMapTest : public ::testing::Test {
 protected:
+    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     iomap::IOOwners io_;
     ModuleOwner<EPC_Device> board_{board::BoardSlot()};
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
@@ -44,7 +45,7 @@ protected:
         tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
-        ASSERT_EQ(storage::InitStorage(so, cpu_->Lock()), 3);
+        ASSERT_EQ(storage::InitStorage(storage_, so, cpu_->Lock()), 3);
         settings::InitSetupVariables(variables_, storage::FileSystemInstance());
         iomap::BuildOptions options;
         options.fs = storage::FileSystemInstance();
@@ -61,7 +62,7 @@ protected:
         iomap::ShutdownIO(io_);
         kernel::StopKernel(0);
         variables_.Reset();
-        storage::ShutdownStorage();
+        storage::ShutdownStorage(storage_);
         board_.Reset();
         kernel::ShutdownKernel();
         kernel::detail::SetRunning(true);
