@@ -188,13 +188,6 @@ std::unique_ptr<BasicAction> EditChoice(RememberedActions& remembered, uint16_t 
     }
 }
 
-// The instrument's remembered actions; a stand-in before the boot made them.
-RememberedActions& Memory() {
-    if (RememberedActions* r = Remembered()) return *r;
-    static RememberedActions standIn;
-    return standIn;
-}
-
 bool SequencesExist(SequenceList& list) {
     if (!list.AcquireShared(0)) return false;
     const bool any = list.Count() > 0;
@@ -322,10 +315,11 @@ bool RunGenerateChoice(ActionModule& module, RememberedActions& remembered, uint
 void RunGenerateKey() {
     keyboard::KeyboardDriver* kb = keyboard::Driver();
     ActionModule* module = Module();
-    if (!kb || !module) return;
+    RememberedActions* remembered = Remembered();
+    if (!kb || !module || !remembered) return;
     messages::SuspendDisplays();
     if (keyboard::RunWithCurrent(menuid::kMenuGenerate, kAutoCode))
-        RunGenerateChoice(*module, Memory(), keyboard::CurrentCode(menuid::kMenuGenerate));
+        RunGenerateChoice(*module, *remembered, keyboard::CurrentCode(menuid::kMenuGenerate));
     edit::clearLine(*kb);
     messages::ResumeDisplays();
 }
@@ -345,9 +339,10 @@ void RunFourthKey() {
         module->RestartConcDisplay();
         return;
     }
-    if (!SequencesExist(module->Sequences())) return;
+    RememberedActions* memory = Remembered();
+    if (!memory || !SequencesExist(module->Sequences())) return;
     messages::SuspendDisplays();
-    RememberedActions& remembered = Memory();
+    RememberedActions& remembered = *memory;
     std::unique_ptr<ExecSeqAction> copy = remembered.SequenceRun();
     if (EditExecSeq(*copy, module->Sequences())) {
         remembered.Remember(*copy);

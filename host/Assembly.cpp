@@ -991,10 +991,13 @@ void Assembly::WireOzone() {
         m->Submit(a, false);
     };
     calibration.standby = [] { actions::StandbyIfFlowing(); };
-    ozone::SetCalibrationActions(std::move(calibration));
-    plan_.Add({.name = "ozone generator", .step = BootStep::OzoneGenerator, .create = [this] {
-                   ozone::InitGenerator(owners_->ozone, storage::FileSystemInstance());
-               }});
+    plan_.Add({.name = "ozone generator",
+               .step = BootStep::OzoneGenerator,
+               .create =
+                   [this, calibration] {
+                       ozone::InitGenerator(owners_->ozone, storage::FileSystemInstance());
+                       ozone::SetCalibrationActions(calibration);
+                   }});
     // Generator and photometer start and go together.
     plan_.Add({.name = "photometer",
                .step = BootStep::Photometer,
@@ -1008,11 +1011,7 @@ void Assembly::WireOzone() {
                        ozone::StartGenerator();
                        ozone::StartPhotometer();
                    },
-               .shutdown =
-                   [this] {
-                       ozone::ShutdownOzone(owners_->ozone);
-                       ozone::SetCalibrationActions({});
-                   }});
+               .shutdown = [this] { ozone::ShutdownOzone(owners_->ozone); }});
 }
 
 // The mass flow controllers (step 19): their pressure supervision runs in

@@ -60,21 +60,13 @@ std::vector<CalPointSpec> CalibrationPoints() {
     return points;
 }
 
-CalibrationActions& Actions() {
-    static CalibrationActions actions; // set once by the assembly before the tasks run
-    return actions;
-}
-
 } // namespace
-
-void SetCalibrationActions(CalibrationActions actions) {
-    Actions() = std::move(actions);
-}
 
 CalibrationUi PanelCalibrationUi() {
     CalibrationUi ui;
-    ui.submitManual = Actions().submitManual;
-    ui.standby = Actions().standby;
+    CalibrationActions actions = CalibrationActionsInForce();
+    ui.submitManual = std::move(actions.submitManual);
+    ui.standby = std::move(actions.standby);
     if (!panel::Get()) return ui;
     ui.show = [](const char* text) {
         if (panel::Services* p = panel::Get()) {

@@ -94,7 +94,9 @@ struct CalibrationActions {
     std::function<void(float diluentLpm, float driveMv, bool measure)> submitManual;
     std::function<void()> standby;
 };
+// Kept by the generator's module (nothing without it).
 void SetCalibrationActions(CalibrationActions actions);
+CalibrationActions CalibrationActionsInForce();
 // A CalibrationUi on the front panel's keys, line and editors with those
 // actions (the menus run the procedures through it).
 CalibrationUi PanelCalibrationUi();

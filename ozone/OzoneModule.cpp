@@ -14,6 +14,7 @@
 #include "io/map/IOMap.h"
 #include "io/tables/CalPoint.h"
 #include "ozone/GeneratorControl.h"
+#include "ozone/Ozone.h"
 #include "ozone/OzoneVariables.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -129,6 +130,7 @@ struct GeneratorModule {
     CalPointList points; // "CONFIG/N480 O3Pts-4"
     std::function<bool()> flowActive;
     std::function<bool()> inStandby;
+    CalibrationActions calibration; // set by the assembly before the tasks run
     std::atomic<bool> started{false};
 };
 
@@ -392,6 +394,15 @@ void StartGenerator() {
     if (g->lampTemp) g->lampTemp->Run(false);
     g->started = true;
     ApplyOptions();
+}
+
+void SetCalibrationActions(CalibrationActions actions) {
+    if (GeneratorModule* g = Gen()) g->calibration = std::move(actions);
+}
+
+CalibrationActions CalibrationActionsInForce() {
+    GeneratorModule* g = Gen();
+    return g ? g->calibration : CalibrationActions{};
 }
 
 void SetActionQueries(std::function<bool()> flowActive, std::function<bool()> inStandby) {
