@@ -28,7 +28,6 @@ constexpr int kScript = ids::kw::kScript;
 constexpr int32_t kDualOutputOption = 0x80;
 constexpr int kUploadTokenMs = 1000;
 
-
 void AnnounceOnMain(const EString& text) {
     auto* main = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol());
     if (main) main->Reply('C', text, remote::VTRProtocol::Suppress::WhenQuiet);

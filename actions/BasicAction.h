@@ -3,8 +3,8 @@
 // origins and value kinds the action types share.
 #pragma once
 
-#include "framework/RootObject.h"
 #include "framework/ModuleSlot.h"
+#include "framework/RootObject.h"
 #include "ozone/GeneratorMessages.h"
 
 #include <cstdint>

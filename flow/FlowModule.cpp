@@ -87,8 +87,7 @@ MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char
 
 } // namespace
 
-MFControllerList& InitFlowControllers(ModuleOwner<MFControllerList>& owner,
-                                      const FlowOptions& o) {
+MFControllerList& InitFlowControllers(ModuleOwner<MFControllerList>& owner, const FlowOptions& o) {
     MFControllerList::Environment env = o.environment;
     if (!env.inputValve && o.map) env.inputValve = o.map->Find<DigOutChannel>("INPUT_VALVE");
     if (!env.pressureLimits) env.pressureLimits = &PressureLimits;

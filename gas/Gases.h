@@ -4,8 +4,8 @@
 // remote GETUNITNAMES and GETGASNAMES print.
 #pragma once
 
-#include "framework/NamedObjectList.h"
 #include "framework/ModuleSlot.h"
+#include "framework/NamedObjectList.h"
 #include "gas/EGasDesc.h"
 #include "gas/EUnitDesc.h"
 

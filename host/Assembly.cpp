@@ -253,15 +253,14 @@ void ReportPorts() {
 // Text strings, status flags, monitors and the message display, with the
 // start-up messages and the first message once the boot is through.
 void Assembly::WireStatusAndMessages() {
-    plan_.Add({.name = "text strings",
-               .step = BootStep::TextStrings,
-               .create =
-                   [this] {
-                       messages::InitTextStrings(owners_->texts, storage::FileSystemInstance());
-                   },
-               .shutdown = [this] { messages::ShutdownTextStrings(owners_->texts); }});
+    plan_.Add(
+        {.name = "text strings",
+         .step = BootStep::TextStrings,
+         .create =
+             [this] { messages::InitTextStrings(owners_->texts, storage::FileSystemInstance()); },
+         .shutdown = [this] { messages::ShutdownTextStrings(owners_->texts); }});
     plan_.Add({.name = "status flag list", .step = BootStep::StatusFlagList, .create = [this] {
-                   status::InitStatusFlags(owners_->statusFlags);
+                   status::InitStatusFlags(owners_->status);
                }});
     plan_.Add({.name = "status flags", .step = BootStep::StatusFlags, .create = [] {
                    status::CreateStatusFlags();
@@ -272,15 +271,15 @@ void Assembly::WireStatusAndMessages() {
                .step = BootStep::Monitors,
                .create = [] { status::InitMonitors(); },
                .start = [] { status::StartStatus(); },
-               .shutdown = [this] { status::ShutdownStatus(owners_->statusFlags); }});
+               .shutdown = [this] { status::ShutdownStatus(owners_->status); }});
     // The message display starts last of all (its step is the last with a
     // start) and goes first, before the modules whose values it shows.
     plan_.Add({.name = "display messages",
                .step = BootStep::DisplayMessages,
                .create =
                    [this] {
-                       messages::InitDisplayMessages(owners_->messages, storage::FileSystemInstance(),
-                                                     console_.get());
+                       messages::InitDisplayMessages(owners_->messages,
+                                                     storage::FileSystemInstance(), console_.get());
                        LabelMessageKeys();
                    },
                .start = [] { messages::StartDisplayMessages(); },
@@ -352,14 +351,15 @@ void Assembly::WireRemote() {
                .step = BootStep::StartPorts,
                .create = [] { remote::ports::StartPorts(); },
                .beforeStop = [] { remote::ports::StopPorts(); }});
-    plan_.Add({.name = "configuration description",
-               .step = BootStep::ConfigDescription,
-               .create =
-                   [this] {
-                       remote::InitConfigDescription(owners_->configDescription,
-                                                     storage::FileSystemInstance());
-                   },
-               .shutdown = [this] { remote::ShutdownConfigDescription(owners_->configDescription); }});
+    plan_.Add(
+        {.name = "configuration description",
+         .step = BootStep::ConfigDescription,
+         .create =
+             [this] {
+                 remote::InitConfigDescription(owners_->configDescription,
+                                               storage::FileSystemInstance());
+             },
+         .shutdown = [this] { remote::ShutdownConfigDescription(owners_->configDescription); }});
 }
 
 // The sequence menus once the sequence list exists and the communication
@@ -872,7 +872,8 @@ void Assembly::WireFrontPanel() {
                .step = BootStep::KeyboardDriver,
                .create =
                    [this] {
-                       keyboard::KeyboardDriver& kb = keyboard::InitKeyboardDriver(owners_->keyboard, console_.get());
+                       keyboard::KeyboardDriver& kb =
+                           keyboard::InitKeyboardDriver(owners_->keyboard, console_.get());
                        owners_->panelServices.Install(std::make_unique<edit::PanelServices>(
                            kb, &remote::ports::ConsoleChannel()));
                    },
@@ -993,11 +994,10 @@ void Assembly::WireOzone() {
     calibration.standby = [] { actions::StandbyIfFlowing(); };
     plan_.Add({.name = "ozone generator",
                .step = BootStep::OzoneGenerator,
-               .create =
-                   [this, calibration] {
-                       ozone::InitGenerator(owners_->ozone, storage::FileSystemInstance());
-                       ozone::SetCalibrationActions(calibration);
-                   }});
+               .create = [this, calibration] {
+                   ozone::InitGenerator(owners_->ozone, storage::FileSystemInstance());
+                   ozone::SetCalibrationActions(calibration);
+               }});
     // Generator and photometer start and go together.
     plan_.Add({.name = "photometer",
                .step = BootStep::Photometer,

@@ -3,13 +3,13 @@
 // by its shutdown hook (the slot cleared, then the object destroyed).
 #pragma once
 
-#include "framework/ModuleSlot.h"
 #include "actions/Actions.h"
 #include "actions/RememberedActions.h"
 #include "diagnostics/Diagnostics.h"
 #include "diagnostics/TestChannel.h"
 #include "flow/FlowModule.h"
 #include "framework/FrontPanel.h"
+#include "framework/ModuleSlot.h"
 #include "frontpanel/edit/Beeper.h"
 #include "frontpanel/keyboard/KeyboardModule.h"
 #include "frontpanel/messages/MessageModule.h"
@@ -25,35 +25,35 @@
 #include "remote/families/ConfigDescription.h"
 #include "remote/ports/Ports.h"
 #include "settings/Settings.h"
-#include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
 
 // The test channel of the run (host/ModuleTestWiring.cpp).
 ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
 
+// In boot order, so that whatever a shutdown left goes in reverse.
 struct ModuleOwners {
-    ModuleOwner<storage::StorageModule> storage{storage::StorageSlot()};
-    actions::ActionsOwners actions;
-    ModuleOwner<gas::GasSourcesModule> gasSources{gas::GasSourcesSlot()};
-    ModuleOwner<gas::GasesModule> gases{gas::GasesSlot()};
-    ModuleOwner<messages::MessagesModule> messages{messages::MessagesSlot()};
-    ModuleOwner<keyboard::KeyboardModule> keyboard{keyboard::KeyboardSlot()};
-    ModuleOwner<NamedObjectList> configDescription{remote::ConfigDescriptionSlot()};
-    ModuleOwner<diagnostics::TestChannel> testChannel{TestChannelSlot()};
-    ModuleOwner<diagnostics::DiagnosticTestList> diagnostics{diagnostics::TestsSlot()};
-    ModuleOwner<panel::Services> panelServices{panel::ServicesSlot()};
-    ModuleOwner<edit::Beeper> beeper{edit::BeeperSlot()};
-    ModuleOwner<actions::RememberedActions> remembered{actions::RememberedSlot()};
-    ozone::OzoneOwners ozone;
-    ModuleOwner<flow::MFControllerList> flow{flow::ControllersSlot()};
-    ModuleOwner<frontpanel::PanelSupervisor> supervision{frontpanel::SupervisionSlot()};
-    ModuleOwner<analog::AnalogConfig> analog{analog::ConfigSlot()};
-    ModuleOwner<PCF8584_Device> i2cBus{i2c::BusSlot()};
-    iomap::IOOwners io;
-    status::StatusOwners statusFlags;
-    ModuleOwner<messages::TextTable> texts{messages::TextsSlot()};
-    ModuleOwner<remote::ports::PortsModule> ports{remote::ports::PortsSlot()};
     ModuleOwner<EPC_Device> board{board::BoardSlot()};
+    ModuleOwner<PCF8584_Device> i2cBus{i2c::BusSlot()};
+    ModuleOwner<storage::StorageModule> storage{storage::StorageSlot()};
+    ModuleOwner<messages::TextTable> texts{messages::TextsSlot()};
     ModuleOwner<settings::SetupVariableList> variables{settings::VariablesSlot()};
+    ModuleOwner<keyboard::KeyboardModule> keyboard{keyboard::KeyboardSlot()};
+    ModuleOwner<panel::Services> panelServices{panel::ServicesSlot()};
+    ModuleOwner<gas::GasesModule> gases{gas::GasesSlot()};
+    status::StatusOwners status;
+    iomap::IOOwners io;
+    ModuleOwner<analog::AnalogConfig> analog{analog::ConfigSlot()};
+    ModuleOwner<edit::Beeper> beeper{edit::BeeperSlot()};
+    ModuleOwner<remote::ports::PortsModule> ports{remote::ports::PortsSlot()};
+    ModuleOwner<diagnostics::TestChannel> testChannel{TestChannelSlot()};
+    ModuleOwner<gas::GasSourcesModule> gasSources{gas::GasSourcesSlot()};
+    ModuleOwner<flow::MFControllerList> flow{flow::ControllersSlot()};
+    ozone::OzoneOwners ozone;
+    actions::ActionsOwners actions;
+    ModuleOwner<actions::RememberedActions> remembered{actions::RememberedSlot()};
+    ModuleOwner<frontpanel::PanelSupervisor> supervision{frontpanel::SupervisionSlot()};
+    ModuleOwner<diagnostics::DiagnosticTestList> diagnostics{diagnostics::TestsSlot()};
+    ModuleOwner<messages::MessagesModule> messages{messages::MessagesSlot()};
+    ModuleOwner<NamedObjectList> configDescription{remote::ConfigDescriptionSlot()};
 };

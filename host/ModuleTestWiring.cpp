@@ -240,14 +240,13 @@ void Assembly::WireModuleTests() {
                    if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
                        diagnostics::WireModuleTests(*tests, ModuleTestServices());
                }});
-    plan_.Add(
-        {.name = "test channel",
-         .step = BootStep::TestChannel,
-         .create = [this] { owners_->testChannel.Create(TestChannelIO()); },
-         .start = &StartTestChannel,
-         .beforeStop =
-             [] {
-                 if (diagnostics::TestChannel* t = TheTestChannel()) t->Stop();
-             },
-         .shutdown = [this] { StopTestChannel(owners_->testChannel); }});
+    plan_.Add({.name = "test channel",
+               .step = BootStep::TestChannel,
+               .create = [this] { owners_->testChannel.Create(TestChannelIO()); },
+               .start = &StartTestChannel,
+               .beforeStop =
+                   [] {
+                       if (diagnostics::TestChannel* t = TheTestChannel()) t->Stop();
+                   },
+               .shutdown = [this] { StopTestChannel(owners_->testChannel); }});
 }

@@ -3,8 +3,8 @@
 // shutdown; and the objects the calibrations and tests reach.
 #pragma once
 
-#include "ozone/DriveTable.h"
 #include "framework/ModuleSlot.h"
+#include "ozone/DriveTable.h"
 #include "ozone/Photometer.h"
 
 class CalPointList;

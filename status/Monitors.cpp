@@ -133,8 +133,7 @@ void CheckCalibration(const MonitorHooks& hooks) {
 bool Sleep(AMXTask& self, int periodMs) {
     const int r = self.TaskWait(periodMs);
     MonitorState* s = State();
-    return r == amx::kTimeout && s && !s->stopping && kernel::IsRunning() &&
-           !self.StopRequested();
+    return r == amx::kTimeout && s && !s->stopping && kernel::IsRunning() && !self.StopRequested();
 }
 
 void StatusMonitorBody(AMXTask& self, const TaskMessage& message) {

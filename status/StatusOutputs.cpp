@@ -7,9 +7,7 @@
 #include <initializer_list>
 
 namespace status {
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // Guarded by the status lock.
 struct StatusOutputs {

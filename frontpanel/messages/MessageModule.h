@@ -3,8 +3,8 @@
 // the start phase, the start-up messages and the first message.
 #pragma once
 
-#include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "framework/ModuleSlot.h"
+#include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "frontpanel/messages/ConcDisplay.h"
 #include "frontpanel/messages/ModeManager.h"
 #include "frontpanel/messages/TextStrings.h"
@@ -29,8 +29,7 @@ ModuleSlot<MessagesModule>& MessagesSlot();
 // False when the section could not be read (the managers still exist).
 bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, FileSystem* fs, TextOutput* console);
 // The same from a stored list image (tests).
-bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, Archive& section,
-                         TextOutput* console);
+bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, Archive& section, TextOutput* console);
 
 // Start phase: starts "MessageManager" and "ConcDispUpdate".
 void StartDisplayMessages();

@@ -1,8 +1,8 @@
 // The text-string table: every fixed text of the instrument, looked up by ID.
 #pragma once
 
-#include "framework/NamedObject.h"
 #include "framework/ModuleSlot.h"
+#include "framework/NamedObject.h"
 #include "framework/NamedObjectList.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // the CPU board, reached by the I2C display and expanders through Bus().
 #pragma once
 
-#include "io/i2c/I2CHostDriver.h"
 #include "framework/ModuleSlot.h"
+#include "io/i2c/I2CHostDriver.h"
 #include "io/i2c/PCF8584Device.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 // the audit queue to the console, and is reached through sim::Module().
 #pragma once
 
-#include "io/sim/SimAuditQueue.h"
 #include "framework/ModuleSlot.h"
+#include "io/sim/SimAuditQueue.h"
 #include "io/sim/SimulatedIODriver.h"
 
 #include <memory>

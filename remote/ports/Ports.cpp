@@ -99,14 +99,14 @@ void LinkPseudoTerminal(Port& port) {
 bool OpenUart(Port& port, const std::string& what, const char* device, int portValue,
               const char* option) {
     if (what == "none" || what.empty()) return false;
-    port.uart = std::make_unique<EPC_8250_SerialDevice>(Current()->options.board, device, 0, portValue,
-                                                        19200, 0xC3, 2000);
+    port.uart = std::make_unique<EPC_8250_SerialDevice>(Current()->options.board, device, 0,
+                                                        portValue, 19200, 0xC3, 2000);
     const bool pty = what == "pty";
     const bool open = pty ? port.uart->OpenPseudoTerminal() : port.uart->OpenPath(what);
     if (!open) {
         Current()->errors.push_back(std::string(port.label) + ": cannot open " +
-                            (pty ? std::string("a pseudo-terminal") : what) + " (change it with " +
-                            option + ")");
+                                    (pty ? std::string("a pseudo-terminal") : what) +
+                                    " (change it with " + option + ")");
         port.uart.reset();
         return false;
     }
@@ -156,9 +156,10 @@ void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcp
     port.where = std::string(label) + " listening on " + Current()->options.bindAddress + ":" +
                  std::to_string(socket.LocalPort());
     if (id == PortId::Tcp1 && !IsLoopback(socket.LocalAddress()))
-        Current()->errors.push_back("TCP1: warning: listening on " + Current()->options.bindAddress +
-                            ", where other hosts can reach it; TCP1 takes every command without "
-                            "a logon (use --bind 127.0.0.1 to keep it to this host)");
+        Current()->errors.push_back(
+            "TCP1: warning: listening on " + Current()->options.bindAddress +
+            ", where other hosts can reach it; TCP1 takes every command without "
+            "a logon (use --bind 127.0.0.1 to keep it to this host)");
     port.channel = std::make_unique<SerialChannel>(label, 0x42B0, &socket);
     port.protocol = MakeProtocol(port, task, priority);
 }
@@ -170,7 +171,8 @@ void CreateTcpPorts() {
     tcp1.properties->SetVisibility(false, false, false);
     tcp2.properties = std::make_unique<CommPortProperties>("", 0, vid::kTcp2Mode2, 0, 0);
     tcp2.properties->SetVisibility(true, false, false);
-    Current()->network = std::make_unique<AppICDSI_Device>(Current()->options.fs, tcp2.properties.get());
+    Current()->network =
+        std::make_unique<AppICDSI_Device>(Current()->options.fs, tcp2.properties.get());
     const PortOptions& o = Current()->options;
     CreateTcp(PortId::Tcp1, "TCP1", Current()->network->Socket1(), o.tcp1Port, "--tcp1-port",
               "VTRProtocolTCP1", 121);
@@ -206,7 +208,8 @@ void ChooseConsoleAndMain() {
         CommandProcessor* p = Current()->At(id).protocol.get();
         if (!p) continue;
         Current()->main = p;
-        if (auto* v = dynamic_cast<VTRProtocol*>(p)) v->SetMainProtocol(Current()->options.refreshMessages);
+        if (auto* v = dynamic_cast<VTRProtocol*>(p))
+            v->SetMainProtocol(Current()->options.refreshMessages);
         break;
     }
 }

@@ -34,8 +34,8 @@ void ControllerTest::SetUp() {
     InitObjectFramework(97);
     kernel::InitKernel();
     MemoryArchive archive(definitions);
-    ASSERT_TRUE(
-        settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
+    ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
+                                             std::make_unique<settings::MemoryValueStore>()));
     warning = std::make_unique<AppStatusFlag>(0, false, 1, nullptr, "TEST_TEMP");
 }
 

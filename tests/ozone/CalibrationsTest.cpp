@@ -37,8 +37,8 @@ protected:
         InitObjectFramework(97);
         kernel::InitKernel();
         MemoryArchive archive(testsupport::BuiltSection("setup_variables.txt"));
-        ASSERT_TRUE(
-            settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
+        ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
+                                                 std::make_unique<settings::MemoryValueStore>()));
         status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
         InitGenerator(ozone_, nullptr);

@@ -16,8 +16,8 @@ void ProtocolTest::SetUp() {
     kernel::InitKernel();
     static const std::vector<uint8_t> definitions = BuiltSection("setup_variables.txt");
     MemoryArchive archive(definitions);
-    ASSERT_TRUE(
-        settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
+    ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
+                                             std::make_unique<settings::MemoryValueStore>()));
     auto* id = settings::Variables()->Find<settings::IntegerVariable>(23151);
     ASSERT_NE(id, nullptr);
     ASSERT_TRUE(id->SetInt(kOurId));

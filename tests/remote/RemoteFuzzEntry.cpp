@@ -76,7 +76,8 @@ struct FuzzSession::World {
         InitObjectFramework(97);
         kernel::InitKernel();
         MemoryArchive definitions(Section("setup_variables.txt"));
-        settings::InitSetupVariables(variables, definitions, std::make_unique<settings::MemoryValueStore>());
+        settings::InitSetupVariables(variables, definitions,
+                                     std::make_unique<settings::MemoryValueStore>());
         RegisterCommandTokenClass();
         MemoryArchive operators(Section("operator_tokens.txt"));
         MemoryArchive keywords(Section("keyword_tokens.txt"));

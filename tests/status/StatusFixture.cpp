@@ -26,8 +26,8 @@ void StartBase(ModuleOwner<settings::SetupVariableList>& variables) {
     InitObjectFramework(97);
     kernel::InitKernel();
     MemoryArchive archive(BuiltDefinitions());
-    ASSERT_TRUE(
-        settings::InitSetupVariables(variables, archive, std::make_unique<settings::MemoryValueStore>()));
+    ASSERT_TRUE(settings::InitSetupVariables(variables, archive,
+                                             std::make_unique<settings::MemoryValueStore>()));
 }
 
 void StopBase(ModuleOwner<settings::SetupVariableList>& variables) {

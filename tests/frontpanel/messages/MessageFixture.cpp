@@ -63,8 +63,8 @@ void MessageTest::Boot(bool dataInitialised, bool configInitialised) {
     static const std::vector<uint8_t> msgs = BuiltSection("disp_messages.txt");
     MemoryArchive textArchive(texts), varArchive(vars), msgArchive(msgs);
     ASSERT_TRUE(LoadTextStrings(texts_, textArchive));
-    ASSERT_TRUE(
-        settings::InitSetupVariables(variables_, varArchive, std::make_unique<settings::MemoryValueStore>()));
+    ASSERT_TRUE(settings::InitSetupVariables(variables_, varArchive,
+                                             std::make_unique<settings::MemoryValueStore>()));
     status::ResetOutputsForTests();
     status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();

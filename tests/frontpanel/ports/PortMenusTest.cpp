@@ -30,8 +30,8 @@ protected:
         PanelTest::SetUp();
         static const std::vector<uint8_t> vars = testsupport::BuiltSection("setup_variables.txt");
         MemoryArchive archive(vars);
-        ASSERT_TRUE(
-            settings::InitSetupVariables(variables_, archive, std::make_unique<settings::MemoryValueStore>()));
+        ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
+                                                 std::make_unique<settings::MemoryValueStore>()));
         com1 = std::make_unique<CommPortProperties>("COM1", 0, vid::kRs232Mode, vid::kBaudRate,
                                                     vid::kModemInit);
         com2 = std::make_unique<CommPortProperties>("COM2", 0, vid::kRs232Mode2, vid::kBaudRate2,
