@@ -4,8 +4,8 @@
 // and property-list handlers to the menus by the IDs of MenuIds.h.
 #pragma once
 
+#include "frontpanel/keyboard/EMenu.h"
 #include "frontpanel/keyboard/KeyboardDriver.h"
-#include "frontpanel/keyboard/Menu.h"
 #include "frontpanel/keyboard/MenuIds.h"
 
 class Archive;

@@ -5,7 +5,7 @@
 
 #include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "frontpanel/messages/ConcDisplay.h"
-#include "frontpanel/messages/ModeManager.h"
+#include "frontpanel/messages/EModeManager.h"
 #include "frontpanel/messages/TextStrings.h"
 #include "status/Warnings.h"
 

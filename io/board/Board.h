@@ -2,7 +2,7 @@
 // module through this accessor.
 #pragma once
 
-#include "io/board/PCDevice.h"
+#include "io/board/EPC_Device.h"
 
 namespace board {
 

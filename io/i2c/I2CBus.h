@@ -3,7 +3,7 @@
 #pragma once
 
 #include "io/i2c/I2CHostDriver.h"
-#include "io/i2c/PCF8584Device.h"
+#include "io/i2c/PCF8584_Device.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "framework/EditContext.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "io/channels/AppDigitalChannels.h"
-#include "io/sim/SimulatedIODriver.h"
+#include "io/sim/ESimulatedIODriver.h"
 
 namespace keyboard::test {
 namespace {
