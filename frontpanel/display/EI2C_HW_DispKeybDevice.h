@@ -55,7 +55,7 @@ private:
     PCF8574_Device expander_;
     std::atomic<int> lastError_{0};
     std::atomic<int> intensity_{100};
-    EPC_Device* board_;
+    [[maybe_unused]] EPC_Device* board_; // the board the display belongs to
     std::function<void(int key)> sink_;
     std::unique_ptr<AMXTimer> poll_;
     int down_ = -1; // the key held at the last poll

@@ -53,7 +53,7 @@ TEST_F(LowerLayerEdits, TheSimulatorPanelEditsADigitalInput) {
 TEST_F(LowerLayerEdits, TheDateEditorOffersEnterOnlyForARealDay) {
     DateTime when;
     ASSERT_TRUE(when.SetDateTime(2023, 2, 28, 10, 15, 42));
-    Run([this, &when] {
+    Run([&when] {
         const bool ok = when.EditDateTime(EString("DATE"), true, true, nullptr, nullptr);
         return ok ? 1 : 0;
     });
