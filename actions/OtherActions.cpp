@@ -10,7 +10,7 @@
 #include "framework/FormatFlags.h"
 #include "framework/Stopwatch.h"
 #include "framework/TextLookup.h"
-#include "frontpanel/messages/ModeManager.h"
+#include "frontpanel/messages/EModeManager.h"
 #include "ids/TextStrings.h"
 #include "settings/VariableIds.h"
 

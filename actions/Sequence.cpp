@@ -12,7 +12,7 @@
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 #include "framework/TimeSpan.h"
-#include "frontpanel/messages/ModeManager.h"
+#include "frontpanel/messages/EModeManager.h"
 #include "ids/TextStrings.h"
 
 namespace actions {

@@ -10,7 +10,7 @@
 #include "ids/TextStrings.h"
 #include "io/analog/AnalogModule.h"
 #include "io/board/Board.h"
-#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIOModule.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"

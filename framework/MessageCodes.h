@@ -1,7 +1,7 @@
 // The message codes of the kernel exchanges, defined here only. Each
 // exchange's record layout is described by its own header:
 //   front-panel keys ("STDQ", the key receivers, "msgq")  frontpanel/keyboard/KeyMessages.h
-//   key codes of the display/keyboard device ("IKBQ")     io/serial/DispKeybSerialDevice.h
+//   key codes of the display/keyboard device ("IKBQ")     io/serial/EPC_DispKeybSerialDevice.h
 //   temperature controllers' mailboxes                    control/TempControllerMessages.h
 //   concentration display ("cupq")                        frontpanel/messages/ConcDisplayMessages.h
 //   ozone generator ("o3gq")                              ozone/GeneratorMessages.h

@@ -38,7 +38,6 @@ namespace {
 
 constexpr float kNaN = NAN;
 constexpr uint16_t kAdjustingFlagId = 51923;
-constexpr int kPhotostatKeyword = ids::kw::kPhotoStat;
 
 iomap::IOMap* Map() {
     return iomap::Map();

@@ -9,7 +9,7 @@
 #include "frontpanel/messages/MessageModule.h"
 #include "ids/KeywordTokens.h"
 #include "io/map/IOMap.h"
-#include "io/pressure/PressureSensors.h"
+#include "io/pressure/PressureSensorList.h"
 #include "ozone/Ozone.h"
 #include "ozone/OzoneModule.h"
 #include "ozone/OzoneVariables.h"

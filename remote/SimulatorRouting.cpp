@@ -1,7 +1,7 @@
 #include "remote/SimulatorRouting.h"
 
 #include "io/serial/SerialChannel.h"
-#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIOModule.h"
 #include "remote/CommandTable.h"
 #include "remote/NameResolvers.h"
 #include "remote/TokenCodes.h"

@@ -1,7 +1,7 @@
 #include "remote/TokenVocabulary.h"
 
 #include "framework/Archive.h"
-#include "remote/CommandToken.h"
+#include "remote/ECommandToken.h"
 #include "storage/LoadList.h"
 
 #include <algorithm>

@@ -134,7 +134,8 @@ int StorageDevice::Mount() {
         st = MountSteps();
     }
     mountStatus_ = st;
-    if (st == kOk && !IsReadOnlyVolume() && !readOnlyDevice_) FlushDevice();
+    // A write-back that fails leaves the volume dirty; the next flush writes it again.
+    if (st == kOk && !IsReadOnlyVolume() && !readOnlyDevice_) (void)FlushDevice();
     return st;
 }
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "framework/ModuleSlot.h"
+#include "frontpanel/keyboard/EMenu.h"
 #include "frontpanel/keyboard/KeyboardDriver.h"
-#include "frontpanel/keyboard/Menu.h"
 #include "frontpanel/keyboard/MenuIds.h"
 
 class Archive;

@@ -6,7 +6,7 @@
 #include "framework/ModuleSlot.h"
 #include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "frontpanel/messages/ConcDisplay.h"
-#include "frontpanel/messages/ModeManager.h"
+#include "frontpanel/messages/EModeManager.h"
 #include "frontpanel/messages/TextStrings.h"
 #include "status/Warnings.h"
 

@@ -11,7 +11,7 @@
 #include "remote/PortMode.h"
 #include "remote/VTRProtocol.h"
 #include "remote/ports/CommPortProperties.h"
-#include "remote/ports/NetworkDevice.h"
+#include "remote/ports/ICDSI_Device.h"
 #include "remote/ports/Ports.h"
 #include "settings/Settings.h"
 #include "settings/VariableIds.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/ModuleSlot.h"
-#include "io/board/PCDevice.h"
+#include "io/board/EPC_Device.h"
 
 namespace board {
 

@@ -4,7 +4,7 @@
 
 #include "framework/ModuleSlot.h"
 #include "io/i2c/I2CHostDriver.h"
-#include "io/i2c/PCF8584Device.h"
+#include "io/i2c/PCF8584_Device.h"
 
 #include <memory>
 

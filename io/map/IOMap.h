@@ -9,11 +9,11 @@
 #include "io/channels/AppAnalogChannels.h"
 #include "io/channels/AppDigitalChannels.h"
 #include "io/channels/ChannelSemaphores.h"
+#include "io/channels/ESignalBlinker.h"
 #include "io/channels/IOChannelList.h"
-#include "io/channels/SignalBlinker.h"
 #include "io/map/MapTables.h"
-#include "io/pressure/PressureSensors.h"
-#include "io/sim/SimulatedIO.h"
+#include "io/pressure/PressureSensorList.h"
+#include "io/sim/SimulatedIOModule.h"
 #include "io/tables/Tables.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #include "framework/TextOutput.h"
 #include "io/plant/PlantDevice.h"
 #include "io/plant/PlantFile.h"
-#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIOModule.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 

@@ -2,7 +2,7 @@
 // own, whose command language sets, clears and prints the plant.
 #pragma once
 
-#include "io/sim/SimulatedIODriver.h"
+#include "io/sim/ESimulatedIODriver.h"
 
 namespace plant {
 

@@ -1,7 +1,7 @@
 #include "io/pressure/PressureCalibration.h"
 
 #include "io/channels/DigitalChannels.h"
-#include "io/pressure/PressureSensors.h"
+#include "io/pressure/PressureSensorList.h"
 
 #include <algorithm>
 #include <cmath>

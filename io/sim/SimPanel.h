@@ -2,7 +2,7 @@
 // channel of a simulated device at a time and edits its inputs.
 #pragma once
 
-#include "io/sim/SimulatedIODriver.h"
+#include "io/sim/ESimulatedIODriver.h"
 
 // The soft keys of ESimulatedIODriver::Edit drive it.
 class SimPanel {

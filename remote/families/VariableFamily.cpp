@@ -8,7 +8,7 @@
 #include "framework/TextOutput.h"
 #include "ids/KeywordTokens.h"
 #include "io/board/Board.h"
-#include "io/board/PCDevice.h"
+#include "io/board/EPC_Device.h"
 #include "io/serial/SerialChannel.h"
 #include "platform/Clock.h"
 #include "remote/CommandTable.h"

@@ -1,14 +1,14 @@
 #include "remote/ports/Ports.h"
 
+#include "io/serial/EPC_8250_SerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/serial/SerialDevice.h"
-#include "io/serial/UartSerialDevice.h"
 #include "platform/HostLinks.h"
 #include "remote/Remote.h"
 #include "remote/TokenVocabulary.h"
 #include "remote/VTRProtocol.h"
 #include "remote/ports/CommPortProperties.h"
-#include "remote/ports/NetworkDevice.h"
+#include "remote/ports/ICDSI_Device.h"
 #include "settings/VariableIds.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "framework/MemoryArchive.h"
 #include "framework/ObjectFramework.h"
 #include "frontpanel/messages/TextStrings.h"
-#include "remote/CommandToken.h"
+#include "remote/ECommandToken.h"
 #include "remote/NameResolvers.h"
 #include "remote/TokenCodes.h"
 #include "remote/TokenVocabulary.h"

@@ -47,7 +47,7 @@ void ControllerTest::TearDown() {
     platform::ResetClockForTests();
 }
 
-TempControllerSetup ControllerTest::Setup(Zone zone) {
+TempControllerSetup ControllerTest::OvenSetup(Zone zone) {
     TempControllerSetup setup = ZoneSetup(zone, [this] { return temp.load(); });
     setup.heater = &heater;
     setup.warning = warning.get();

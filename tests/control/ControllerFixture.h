@@ -43,7 +43,7 @@ protected:
     void TearDown() override;
 
     // The oven's setup over the fixture's heater, zone and flag.
-    TempControllerSetup Setup(Zone zone);
+    TempControllerSetup OvenSetup(Zone zone);
     template <typename T> T& Var(uint16_t id) {
         T* v = settings::Variables()->Find<T>(id);
         EXPECT_NE(v, nullptr) << id;

@@ -15,7 +15,7 @@ class OnOffTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        c = CreateOnOffController(Setup(Zone::PermOven1));
+        c = CreateOnOffController(OvenSetup(Zone::PermOven1));
         ASSERT_NE(c, nullptr);
         c->Begin(now);
     }
@@ -194,10 +194,10 @@ TEST_F(OnOffTest, SetPointChangeWhileRegulatingClearsTheWarningAndWarmsUpAgain) 
 }
 
 TEST_F(OnOffTest, CreationRefusesAnIncompleteSpec) {
-    TempControllerSetup setup = Setup(Zone::PermOven1);
+    TempControllerSetup setup = OvenSetup(Zone::PermOven1);
     setup.heater = nullptr;
     EXPECT_EQ(CreateOnOffController(setup), nullptr);
-    setup = Setup(Zone::PermOven1);
+    setup = OvenSetup(Zone::PermOven1);
     setup.readTemperature = nullptr;
     EXPECT_EQ(CreateOnOffController(setup), nullptr);
     // Without the I/O map the zone's heater cannot be found.
@@ -208,7 +208,7 @@ TEST_F(OnOffTest, CreationRefusesAnIncompleteSpec) {
 // and the set-point variable's change handler sending it back to warm-up.
 TEST_F(ControllerTest, OvenTaskFollowsItsMailboxAndTheSetPointVariable) {
     temp = 55.0f;
-    auto oven = CreateOnOffController(Setup(Zone::PermOven1));
+    auto oven = CreateOnOffController(OvenSetup(Zone::PermOven1));
     ASSERT_NE(oven, nullptr);
     oven->Run(true);
     ASSERT_TRUE(WaitStarts(1));

@@ -31,7 +31,7 @@ class PIDTest : public ControllerTest {
 protected:
     // O3_GEN_LAMP: 48, band 46..51; cycle 10 s, P 0.5, I 0.05, D 0.2.
     std::unique_ptr<RecordedPID> Make(const PIDVariables& vars) {
-        auto c = std::make_unique<RecordedPID>(Setup(Zone::O3Lamp), vars);
+        auto c = std::make_unique<RecordedPID>(OvenSetup(Zone::O3Lamp), vars);
         c->Begin(now);
         return c;
     }
@@ -183,9 +183,9 @@ TEST_F(PIDTest, SetPointChangeRebuildsTheLoopAndStopEndsTheCycle) {
 TEST_F(PIDTest, CreationNeedsEveryPIDVariable) {
     PIDVariables vars = ZonePIDVariables(Zone::PhotoLamp);
     ASSERT_NE(vars.derivative, nullptr);
-    EXPECT_NE(CreatePIDController(Setup(Zone::PhotoLamp), vars), nullptr);
+    EXPECT_NE(CreatePIDController(OvenSetup(Zone::PhotoLamp), vars), nullptr);
     vars.integral = nullptr;
-    EXPECT_EQ(CreatePIDController(Setup(Zone::PhotoLamp), vars), nullptr);
+    EXPECT_EQ(CreatePIDController(OvenSetup(Zone::PhotoLamp), vars), nullptr);
     EXPECT_EQ(ZonePIDVariables(Zone::PermOven1).cycleS, nullptr);
     const TempControllerSetup photo = ZoneSetup(Zone::PhotoLamp, nullptr);
     EXPECT_STREQ(photo.name, "PhLampTempCont");
@@ -196,7 +196,7 @@ TEST_F(PIDTest, CreationNeedsEveryPIDVariable) {
 // On its own task with the real "TCYC" timer: the heater follows the cycle.
 TEST_F(ControllerTest, LampTaskCyclesItsHeaterOnTheCycleTimer) {
     temp = 47.0f;
-    auto lamp = CreatePIDController(Setup(Zone::O3Lamp), ZonePIDVariables(Zone::O3Lamp));
+    auto lamp = CreatePIDController(OvenSetup(Zone::O3Lamp), ZonePIDVariables(Zone::O3Lamp));
     ASSERT_NE(lamp, nullptr);
     lamp->Run(true);
     ASSERT_TRUE(heater.WaitWrites(6)); // off, then on and off in two cycles and more

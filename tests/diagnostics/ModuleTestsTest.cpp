@@ -9,7 +9,7 @@
 #include "framework/ObjectFramework.h"
 #include "framework/TextLookup.h"
 #include "io/pressure/PressureCalibration.h"
-#include "io/pressure/PressureSensors.h"
+#include "io/pressure/PressureSensorList.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ public:
     LineStream() = default;
     LineStream(const LineStream&) = delete;
     LineStream& operator=(const LineStream&) = delete;
-    ~LineStream() { Close(); }
+    virtual ~LineStream() { Close(); }
 
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

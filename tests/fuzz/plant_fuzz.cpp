@@ -5,7 +5,7 @@
 #include "io/map/MapTables.h"
 #include "io/plant/Plant.h"
 #include "io/plant/PlantFile.h"
-#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIOModule.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -11,9 +11,9 @@
 #include "framework/MemoryArchive.h"
 #include "framework/ObjectFramework.h"
 #include "framework/TextOutput.h"
+#include "io/sim/ESimulatedIODriver.h"
 #include "io/sim/SimCommand.h"
-#include "io/sim/SimulatedIO.h"
-#include "io/sim/SimulatedIODriver.h"
+#include "io/sim/SimulatedIOModule.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "framework/Boot.h"
 #include "framework/TextOutput.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
-#include "frontpanel/display/I2CDispKeybDevice.h"
+#include "frontpanel/display/EI2C_HW_DispKeybDevice.h"
 #include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "frontpanel/messages/MessageModule.h"
 #include "host/Assembly.h"

@@ -1,5 +1,5 @@
 #include "io/board/Board.h"
-#include "io/board/PCDevice.h"
+#include "io/board/EPC_Device.h"
 
 #include "framework/DateTime.h"
 #include "framework/TextOutput.h"

@@ -5,9 +5,9 @@
 
 #include "framework/DoubleListIterator.h"
 #include "framework/Format.h"
-#include "io/board/PCDevice.h"
+#include "io/board/EPC_Device.h"
 #include "io/channels/AnalogInputTask.h"
-#include "io/channels/SignalBlinker.h"
+#include "io/channels/ESignalBlinker.h"
 
 #include <gtest/gtest.h>
 

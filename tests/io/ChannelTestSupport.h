@@ -7,7 +7,7 @@
 #include "io/channels/AppAnalogChannels.h"
 #include "io/channels/AppDigitalChannels.h"
 #include "io/channels/IOChannelList.h"
-#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIOModule.h"
 
 #include <condition_variable>
 #include <mutex>

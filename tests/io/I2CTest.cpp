@@ -2,10 +2,10 @@
 // null driver, and transfers, checksums, versions and bit buffers over a
 // scripted driver.
 #include "io/i2c/I2CBus.h"
-#include "io/i2c/I2CDigIoDevice.h"
-#include "io/i2c/I2CSlaveDevice.h"
-#include "io/i2c/PCF8574Device.h"
-#include "io/i2c/PCF8584Device.h"
+#include "io/i2c/I2C_DigIoDevice.h"
+#include "io/i2c/I2C_SlaveDevice.h"
+#include "io/i2c/PCF8574_Device.h"
+#include "io/i2c/PCF8584_Device.h"
 
 #include "framework/StartupOptions.h"
 

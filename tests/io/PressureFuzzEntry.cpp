@@ -2,7 +2,7 @@
 
 #include "framework/MemoryArchive.h"
 #include "io/channels/AnalogChannels.h"
-#include "io/pressure/PressureSensors.h"
+#include "io/pressure/PressureSensorList.h"
 
 #include <cmath>
 #include <cstdlib>

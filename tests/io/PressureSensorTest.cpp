@@ -1,7 +1,7 @@
 // The pressure sensors: the straight line through their points, the span
 // set by a calibration, the readings a calibration refuses, the DILUENT
 // range of the high-pressure option and their record.
-#include "io/pressure/PressureSensors.h"
+#include "io/pressure/PressureSensorList.h"
 
 #include "io/channels/DigitalChannels.h"
 #include "io/pressure/PressureCalibration.h"

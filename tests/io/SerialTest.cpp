@@ -1,7 +1,7 @@
-#include "io/serial/DispKeybSerialDevice.h"
+#include "io/serial/EPC_8250_SerialDevice.h"
+#include "io/serial/EPC_DispKeybSerialDevice.h"
 #include "io/serial/SerialChannel.h"
 #include "io/serial/SerialDevice.h"
-#include "io/serial/UartSerialDevice.h"
 
 #include "framework/TextOutput.h"
 #include "platform/Clock.h"

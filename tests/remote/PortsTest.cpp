@@ -9,7 +9,7 @@
 #include "io/serial/SerialChannel.h"
 #include "remote/ClientTaggedDevice.h"
 #include "remote/SessionChannel.h"
-#include "remote/ports/SocketSerialDevice.h"
+#include "remote/ports/ICDSI_SerialDevice.h"
 #include "tests/e2e/TestClient.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "io/serial/SerialDevice.h"
 #include "remote/ClientTaggedDevice.h"
 #include "remote/CommandTable.h"
-#include "remote/CommandToken.h"
+#include "remote/ECommandToken.h"
 #include "remote/NameResolvers.h"
 #include "remote/TokenCodes.h"
 #include "remote/TokenVocabulary.h"

@@ -3,7 +3,7 @@
 
 #include "framework/MemoryArchive.h"
 #include "framework/TextLookup.h"
-#include "remote/CommandToken.h"
+#include "remote/ECommandToken.h"
 #include "tools/resbuild/Diagnostics.h"
 #include "tools/resbuild/SectionBuilder.h"
 

@@ -2,7 +2,7 @@
 // name, before any logon, with the device's own output only.
 #include "ProtocolFixture.h"
 
-#include "io/sim/SimulatedIO.h"
+#include "io/sim/SimulatedIOModule.h"
 #include "remote/SimulatorRouting.h"
 
 namespace remote::test {

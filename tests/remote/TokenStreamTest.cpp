@@ -4,7 +4,7 @@
 
 #include "framework/ObjectFramework.h"
 #include "io/serial/SerialChannel.h"
-#include "remote/CommandToken.h"
+#include "remote/ECommandToken.h"
 #include "remote/TokenCodes.h"
 #include "remote/TokenStream.h"
 

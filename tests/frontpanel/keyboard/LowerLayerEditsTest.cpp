@@ -4,7 +4,7 @@
 #include "framework/EditContext.h"
 #include "frontpanel/edit/PanelServices.h"
 #include "io/channels/AppDigitalChannels.h"
-#include "io/sim/SimulatedIODriver.h"
+#include "io/sim/ESimulatedIODriver.h"
 
 namespace keyboard::test {
 namespace {
@@ -53,7 +53,7 @@ TEST_F(LowerLayerEdits, TheSimulatorPanelEditsADigitalInput) {
 TEST_F(LowerLayerEdits, TheDateEditorOffersEnterOnlyForARealDay) {
     DateTime when;
     ASSERT_TRUE(when.SetDateTime(2023, 2, 28, 10, 15, 42));
-    Run([this, &when] {
+    Run([&when] {
         const bool ok = when.EditDateTime(EString("DATE"), true, true, nullptr, nullptr);
         return ok ? 1 : 0;
     });

@@ -3,7 +3,7 @@
 
 #include "framework/TextLookup.h"
 #include "frontpanel/messages/DisplayMessage.h"
-#include "frontpanel/messages/ProgressIndicator.h"
+#include "frontpanel/messages/EProgressIndicator.h"
 
 namespace messages::test {
 namespace {
