@@ -109,6 +109,7 @@ Assembly::Assembly(const HostOptions& host)
         window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
     }
     WireDevices();
+    WireRegistries();
     plan_.console = [this](const EString& text) {
         if (console_) console_->WriteText(text);
     };
@@ -167,6 +168,14 @@ void Assembly::CreateDevices() {
     display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
     display_->AttachWindow(window_.get());
     console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
+}
+
+// The command table and the name resolvers live as long as the assembly:
+// every module registers its forms from its own record and removes them in
+// its shutdown, which also runs for a record a cut-short boot never made.
+void Assembly::WireRegistries() {
+    owners_->commands.Create();
+    owners_->resolvers.Create();
 }
 
 void Assembly::WireStorage() {

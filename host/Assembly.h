@@ -44,6 +44,7 @@ public:
 private:
     void CreateDevices();
     void WireDevices();
+    void WireRegistries();
     void WireStorage();
     void WireSettings();
     void WireStatusAndMessages();

@@ -22,6 +22,8 @@
 #include "io/i2c/I2CBus.h"
 #include "io/map/IOMap.h"
 #include "ozone/OzoneModule.h"
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
 #include "remote/families/ConfigDescription.h"
 #include "remote/ports/Ports.h"
 #include "settings/Settings.h"
@@ -31,8 +33,11 @@
 // The test channel of the run (host/ModuleTestWiring.cpp).
 ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
 
-// In boot order, so that whatever a shutdown left goes in reverse.
+// In boot order, so that whatever a shutdown left goes in reverse; the
+// command registries, made with the assembly, go last.
 struct ModuleOwners {
+    ModuleOwner<remote::CommandTable> commands{remote::CommandsSlot()};
+    ModuleOwner<remote::NameResolvers> resolvers{remote::ResolversSlot()};
     ModuleOwner<EPC_Device> board{board::BoardSlot()};
     ModuleOwner<PCF8584_Device> i2cBus{i2c::BusSlot()};
     ModuleOwner<storage::StorageModule> storage{storage::StorageSlot()};

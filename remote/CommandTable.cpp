@@ -52,9 +52,16 @@ SimulatorHandler CommandTable::Simulator() const {
     return simulator_;
 }
 
+namespace {
+constinit ModuleSlot<CommandTable> gCommands;
+} // namespace
+
+ModuleSlot<CommandTable>& CommandsSlot() {
+    return gCommands;
+}
+
 CommandTable& Commands() {
-    static CommandTable table; // registrations come before and after the port set-up
-    return table;
+    return *gCommands.Get();
 }
 
 void CommandTable::RegisterSubcommand(int familyCode, int keywordCode, CommandHandler handler) {

@@ -3,6 +3,8 @@
 // a line's first token, and the handler of simulator command lines.
 #pragma once
 
+#include "framework/ModuleSlot.h"
+
 #include <functional>
 #include <map>
 #include <shared_mutex>
@@ -56,6 +58,9 @@ private:
 };
 
 // The instrument's table; modules register their families during start-up.
+// Its owner installs it before the first module and lets it go after the
+// last (the assembly's first boot record; a test's fixture).
+ModuleSlot<CommandTable>& CommandsSlot();
 CommandTable& Commands();
 
 } // namespace remote

@@ -37,9 +37,16 @@ int NameResolvers::Resolve(const EString& word, NamedObject*& object) const {
     return 0;
 }
 
+namespace {
+constinit ModuleSlot<NameResolvers> gResolvers;
+} // namespace
+
+ModuleSlot<NameResolvers>& ResolversSlot() {
+    return gResolvers;
+}
+
 NameResolvers& Resolvers() {
-    static NameResolvers resolvers; // registrations come before and after the port set-up
-    return resolvers;
+    return *gResolvers.Get();
 }
 
 NameResolver ListResolver(const NamedObjectList* list, int code) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/ModuleSlot.h"
 
 #include <array>
 #include <functional>
@@ -45,7 +46,10 @@ private:
     std::array<NameResolver, kNameKindCount> resolvers_;
 };
 
-// The instrument's resolvers; modules register theirs during start-up.
+// The instrument's resolvers; modules register theirs during start-up. Its
+// owner installs them before the first module and lets them go after the
+// last (the assembly's first boot record; a test's fixture).
+ModuleSlot<NameResolvers>& ResolversSlot();
 NameResolvers& Resolvers();
 
 // A resolver that finds members of `list` by name and reports `code`; the

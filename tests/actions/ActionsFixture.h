@@ -19,6 +19,7 @@
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "tests/support/CommandRegistries.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ private:
 
 class ActionsTest : public ::testing::Test {
 protected:
+    testsupport::CommandRegistries registries_; // first: goes last
     ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     actions::ActionsOwners actions_;
     ModuleOwner<gas::GasSourcesModule> gasSources_{gas::GasSourcesSlot()};

@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
+#include "tests/support/CommandRegistries.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ namespace {
 
 class CalibrationsTest : public ::testing::Test {
 protected:
+    testsupport::CommandRegistries registries_; // first: goes last
     OzoneOwners ozone_;
     status::StatusOwners statusFlags_;
     ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};

@@ -15,6 +15,7 @@
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "tests/support/CommandRegistries.h"
 #include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ namespace {
 
 class OzoneModuleTest : public ::testing::Test {
 protected:
+    testsupport::CommandRegistries registries_; // first: goes last
     OzoneOwners ozone_;
     iomap::IOOwners io_;
     status::StatusOwners statusFlags_;

@@ -9,6 +9,7 @@
 #include "status/StatusFlag.h"
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
+#include "tests/support/CommandRegistries.h"
 #include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 
 class StepMenuTest : public ::testing::Test {
 protected:
+    testsupport::CommandRegistries registries_; // first: goes last
     ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
     OzoneOwners ozone_;
     status::StatusOwners statusFlags_;

@@ -13,6 +13,7 @@
 #include "remote/TokenCodes.h"
 #include "remote/TokenVocabulary.h"
 #include "remote/VTRProtocol.h"
+#include "tests/support/CommandRegistries.h"
 #include "tests/support/ResourceImage.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace {
 
 class RemoteStartupTest : public ::testing::Test {
 protected:
+    testsupport::CommandRegistries registries_; // first: goes last
     void SetUp() override {
         InitObjectFramework(97);
         kernel::InitKernel();

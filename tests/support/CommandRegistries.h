@@ -1,0 +1,20 @@
+// The instrument's command table and name resolvers for a fixture whose
+// modules register their remote forms: made with the fixture (declare it
+// first) and let go after everything else.
+#pragma once
+
+#include "remote/CommandTable.h"
+#include "remote/NameResolvers.h"
+
+namespace testsupport {
+
+struct CommandRegistries {
+    CommandRegistries() {
+        commands.Create();
+        resolvers.Create();
+    }
+    ModuleOwner<remote::CommandTable> commands{remote::CommandsSlot()};
+    ModuleOwner<remote::NameResolvers> resolvers{remote::ResolversSlot()};
+};
+
+} // namespace testsupport
