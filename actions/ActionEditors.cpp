@@ -26,7 +26,7 @@
 namespace actions {
 namespace {
 
-namespace menuid = keyboard::menuid;
+namespace menuid = frontpanel::keyboard::menuid;
 
 // "GENERATE" codes.
 constexpr uint16_t kAutoCode = 200;
@@ -79,12 +79,13 @@ float MaxFlow(int32_t gas) {
 
 // "TOTAL FLOW": ENTR keeps the flow; EXIT goes back to the default flow,
 // which counts as a change only when the flow was set.
-bool EditTotalFlow(keyboard::KeyboardDriver& kb, GenAction& action, int32_t gas) {
+bool EditTotalFlow(frontpanel::keyboard::KeyboardDriver& kb, GenAction& action, int32_t gas) {
     const float high = MaxFlow(gas);
     float flow = action.TotalFlow() > 0.0f ? action.TotalFlow() : TargetFlow();
     flow = std::clamp(flow, kMinFlowLpm, high);
-    if (edit::editNumber(kb, flow, kMinFlowLpm, high, LookupText(text::kTotalFlow, 0),
-                         LookupText(text::kLpm, 0), 3)) {
+    if (frontpanel::edit::editNumber(kb, flow, kMinFlowLpm, high,
+                                     framework::LookupText(text::kTotalFlow, 0),
+                                     framework::LookupText(text::kLpm, 0), 3)) {
         action.SetTotalFlow(flow);
         return true;
     }
@@ -93,9 +94,9 @@ bool EditTotalFlow(keyboard::KeyboardDriver& kb, GenAction& action, int32_t gas)
     return wasSet;
 }
 
-bool EditEntry(keyboard::KeyboardDriver& kb, GasEntry& e, const EString& label, uint32_t flags,
-               const gas::ConcChoices& choices) {
-    GasConcEntry entry;
+bool EditEntry(frontpanel::keyboard::KeyboardDriver& kb, GasEntry& e,
+               const framework::EString& label, uint32_t flags, const gas::ConcChoices& choices) {
+    gas::GasConcEntry entry;
     entry.value = e.fraction;
     entry.unit = e.unit;
     entry.gas = e.gas;
@@ -106,7 +107,7 @@ bool EditEntry(keyboard::KeyboardDriver& kb, GasEntry& e, const EString& label, 
 
 // "CAL GAS TYPE:%S": the first key steps through the gases (wrapping);
 // EXIT beeps when the gas was stepped.
-bool ChooseGas(keyboard::KeyboardDriver& kb, int32_t& gas) {
+bool ChooseGas(frontpanel::keyboard::KeyboardDriver& kb, int32_t& gas) {
     std::vector<int32_t> gases = gas::SourceGasChoices().gases;
     if (gases.empty()) gases.push_back(gascode::kZero);
     auto at = std::find(gases.begin(), gases.end(), gas);
@@ -114,15 +115,15 @@ bool ChooseGas(keyboard::KeyboardDriver& kb, int32_t& gas) {
     bool stepped = false;
     kb.clearLabels(kGasKey + 1, kEnterKey - 1);
     for (;;) {
-        const EString name = Plant().GasName(gases[i]);
+        const framework::EString name = Plant().GasName(gases[i]);
         kb.setLabel(kGasKey, name);
         kb.setLabel(kEnterKey, text::kEnter);
         kb.setLabel(kExitKey, text::kExit);
-        EString line;
-        FormatText(line, text::kCalGasType, 0, name);
-        edit::showLine(kb, line);
+        framework::EString line;
+        framework::FormatText(line, text::kCalGasType, 0, name);
+        frontpanel::edit::showLine(kb, line);
         const int key = kb.waitKey(kWaitMs);
-        if (key == keyboard::KeyboardDriver::kEnded) return false;
+        if (key == frontpanel::keyboard::KeyboardDriver::kEnded) return false;
         if (key == kGasKey) {
             i = (i + 1) % gases.size();
             stepped = true;
@@ -130,20 +131,22 @@ bool ChooseGas(keyboard::KeyboardDriver& kb, int32_t& gas) {
             gas = gases[i];
             return true;
         } else if (key == kExitKey) {
-            if (stepped) edit::Beep();
+            if (stepped) frontpanel::edit::Beep();
             return false;
         }
     }
 }
 
 // A flow of one controller group, 0 to its capacity with its precision.
-bool EditGroupFlow(keyboard::KeyboardDriver& kb, float& lpm, uint16_t group, uint16_t label) {
+bool EditGroupFlow(frontpanel::keyboard::KeyboardDriver& kb, float& lpm, uint16_t group,
+                   uint16_t label) {
     flow::MFControllerList* list = flow::Controllers();
     const float high = list ? list->Capacity(group) : kMaxFlowLpm;
     const int decimals = list ? list->Precision(group) : 3;
     float value = std::clamp(lpm, 0.0f, std::max(high, 0.0f));
-    if (!edit::editNumber(kb, value, 0.0f, std::max(high, 0.0f), LookupText(label, 0),
-                          LookupText(text::kLpm, 0), decimals))
+    if (!frontpanel::edit::editNumber(kb, value, 0.0f, std::max(high, 0.0f),
+                                      framework::LookupText(label, 0),
+                                      framework::LookupText(text::kLpm, 0), decimals))
         return false;
     lpm = value;
     return true;
@@ -198,13 +201,13 @@ bool SequencesExist(SequenceList& list) {
 } // namespace
 
 bool EditGenAction(GenAction& action) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return false;
     GasEntry target = action.Target().first;
     const int32_t options = FactoryOptions();
     gas::GasSourceList* sources = gas::Sources();
     if (!sources || !sources->GasAvailable(target.gas, options)) target.gas = gascode::kZero;
-    if (!EditEntry(*kb, target, LookupText(text::kGenerate, 0), kTargetFlags,
+    if (!EditEntry(*kb, target, framework::LookupText(text::kGenerate, 0), kTargetFlags,
                    gas::GenerationChoices(options)))
         return false;
     action.SetTarget(target);
@@ -212,9 +215,9 @@ bool EditGenAction(GenAction& action) {
 }
 
 bool EditGptAction(GptAction& action) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return false;
-    const EString label = LookupText(TypeNameText(action.ClassId()), 0);
+    const framework::EString label = framework::LookupText(TypeNameText(action.ClassId()), 0);
     const std::vector<int32_t> units = gas::GenerationChoices(FactoryOptions()).units;
     GasEntry no = action.Target().first;
     no.gas = gascode::kNO;
@@ -229,7 +232,7 @@ bool EditGptAction(GptAction& action) {
 }
 
 bool EditManualAction(ManualAction& action) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return false;
     const int32_t options = FactoryOptions();
     int32_t gas = action.Gas();
@@ -244,10 +247,10 @@ bool EditManualAction(ManualAction& action) {
     action.SetGas(gas);
     action.SetFlows(source, diluent);
     if (!(options & kOzoneOptions)) return true;
-    if (!keyboard::RunWithCurrent(menuid::kMenuO3GenMode,
-                                  static_cast<uint16_t>(action.OzoneMode())))
+    if (!frontpanel::keyboard::RunWithCurrent(menuid::kMenuO3GenMode,
+                                              static_cast<uint16_t>(action.OzoneMode())))
         return false;
-    const int32_t mode = keyboard::CurrentCode(menuid::kMenuO3GenMode);
+    const int32_t mode = frontpanel::keyboard::CurrentCode(menuid::kMenuO3GenMode);
     if (mode < o3mode::kOff || mode > o3mode::kBench) return false;
     if (mode == o3mode::kOff) {
         action.SetOzone(mode, action.OzoneValue());
@@ -256,18 +259,19 @@ bool EditManualAction(ManualAction& action) {
     const bool drive = mode == o3mode::kConst;
     const float high = drive ? kMaxDriveMv : kMaxOzonePpb;
     float value = std::clamp(action.OzoneValue(), 0.0f, high);
-    if (!edit::editNumber(*kb, value, 0.0f, high, LookupText(text::kO3GenSetPoint, 0),
-                          LookupText(drive ? text::kMv : text::kPpb, 0), 1))
+    if (!frontpanel::edit::editNumber(*kb, value, 0.0f, high,
+                                      framework::LookupText(text::kO3GenSetPoint, 0),
+                                      framework::LookupText(drive ? text::kMv : text::kPpb, 0), 1))
         return false;
     action.SetOzone(mode, value);
     return true;
 }
 
 bool EditSelectOutput(SelectOutputAction& action) {
-    if (!keyboard::RunWithCurrent(menuid::kMenuSelectOutput,
-                                  static_cast<uint16_t>(action.Output())))
+    if (!frontpanel::keyboard::RunWithCurrent(menuid::kMenuSelectOutput,
+                                              static_cast<uint16_t>(action.Output())))
         return false;
-    const int32_t output = keyboard::CurrentCode(menuid::kMenuSelectOutput);
+    const int32_t output = frontpanel::keyboard::CurrentCode(menuid::kMenuSelectOutput);
     if (output != kOutputA && output != kOutputB) return false;
     action.SetOutput(output);
     return true;
@@ -276,22 +280,22 @@ bool EditSelectOutput(SelectOutputAction& action) {
 // The choice runs over a copy of the names, so no lock on the sequences
 // is held while the operator chooses.
 bool EditExecSeq(ExecSeqAction& action, SequenceList& sequences) {
-    NamedObjectList names;
+    framework::NamedObjectList names;
     if (!sequences.AcquireShared(SequenceList::kAccessMs)) return false;
     for (Sequence* s : sequences.Members<Sequence>())
-        names.Append(new NamedObject(s->PrimaryName(), 0));
+        names.Append(new framework::NamedObject(s->PrimaryName(), 0));
     sequences.ReleaseShared();
     if (names.Count() == 0) return false;
     auto named = [](void* item) {
-        return static_cast<NamedObject*>(static_cast<RootObject*>(item));
+        return static_cast<framework::NamedObject*>(static_cast<framework::RootObject*>(item));
     };
-    NamedObjectIterator it(&names);
+    framework::NamedObjectIterator it(&names);
     void* at = it.First();
     while (at && named(at)->PrimaryName() != action.SequenceName())
         at = it.Next();
     if (!at) it.First();
-    if (!names.SelectItem(it, LookupText(text::kExecuteSequence, 0))) return false;
-    NamedObject* chosen = it.Current() ? named(it.Current()) : nullptr;
+    if (!names.SelectItem(it, framework::LookupText(text::kExecuteSequence, 0))) return false;
+    framework::NamedObject* chosen = it.Current() ? named(it.Current()) : nullptr;
     if (!chosen) return false;
     action.SetSequenceName(chosen->PrimaryName());
     return true;
@@ -313,25 +317,26 @@ bool RunGenerateChoice(ActionModule& module, RememberedActions& remembered, uint
 }
 
 void RunGenerateKey() {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     ActionModule* module = Module();
     RememberedActions* remembered = Remembered();
     if (!kb || !module || !remembered) return;
-    messages::SuspendDisplays();
-    if (keyboard::RunWithCurrent(menuid::kMenuGenerate, kAutoCode))
-        RunGenerateChoice(*module, *remembered, keyboard::CurrentCode(menuid::kMenuGenerate));
-    edit::clearLine(*kb);
-    messages::ResumeDisplays();
+    frontpanel::messages::SuspendDisplays();
+    if (frontpanel::keyboard::RunWithCurrent(menuid::kMenuGenerate, kAutoCode))
+        RunGenerateChoice(*module, *remembered,
+                          frontpanel::keyboard::CurrentCode(menuid::kMenuGenerate));
+    frontpanel::edit::clearLine(*kb);
+    frontpanel::messages::ResumeDisplays();
 }
 
-EString FourthKeyLabel(ActionModule& module) {
-    if (module.CurrentHasNextComponent()) return LookupText(text::kNextComponent, 0);
-    if (SequencesExist(module.Sequences())) return LookupText(text::kSeqKey, 0);
-    return EString();
+framework::EString FourthKeyLabel(ActionModule& module) {
+    if (module.CurrentHasNextComponent()) return framework::LookupText(text::kNextComponent, 0);
+    if (SequencesExist(module.Sequences())) return framework::LookupText(text::kSeqKey, 0);
+    return framework::EString();
 }
 
 void RunFourthKey() {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     ActionModule* module = Module();
     if (!kb || !module) return;
     if (module->CurrentHasNextComponent()) {
@@ -341,7 +346,7 @@ void RunFourthKey() {
     }
     RememberedActions* memory = Remembered();
     if (!memory || !SequencesExist(module->Sequences())) return;
-    messages::SuspendDisplays();
+    frontpanel::messages::SuspendDisplays();
     RememberedActions& remembered = *memory;
     std::unique_ptr<ExecSeqAction> copy = remembered.SequenceRun();
     if (EditExecSeq(*copy, module->Sequences())) {
@@ -349,8 +354,8 @@ void RunFourthKey() {
         module->Submit(copy.release(), false);
         remembered.Store();
     }
-    edit::clearLine(*kb);
-    messages::ResumeDisplays();
+    frontpanel::edit::clearLine(*kb);
+    frontpanel::messages::ResumeDisplays();
 }
 
 void AttachGenerateKey() {
@@ -358,7 +363,7 @@ void AttachGenerateKey() {
         hooks.generate = &RunGenerateKey;
         hooks.fourthKeyLabel = [] {
             ActionModule* m = Module();
-            return m ? FourthKeyLabel(*m) : EString();
+            return m ? FourthKeyLabel(*m) : framework::EString();
         };
         hooks.fourthKey = &RunFourthKey;
     });

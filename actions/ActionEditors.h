@@ -42,7 +42,7 @@ bool RunGenerateChoice(ActionModule& module, RememberedActions& remembered, uint
 void RunGenerateKey();
 // Key 4: "ACT>" while the current action has further components, else
 // "SEQ" while a sequence exists, else empty.
-EString FourthKeyLabel(ActionModule& module);
+framework::EString FourthKeyLabel(ActionModule& module);
 void RunFourthKey();
 // Installs GEN and key 4 on the main screen.
 void AttachGenerateKey();

@@ -21,31 +21,31 @@ const char* ValveName(Valve valve) {
 }
 
 void MapActionIO::SetValve(Valve valve, bool on) {
-    iomap::IOMap* map = iomap::Map();
-    if (DigOutChannel* out = map ? map->Find<DigOutChannel>(ValveName(valve)) : nullptr)
+    io::map::IOMap* map = io::map::Map();
+    if (io::DigOutChannel* out = map ? map->Find<io::DigOutChannel>(ValveName(valve)) : nullptr)
         out->SetNormal(on);
 }
 
 bool MapActionIO::ValveOn(Valve valve) const {
-    iomap::IOMap* map = iomap::Map();
-    DigOutChannel* out = map ? map->Find<DigOutChannel>(ValveName(valve)) : nullptr;
+    io::map::IOMap* map = io::map::Map();
+    io::DigOutChannel* out = map ? map->Find<io::DigOutChannel>(ValveName(valve)) : nullptr;
     return out && out->stateOfBank(0);
 }
 
 void MapActionIO::SetLamp(Lamp lamp, int mode) {
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     const char* name = lamp == Lamp::Active ? "ACTIVE_LED" : "AUTO_LED";
-    if (auto* out = map ? map->Find<DigitalOutputChannel>(name) : nullptr)
+    if (auto* out = map ? map->Find<io::DigitalOutputChannel>(name) : nullptr)
         out->setIndicatorMode(mode);
 }
 
 void MapActionIO::SetControlOutputs(uint16_t bits) {
-    if (iomap::IOMap* map = iomap::Map()) map->Channels().setControlOutputs(bits, 0x0FFF);
+    if (io::map::IOMap* map = io::map::Map()) map->Channels().setControlOutputs(bits, 0x0FFF);
 }
 
 uint16_t MapActionIO::ReadContactInputs() {
-    iomap::IOMap* map = iomap::Map();
-    AppSimulatedIODevice* main = map ? map->Board(iomap::BoardId::Main) : nullptr;
+    io::map::IOMap* map = io::map::Map();
+    io::AppSimulatedIODevice* main = map ? map->Board(io::map::BoardId::Main) : nullptr;
     if (!main) return 0;
     const uint32_t high = main->ReadDigitalInputs(kHighInputs, kGroupSize);
     const uint32_t low = main->ReadDigitalInputs(kLowInputs, kGroupSize);

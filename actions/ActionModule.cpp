@@ -22,7 +22,7 @@
 namespace actions {
 
 namespace {
-constinit ModuleSlot<ActionModule> gSlot;
+constinit framework::ModuleSlot<ActionModule> gSlot;
 
 constexpr float kDefaultTargetFlow = 2.0f;
 constexpr float kDefaultGeneratorFlow = 0.105f;
@@ -45,7 +45,7 @@ NoIO& NoIOInstance() {
 }
 } // namespace
 
-ModuleSlot<ActionModule>& ActionModuleSlot() {
+framework::ModuleSlot<ActionModule>& ActionModuleSlot() {
     return gSlot;
 }
 
@@ -54,26 +54,35 @@ ActionModule* Module() {
 }
 
 void RegisterActionClasses() {
-    RegisterClass(classid::kGenerate, "GenAction", &MakeObject<GenAction>);
-    RegisterClass(classid::kGpt, "GptAction", &MakeObject<GptAction>);
-    RegisterClass(classid::kGptZ, "GptZAction", &MakeObject<GptZAction>);
-    RegisterClass(classid::kGptPreset, "GptPresetAction", &MakeObject<GptPresetAction>);
-    RegisterClass(classid::kPurge, "PurgeAction", &MakeObject<PurgeAction>);
-    RegisterClass(classid::kStandby, "StandbyAction", &MakeObject<StandbyAction>);
-    RegisterClass(classid::kDuration, "DelayAction", &MakeObject<DelayAction>);
-    RegisterClass(classid::kExecSeq, "ExecSeqAction", &MakeObject<ExecSeqAction>);
-    RegisterClass(classid::kSelectOutput, "SelectOutputAction", &MakeObject<SelectOutputAction>);
-    RegisterClass(classid::kCCOutput, "CCOutputAction", &MakeObject<CCOutputAction>);
-    RegisterClass(classid::kManual, "ManualAction", &MakeObject<ManualAction>);
-    RegisterClass(classid::kActionList, "ActionList", &MakeObject<ActionList>);
-    RegisterClass(classid::kSequence, "Sequence", &MakeObject<Sequence>);
+    framework::RegisterClass(classid::kGenerate, "GenAction", &framework::MakeObject<GenAction>);
+    framework::RegisterClass(classid::kGpt, "GptAction", &framework::MakeObject<GptAction>);
+    framework::RegisterClass(classid::kGptZ, "GptZAction", &framework::MakeObject<GptZAction>);
+    framework::RegisterClass(classid::kGptPreset, "GptPresetAction",
+                             &framework::MakeObject<GptPresetAction>);
+    framework::RegisterClass(classid::kPurge, "PurgeAction", &framework::MakeObject<PurgeAction>);
+    framework::RegisterClass(classid::kStandby, "StandbyAction",
+                             &framework::MakeObject<StandbyAction>);
+    framework::RegisterClass(classid::kDuration, "DelayAction",
+                             &framework::MakeObject<DelayAction>);
+    framework::RegisterClass(classid::kExecSeq, "ExecSeqAction",
+                             &framework::MakeObject<ExecSeqAction>);
+    framework::RegisterClass(classid::kSelectOutput, "SelectOutputAction",
+                             &framework::MakeObject<SelectOutputAction>);
+    framework::RegisterClass(classid::kCCOutput, "CCOutputAction",
+                             &framework::MakeObject<CCOutputAction>);
+    framework::RegisterClass(classid::kManual, "ManualAction",
+                             &framework::MakeObject<ManualAction>);
+    framework::RegisterClass(classid::kActionList, "ActionList",
+                             &framework::MakeObject<ActionList>);
+    framework::RegisterClass(classid::kSequence, "Sequence", &framework::MakeObject<Sequence>);
 }
 
 ActionModule::ActionModule(ActionServices services)
     : services_(std::move(services)), current_(std::make_unique<StandbyAction>(origin::kStartup)) {
-    flowActive_ = std::make_unique<AppStatusFlag>(
-        0, true, 1, [this](AppStatusFlag&) { UpdateActiveLamp(); }, "FLOW_ACTIVE");
-    sequenceRunning_ = std::make_unique<AppStatusFlag>(0, true, 1, nullptr, "SEQUENCE_RUNNING");
+    flowActive_ = std::make_unique<status::AppStatusFlag>(
+        0, true, 1, [this](status::AppStatusFlag&) { UpdateActiveLamp(); }, "FLOW_ACTIVE");
+    sequenceRunning_ =
+        std::make_unique<status::AppStatusFlag>(0, true, 1, nullptr, "SEQUENCE_RUNNING");
     BuildTypes();
     sequences_ = std::make_unique<SequenceList>(*this);
 }
@@ -83,7 +92,7 @@ ActionModule::~ActionModule() {
     if (sequences_) sequences_->Stop();
     // Whatever is still queued is freed with the module.
     void* p = nullptr;
-    while (queue_.Poll(&p, sizeof p) == amx::kOk)
+    while (queue_.Poll(&p, sizeof p) == framework::amx::kOk)
         delete static_cast<BasicAction*>(p);
 }
 
@@ -95,10 +104,12 @@ void ActionModule::BuildTypes() {
     };
     for (uint16_t id : kOrder) {
         const uint16_t text = TypeNameText(id);
-        types_.Append(new NamedObject(LookupText(text, fmtflags::kPrimaryName),
-                                      LookupText(text, fmtflags::kAlternateName), id));
+        types_.Append(new framework::NamedObject(
+            framework::LookupText(text, framework::fmtflags::kPrimaryName),
+            framework::LookupText(text, framework::fmtflags::kAlternateName), id));
     }
-    types_.BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+    types_.BuildIndex(framework::NamedObjectList::kNameIndex |
+                      framework::NamedObjectList::kIdIndex);
 }
 
 bool ActionModule::TypeOffered(uint16_t classId) const {
@@ -120,24 +131,25 @@ bool ActionModule::TypeOffered(uint16_t classId) const {
 
 bool ActionModule::Submit(BasicAction* action, bool wait) {
     if (!action) return false;
-    AMXSemaphore done("ACTW", 0);
+    framework::AMXSemaphore done("ACTW", 0);
     if (wait) action->SetCompletion(&done);
     bool queued = false;
     {
-        SemaphoreLock hold(lock_);
-        queued = queue_.Pending() < kQueueDepth && queue_.SendPointer(action) == amx::kOk;
+        framework::SemaphoreLock hold(lock_);
+        queued =
+            queue_.Pending() < kQueueDepth && queue_.SendPointer(action) == framework::amx::kOk;
     }
     if (!queued) {
         delete action;
         return false;
     }
-    if (wait) return done.AcquireWait(amx::kWaitForever) == amx::kOk;
+    if (wait) return done.AcquireWait(framework::amx::kWaitForever) == framework::amx::kOk;
     return true;
 }
 
 bool ActionModule::RunOne(int timeoutMs) {
     void* p = nullptr;
-    if (queue_.ReceivePointer(&p, timeoutMs) != amx::kOk) {
+    if (queue_.ReceivePointer(&p, timeoutMs) != framework::amx::kOk) {
         const bool standby = CurrentClassId() == classid::kStandby;
         const bool pressure = services_.pressureWarning && services_.pressureWarning();
         if (standby && !pressure && !Plant().DiagnosticActive()) Plant().AutoZeroCheck();
@@ -150,21 +162,21 @@ bool ActionModule::RunOne(int timeoutMs) {
 void ActionModule::Execute(BasicAction* action) {
     SetStop(false);
     action->Execute(*this);
-    if (AMXSemaphore* done = action->Completion()) done->Release();
+    if (framework::AMXSemaphore* done = action->Completion()) done->Release();
     delete action;
 }
 
 bool ActionModule::StartTask() {
     if (!task_) {
-        task_ = std::make_unique<AMXTask>(
-            [this](AMXTask& self, const TaskMessage& message) {
+        task_ = std::make_unique<framework::AMXTask>(
+            [this](framework::AMXTask& self, const framework::TaskMessage& message) {
                 if (!message.IsStart()) return;
-                while (kernel::IsRunning() && !self.StopRequested())
+                while (framework::kernel::IsRunning() && !self.StopRequested())
                     RunOne(kIdleMs);
             },
             "ActionExecution", kPriority, kStackSize);
     }
-    return task_->Start() == amx::kOk;
+    return task_->Start() == framework::amx::kOk;
 }
 
 void ActionModule::StopTask() {
@@ -176,7 +188,7 @@ void ActionModule::StopTask() {
 void ActionModule::MakeCurrent(const BasicAction& action) {
     std::unique_ptr<BasicAction> copy(action.Clone());
     copy->SetCompletion(nullptr);
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     current_ = std::move(copy);
 }
 
@@ -184,59 +196,59 @@ void ActionModule::Begin(const BasicAction& action) {
     MakeCurrent(action);
     Announce(action);
     const uint16_t text = TypeNameText(action.ClassId());
-    SetMode(LookupText(text, fmtflags::kPrimaryName), LookupText(text, fmtflags::kAlternateName),
-            100);
+    SetMode(framework::LookupText(text, framework::fmtflags::kPrimaryName),
+            framework::LookupText(text, framework::fmtflags::kAlternateName), 100);
 }
 
 void ActionModule::WithCurrent(const std::function<void(BasicAction&)>& fn) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (current_) fn(*current_);
 }
 
-EString ActionModule::CurrentValueText(int kind, uint32_t flags) {
-    SemaphoreLock hold(lock_);
-    return current_ ? current_->ValueText(kind, flags) : EString("XXXX");
+framework::EString ActionModule::CurrentValueText(int kind, uint32_t flags) {
+    framework::SemaphoreLock hold(lock_);
+    return current_ ? current_->ValueText(kind, flags) : framework::EString("XXXX");
 }
 
-EString ActionModule::CurrentDescribe(uint32_t flags) {
-    SemaphoreLock hold(lock_);
-    return current_ ? current_->Describe(flags) : EString();
+framework::EString ActionModule::CurrentDescribe(uint32_t flags) {
+    framework::SemaphoreLock hold(lock_);
+    return current_ ? current_->Describe(flags) : framework::EString();
 }
 
 uint16_t ActionModule::CurrentClassId() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return current_ ? current_->ClassId() : 0;
 }
 
 bool ActionModule::CurrentHasNextComponent() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return current_ && current_->HasNextComponent();
 }
 
 void ActionModule::CurrentNextComponent() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (current_) current_->NextComponent();
 }
 
 void ActionModule::SetStop(bool on) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     stop_ = on;
 }
 
 bool ActionModule::StopRequested() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return stop_;
 }
 
 bool ActionModule::WaitForNewerAction(int timeoutMs) {
     // A stopping kernel ends every wait: nothing may spin through its steps.
-    if (!kernel::IsRunning() || (task_ && task_->StopRequested())) {
+    if (!framework::kernel::IsRunning() || (task_ && task_->StopRequested())) {
         SetStop(true);
         return true;
     }
     void* p = nullptr;
-    const int wait = timeoutMs > 0 ? timeoutMs : amx::kNoWait;
-    if (queue_.Peek(&p, sizeof p, wait) != amx::kOk) return false;
+    const int wait = timeoutMs > 0 ? timeoutMs : framework::amx::kNoWait;
+    if (queue_.Peek(&p, sizeof p, wait) != framework::amx::kOk) return false;
     SetStop(true);
     return true;
 }
@@ -244,14 +256,15 @@ bool ActionModule::WaitForNewerAction(int timeoutMs) {
 // Announcements and the mode field.
 
 void ActionModule::Announce(const BasicAction& action) {
-    AnnounceText(action.Describe(fmtflags::kForcePrimary));
+    AnnounceText(action.Describe(framework::fmtflags::kForcePrimary));
 }
 
-void ActionModule::AnnounceText(const EString& text) {
+void ActionModule::AnnounceText(const framework::EString& text) {
     if (services_.announce) services_.announce(text);
 }
 
-void ActionModule::SetMode(const EString& primary, const EString& alternate, uint16_t modeId) {
+void ActionModule::SetMode(const framework::EString& primary, const framework::EString& alternate,
+                           uint16_t modeId) {
     if (services_.setMode) services_.setMode(primary, alternate, modeId, false);
 }
 
@@ -266,12 +279,12 @@ void ActionModule::RestartConcDisplay() {
 // Outputs and flags.
 
 int32_t ActionModule::SelectedOutput() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return selectedOutput_;
 }
 
 void ActionModule::SetSelectedOutput(int32_t output) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     selectedOutput_ = output == kOutputB ? kOutputB : kOutputA;
 }
 
@@ -332,8 +345,9 @@ int32_t ActionModule::IntSetting(uint16_t id, int32_t fallback) const {
     return fallback;
 }
 
-EString ActionModule::TextSetting(uint16_t id, const EString& fallback) const {
-    EString v = fallback;
+framework::EString ActionModule::TextSetting(uint16_t id,
+                                             const framework::EString& fallback) const {
+    framework::EString v = fallback;
     if (services_.textSetting) return services_.textSetting(id, v) ? v : fallback;
     settings::SetupVariableList* vars = settings::Variables();
     if (auto* s = vars ? vars->Find<settings::StringVariable>(id) : nullptr) return s->Value();

@@ -15,8 +15,12 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace status {
 class AppStatusFlag;
+} // namespace status
 
 namespace actions {
 
@@ -27,9 +31,10 @@ class SequenceList;
 struct ActionServices {
     ActionIO* io = nullptr;
     // Sends a suppressible 'C' reply on the main protocol.
-    std::function<void(const EString& text)> announce;
+    std::function<void(const framework::EString& text)> announce;
     // The mode field: set (primary, alternate, mode ID, blink) and clear.
-    std::function<void(const EString&, const EString&, uint16_t, bool)> setMode;
+    std::function<void(const framework::EString&, const framework::EString&, uint16_t, bool)>
+        setMode;
     std::function<void(uint16_t modeId)> clearMode;
     // Restarts the concentration display cycle without waiting.
     std::function<void()> restartConcDisplay;
@@ -38,7 +43,7 @@ struct ActionServices {
     // Setup variables by ID; empty: the instrument's list.
     std::function<bool(uint16_t id, float& value)> floatSetting;
     std::function<bool(uint16_t id, int32_t& value)> intSetting;
-    std::function<bool(uint16_t id, EString& value)> textSetting;
+    std::function<bool(uint16_t id, framework::EString& value)> textSetting;
     // Whether the flow-controller or regulator pressure warning is active.
     std::function<bool()> pressureWarning;
 };
@@ -73,8 +78,8 @@ public:
     void MakeCurrent(const BasicAction& action);
     // Runs fn on the current action under "ACTN".
     void WithCurrent(const std::function<void(BasicAction&)>& fn);
-    EString CurrentValueText(int kind, uint32_t flags);
-    EString CurrentDescribe(uint32_t flags);
+    framework::EString CurrentValueText(int kind, uint32_t flags);
+    framework::EString CurrentDescribe(uint32_t flags);
     uint16_t CurrentClassId();
     bool CurrentHasNextComponent();
     void CurrentNextComponent();
@@ -86,8 +91,9 @@ public:
     bool WaitForNewerAction(int timeoutMs);
 
     void Announce(const BasicAction& action);
-    void AnnounceText(const EString& text);
-    void SetMode(const EString& primary, const EString& alternate, uint16_t modeId);
+    void AnnounceText(const framework::EString& text);
+    void SetMode(const framework::EString& primary, const framework::EString& alternate,
+                 uint16_t modeId);
     void ClearMode(uint16_t modeId);
     void RestartConcDisplay();
 
@@ -109,7 +115,7 @@ public:
     // Setup variables (the default when missing).
     float FloatSetting(uint16_t id, float fallback) const;
     int32_t IntSetting(uint16_t id, int32_t fallback) const;
-    EString TextSetting(uint16_t id, const EString& fallback) const;
+    framework::EString TextSetting(uint16_t id, const framework::EString& fallback) const;
     int32_t FactoryOptions() const;
     // Generator mode 501, 502 or 503 from O3_GEN_MODE.
     int OzoneMode() const;
@@ -122,7 +128,7 @@ public:
     const ActionIO& IO() const;
     ActionPlant& Plant();
     SequenceList& Sequences() { return *sequences_; }
-    const NamedObjectList& Types() const { return types_; }
+    const framework::NamedObjectList& Types() const { return types_; }
     // Whether FACTORY_OPT offers the type in the step editor.
     bool TypeOffered(uint16_t classId) const;
 
@@ -131,21 +137,21 @@ private:
     void BuildTypes();
 
     ActionServices services_;
-    AMXMesgExchange queue_{"ACTN", kQueueDepth};
-    mutable AMXSemaphore lock_{"ACTN", AMXSemaphore::kResource};
+    framework::AMXMesgExchange queue_{"ACTN", kQueueDepth};
+    mutable framework::AMXSemaphore lock_{"ACTN", framework::AMXSemaphore::kResource};
     std::unique_ptr<BasicAction> current_;
     bool stop_ = false;
     int32_t selectedOutput_ = kOutputA;
-    std::unique_ptr<AppStatusFlag> flowActive_;
-    std::unique_ptr<AppStatusFlag> sequenceRunning_;
-    NamedObjectList types_;
+    std::unique_ptr<status::AppStatusFlag> flowActive_;
+    std::unique_ptr<status::AppStatusFlag> sequenceRunning_;
+    framework::NamedObjectList types_;
     std::unique_ptr<SequenceList> sequences_;
-    std::unique_ptr<AMXTask> task_;
+    std::unique_ptr<framework::AMXTask> task_;
 };
 
 // Where the module of the run is installed (null before InitActions and
 // after its shutdown).
-ModuleSlot<ActionModule>& ActionModuleSlot();
+framework::ModuleSlot<ActionModule>& ActionModuleSlot();
 ActionModule* Module();
 
 // Registers the eleven action classes, ActionList and Sequence.

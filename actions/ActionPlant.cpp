@@ -10,7 +10,7 @@
 
 namespace actions {
 
-void ActionConc::Serialize(Archive& archive) {
+void ActionConc::Serialize(framework::Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(Count()));
         archive.WriteFloat(first.fraction);
@@ -49,8 +49,8 @@ void ActionConc::Serialize(Archive& archive) {
     more = std::move(rest);
 }
 
-EString EntryText(const ActionPlant& plant, const GasEntry& e, uint32_t options) {
-    EString out;
+framework::EString EntryText(const ActionPlant& plant, const GasEntry& e, uint32_t options) {
+    framework::EString out;
     const bool special = e.gas == gascode::kZero || e.gas == gascode::kNone;
     if ((options & 0x30) && !special) {
         if (options & conctext::kValue) {
@@ -60,8 +60,9 @@ EString EntryText(const ActionPlant& plant, const GasEntry& e, uint32_t options)
                 // The fewest further decimals that read back the same
                 // stored value.
                 for (int d = plant.UnitDecimals(e.unit); d <= 9; ++d) {
-                    const EString t = FormatString("%.*f", d, v);
-                    if (plant.FromUnit(e.gas, TextToFloat(t.c_str()), e.unit) == e.fraction) {
+                    const framework::EString t = framework::FormatString("%.*f", d, v);
+                    if (plant.FromUnit(e.gas, framework::TextToFloat(t.c_str()), e.unit) ==
+                        e.fraction) {
                         out = t;
                         break;
                     }
@@ -71,21 +72,22 @@ EString EntryText(const ActionPlant& plant, const GasEntry& e, uint32_t options)
         if (options & conctext::kUnit) {
             if (!out.IsEmpty()) out += ' ';
             out += plant.KnowsUnit(e.unit) ? plant.UnitName(e.unit)
-                                           : LookupText(ids::text::kInvalid, 0);
+                                           : framework::LookupText(ids::text::kInvalid, 0);
         }
     }
     if (options & conctext::kGas) {
         if (!out.IsEmpty()) out += ' ';
-        out += plant.KnowsGas(e.gas) ? plant.GasName(e.gas) : LookupText(ids::text::kInvalid, 0);
+        out += plant.KnowsGas(e.gas) ? plant.GasName(e.gas)
+                                     : framework::LookupText(ids::text::kInvalid, 0);
     }
     if (options & conctext::kDuringGpt) {
         if (!out.IsEmpty()) out += ' ';
-        out += LookupText(ids::text::kDuringGpt, 0);
+        out += framework::LookupText(ids::text::kDuringGpt, 0);
     }
     return out;
 }
 
-EString NumberText(const ActionPlant& plant, float v, int32_t unit, uint32_t options) {
+framework::EString NumberText(const ActionPlant& plant, float v, int32_t unit, uint32_t options) {
     int decimals = static_cast<int>(options & 0x7);
     if ((options & conctext::kAutoDecimals) && !std::isnan(v)) {
         const float n = std::floor(v + 0.0005f);
@@ -96,22 +98,22 @@ EString NumberText(const ActionPlant& plant, float v, int32_t unit, uint32_t opt
     if ((options & conctext::kExact) && !std::isnan(v)) {
         // As few decimals as read back the same value, from the unit's own.
         for (int d = decimals; d <= 9; ++d) {
-            const EString t = FormatString("%.*f", d, v);
-            if (TextToFloat(t.c_str()) == v || d == 9) return t;
+            const framework::EString t = framework::FormatString("%.*f", d, v);
+            if (framework::TextToFloat(t.c_str()) == v || d == 9) return t;
         }
     }
-    return FormatString("%.*f", decimals, v);
+    return framework::FormatString("%.*f", decimals, v);
 }
 
 // Without a gas model: names are "INVALID", conversions the identity.
-EString ActionPlant::UnitName(int32_t) const {
-    return LookupText(ids::text::kInvalid, 0);
+framework::EString ActionPlant::UnitName(int32_t) const {
+    return framework::LookupText(ids::text::kInvalid, 0);
 }
 int ActionPlant::UnitDecimals(int32_t) const {
     return 0;
 }
-EString ActionPlant::GasName(int32_t) const {
-    return LookupText(ids::text::kInvalid, 0);
+framework::EString ActionPlant::GasName(int32_t) const {
+    return framework::LookupText(ids::text::kInvalid, 0);
 }
 bool ActionPlant::KnowsUnit(int32_t) const {
     return false;

@@ -11,7 +11,9 @@
 #include <functional>
 #include <vector>
 
+namespace framework {
 class Archive;
+} // namespace framework
 
 namespace actions {
 
@@ -39,7 +41,7 @@ struct ActionConc {
     int Count() const { return 1 + static_cast<int>(more.size()); }
     // count (u16); first entry value (f32), unit (u16), gas (u16); then the
     // others as value (f32), unit (u32), gas (u32).
-    void Serialize(Archive& archive);
+    void Serialize(framework::Archive& archive);
 };
 
 // Flow controller groups by mask.
@@ -53,9 +55,9 @@ public:
     virtual ~ActionPlant() = default;
 
     // Gas model.
-    virtual EString UnitName(int32_t unit) const;
+    virtual framework::EString UnitName(int32_t unit) const;
     virtual int UnitDecimals(int32_t unit) const;
-    virtual EString GasName(int32_t gas) const;
+    virtual framework::EString GasName(int32_t gas) const;
     virtual bool KnowsUnit(int32_t unit) const;
     virtual bool KnowsGas(int32_t gas) const;
     virtual float ToUnit(int32_t gas, float fraction, int32_t unit) const;
@@ -117,8 +119,9 @@ constexpr uint32_t kStandard = 0x78; // value, unit, gas with the unit's decimal
 
 // An entry's text: value in its unit, unit name and gas name as the options
 // ask; ZERO and NONE show no value or unit.
-EString EntryText(const ActionPlant& plant, const GasEntry& entry, uint32_t options);
+framework::EString EntryText(const ActionPlant& plant, const GasEntry& entry, uint32_t options);
 // A value with the decimals the options choose.
-EString NumberText(const ActionPlant& plant, float value, int32_t unit, uint32_t options);
+framework::EString NumberText(const ActionPlant& plant, float value, int32_t unit,
+                              uint32_t options);
 
 } // namespace actions

@@ -28,14 +28,14 @@ constexpr int kScript = ids::kw::kScript;
 constexpr int32_t kDualOutputOption = 0x80;
 constexpr int kUploadTokenMs = 1000;
 
-void AnnounceOnMain(const EString& text) {
+void AnnounceOnMain(const framework::EString& text) {
     auto* main = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol());
     if (main) main->Reply('C', text, remote::VTRProtocol::Suppress::WhenQuiet);
 }
 
 bool PressureWarning() {
     for (status::Warning w : {status::Warning::MfcPress, status::Warning::RegPress})
-        if (AppStatusFlag* f = status::WarningFlag(w); f && f->IsActive()) return true;
+        if (status::AppStatusFlag* f = status::WarningFlag(w); f && f->IsActive()) return true;
     return false;
 }
 
@@ -43,23 +43,25 @@ ActionServices InstrumentServices(ActionIO* io) {
     ActionServices s;
     s.io = io;
     s.announce = &AnnounceOnMain;
-    s.setMode = [](const EString& primary, const EString& alternate, uint16_t id, bool blink) {
-        if (auto* modes = messages::ModeManager()) modes->SetMode(primary, alternate, id, blink);
+    s.setMode = [](const framework::EString& primary, const framework::EString& alternate,
+                   uint16_t id, bool blink) {
+        if (auto* modes = frontpanel::messages::ModeManager())
+            modes->SetMode(primary, alternate, id, blink);
     };
     s.clearMode = [](uint16_t id) {
-        if (auto* modes = messages::ModeManager()) modes->ClearMode(id);
+        if (auto* modes = frontpanel::messages::ModeManager()) modes->ClearMode(id);
     };
     s.restartConcDisplay = [] {
-        if (auto* conc = messages::ConcentrationDisplay()) conc->Restart();
+        if (auto* conc = frontpanel::messages::ConcentrationDisplay()) conc->Restart();
     };
-    s.outputWarning = [] { messages::ActivateWarning(status::Warning::Output); };
+    s.outputWarning = [] { frontpanel::messages::ActivateWarning(status::Warning::Output); };
     s.pressureWarning = &PressureWarning;
     return s;
 }
 
 // The concentration field's values from the current action.
 void BindConcentrationValues(ActionModule& m) {
-    auto* manager = messages::MessageManager();
+    auto* manager = frontpanel::messages::MessageManager();
     if (!manager) return;
     struct Binding {
         uint16_t id;
@@ -67,12 +69,14 @@ void BindConcentrationValues(ActionModule& m) {
         uint32_t flags;
     };
     static constexpr Binding kBindings[] = {
-        {62769, valuekind::kGas, 0},   {39728, valuekind::kGas, fmtflags::kActualValues},
-        {62770, valuekind::kOzone, 0}, {39729, valuekind::kOzone, fmtflags::kActualValues},
+        {62769, valuekind::kGas, 0},
+        {39728, valuekind::kGas, framework::fmtflags::kActualValues},
+        {62770, valuekind::kOzone, 0},
+        {39729, valuekind::kOzone, framework::fmtflags::kActualValues},
         {62771, valuekind::kFlow, 0},
     };
     for (const Binding& b : kBindings)
-        manager->BindTest(b.id, messages::TextFormatter([&m, b](uint32_t flags) {
+        manager->BindTest(b.id, frontpanel::messages::TextFormatter([&m, b](uint32_t flags) {
                               return m.CurrentValueText(b.kind, flags | b.flags);
                           }));
 }
@@ -84,11 +88,11 @@ void CCommand(ActionModule& m, remote::VTRProtocol& p) {
     if (t.Code() == kPrint) {
         const int code = t.Next();
         if (code == remote::tok::kString)
-            m.Sequences().PrintOne(p.Channel(), t.Text(), fmtflags::kForcePrimary);
+            m.Sequences().PrintOne(p.Channel(), t.Text(), framework::fmtflags::kForcePrimary);
         else if (code == kScript)
-            m.Sequences().PrintList(p.Channel(), fmtflags::kRemoteForm);
+            m.Sequences().PrintList(p.Channel(), framework::fmtflags::kRemoteForm);
         else
-            m.Sequences().PrintList(p.Channel(), fmtflags::kForcePrimary);
+            m.Sequences().PrintList(p.Channel(), framework::fmtflags::kForcePrimary);
         return;
     }
     if (t.Code() != remote::tok::kActionKeyword) return;

@@ -12,9 +12,13 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
 class EString;
+} // namespace framework
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace remote {
 class CommandTable;
@@ -28,20 +32,20 @@ class ActionModule;
 class ActionPlant;
 
 struct ActionsOptions {
-    FileSystem* fs = nullptr; // the "CONFIG" record of the sequences
+    storage::FileSystem* fs = nullptr; // the "CONFIG" record of the sequences
     // The gas path: the instrument's modules, or `plant` (null: none).
     bool instrumentPlant = false;
     ActionPlant* plant = nullptr;
     // Where announcements go (empty: the main protocol).
-    std::function<void(const EString& text)> announce;
+    std::function<void(const framework::EString& text)> announce;
 };
 
 // What InitActions makes: the instrument's plant (with `instrumentPlant`),
 // the map's valves and lamps, and the module.
 struct ActionsOwners {
-    ModuleOwner<ActionPlant> plant{PlantSlot()};
+    framework::ModuleOwner<ActionPlant> plant{PlantSlot()};
     std::unique_ptr<ActionIO> io;
-    ModuleOwner<ActionModule> module{ActionModuleSlot()};
+    framework::ModuleOwner<ActionModule> module{ActionModuleSlot()};
 };
 
 // Boot step: the classes, the module with its queue, flags, type list and

@@ -20,7 +20,7 @@ constexpr TypeText kTypeTexts[] = {
     {classid::kCCOutput, 31101},  {classid::kManual, 12646},
 };
 
-constinit ModuleSlot<ActionPlant> gPlant;
+constinit framework::ModuleSlot<ActionPlant> gPlant;
 } // namespace
 
 uint16_t TypeNameText(uint16_t classId) {
@@ -33,19 +33,20 @@ BasicAction::BasicAction(uint16_t classId, int origin) : origin_(origin) {
     SetClassId(classId);
 }
 
-BasicAction::BasicAction(const BasicAction& other) : RootObject(other), origin_(other.origin_) {}
+BasicAction::BasicAction(const BasicAction& other)
+    : framework::RootObject(other), origin_(other.origin_) {}
 
 BasicAction::~BasicAction() = default;
 
-EString BasicAction::TypeName(uint32_t flags) const {
-    return LookupText(TypeNameText(ClassId()), flags);
+framework::EString BasicAction::TypeName(uint32_t flags) const {
+    return framework::LookupText(TypeNameText(ClassId()), flags);
 }
 
-EString BasicAction::Describe(uint32_t flags) const {
+framework::EString BasicAction::Describe(uint32_t flags) const {
     return TypeName(flags);
 }
 
-void BasicAction::Serialize(Archive& archive) {
+void BasicAction::Serialize(framework::Archive& archive) {
     if (archive.IsStoring())
         archive.WriteU16(ClassId());
     else
@@ -54,11 +55,11 @@ void BasicAction::Serialize(Archive& archive) {
 
 void BasicAction::Execute(ActionModule&) {}
 
-EString BasicAction::ValueText(int, uint32_t) const {
-    return EString("XXXX");
+framework::EString BasicAction::ValueText(int, uint32_t) const {
+    return framework::EString("XXXX");
 }
 
-ModuleSlot<ActionPlant>& PlantSlot() {
+framework::ModuleSlot<ActionPlant>& PlantSlot() {
     return gPlant;
 }
 

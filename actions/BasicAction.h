@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
 
 namespace actions {
 
@@ -68,7 +70,7 @@ constexpr int32_t kOutputB = 201;
 // The text string of an action type's name (0 for an unknown class).
 uint16_t TypeNameText(uint16_t classId);
 
-class BasicAction : public RootObject {
+class BasicAction : public framework::RootObject {
 public:
     explicit BasicAction(uint16_t classId, int origin = origin::kLocal);
     BasicAction(const BasicAction& other);
@@ -76,35 +78,35 @@ public:
     ~BasicAction() override;
 
     // The action type's name.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // Class id only.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
     virtual BasicAction* Clone() const = 0;
     virtual void Execute(ActionModule& module);
     // Kinds of valuekind; flag 0x8000 the actual value, 0x4000 the bare
     // value. "XXXX" unless a type says otherwise.
-    virtual EString ValueText(int kind, uint32_t flags) const;
+    virtual framework::EString ValueText(int kind, uint32_t flags) const;
     virtual bool HasNextComponent() const { return false; }
     virtual void NextComponent() {}
 
     int Origin() const { return origin_; }
     void SetOrigin(int origin) { origin_ = origin; }
-    EString TypeName(uint32_t flags) const;
+    framework::EString TypeName(uint32_t flags) const;
 
     // Signalled once the action has executed (set only when the submitter
     // waits); not copied.
-    AMXSemaphore* Completion() const { return completion_; }
-    void SetCompletion(AMXSemaphore* done) { completion_ = done; }
+    framework::AMXSemaphore* Completion() const { return completion_; }
+    void SetCompletion(framework::AMXSemaphore* done) { completion_ = done; }
 
 private:
     int32_t origin_;
-    AMXSemaphore* completion_ = nullptr;
+    framework::AMXSemaphore* completion_ = nullptr;
 };
 
 // Where the plant the actions run on is installed; Plant() gives the
 // default answers for a bare instrument until one is.
-ModuleSlot<ActionPlant>& PlantSlot();
+framework::ModuleSlot<ActionPlant>& PlantSlot();
 ActionPlant& Plant();
 
 } // namespace actions

@@ -5,22 +5,24 @@
 #include "framework/TextLookup.h"
 #include "ids/TextStrings.h"
 
+namespace actions {
+
 namespace {}
 
-EString CCPattern::Text(uint32_t flags) const {
+framework::EString CCPattern::Text(uint32_t flags) const {
     if (!enabled_) {
-        if (flags & fmtflags::kRemoteForm) return EString("disabled");
-        if (flags & fmtflags::kForcePrimary) return EString("DISABLED");
-        return LookupText(ids::text::kDisabled, flags);
+        if (flags & framework::fmtflags::kRemoteForm) return framework::EString("disabled");
+        if (flags & framework::fmtflags::kForcePrimary) return framework::EString("DISABLED");
+        return framework::LookupText(ids::text::kDisabled, flags);
     }
-    EString digits;
+    framework::EString digits;
     for (int i = 0; i < kContacts; ++i)
         digits += ((bits_ >> i) & 1) ? '1' : '0';
-    if (flags & fmtflags::kRemoteForm) return "\"" + digits + '"';
+    if (flags & framework::fmtflags::kRemoteForm) return "\"" + digits + '"';
     return digits;
 }
 
-bool CCPattern::ParseDigits(const EString& digits) {
+bool CCPattern::ParseDigits(const framework::EString& digits) {
     if (digits.Length() > kContacts) return false;
     uint16_t bits = 0;
     for (int i = 0; i < digits.Length(); ++i) {
@@ -33,7 +35,7 @@ bool CCPattern::ParseDigits(const EString& digits) {
     return true;
 }
 
-void CCPattern::Serialize(Archive& archive) {
+void CCPattern::Serialize(framework::Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(bits_);
         archive.WriteU8(enabled_ ? 1 : 0);
@@ -47,3 +49,5 @@ void CCPattern::Serialize(Archive& archive) {
     bits_ = bits & kMask;
     enabled_ = enabled != 0;
 }
+
+} // namespace actions

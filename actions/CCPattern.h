@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+namespace framework {
 class Archive;
+} // namespace framework
+
+namespace actions {
 
 class CCPattern {
 public:
@@ -24,12 +28,12 @@ public:
     // Twelve digits, contact 1 first; quoted in remote form (0x4000). A
     // disabled pattern reads "disabled" (remote), "DISABLED" (0x0001) or the
     // text string "DISABLED".
-    EString Text(uint32_t flags) const;
+    framework::EString Text(uint32_t flags) const;
     // At most twelve "0"/"1" characters, contact 1 first, enabling the
     // pattern; false (pattern unchanged) for anything else.
-    bool ParseDigits(const EString& digits);
+    bool ParseDigits(const framework::EString& digits);
     // bits (u16), enabled (byte), highest-first (byte, always 0 here).
-    void Serialize(Archive& archive);
+    void Serialize(framework::Archive& archive);
 
     bool operator==(const CCPattern& o) const { return bits_ == o.bits_ && enabled_ == o.enabled_; }
 
@@ -37,3 +41,5 @@ private:
     uint16_t bits_ = 0;
     bool enabled_ = false;
 };
+
+} // namespace actions

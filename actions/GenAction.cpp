@@ -17,11 +17,11 @@ constexpr int32_t kPhotometerOption = 0x04;
 constexpr float kDefaultDriveMv = 800.0f;
 
 bool ListingOrRemote(uint32_t flags) {
-    return (flags & (fmtflags::kForcePrimary | fmtflags::kRemoteForm)) != 0;
+    return (flags & (framework::fmtflags::kForcePrimary | framework::fmtflags::kRemoteForm)) != 0;
 }
 
-EString OffText(uint32_t flags) {
-    return LookupText(ids::text::kOff, flags & fmtflags::kNameChoiceMask);
+framework::EString OffText(uint32_t flags) {
+    return framework::LookupText(ids::text::kOff, flags & framework::fmtflags::kNameChoiceMask);
 }
 
 GasEntry Entry(float fraction, int32_t unit, int32_t gas) {
@@ -70,32 +70,32 @@ uint32_t GenAction::TextOptions(uint32_t flags) {
     return b;
 }
 
-EString GenAction::FlowText(uint32_t flags) const {
-    if (!(totalLpm_ > 0.0f)) return EString();
-    if (flags & fmtflags::kRemoteForm) {
+framework::EString GenAction::FlowText(uint32_t flags) const {
+    if (!(totalLpm_ > 0.0f)) return framework::EString();
+    if (flags & framework::fmtflags::kRemoteForm) {
         const uint32_t exact = (flags & kScriptForm) ? conctext::kExact : 0;
         return NumberText(Plant(), totalLpm_, 0, kFlowDecimals | exact);
     }
-    EString out;
-    FormatText(out, ids::text::kLpmDecimals, flags & fmtflags::kNameChoiceMask, kFlowDecimals,
-               totalLpm_);
+    framework::EString out;
+    framework::FormatText(out, ids::text::kLpmDecimals,
+                          flags & framework::fmtflags::kNameChoiceMask, kFlowDecimals, totalLpm_);
     return out;
 }
 
-EString GenAction::Describe(uint32_t flags) const {
-    const EString target = EntryText(Plant(), target_.first, TextOptions(flags));
-    const EString flow = FlowText(flags);
-    EString out;
-    if (ListingOrRemote(flags)) out = TypeName(fmtflags::kForcePrimary) + " ";
+framework::EString GenAction::Describe(uint32_t flags) const {
+    const framework::EString target = EntryText(Plant(), target_.first, TextOptions(flags));
+    const framework::EString flow = FlowText(flags);
+    framework::EString out;
+    if (ListingOrRemote(flags)) out = TypeName(framework::fmtflags::kForcePrimary) + " ";
     out += target;
     if (!flow.IsEmpty()) {
-        out += (flags & fmtflags::kRemoteForm) ? " " : ",";
+        out += (flags & framework::fmtflags::kRemoteForm) ? " " : ",";
         out += flow;
     }
     return out;
 }
 
-void GenAction::Serialize(Archive& archive) {
+void GenAction::Serialize(framework::Archive& archive) {
     BasicAction::Serialize(archive);
     target_.Serialize(archive);
     if (archive.IsStoring()) {
@@ -106,9 +106,9 @@ void GenAction::Serialize(Archive& archive) {
     if (!archive.HasError()) totalLpm_ = flow;
 }
 
-EString GenAction::ValueText(int kind, uint32_t flags) const {
+framework::EString GenAction::ValueText(int kind, uint32_t flags) const {
     const uint32_t b = TextOptions(flags);
-    const bool actual = (flags & fmtflags::kActualValues) != 0;
+    const bool actual = (flags & framework::fmtflags::kActualValues) != 0;
     const bool ozone = target_.first.gas == gascode::kO3;
     switch (kind) {
     case valuekind::kGas: {
@@ -249,15 +249,15 @@ GptPresetAction::GptPresetAction(int origin, const GasEntry& no, const GasEntry&
                                  float totalLpm)
     : GptAction(kClassId, origin, no, ozone, totalLpm) {}
 
-EString GptAction::Describe(uint32_t flags) const {
+framework::EString GptAction::Describe(uint32_t flags) const {
     const bool named = ListingOrRemote(flags);
-    const char* sep = (flags & fmtflags::kRemoteForm) ? " " : ",";
-    EString out;
-    if (named) out = TypeName(fmtflags::kForcePrimary) + " ";
+    const char* sep = (flags & framework::fmtflags::kRemoteForm) ? " " : ",";
+    framework::EString out;
+    if (named) out = TypeName(framework::fmtflags::kForcePrimary) + " ";
     out += ValueText(valuekind::kGas, flags);
     out += sep;
     out += ValueText(valuekind::kOzone, flags);
-    const EString flow = FlowText(flags);
+    const framework::EString flow = FlowText(flags);
     if (named && !flow.IsEmpty()) {
         out += sep;
         out += flow;
@@ -265,20 +265,21 @@ EString GptAction::Describe(uint32_t flags) const {
     return out;
 }
 
-void GptAction::Serialize(Archive& archive) {
+void GptAction::Serialize(framework::Archive& archive) {
     GenAction::Serialize(archive);
     ozone_.Serialize(archive);
 }
 
-EString GptAction::ValueText(int kind, uint32_t flags) const {
+framework::EString GptAction::ValueText(int kind, uint32_t flags) const {
     uint32_t b = TextOptions(flags);
-    if (flags & fmtflags::kRemoteForm) b &= ~conctext::kGas;
-    const bool actual = (flags & fmtflags::kActualValues) != 0;
-    const bool star = ClassId() == classid::kGptPreset && !(flags & fmtflags::kRemoteForm);
+    if (flags & framework::fmtflags::kRemoteForm) b &= ~conctext::kGas;
+    const bool actual = (flags & framework::fmtflags::kActualValues) != 0;
+    const bool star =
+        ClassId() == classid::kGptPreset && !(flags & framework::fmtflags::kRemoteForm);
     ActionPlant& plant = Plant();
     switch (kind) {
     case valuekind::kGas: {
-        EString out;
+        framework::EString out;
         if (!actual) {
             out = EntryText(plant, Target().first, b);
         } else {

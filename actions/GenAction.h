@@ -17,14 +17,14 @@ public:
     GenAction(int origin, const GasEntry& target, float totalLpm);
     GenAction(const GenAction& other) = default;
 
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
     // The target, then the total flow.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new GenAction(*this); }
     void Execute(ActionModule& module) override;
-    EString ValueText(int kind, uint32_t flags) const override;
+    framework::EString ValueText(int kind, uint32_t flags) const override;
     bool HasNextComponent() const override;
     void NextComponent() override;
 
@@ -41,7 +41,7 @@ protected:
     GenAction(uint16_t classId, int origin, const GasEntry& target, float totalLpm);
     // The flow text ("%0.*f" with 3 decimals remote, "%0.*f LPM" otherwise),
     // empty for the default flow.
-    EString FlowText(uint32_t flags) const;
+    framework::EString FlowText(uint32_t flags) const;
     // The target's text with the option bits B of the value texts.
     static uint32_t TextOptions(uint32_t flags);
 
@@ -63,13 +63,13 @@ public:
     GptAction(int origin, const GasEntry& no, const GasEntry& ozone, float totalLpm);
     GptAction(const GptAction& other) = default;
 
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     // The NO target, the ozone target, then the total flow.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new GptAction(*this); }
     void Execute(ActionModule& module) override;
-    EString ValueText(int kind, uint32_t flags) const override;
+    framework::EString ValueText(int kind, uint32_t flags) const override;
     bool HasNextComponent() const override { return false; }
     void NextComponent() override {}
 

@@ -20,14 +20,14 @@ namespace actions {
 
 namespace {
 
-EGasConc ToGasConc(const ActionConc& c) {
-    EGasConc out;
-    GasConcEntry& first = out.First();
+gas::EGasConc ToGasConc(const ActionConc& c) {
+    gas::EGasConc out;
+    gas::GasConcEntry& first = out.First();
     first.value = c.first.fraction;
     first.unit = c.first.unit;
     first.gas = c.first.gas;
     for (const GasEntry& e : c.more) {
-        GasConcEntry g;
+        gas::GasConcEntry g;
         g.value = e.fraction;
         g.unit = e.unit;
         g.gas = e.gas;
@@ -36,10 +36,10 @@ EGasConc ToGasConc(const ActionConc& c) {
     return out;
 }
 
-ActionConc FromGasConc(const EGasConc& c) {
+ActionConc FromGasConc(const gas::EGasConc& c) {
     ActionConc out;
     for (int i = 0; i < c.Count(); ++i) {
-        const GasConcEntry& g = c.At(i);
+        const gas::GasConcEntry& g = c.At(i);
         GasEntry e;
         e.fraction = g.value;
         e.unit = g.unit;
@@ -52,20 +52,20 @@ ActionConc FromGasConc(const EGasConc& c) {
     return out;
 }
 
-GasSource* SourceAt(int index) {
+gas::GasSource* SourceAt(int index) {
     gas::GasSourceList* list = gas::Sources();
     if (!list || index < 0) return nullptr;
     int i = 0;
-    for (GasSource* s : list->Members<GasSource>())
+    for (gas::GasSource* s : list->Members<gas::GasSource>())
         if (i++ == index) return s;
     return nullptr;
 }
 
-int IndexOf(const GasSource* source) {
+int IndexOf(const gas::GasSource* source) {
     gas::GasSourceList* list = gas::Sources();
     if (!list || !source) return -1;
     int i = 0;
-    for (GasSource* s : list->Members<GasSource>()) {
+    for (gas::GasSource* s : list->Members<gas::GasSource>()) {
         if (s == source) return i;
         ++i;
     }
@@ -83,20 +83,20 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
 uint16_t GasListChecksum() {
-    NamedObjectList* gases = gas::GasList();
+    framework::NamedObjectList* gases = gas::GasList();
     return gases ? gases->MemberIdChecksum() : 0;
 }
 
-EString InstrumentPlant::UnitName(int32_t unit) const {
-    EUnitDesc* u = gas::FindUnit(unit);
+framework::EString InstrumentPlant::UnitName(int32_t unit) const {
+    gas::EUnitDesc* u = gas::FindUnit(unit);
     return u ? u->PrimaryName() : ActionPlant::UnitName(unit);
 }
 int InstrumentPlant::UnitDecimals(int32_t unit) const {
-    EUnitDesc* u = gas::FindUnit(unit);
+    gas::EUnitDesc* u = gas::FindUnit(unit);
     return u ? u->Decimals() : 0;
 }
-EString InstrumentPlant::GasName(int32_t gas) const {
-    EGasDesc* g = gas::FindGas(gas);
+framework::EString InstrumentPlant::GasName(int32_t gas) const {
+    gas::EGasDesc* g = gas::FindGas(gas);
     return g ? g->PrimaryName() : ActionPlant::GasName(gas);
 }
 bool InstrumentPlant::KnowsUnit(int32_t unit) const {
@@ -106,11 +106,11 @@ bool InstrumentPlant::KnowsGas(int32_t gas) const {
     return gas::FindGas(gas) != nullptr;
 }
 float InstrumentPlant::ToUnit(int32_t gas, float fraction, int32_t unit) const {
-    EGasDesc* g = gas::FindGas(gas);
+    gas::EGasDesc* g = gas::FindGas(gas);
     return g ? g->ToUnit(fraction, unit) : kNaN;
 }
 float InstrumentPlant::FromUnit(int32_t gas, float value, int32_t unit) const {
-    EGasDesc* g = gas::FindGas(gas);
+    gas::EGasDesc* g = gas::FindGas(gas);
     return g ? g->FromUnit(value, unit) : value;
 }
 
@@ -119,27 +119,27 @@ int InstrumentPlant::SourceForGas(int32_t gas) const {
     return list ? IndexOf(list->FindSourceForGas(gas)) : -1;
 }
 bool InstrumentPlant::IsPermeation(int source) const {
-    return dynamic_cast<PermGasSource*>(SourceAt(source)) != nullptr;
+    return dynamic_cast<gas::PermGasSource*>(SourceAt(source)) != nullptr;
 }
 ActionConc InstrumentPlant::SourceConc(int source) const {
-    GasSource* s = SourceAt(source);
+    gas::GasSource* s = SourceAt(source);
     return s ? FromGasConc(s->Conc()) : ActionConc();
 }
 void InstrumentPlant::FlowsFor(int source, const ActionConc& target, float totalLpm,
                                float& diluentLpm, float& sourceLpm) const {
     diluentLpm = sourceLpm = 0.0f;
-    if (GasSource* s = SourceAt(source))
+    if (gas::GasSource* s = SourceAt(source))
         s->FlowsFor(ToGasConc(target), totalLpm, diluentLpm, sourceLpm);
 }
 ActionConc InstrumentPlant::ConcentrationFrom(int source, const ActionConc& target,
                                               float diluentLpm, float sourceLpm) const {
-    GasSource* s = SourceAt(source);
+    gas::GasSource* s = SourceAt(source);
     return s ? FromGasConc(s->ConcentrationFrom(ToGasConc(target), diluentLpm, sourceLpm))
              : ActionConc();
 }
 void InstrumentPlant::SelectSource(int source) {
     gas::GasSourceList* list = gas::Sources();
-    if (GasSource* s = SourceAt(source); list && s) list->Select(s);
+    if (gas::GasSource* s = SourceAt(source); list && s) list->Select(s);
 }
 void InstrumentPlant::SetCurrentSource(int source) {
     if (gas::GasSourceList* list = gas::Sources()) list->SetCurrent(SourceAt(source));
@@ -192,7 +192,7 @@ void InstrumentPlant::Idle() {
     ozone::Idle();
 }
 float InstrumentPlant::DriveReading() const {
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     auto* drive = map ? map->Keep().o3GenDrive : nullptr;
     return drive ? drive->ValueOfBank(drive->selectedBank()) : kNaN;
 }

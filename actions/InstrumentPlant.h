@@ -10,9 +10,9 @@ namespace actions {
 
 class InstrumentPlant : public ActionPlant {
 public:
-    EString UnitName(int32_t unit) const override;
+    framework::EString UnitName(int32_t unit) const override;
     int UnitDecimals(int32_t unit) const override;
-    EString GasName(int32_t gas) const override;
+    framework::EString GasName(int32_t gas) const override;
     bool KnowsUnit(int32_t unit) const override;
     bool KnowsGas(int32_t gas) const override;
     float ToUnit(int32_t gas, float fraction, int32_t unit) const override;

@@ -26,12 +26,12 @@ constexpr float kDefaultDriveMv = 800.0f;
 constexpr float kPurgeTotalLpm = 14.0f;
 
 uint32_t NameChoice(uint32_t flags) {
-    return flags & fmtflags::kNameChoiceMask;
+    return flags & framework::fmtflags::kNameChoiceMask;
 }
 
 // A number of a remote form; the script form keeps the digits that read
 // back the same value.
-EString Number(float v, int decimals, uint32_t flags) {
+framework::EString Number(float v, int decimals, uint32_t flags) {
     const uint32_t exact = (flags & kScriptForm) ? conctext::kExact : 0;
     return NumberText(Plant(), v, 0, static_cast<uint32_t>(decimals) | exact);
 }
@@ -43,7 +43,7 @@ GasEntry PpbOf(int32_t gas) {
     return e;
 }
 
-EString ZeroText(uint32_t b) {
+framework::EString ZeroText(uint32_t b) {
     return EntryText(Plant(), PpbOf(gascode::kZero), b);
 }
 
@@ -57,16 +57,16 @@ void StartPump(ActionModule& m) {
 }
 
 // "T+hh:mm:ss", or "T+dDhh:mm" from one day on (and the "T-" forms).
-EString SpanText(float seconds, bool elapsed) {
+framework::EString SpanText(float seconds, bool elapsed) {
     const long total = std::max(0L, std::lround(seconds));
     const long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60;
-    EString out;
+    framework::EString out;
     if (days > 0)
-        FormatText(out, elapsed ? ids::text::kElapsedDays : ids::text::kRemainDays, 0, days, hours,
-                   minutes);
+        framework::FormatText(out, elapsed ? ids::text::kElapsedDays : ids::text::kRemainDays, 0,
+                              days, hours, minutes);
     else
-        FormatText(out, elapsed ? ids::text::kElapsed : ids::text::kRemain, 0, hours, minutes,
-                   total % 60);
+        framework::FormatText(out, elapsed ? ids::text::kElapsed : ids::text::kRemain, 0, hours,
+                              minutes, total % 60);
     return out;
 }
 } // namespace
@@ -80,24 +80,25 @@ ManualAction::ManualAction(int origin, int32_t gas, float sourceLpm, float dilue
     : BasicAction(kClassId, origin), gas_(gas), sourceLpm_(sourceLpm), diluentLpm_(diluentLpm),
       ozoneMode_(ozoneMode), ozoneValue_(ozoneValue) {}
 
-EString ManualAction::Describe(uint32_t flags) const {
-    if (flags & fmtflags::kRemoteForm) {
+framework::EString ManualAction::Describe(uint32_t flags) const {
+    if (flags & framework::fmtflags::kRemoteForm) {
         static const char* const kModes[] = {"off", "const", "ref", "bench"};
         const int m = ozoneMode_ >= o3mode::kOff && ozoneMode_ <= o3mode::kBench
                           ? ozoneMode_ - o3mode::kOff
                           : 0;
-        EString out = TypeName(fmtflags::kForcePrimary) + " " + Plant().GasName(gas_) + " " +
-                      Number(sourceLpm_, 3, flags) + " " + Number(diluentLpm_, 3, flags) + " " +
-                      kModes[m];
+        framework::EString out = TypeName(framework::fmtflags::kForcePrimary) + " " +
+                                 Plant().GasName(gas_) + " " + Number(sourceLpm_, 3, flags) + " " +
+                                 Number(diluentLpm_, 3, flags) + " " + kModes[m];
         if (m != 0) out += " " + Number(ozoneValue_, 1, flags);
         return out;
     }
-    EString out;
-    if (flags & fmtflags::kForcePrimary) out = TypeName(fmtflags::kForcePrimary) + " ";
+    framework::EString out;
+    if (flags & framework::fmtflags::kForcePrimary)
+        out = TypeName(framework::fmtflags::kForcePrimary) + " ";
     return out + ValueText(valuekind::kGas, flags) + "," + ValueText(valuekind::kOzone, flags);
 }
 
-void ManualAction::Serialize(Archive& archive) {
+void ManualAction::Serialize(framework::Archive& archive) {
     BasicAction::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(gas_));
@@ -120,10 +121,10 @@ void ManualAction::Serialize(Archive& archive) {
     ozoneValue_ = value;
 }
 
-EString ManualAction::ValueText(int kind, uint32_t flags) const {
-    const uint32_t b =
-        conctext::kStandard | ((flags & fmtflags::kForcePrimary) ? conctext::kPrimaryNames : 0);
-    const bool actual = (flags & fmtflags::kActualValues) != 0;
+framework::EString ManualAction::ValueText(int kind, uint32_t flags) const {
+    const uint32_t b = conctext::kStandard |
+                       ((flags & framework::fmtflags::kForcePrimary) ? conctext::kPrimaryNames : 0);
+    const bool actual = (flags & framework::fmtflags::kActualValues) != 0;
     ActionPlant& plant = Plant();
     switch (kind) {
     case valuekind::kGas: {
@@ -151,17 +152,19 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
         return EntryText(plant, made.first, b);
     }
     case valuekind::kOzone: {
-        if (ozoneMode_ == o3mode::kOff) return LookupText(ids::text::kOff, NameChoice(flags));
-        EString out;
+        if (ozoneMode_ == o3mode::kOff)
+            return framework::LookupText(ids::text::kOff, NameChoice(flags));
+        framework::EString out;
         if (!actual) {
             const int unitText = ozoneMode_ == o3mode::kConst ? ids::text::kMv : ids::text::kPpb;
-            FormatText(out, ids::text::kOzoneSet, NameChoice(flags), ozoneValue_, unitText,
-                       static_cast<int>(NameChoice(flags)), plant.GasName(gascode::kO3));
+            framework::FormatText(out, ids::text::kOzoneSet, NameChoice(flags), ozoneValue_,
+                                  unitText, static_cast<int>(NameChoice(flags)),
+                                  plant.GasName(gascode::kO3));
             return out;
         }
         if (ozoneMode_ == o3mode::kConst) {
-            FormatText(out, ids::text::kDrive, NameChoice(flags), plant.DriveReading(),
-                       plant.GasName(gascode::kO3));
+            framework::FormatText(out, ids::text::kDrive, NameChoice(flags), plant.DriveReading(),
+                                  plant.GasName(gascode::kO3));
             return out;
         }
         GasEntry e = PpbOf(gascode::kO3);
@@ -169,7 +172,8 @@ EString ManualAction::ValueText(int kind, uint32_t flags) const {
         return EntryText(plant, e, b);
     }
     case valuekind::kFlow:
-        return plant.KnowsGas(gascode::kNone) ? plant.GasName(gascode::kNone) : EString("NONE");
+        return plant.KnowsGas(gascode::kNone) ? plant.GasName(gascode::kNone)
+                                              : framework::EString("NONE");
     default:
         return BasicAction::ValueText(kind, flags);
     }
@@ -321,13 +325,14 @@ void StandbyAction::Execute(ActionModule& m) {
 
 // DURATION.
 
-EString DelayAction::Describe(uint32_t flags) const {
-    EString out = TypeName(fmtflags::kForcePrimary) + " " + Number(minutes_, 1, flags);
-    if (!(flags & fmtflags::kRemoteForm)) out += " MIN";
+framework::EString DelayAction::Describe(uint32_t flags) const {
+    framework::EString out =
+        TypeName(framework::fmtflags::kForcePrimary) + " " + Number(minutes_, 1, flags);
+    if (!(flags & framework::fmtflags::kRemoteForm)) out += " MIN";
     return out;
 }
 
-void DelayAction::Serialize(Archive& archive) {
+void DelayAction::Serialize(framework::Archive& archive) {
     BasicAction::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteFloat(minutes_);
@@ -356,20 +361,20 @@ void DelayAction::Execute(ActionModule& m) {
         offset = s->DurationMinutes(this, false, true);
     else
         offset = s->DurationMinutes(this, false, false);
-    Stopwatch watch;
+    framework::Stopwatch watch;
     watch.Reset(true);
     for (;;) {
         const float elapsed = watch.Minutes();
         const float remaining = minutes_ - elapsed;
         if (!(remaining > 0.0f)) return;
-        EString text;
+        framework::EString text;
         if (progress == progress::kPercent)
-            FormatText(text, ids::text::kPct, 0, (offset + elapsed) * factor);
+            framework::FormatText(text, ids::text::kPct, 0, (offset + elapsed) * factor);
         else if (progress == progress::kElapsed)
             text = SpanText((offset + elapsed) * 60.0f, true);
         else
             text = SpanText((offset + remaining) * 60.0f, false);
-        m.SetMode(text, text, messages::modeid::kSequence);
+        m.SetMode(text, text, frontpanel::messages::modeid::kSequence);
         const int step = static_cast<int>(std::min(1000.0f, remaining * 60000.0f + 1.0f));
         if (m.WaitForNewerAction(std::max(step, 1))) return;
     }
@@ -377,19 +382,20 @@ void DelayAction::Execute(ActionModule& m) {
 
 // EXECSEQ.
 
-EString ExecSeqAction::Describe(uint32_t flags) const {
-    if (flags & fmtflags::kRemoteForm) return "execseq \"" + ScriptSafeName(name_) + "\"";
-    if (flags & fmtflags::kForcePrimary) return "EXECUTE SEQUENCE " + name_;
-    return LookupText(ids::text::kExecuteSequence, NameChoice(flags)) + " " + name_;
+framework::EString ExecSeqAction::Describe(uint32_t flags) const {
+    if (flags & framework::fmtflags::kRemoteForm)
+        return "execseq \"" + ScriptSafeName(name_) + "\"";
+    if (flags & framework::fmtflags::kForcePrimary) return "EXECUTE SEQUENCE " + name_;
+    return framework::LookupText(ids::text::kExecuteSequence, NameChoice(flags)) + " " + name_;
 }
 
-void ExecSeqAction::Serialize(Archive& archive) {
+void ExecSeqAction::Serialize(framework::Archive& archive) {
     BasicAction::Serialize(archive);
     if (archive.IsStoring()) {
         name_.Store(archive);
         return;
     }
-    EString name;
+    framework::EString name;
     name.Load(archive);
     if (!archive.HasError()) name_ = name;
 }
@@ -400,16 +406,18 @@ void ExecSeqAction::Execute(ActionModule& m) {
 
 // SELOUTPUT.
 
-EString SelectOutputAction::Describe(uint32_t flags) const {
+framework::EString SelectOutputAction::Describe(uint32_t flags) const {
     const char letter = output_ == kOutputB ? 'B' : 'A';
-    if (flags & fmtflags::kRemoteForm) return FormatString("seloutput \"%c\"", letter);
-    const EString name = (flags & fmtflags::kForcePrimary)
-                             ? EString("SELECT OUTPUT")
-                             : LookupText(ids::text::kSelectOutput, NameChoice(flags));
+    if (flags & framework::fmtflags::kRemoteForm)
+        return framework::FormatString("seloutput \"%c\"", letter);
+    const framework::EString name =
+        (flags & framework::fmtflags::kForcePrimary)
+            ? framework::EString("SELECT OUTPUT")
+            : framework::LookupText(ids::text::kSelectOutput, NameChoice(flags));
     return name + " " + letter;
 }
 
-void SelectOutputAction::Serialize(Archive& archive) {
+void SelectOutputAction::Serialize(framework::Archive& archive) {
     BasicAction::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(output_));
@@ -425,14 +433,16 @@ void SelectOutputAction::Execute(ActionModule& m) {
 
 // SETCCOUTPUT.
 
-EString CCOutputAction::Describe(uint32_t flags) const {
-    if (flags & fmtflags::kRemoteForm) return "setccoutput " + pattern_.Text(fmtflags::kRemoteForm);
-    if (flags & fmtflags::kForcePrimary)
-        return "SET CC OUTPUT " + pattern_.Text(fmtflags::kForcePrimary);
-    return LookupText(ids::text::kSetCcOutput, NameChoice(flags)) + " " + pattern_.Text(flags);
+framework::EString CCOutputAction::Describe(uint32_t flags) const {
+    if (flags & framework::fmtflags::kRemoteForm)
+        return "setccoutput " + pattern_.Text(framework::fmtflags::kRemoteForm);
+    if (flags & framework::fmtflags::kForcePrimary)
+        return "SET CC OUTPUT " + pattern_.Text(framework::fmtflags::kForcePrimary);
+    return framework::LookupText(ids::text::kSetCcOutput, NameChoice(flags)) + " " +
+           pattern_.Text(flags);
 }
 
-void CCOutputAction::Serialize(Archive& archive) {
+void CCOutputAction::Serialize(framework::Archive& archive) {
     BasicAction::Serialize(archive);
     pattern_.Serialize(archive);
 }

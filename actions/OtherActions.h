@@ -18,13 +18,13 @@ public:
                  float ozoneValue);
     ManualAction(const ManualAction& other) = default;
 
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new ManualAction(*this); }
     void Execute(ActionModule& module) override;
-    EString ValueText(int kind, uint32_t flags) const override;
+    framework::EString ValueText(int kind, uint32_t flags) const override;
     bool HasNextComponent() const override;
     void NextComponent() override;
 
@@ -78,10 +78,10 @@ public:
     static constexpr uint16_t kClassId = classid::kDuration;
     explicit DelayAction(int origin = origin::kLocal, float minutes = 1.0f)
         : BasicAction(kClassId, origin), minutes_(minutes) {}
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new DelayAction(*this); }
     void Execute(ActionModule& module) override;
     float Minutes() const { return minutes_; }
@@ -93,19 +93,20 @@ private:
 class ExecSeqAction : public BasicAction {
 public:
     static constexpr uint16_t kClassId = classid::kExecSeq;
-    explicit ExecSeqAction(int origin = origin::kLocal, const EString& name = EString("0"))
+    explicit ExecSeqAction(int origin = origin::kLocal,
+                           const framework::EString& name = framework::EString("0"))
         : BasicAction(kClassId, origin), name_(name) {}
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new ExecSeqAction(*this); }
     void Execute(ActionModule& module) override;
-    const EString& SequenceName() const { return name_; }
-    void SetSequenceName(const EString& name) { name_ = name; }
+    const framework::EString& SequenceName() const { return name_; }
+    void SetSequenceName(const framework::EString& name) { name_ = name; }
 
 private:
-    EString name_;
+    framework::EString name_;
 };
 
 class SelectOutputAction : public BasicAction {
@@ -113,10 +114,10 @@ public:
     static constexpr uint16_t kClassId = classid::kSelectOutput;
     explicit SelectOutputAction(int origin = origin::kLocal, int32_t output = kOutputA)
         : BasicAction(kClassId, origin), output_(output) {}
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new SelectOutputAction(*this); }
     void Execute(ActionModule& module) override;
     int32_t Output() const { return output_; }
@@ -131,10 +132,10 @@ public:
     static constexpr uint16_t kClassId = classid::kCCOutput;
     explicit CCOutputAction(int origin = origin::kLocal, CCPattern pattern = {})
         : BasicAction(kClassId, origin), pattern_(pattern) {}
-    EString Describe(uint32_t flags) const override;
-    void Serialize(Archive& archive) override;
+    framework::EString Describe(uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     BasicAction* Clone() const override { return new CCOutputAction(*this); }
     void Execute(ActionModule& module) override;
     const CCPattern& Pattern() const { return pattern_; }

@@ -22,7 +22,7 @@ constexpr uint16_t kSlotClass[RememberedActions::kCount] = {classid::kGenerate, 
 constexpr float kMaxFlowLpm = 100.0f;
 constexpr float kMaxOzoneValue = 10000.0f;
 
-constinit ModuleSlot<RememberedActions> gSlot;
+constinit framework::ModuleSlot<RememberedActions> gSlot;
 
 bool InRange(float v, float low, float high) {
     return std::isfinite(v) && v >= low && v <= high;
@@ -39,7 +39,7 @@ bool PlausibleGeneration(const GenAction& a) {
            std::isfinite(a.TotalFlow()) && a.TotalFlow() <= kMaxFlowLpm;
 }
 
-bool PlausibleName(const EString& name) {
+bool PlausibleName(const framework::EString& name) {
     if (name.IsEmpty() || name.Length() > RememberedActions::kMaxNameLength) return false;
     for (int i = 0; i < name.Length(); ++i) {
         const auto c = static_cast<unsigned char>(name.c_str()[i]);
@@ -77,14 +77,14 @@ RememberedActions::RememberedActions() {
     list_.Append(new GenAction());
     list_.Append(new GptAction());
     list_.Append(new ManualAction());
-    list_.Append(new ExecSeqAction(origin::kLocal, EString("0")));
+    list_.Append(new ExecSeqAction(origin::kLocal, framework::EString("0")));
 }
 
 RememberedActions::~RememberedActions() = default;
 
 template <typename T> std::unique_ptr<T> RememberedActions::CopyOf(int slot) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    DoubleListNode* n = list_.FirstNode();
+    framework::DoubleListNode* n = list_.FirstNode();
     for (int i = 0; i < slot && n; ++i)
         n = n->next;
     return std::make_unique<T>(*static_cast<T*>(list_.At(n)));
@@ -93,11 +93,11 @@ template <typename T> std::unique_ptr<T> RememberedActions::CopyOf(int slot) con
 void RememberedActions::Replace(int slot, BasicAction* action) {
     action->SetOrigin(origin::kLocal);
     std::lock_guard<std::mutex> lock(mutex_);
-    DoubleListNode* n = list_.FirstNode();
+    framework::DoubleListNode* n = list_.FirstNode();
     for (int i = 0; i < slot && n; ++i)
         n = n->next;
     delete list_.At(n);
-    n->item = static_cast<RootObject*>(action);
+    n->item = static_cast<framework::RootObject*>(action);
 }
 
 std::unique_ptr<GenAction> RememberedActions::Generation() const {
@@ -133,9 +133,9 @@ uint16_t RememberedActions::RecordKey(uint16_t gasIdChecksum) const {
     return static_cast<uint16_t>((list_.MemberClassChecksum() ^ kRecordVersion) ^ gasIdChecksum);
 }
 
-void RememberedActions::StoreTo(Archive& archive) {
+void RememberedActions::StoreTo(framework::Archive& archive) {
     const int mode = archive.Mode();
-    archive.SetMode(Archive::kStoring);
+    archive.SetMode(framework::Archive::kStoring);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         list_.Serialize(archive);
@@ -145,12 +145,13 @@ void RememberedActions::StoreTo(Archive& archive) {
 
 // The in-place image read into copies, which replace the remembered
 // actions only when the whole image is sound.
-bool RememberedActions::LoadFrom(Archive& archive) {
+bool RememberedActions::LoadFrom(framework::Archive& archive) {
     const int mode = archive.Mode();
     archive.SetMode(0);
     const uint16_t listId = archive.ReadU16();
     const uint16_t count = archive.ReadU16();
-    bool sound = !archive.HasError() && listId == RootObjectList::kClassId && count == kCount;
+    bool sound =
+        !archive.HasError() && listId == framework::RootObjectList::kClassId && count == kCount;
     std::unique_ptr<BasicAction> loaded[kCount] = {Generation(), Titration(), Manual(),
                                                    SequenceRun()};
     for (int i = 0; sound && i < kCount; ++i) {
@@ -167,24 +168,25 @@ bool RememberedActions::LoadFrom(Archive& archive) {
     return true;
 }
 
-void RememberedActions::OpenRecord(FileSystem& fs, uint16_t gasIdChecksum) {
+void RememberedActions::OpenRecord(storage::FileSystem& fs, uint16_t gasIdChecksum) {
     record_ = std::make_unique<storage::ConfigRecord>(
         fs, storage::KeyedRecordName("CONFIG", "CHST", RecordKey(gasIdChecksum), 0));
 }
 
 bool RememberedActions::Store() {
     if (!record_) return false;
-    return record_->Save([this](SerialArchive& a) { StoreTo(a); }) == 0;
+    return record_->Save([this](storage::SerialArchive& a) { StoreTo(a); }) == 0;
 }
 
 bool RememberedActions::Load() {
     if (!record_) return false;
     bool sound = false;
-    const int status = record_->Load([this, &sound](SerialArchive& a) { sound = LoadFrom(a); });
+    const int status =
+        record_->Load([this, &sound](storage::SerialArchive& a) { sound = LoadFrom(a); });
     return status == 0 && sound;
 }
 
-ModuleSlot<RememberedActions>& RememberedSlot() {
+framework::ModuleSlot<RememberedActions>& RememberedSlot() {
     return gSlot;
 }
 
@@ -192,7 +194,8 @@ RememberedActions* Remembered() {
     return gSlot.Get();
 }
 
-RememberedActions& InitRememberedActions(ModuleOwner<RememberedActions>& owner, FileSystem* fs) {
+RememberedActions& InitRememberedActions(framework::ModuleOwner<RememberedActions>& owner,
+                                         storage::FileSystem* fs) {
     owner.Reset();
     auto made = std::make_unique<RememberedActions>();
     if (fs) {

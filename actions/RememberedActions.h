@@ -12,8 +12,12 @@
 #include <memory>
 #include <mutex>
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace storage {
 class ConfigRecord;
@@ -50,16 +54,16 @@ public:
     // list's ID checksum.
     uint16_t RecordKey(uint16_t gasIdChecksum) const;
     // The list image in storing form.
-    void StoreTo(Archive& archive);
+    void StoreTo(framework::Archive& archive);
     // Reads a list image in place. The image must hold exactly these four
     // actions in this order, each readable and within its ranges (known
     // gases and units, finite flows and values); otherwise nothing changes
     // and the result is false.
-    bool LoadFrom(Archive& archive);
+    bool LoadFrom(framework::Archive& archive);
 
     // The record on `fs`; Load keeps the defaults when the record is
     // missing, damaged or fails the checks.
-    void OpenRecord(FileSystem& fs, uint16_t gasIdChecksum);
+    void OpenRecord(storage::FileSystem& fs, uint16_t gasIdChecksum);
     bool Store();
     bool Load();
 
@@ -68,7 +72,7 @@ private:
     void Replace(int slot, BasicAction* action);
 
     mutable std::mutex mutex_;
-    RootObjectList list_;
+    framework::RootObjectList list_;
     std::unique_ptr<storage::ConfigRecord> record_;
 };
 
@@ -77,12 +81,13 @@ bool PlausibleRemembered(const BasicAction& action);
 
 // Where the front panel's remembered actions are installed (null before the
 // boot made them and once their owner has let them go).
-ModuleSlot<RememberedActions>& RememberedSlot();
+framework::ModuleSlot<RememberedActions>& RememberedSlot();
 RememberedActions* Remembered();
 
 // Boot: the remembered actions with their record on `fs` (keyed by the
 // gas list as it stands), loaded at once, kept by `owner`; without `fs`
 // the defaults stay in memory only. Resetting the owner deletes them.
-RememberedActions& InitRememberedActions(ModuleOwner<RememberedActions>& owner, FileSystem* fs);
+RememberedActions& InitRememberedActions(framework::ModuleOwner<RememberedActions>& owner,
+                                         storage::FileSystem* fs);
 
 } // namespace actions

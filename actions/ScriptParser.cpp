@@ -43,7 +43,7 @@ int StreamTokens::Next(int hint) {
 int StreamTokens::Code() const {
     return stream_.Code();
 }
-EString StreamTokens::Text() const {
+framework::EString StreamTokens::Text() const {
     return stream_.Text();
 }
 int32_t StreamTokens::Integer() const {
@@ -52,7 +52,7 @@ int32_t StreamTokens::Integer() const {
 float StreamTokens::Real() const {
     return stream_.Real();
 }
-NamedObject* StreamTokens::Object() const {
+framework::NamedObject* StreamTokens::Object() const {
     return stream_.Object();
 }
 void StreamTokens::GiveBackLine() {
@@ -65,7 +65,8 @@ public:
         : Tokenizer(v, 200), resolvers_(r) {}
 
 protected:
-    bool ClassifyWord(const EString& word, int& code, NamedObject*& object) override {
+    bool ClassifyWord(const framework::EString& word, int& code,
+                      framework::NamedObject*& object) override {
         if (!resolvers_) return false;
         code = resolvers_->Resolve(word, object);
         return code != 0;
@@ -117,7 +118,7 @@ int LineTokens::Next(int hint) {
 int LineTokens::Code() const {
     return scanner_->Code();
 }
-EString LineTokens::Text() const {
+framework::EString LineTokens::Text() const {
     return scanner_->Text();
 }
 int32_t LineTokens::Integer() const {
@@ -126,7 +127,7 @@ int32_t LineTokens::Integer() const {
 float LineTokens::Real() const {
     return scanner_->Real();
 }
-NamedObject* LineTokens::Object() const {
+framework::NamedObject* LineTokens::Object() const {
     return scanner_->Object();
 }
 
@@ -136,8 +137,8 @@ namespace {
 
 struct Errors {
     int& count;
-    EString& locations;
-    void Add(const EString& where) {
+    framework::EString& locations;
+    void Add(const framework::EString& where) {
         ++count;
         if (!locations.IsEmpty()) locations += ", ";
         locations += where;
@@ -232,7 +233,7 @@ private:
             if (IsType(t_, classid::kSelectOutput) && context_ == ActionContext::Command) {
                 if (!outputAllowed || !dual_) return Fail(), false;
                 if (t_.Next() != tok::kString) return Fail(), false;
-                const EString& letter = t_.Text();
+                const framework::EString& letter = t_.Text();
                 if (letter == "A")
                     out_.output = kOutputA;
                 else if (letter == "B")
@@ -312,7 +313,7 @@ private:
     void ExecSeq() {
         const int code = t_.Next();
         if (code != tok::kString && code != tok::kInteger) return Fail();
-        const EString name = t_.Text();
+        const framework::EString name = t_.Text();
         if (!Options(false, true)) return;
         out_.action = std::make_unique<ExecSeqAction>(origin_, name);
     }
@@ -331,7 +332,7 @@ private:
 
     void SelectOutput() {
         if (t_.Next() != tok::kString) return Fail();
-        const EString& letter = t_.Text();
+        const framework::EString& letter = t_.Text();
         int32_t output = 0;
         if (letter == "A")
             output = kOutputA;
@@ -429,8 +430,8 @@ private:
         }
     }
 
-    EString Where() const {
-        return t_.Code() == tok::kEndOfLine ? EString("end of input") : t_.Text();
+    framework::EString Where() const {
+        return t_.Code() == tok::kEndOfLine ? framework::EString("end of input") : t_.Text();
     }
 
     // The current token is SEQBEGIN; true when SEQEND closed the sequence
@@ -439,7 +440,7 @@ private:
         if (t_.Next() != kw::kName || t_.Next() != tok::kString) return false;
         auto s = std::make_unique<Sequence>();
         s->SetPrimaryName(t_.Text());
-        EString key = t_.Text();
+        framework::EString key = t_.Text();
         key.ToUpper();
         if (!names_.insert(key.Str()).second) errors_.Add(t_.Text()); // a name twice
 
@@ -512,11 +513,11 @@ private:
     bool TimerStart(Sequence& s) {
         int32_t month = 0, day = 0, year = 0, hour = 0, minute = 0;
         if (!Number(month)) return false;
-        const EString first = t_.Text();
+        const framework::EString first = t_.Text();
         if (!Op(tok::kSlash) || !Number(day) || !Op(tok::kSlash) || !Number(year) ||
             !Number(hour) || !Op(tok::kColon) || !Number(minute))
             return false;
-        DateTime when;
+        framework::DateTime when;
         if (!when.SetDateTime(year, month, day, hour, minute, 0))
             errors_.Add(first);
         else
@@ -527,7 +528,7 @@ private:
     bool TimerDelta(Sequence& s) {
         int32_t days = 0, hours = 0, minutes = 0;
         if (!Number(days)) return false;
-        const EString first = t_.Text();
+        const framework::EString first = t_.Text();
         if (!Op(tok::kColon) || !Number(hours) || !Op(tok::kColon) || !Number(minutes))
             return false;
         const int64_t total = int64_t{days} * 86400 + int64_t{hours} * 3600 + int64_t{minutes} * 60;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace framework {
 class NamedObject;
+} // namespace framework
 
 namespace remote {
 class NameResolvers;
@@ -32,10 +34,10 @@ public:
     // the source has no more (a time-out). Script readers cross line ends.
     virtual int Next(int hint = 0) = 0;
     virtual int Code() const = 0;
-    virtual EString Text() const = 0;
+    virtual framework::EString Text() const = 0;
     virtual int32_t Integer() const = 0;
     virtual float Real() const = 0;
-    virtual NamedObject* Object() const = 0;
+    virtual framework::NamedObject* Object() const = 0;
     // Whether the current token began its line.
     virtual bool FirstOnLine() const = 0;
 };
@@ -47,10 +49,10 @@ public:
     StreamTokens(remote::TokenStream& stream, int timeoutMs, bool multiLine);
     int Next(int hint = 0) override;
     int Code() const override;
-    EString Text() const override;
+    framework::EString Text() const override;
     int32_t Integer() const override;
     float Real() const override;
-    NamedObject* Object() const override;
+    framework::NamedObject* Object() const override;
     bool FirstOnLine() const override { return first_; }
     // Hands an unused current token that began its line back to the
     // protocol, which then reads that line as the next command.
@@ -71,10 +73,10 @@ public:
     ~LineTokens() override;
     int Next(int hint = 0) override;
     int Code() const override;
-    EString Text() const override;
+    framework::EString Text() const override;
     int32_t Integer() const override;
     float Real() const override;
-    NamedObject* Object() const override;
+    framework::NamedObject* Object() const override;
     bool FirstOnLine() const override { return first_; }
     // Lines not yet started.
     size_t LinesLeft() const { return lines_.size() - next_; }
@@ -99,7 +101,7 @@ struct ParsedAction {
     std::unique_ptr<BasicAction> action;
     int32_t output = 0; // SELOUTPUT option: kOutputA, kOutputB or 0 (none)
     int errors = 0;
-    EString locations; // offending token texts joined by ", "
+    framework::EString locations; // offending token texts joined by ", "
 };
 
 // The current token is the action keyword. Reads the action and its
@@ -112,14 +114,14 @@ enum class UploadKind { None, Delete, List, Add };
 struct UploadResult {
     UploadKind kind = UploadKind::None;
     std::vector<std::unique_ptr<Sequence>> sequences;
-    std::vector<EString> deleteNames;
+    std::vector<framework::EString> deleteNames;
     // Errors that leave the configuration untouched.
     int errors = 0;
-    EString locations;
+    framework::EString locations;
     // A later sequence of a SEQBEGIN upload that failed: those before it are
     // applied, the error is reported too.
     int lateErrors = 0;
-    EString lateLocations;
+    framework::EString lateLocations;
 };
 
 // The current token is SEQLISTBEGIN, SEQBEGIN or SEQDELETE. The token that

@@ -22,13 +22,13 @@ constexpr int kCycleGapMs = 100;
 constexpr int kMaxSteps = 10000;
 
 // Reads to the end so that the archive reports the record as damaged.
-void MarkDamaged(Archive& archive) {
+void MarkDamaged(framework::Archive& archive) {
     uint8_t sink = 0;
     while (archive.ReadBytes(&sink, 1) == 1) {
     }
 }
 
-EString Lower(EString s) {
+framework::EString Lower(framework::EString s) {
     s.ToLower();
     return s;
 }
@@ -40,9 +40,9 @@ ActionList::ActionList() {
     SetClassId(kClassId);
 }
 
-void ActionList::Serialize(Archive& archive) {
+void ActionList::Serialize(framework::Archive& archive) {
     if (archive.IsStoring()) {
-        RootObjectList::Serialize(archive);
+        framework::RootObjectList::Serialize(archive);
         return;
     }
     const uint16_t id = archive.ReadU16();
@@ -52,7 +52,7 @@ void ActionList::Serialize(Archive& archive) {
     for (int i = 0; i < count; ++i) {
         const uint16_t stepClass = archive.ReadU16();
         if (archive.HasError() || !archive.SeekRelative(-2)) return;
-        RootObject* step = CreateObject(stepClass);
+        framework::RootObject* step = framework::CreateObject(stepClass);
         if (!dynamic_cast<BasicAction*>(step)) {
             delete step;
             return MarkDamaged(archive);
@@ -66,18 +66,18 @@ void ActionList::Serialize(Archive& archive) {
     }
 }
 
-EString ActionList::EmptyText() const {
-    return LookupText(ids::text::kEndOfSteps, 0);
+framework::EString ActionList::EmptyText() const {
+    return framework::LookupText(ids::text::kEndOfSteps, 0);
 }
-EString ActionList::DeletePrompt() const {
-    return LookupText(ids::text::kDeleteStep, 0);
+framework::EString ActionList::DeletePrompt() const {
+    return framework::LookupText(ids::text::kDeleteStep, 0);
 }
-EString ActionList::DeletedText() const {
-    return LookupText(ids::text::kStepDeleted, 0);
+framework::EString ActionList::DeletedText() const {
+    return framework::LookupText(ids::text::kStepDeleted, 0);
 }
 
-EString ScriptSafeName(const EString& name) {
-    EString out(name);
+framework::EString ScriptSafeName(const framework::EString& name) {
+    framework::EString out(name);
     for (int i = 0; i < out.Length(); ++i) {
         const char c = out.CharAt(i);
         if (c == '"')
@@ -90,10 +90,10 @@ EString ScriptSafeName(const EString& name) {
 
 // Sequence.
 
-Sequence::Sequence() : NamedObject("0", 0) {
+Sequence::Sequence() : framework::NamedObject("0", 0) {
     SetClassId(kClassId);
-    DateTime start;
-    start.SetDateTime(DateTime::Now().Year(), 1, 1, 0, 0, 0);
+    framework::DateTime start;
+    start.SetDateTime(framework::DateTime::Now().Year(), 1, 1, 0, 0, 0);
     timerStart_ = start.Seconds();
 }
 
@@ -103,63 +103,66 @@ void Sequence::AddStep(BasicAction* step) {
     steps_.Append(step);
 }
 
-EString Sequence::Describe(uint32_t flags) const {
-    EString out;
-    const uint32_t names = flags & fmtflags::kNameChoiceMask;
-    FormatText(out, StepCount() == 1 ? ids::text::kOneStep : ids::text::kSteps, names, Name(flags),
-               StepCount());
-    if (repeatCount_ == 0) out += ", " + LookupText(ids::text::kRepeat, names);
+framework::EString Sequence::Describe(uint32_t flags) const {
+    framework::EString out;
+    const uint32_t names = flags & framework::fmtflags::kNameChoiceMask;
+    framework::FormatText(out, StepCount() == 1 ? ids::text::kOneStep : ids::text::kSteps, names,
+                          Name(flags), StepCount());
+    if (repeatCount_ == 0) out += ", " + framework::LookupText(ids::text::kRepeat, names);
     if (repeatCount_ > 1) {
-        EString rep;
-        FormatText(rep, ids::text::kRep, names, repeatCount_);
+        framework::EString rep;
+        framework::FormatText(rep, ids::text::kRep, names, repeatCount_);
         out += ", " + rep;
     }
     return out;
 }
 
-EString Sequence::PrintText(uint32_t flags) const {
-    DateTime start;
+framework::EString Sequence::PrintText(uint32_t flags) const {
+    framework::DateTime start;
     start.FromSeconds(timerStart_);
-    const TimeSpan delta(timerDelta_);
-    EString out;
-    if (flags & fmtflags::kRemoteForm) {
-        out = FormatString(
+    const framework::TimeSpan delta(timerDelta_);
+    framework::EString out;
+    if (flags & framework::fmtflags::kRemoteForm) {
+        out = framework::FormatString(
             "  seqbegin\r\n    name \"%S\"\r\n    repeatcount %d\r\n    ccinput "
             "%S\r\n    ccoutput %S\r\n    timer %s\r\n",
-            ScriptSafeName(PrimaryName()), repeatCount_, ccInput.Text(fmtflags::kRemoteForm),
-            ccOutput.Text(fmtflags::kRemoteForm), timerEnabled ? "enabled" : "disabled");
+            ScriptSafeName(PrimaryName()), repeatCount_,
+            ccInput.Text(framework::fmtflags::kRemoteForm),
+            ccOutput.Text(framework::fmtflags::kRemoteForm), timerEnabled ? "enabled" : "disabled");
         if (timerEnabled)
-            out += FormatString("    timerstart %S %S\r\n    timerdelta %03d:%02d:%02d\r\n",
-                                start.DateText(1), start.DateText(4), delta.Days(), delta.Hours(),
-                                delta.Minutes());
+            out += framework::FormatString(
+                "    timerstart %S %S\r\n    timerdelta %03d:%02d:%02d\r\n", start.DateText(1),
+                start.DateText(4), delta.Days(), delta.Hours(), delta.Minutes());
         out += "    stepbegin\r\n";
         for (BasicAction* step : steps_.Members<BasicAction>())
-            out += "      " + Lower(step->Describe(fmtflags::kRemoteForm | kScriptForm)) + "\r\n";
+            out += "      " +
+                   Lower(step->Describe(framework::fmtflags::kRemoteForm | kScriptForm)) + "\r\n";
         out += "    stepend\r\n  seqend\r\n";
         return out;
     }
-    out = FormatString(
+    out = framework::FormatString(
         "\r\nPROPERTIES FOR SEQUENCE %S:\r\n  NAME:              %S\r\n  REPEAT "
         "COUNT:      %d\r\n  CC INPUT:          %S\r\n  CC OUTPUT:         "
         "%S\r\n  TIMER:             %s\r\n",
-        PrimaryName(), PrimaryName(), repeatCount_, ccInput.Text(fmtflags::kForcePrimary),
-        ccOutput.Text(fmtflags::kForcePrimary), timerEnabled ? "ENABLED" : "DISABLED");
+        PrimaryName(), PrimaryName(), repeatCount_,
+        ccInput.Text(framework::fmtflags::kForcePrimary),
+        ccOutput.Text(framework::fmtflags::kForcePrimary), timerEnabled ? "ENABLED" : "DISABLED");
     if (timerEnabled)
-        out += FormatString("  TIMER START:       %S %S\r\n  TIMER DELTA:       %03d:%02d:%02d\r\n",
-                            start.DateText(1), start.DateText(4), delta.Days(), delta.Hours(),
-                            delta.Minutes());
-    out += FormatString("  STEPS:             %d\r\n", StepCount());
+        out += framework::FormatString(
+            "  TIMER START:       %S %S\r\n  TIMER DELTA:       %03d:%02d:%02d\r\n",
+            start.DateText(1), start.DateText(4), delta.Days(), delta.Hours(), delta.Minutes());
+    out += framework::FormatString("  STEPS:             %d\r\n", StepCount());
     for (BasicAction* step : steps_.Members<BasicAction>())
-        out += "    " + step->Describe(fmtflags::kForcePrimary) + "\r\n";
+        out += "    " + step->Describe(framework::fmtflags::kForcePrimary) + "\r\n";
     return out;
 }
 
-void Sequence::Print(TextOutput& channel, uint32_t flags) const {
+void Sequence::Print(framework::TextOutput& channel, uint32_t flags) const {
     channel.WriteText(PrintText(flags));
 }
 
-void Sequence::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void Sequence::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     ccInput.Serialize(archive);
     ccOutput.Serialize(archive);
     if (archive.IsStoring()) {
@@ -208,21 +211,22 @@ float Sequence::DurationMinutes(const BasicAction* step, bool inclusive, bool fo
 void Sequence::Run(ActionModule& m, SequenceList& list) {
     list.SetCurrent(this);
     if (ccOutput.Enabled()) m.IO().SetControlOutputs(ccOutput.Bits());
-    const EString& name = PrimaryName();
+    const framework::EString& name = PrimaryName();
     for (int32_t cycle = 1;; ++cycle) {
-        m.SetMode(name, name, messages::modeid::kSequence);
+        m.SetMode(name, name, frontpanel::messages::modeid::kSequence);
         if (repeatCount_ == 0)
-            m.AnnounceText(FormatString("SEQUENCE %S, CYCLE %ld", name, cycle));
+            m.AnnounceText(framework::FormatString("SEQUENCE %S, CYCLE %ld", name, cycle));
         else
-            m.AnnounceText(FormatString("SEQUENCE %S, CYCLE %ld OF %d", name, cycle, repeatCount_));
+            m.AnnounceText(
+                framework::FormatString("SEQUENCE %S, CYCLE %ld OF %d", name, cycle, repeatCount_));
         if (StepCount() == 0) break;
         int number = 1;
         bool stopped = false;
         for (BasicAction* step : steps_.Members<BasicAction>()) {
             if (list.ProgressMode() == progress::kStep) {
-                EString text;
-                FormatText(text, ids::text::kStepMode, 0, name, number);
-                m.SetMode(text, text, messages::modeid::kSequence);
+                framework::EString text;
+                framework::FormatText(text, ids::text::kStepMode, 0, name, number);
+                m.SetMode(text, text, frontpanel::messages::modeid::kSequence);
             }
             ++number;
             step->Execute(m);
@@ -236,7 +240,7 @@ void Sequence::Run(ActionModule& m, SequenceList& list) {
         if (repeatCount_ > 0 && cycle + 1 > repeatCount_) break;
         if (m.WaitForNewerAction(kCycleGapMs)) break;
     }
-    m.ClearMode(messages::modeid::kSequence);
+    m.ClearMode(frontpanel::messages::modeid::kSequence);
 }
 
 } // namespace actions

@@ -15,20 +15,20 @@ class ActionModule;
 class BasicAction;
 class SequenceList;
 
-class ActionList : public RootObjectList {
+class ActionList : public framework::RootObjectList {
 public:
     static constexpr uint16_t kClassId = 48041;
     ActionList();
     // Steps are recreated from their class ids; an unknown class or a
     // short record marks the archive damaged rather than guess.
-    void Serialize(Archive& archive) override;
-    EString EmptyText() const override;    // "END OF STEPS"
-    EString DeletePrompt() const override; // "DELETE STEP?"
-    EString DeletedText() const override;  // "STEP DELETED"
+    void Serialize(framework::Archive& archive) override;
+    framework::EString EmptyText() const override;    // "END OF STEPS"
+    framework::EString DeletePrompt() const override; // "DELETE STEP?"
+    framework::EString DeletedText() const override;  // "STEP DELETED"
     // The step browser's insertion: the first call asks for the step type
     // and edits the new step; a follow-up call after a gas step offers a
     // one-minute DURATION step. Null when nothing is inserted.
-    RootObject* CreateItem(bool first) override;
+    framework::RootObject* CreateItem(bool first) override;
 
     // The type offered first (0: the first the filter admits).
     uint16_t LastType() const { return lastType_; }
@@ -43,9 +43,9 @@ private:
 
 // A name as the script writes it: a double quote would end the quoted name
 // early and a control character would break the line, so both are replaced.
-EString ScriptSafeName(const EString& name);
+framework::EString ScriptSafeName(const framework::EString& name);
 
-class Sequence : public NamedObject {
+class Sequence : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 5259;
     static constexpr uint32_t kDayS = 86400;
@@ -54,15 +54,15 @@ public:
     Sequence(); // "0", no steps, timer start 1 January of this year
     ~Sequence() override;
 
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // Script form with 0x4000, the property listing otherwise.
-    void Print(TextOutput& channel, uint32_t flags) const override;
-    EString PrintText(uint32_t flags) const;
-    void Serialize(Archive& archive) override;
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
+    framework::EString PrintText(uint32_t flags) const;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
     // The property list "SEQUENCE PROPERTIES" (names unique within the list
     // being edited).
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     ActionList& Steps() { return steps_; }
     const ActionList& Steps() const { return steps_; }

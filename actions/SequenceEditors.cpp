@@ -24,13 +24,13 @@
 namespace actions {
 namespace {
 
-namespace menuid = keyboard::menuid;
+namespace menuid = frontpanel::keyboard::menuid;
 namespace text = ::ids::text;
-using edit::LabelOf;
-using edit::Text;
-using keyboard::EMenu;
-using keyboard::EMenuItem;
-using keyboard::KeyboardDriver;
+using frontpanel::edit::LabelOf;
+using frontpanel::edit::Text;
+using frontpanel::keyboard::EMenu;
+using frontpanel::keyboard::EMenuItem;
+using frontpanel::keyboard::KeyboardDriver;
 
 constexpr uint32_t kStepEditFlags = 512;
 constexpr int kWaitMs = 1000;
@@ -90,62 +90,67 @@ public:
     DraftScope& operator=(const DraftScope&) = delete;
 };
 
-EString ProgressModeName(int mode) {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuProgressMode);
+framework::EString ProgressModeName(int mode) {
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuProgressMode);
     EMenuItem* item = menu ? menu->FindCode(static_cast<uint16_t>(mode)) : nullptr;
     return item ? item->Name(0) : Text(text::kInvalid);
 }
 
-EString PropertyText(Sequence& s, const SequenceList* list, EMenuItem& item) {
+framework::EString PropertyText(Sequence& s, const SequenceList* list, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
-    DateTime start;
+    framework::DateTime start;
     start.FromSeconds(s.TimerStart());
-    const TimeSpan delta(s.TimerDelta());
+    const framework::TimeSpan delta(s.TimerDelta());
     switch (item.Id()) {
     case menuid::kItemSequencePropertiesName:
-        return FormatString(format, s.PrimaryName());
+        return framework::FormatString(format, s.PrimaryName());
     case menuid::kItemSequencePropertiesRepeatCount:
-        return FormatString(format, s.RepeatCount());
+        return framework::FormatString(format, s.RepeatCount());
     case menuid::kItemSequencePropertiesCcInput:
-        return FormatString(format, s.ccInput.Text(0));
+        return framework::FormatString(format, s.ccInput.Text(0));
     case menuid::kItemSequencePropertiesCcOutput:
-        return FormatString(format, s.ccOutput.Text(0));
+        return framework::FormatString(format, s.ccOutput.Text(0));
     case menuid::kItemSequencePropertiesTimerEnable:
-        return FormatString(format, s.timerEnabled ? text::kEnabled : text::kDisabled);
+        return framework::FormatString(format, s.timerEnabled ? text::kEnabled : text::kDisabled);
     case menuid::kItemSequencePropertiesTimerStart:
-        return FormatString(format, start.DateText(2), start.DateText(4));
+        return framework::FormatString(format, start.DateText(2), start.DateText(4));
     case menuid::kItemSequencePropertiesTimerDelta:
-        return FormatString(format, static_cast<int>(delta.Days()), static_cast<int>(delta.Hours()),
-                            static_cast<int>(delta.Minutes()));
+        return framework::FormatString(format, static_cast<int>(delta.Days()),
+                                       static_cast<int>(delta.Hours()),
+                                       static_cast<int>(delta.Minutes()));
     case menuid::kItemSequencePropertiesSteps:
-        return FormatString(format, s.StepCount());
+        return framework::FormatString(format, s.StepCount());
     case menuid::kItemSequencePropertiesProgressMode:
-        return FormatString(format,
-                            ProgressModeName(list ? list->ProgressMode() : progress::kStep));
+        return framework::FormatString(
+            format, ProgressModeName(list ? list->ProgressMode() : progress::kStep));
     default:
         return item.Name(0);
     }
 }
 
 // A new name is taken only when no other sequence of the list has it.
-bool EditName(KeyboardDriver& kb, Sequence& s, SequenceList* list, const EString& label) {
-    EString name = s.PrimaryName();
-    if (!edit::EditCharset(kb, name, label, kMaxNameLength, EString(kNameChars)) ||
+bool EditName(KeyboardDriver& kb, Sequence& s, SequenceList* list,
+              const framework::EString& label) {
+    framework::EString name = s.PrimaryName();
+    if (!frontpanel::edit::EditCharset(kb, name, label, kMaxNameLength,
+                                       framework::EString(kNameChars)) ||
         name == s.PrimaryName())
         return false;
     if (list) {
         if (Sequence* other = list->Find(name); other && other != &s) {
-            edit::showPromptText(kb, text::kInvalid, edit::prompt::kBeep | edit::prompt::kPause1s);
+            frontpanel::edit::showPromptText(kb, text::kInvalid,
+                                             frontpanel::edit::prompt::kBeep |
+                                                 frontpanel::edit::prompt::kPause1s);
             return false;
         }
     }
     s.SetPrimaryName(name);
-    if (list) list->BuildIndex(NamedObjectList::kNameIndex);
+    if (list) list->BuildIndex(framework::NamedObjectList::kNameIndex);
     return true;
 }
 
-bool EditTimerStart(Sequence& s, const EString& label) {
-    DateTime start;
+bool EditTimerStart(Sequence& s, const framework::EString& label) {
+    framework::DateTime start;
     start.FromSeconds(s.TimerStart());
     if (!start.EditDateTime(label, true, true) || start.Seconds() == s.TimerStart()) return false;
     s.SetTimerStart(start.Seconds());
@@ -153,12 +158,12 @@ bool EditTimerStart(Sequence& s, const EString& label) {
 }
 
 // Days, then hours and minutes as a time of day; 0 becomes one day.
-bool EditTimerDelta(KeyboardDriver& kb, Sequence& s, const EString& label) {
-    const TimeSpan old(s.TimerDelta());
+bool EditTimerDelta(KeyboardDriver& kb, Sequence& s, const framework::EString& label) {
+    const framework::TimeSpan old(s.TimerDelta());
     int32_t days = static_cast<int32_t>(old.Days());
-    if (!edit::editIntegerDigits(kb, days, 0, kMaxDeltaDays, label, Text(text::kDays)))
+    if (!frontpanel::edit::editIntegerDigits(kb, days, 0, kMaxDeltaDays, label, Text(text::kDays)))
         return false;
-    DateTime time;
+    framework::DateTime time;
     time.SetDateTime(1970, 1, 1, static_cast<int>(old.Hours()), static_cast<int>(old.Minutes()), 0);
     if (!time.EditDateTime(label, false, true)) return false;
     const uint32_t delta = static_cast<uint32_t>(days) * Sequence::kDayS +
@@ -172,22 +177,24 @@ bool EditTimerDelta(KeyboardDriver& kb, Sequence& s, const EString& label) {
 bool EditProgressMode(SequenceList* list) {
     if (!list) return false;
     const int before = list->ProgressMode();
-    if (!keyboard::RunWithCurrent(menuid::kMenuProgressMode, static_cast<uint16_t>(before)))
+    if (!frontpanel::keyboard::RunWithCurrent(menuid::kMenuProgressMode,
+                                              static_cast<uint16_t>(before)))
         return false;
-    const int chosen = keyboard::CurrentCode(menuid::kMenuProgressMode);
+    const int chosen = frontpanel::keyboard::CurrentCode(menuid::kMenuProgressMode);
     list->SetProgressMode(chosen);
     return list->ProgressMode() != before;
 }
 
 bool EditProperty(Sequence& s, SequenceList* list, uint32_t flags, EMenuItem& item) {
-    KeyboardDriver& kb = *keyboard::Driver();
-    const EString label = LabelOf(PropertyText(s, list, item));
+    KeyboardDriver& kb = *frontpanel::keyboard::Driver();
+    const framework::EString label = LabelOf(PropertyText(s, list, item));
     switch (item.Id()) {
     case menuid::kItemSequencePropertiesName:
         return EditName(kb, s, list, label);
     case menuid::kItemSequencePropertiesRepeatCount: {
         int32_t n = s.RepeatCount();
-        if (!edit::editInteger(kb, n, 0, Sequence::kMaxRepeat, label, EString()) ||
+        if (!frontpanel::edit::editInteger(kb, n, 0, Sequence::kMaxRepeat, label,
+                                           framework::EString()) ||
             n == s.RepeatCount())
             return false;
         s.SetRepeatCount(n);
@@ -207,7 +214,8 @@ bool EditProperty(Sequence& s, SequenceList* list, uint32_t flags, EMenuItem& it
     }
     case menuid::kItemSequencePropertiesTimerEnable: {
         bool on = s.timerEnabled;
-        if (!edit::editOnOff(kb, on, label, Text(text::kDisabled), Text(text::kEnabled)) ||
+        if (!frontpanel::edit::editOnOff(kb, on, label, Text(text::kDisabled),
+                                         Text(text::kEnabled)) ||
             on == s.timerEnabled)
             return false;
         s.timerEnabled = on;
@@ -218,7 +226,7 @@ bool EditProperty(Sequence& s, SequenceList* list, uint32_t flags, EMenuItem& it
     case menuid::kItemSequencePropertiesTimerDelta:
         return EditTimerDelta(kb, s, label);
     case menuid::kItemSequencePropertiesSteps:
-        return s.Steps().Edit(nullptr, flags & ~fmtflags::kBrowsePrint);
+        return s.Steps().Edit(nullptr, flags & ~framework::fmtflags::kBrowsePrint);
     case menuid::kItemSequencePropertiesProgressMode:
         return EditProgressMode(list);
     default:
@@ -232,28 +240,29 @@ void RefreshProperties(EMenu& menu) {
     const bool timed = e.sequence && e.sequence->timerEnabled;
     for (uint16_t id :
          {menuid::kItemSequencePropertiesTimerStart, menuid::kItemSequencePropertiesTimerDelta})
-        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::ShownIf(timed));
+        if (EMenuItem* item = menu.findItem(id))
+            item->SetVisibility(frontpanel::keyboard::ShownIf(timed));
 }
 
 void AttachPropertyMenu() {
-    keyboard::AttachRefresh(menuid::kMenuSequenceProperties, &RefreshProperties);
-    keyboard::AttachPropertyHandlers(
+    frontpanel::keyboard::AttachRefresh(menuid::kMenuSequenceProperties, &RefreshProperties);
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuSequenceProperties,
         [](EMenu&, EMenuItem& item, uint32_t) {
             const Edited e = CurrentEdit();
-            return e.sequence ? PropertyText(*e.sequence, e.list, item) : EString();
+            return e.sequence ? PropertyText(*e.sequence, e.list, item) : framework::EString();
         },
         [](EMenu&, EMenuItem& item, uint32_t) {
             const Edited e = CurrentEdit();
-            return e.sequence && keyboard::Driver() &&
+            return e.sequence && frontpanel::keyboard::Driver() &&
                    EditProperty(*e.sequence, e.list, e.flags, item);
         });
 }
 
 // The types the step editor offers (FACTORY_OPT decides some).
-std::vector<const NamedObject*> OfferedTypes(const ActionModule& m) {
-    std::vector<const NamedObject*> types;
-    for (const NamedObject* t : m.Types().Members<NamedObject>())
+std::vector<const framework::NamedObject*> OfferedTypes(const ActionModule& m) {
+    std::vector<const framework::NamedObject*> types;
+    for (const framework::NamedObject* t : m.Types().Members<framework::NamedObject>())
         if (m.TypeOffered(t->Id())) types.push_back(t);
     return types;
 }
@@ -274,15 +283,18 @@ bool ProposesDelay(uint16_t classId) {
 
 } // namespace
 
-bool EditPattern(KeyboardDriver& kb, CCPattern& pattern, const EString& enablePrompt,
-                 const EString& patternPrompt, bool* changed) {
+bool EditPattern(KeyboardDriver& kb, CCPattern& pattern, const framework::EString& enablePrompt,
+                 const framework::EString& patternPrompt, bool* changed) {
     bool on = pattern.Enabled();
-    if (!edit::editOnOff(kb, on, enablePrompt, Text(text::kDisabled), Text(text::kEnabled)))
+    if (!frontpanel::edit::editOnOff(kb, on, enablePrompt, Text(text::kDisabled),
+                                     Text(text::kEnabled)))
         return false;
     CCPattern result(pattern.Bits(), on);
     if (on) {
-        EString digits = CCPattern(pattern.Bits(), true).Text(fmtflags::kForcePrimary);
-        if (!edit::EditCharset(kb, digits, patternPrompt, CCPattern::kContacts, EString("01")) ||
+        framework::EString digits =
+            CCPattern(pattern.Bits(), true).Text(framework::fmtflags::kForcePrimary);
+        if (!frontpanel::edit::EditCharset(kb, digits, patternPrompt, CCPattern::kContacts,
+                                           framework::EString("01")) ||
             !result.ParseDigits(digits))
             return false;
     }
@@ -292,14 +304,14 @@ bool EditPattern(KeyboardDriver& kb, CCPattern& pattern, const EString& enablePr
 }
 
 bool EditSequenceProperties(Sequence& sequence, SequenceList* list, uint32_t browseFlags) {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuSequenceProperties);
-    if (!menu || !keyboard::Driver()) return false;
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuSequenceProperties);
+    if (!menu || !frontpanel::keyboard::Driver()) return false;
     EditScope scope(Edited{&sequence, list, browseFlags});
     return menu->Run(0, 0);
 }
 
 bool EditSequenceList(SequenceList& list) {
-    KeyboardDriver* kb = keyboard::Driver();
+    KeyboardDriver* kb = frontpanel::keyboard::Driver();
     ActionModule* m = Module();
     if (!kb || !m || !list.AcquireExclusive(SequenceList::kAccessMs)) return false;
     SequenceList draft(*m);
@@ -310,31 +322,34 @@ bool EditSequenceList(SequenceList& list) {
         changed = draft.Edit(nullptr, kSequenceBrowseFlags);
     }
     if (changed) {
-        edit::showPromptText(*kb, text::kStoringSequences,
-                             edit::prompt::kClearKeys | edit::prompt::kPause2s);
+        frontpanel::edit::showPromptText(*kb, text::kStoringSequences,
+                                         frontpanel::edit::prompt::kClearKeys |
+                                             frontpanel::edit::prompt::kPause2s);
         list.TakeFrom(draft);
         list.Store();
     }
     list.ReleaseExclusive();
-    if (changed) list.ArmTimer(DateTime::Now().Seconds());
+    if (changed) list.ArmTimer(framework::DateTime::Now().Seconds());
     return changed;
 }
 
 void PrintSequenceList(SequenceList& list) {
-    KeyboardDriver* kb = keyboard::Driver();
+    KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return;
-    edit::showPromptText(*kb, text::kPrintingSequences,
-                         edit::prompt::kClearKeys | edit::prompt::kPause2s);
-    panel::Services* p = panel::Get();
-    if (TextOutput* console = p ? p->Console() : nullptr)
-        list.PrintList(*console, fmtflags::kForcePrimary | fmtflags::kNumberFromOne);
+    frontpanel::edit::showPromptText(*kb, text::kPrintingSequences,
+                                     frontpanel::edit::prompt::kClearKeys |
+                                         frontpanel::edit::prompt::kPause2s);
+    framework::panel::Services* p = framework::panel::Get();
+    if (framework::TextOutput* console = p ? p->Console() : nullptr)
+        list.PrintList(*console,
+                       framework::fmtflags::kForcePrimary | framework::fmtflags::kNumberFromOne);
 }
 
 BasicAction* ChooseStepType(ActionList& steps) {
-    KeyboardDriver* kb = keyboard::Driver();
+    KeyboardDriver* kb = frontpanel::keyboard::Driver();
     ActionModule* m = Module();
     if (!kb || !m) return nullptr;
-    const std::vector<const NamedObject*> types = OfferedTypes(*m);
+    const std::vector<const framework::NamedObject*> types = OfferedTypes(*m);
     if (types.empty()) return nullptr;
     size_t k = 0;
     for (size_t i = 0; i < types.size(); ++i)
@@ -343,26 +358,26 @@ BasicAction* ChooseStepType(ActionList& steps) {
     for (;;) {
         kb->setLabel(0, text::kPrev);
         kb->setLabel(1, text::kNext);
-        kb->setLabel(panel::kEnterKey, text::kEnter);
-        kb->setLabel(panel::kExitKey, text::kExit);
-        EString line;
-        FormatText(line, text::kInsertStep, 0, types[k]->Name(0));
-        edit::showLine(*kb, line);
+        kb->setLabel(framework::panel::kEnterKey, text::kEnter);
+        kb->setLabel(framework::panel::kExitKey, text::kExit);
+        framework::EString line;
+        framework::FormatText(line, text::kInsertStep, 0, types[k]->Name(0));
+        frontpanel::edit::showLine(*kb, line);
         const int key = kb->waitKey(kWaitMs);
         if (key == 0) {
             k = k == 0 ? types.size() - 1 : k - 1;
         } else if (key == 1) {
             k = (k + 1) % types.size();
-        } else if (key == panel::kEnterKey) {
+        } else if (key == framework::panel::kEnterKey) {
             const uint16_t type = static_cast<uint16_t>(types[k]->Id());
-            std::unique_ptr<RootObject> made(CreateObject(type));
+            std::unique_ptr<framework::RootObject> made(framework::CreateObject(type));
             auto* action = dynamic_cast<BasicAction*>(made.get());
             if (!action) return nullptr;
             made.release();
             steps.SetLastType(type);
             steps.SetDelayPending(ProposesDelay(type));
             return action;
-        } else if (key == panel::kExitKey || key == panel::kEnded) {
+        } else if (key == framework::panel::kExitKey || key == framework::panel::kEnded) {
             steps.SetDelayPending(false);
             return nullptr;
         }
@@ -370,23 +385,27 @@ BasicAction* ChooseStepType(ActionList& steps) {
 }
 
 void AttachSequenceMenus() {
-    keyboard::AttachAction(menuid::kItemSequenceConfigEdit, [](keyboard::EActionMenuItem&) {
-        if (ActionModule* m = Module()) EditSequenceList(m->Sequences());
-    });
-    keyboard::AttachAction(menuid::kItemSequenceConfigPrnt, [](keyboard::EActionMenuItem&) {
-        if (ActionModule* m = Module()) PrintSequenceList(m->Sequences());
-    });
-    keyboard::AttachUpdate(menuid::kMenuPrimarySetup, menuid::kItemPrimarySetupSeq,
-                           [](EMenuItem& item) {
-                               ActionModule* m = Module();
-                               item.SetVisibility(keyboard::ShownIf(m && !m->SequenceRunning()));
-                           });
+    frontpanel::keyboard::AttachAction(menuid::kItemSequenceConfigEdit,
+                                       [](frontpanel::keyboard::EActionMenuItem&) {
+                                           if (ActionModule* m = Module())
+                                               EditSequenceList(m->Sequences());
+                                       });
+    frontpanel::keyboard::AttachAction(menuid::kItemSequenceConfigPrnt,
+                                       [](frontpanel::keyboard::EActionMenuItem&) {
+                                           if (ActionModule* m = Module())
+                                               PrintSequenceList(m->Sequences());
+                                       });
+    frontpanel::keyboard::AttachUpdate(
+        menuid::kMenuPrimarySetup, menuid::kItemPrimarySetupSeq, [](EMenuItem& item) {
+            ActionModule* m = Module();
+            item.SetVisibility(frontpanel::keyboard::ShownIf(m && !m->SequenceRunning()));
+        });
     AttachPropertyMenu();
 }
 
 // The list's own hooks.
 
-RootObject* ActionList::CreateItem(bool first) {
+framework::RootObject* ActionList::CreateItem(bool first) {
     std::unique_ptr<BasicAction> step;
     if (first) {
         step.reset(ChooseStepType(*this));
@@ -403,7 +422,7 @@ RootObject* ActionList::CreateItem(bool first) {
     return step.release();
 }
 
-RootObject* SequenceList::CreateItem(bool first) {
+framework::RootObject* SequenceList::CreateItem(bool first) {
     if (!first) return nullptr;
     auto s = std::make_unique<Sequence>();
     s->SetPrimaryName(FreeName());
@@ -413,7 +432,7 @@ RootObject* SequenceList::CreateItem(bool first) {
     return s.release();
 }
 
-bool Sequence::Edit(EditContext*, uint32_t flags) {
+bool Sequence::Edit(framework::EditContext*, uint32_t flags) {
     SequenceList* list = nullptr;
     {
         std::lock_guard<std::mutex> lock(gEditedMutex);

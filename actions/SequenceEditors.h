@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+namespace actions {
+
 class CCPattern;
 
-namespace keyboard {
+} // namespace actions
+
+namespace frontpanel::keyboard {
 class KeyboardDriver;
 }
 
@@ -27,8 +31,9 @@ constexpr uint32_t kSequenceBrowseFlags = 814;
 
 // The boolean prompt, then (when enabled) twelve characters of "01".
 // True when accepted; `changed` tells whether the pattern differs now.
-bool EditPattern(keyboard::KeyboardDriver& kb, CCPattern& pattern, const EString& enablePrompt,
-                 const EString& patternPrompt, bool* changed = nullptr);
+bool EditPattern(frontpanel::keyboard::KeyboardDriver& kb, CCPattern& pattern,
+                 const framework::EString& enablePrompt, const framework::EString& patternPrompt,
+                 bool* changed = nullptr);
 
 // "SEQUENCE PROPERTIES" for `sequence`; `list` (may be null) is the list it
 // belongs to, in which a new name must be free. True when changed.

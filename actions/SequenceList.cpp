@@ -32,7 +32,7 @@ constexpr int kTimerPriority = 113, kTimerStack = 700;
 constexpr uint32_t kTimerMessage = 1;
 
 uint32_t Now() {
-    return DateTime::Now().Seconds();
+    return framework::DateTime::Now().Seconds();
 }
 } // namespace
 
@@ -45,14 +45,14 @@ SequenceList::~SequenceList() {
     timer_.reset(); // its callback posts to the timer task: it goes first
 }
 
-EString SequenceList::EmptyText() const {
-    return LookupText(ids::text::kEndOfSequences, 0);
+framework::EString SequenceList::EmptyText() const {
+    return framework::LookupText(ids::text::kEndOfSequences, 0);
 }
-EString SequenceList::DeletePrompt() const {
-    return LookupText(ids::text::kDeleteSequence, 0);
+framework::EString SequenceList::DeletePrompt() const {
+    return framework::LookupText(ids::text::kDeleteSequence, 0);
 }
-EString SequenceList::DeletedText() const {
-    return LookupText(ids::text::kSequenceDeleted, 0);
+framework::EString SequenceList::DeletedText() const {
+    return framework::LookupText(ids::text::kSequenceDeleted, 0);
 }
 
 // Readers and the writer poll in 100 ms steps rather than block, so a
@@ -61,18 +61,18 @@ EString SequenceList::DeletedText() const {
 bool SequenceList::AcquireShared(int timeoutMs) {
     for (int left = timeoutMs;; left -= kAccessStepMs) {
         {
-            SemaphoreLock hold(lock_);
+            framework::SemaphoreLock hold(lock_);
             if (!exclusive_) {
                 ++readers_;
                 return true;
             }
         }
-        if (left <= 0 || !kernel::Sleep(kAccessStepMs)) return false;
+        if (left <= 0 || !framework::kernel::Sleep(kAccessStepMs)) return false;
     }
 }
 
 void SequenceList::ReleaseShared() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (readers_ > 0) --readers_;
 }
 
@@ -80,25 +80,25 @@ bool SequenceList::AcquireExclusive(int timeoutMs) {
     int left = timeoutMs;
     for (;; left -= kAccessStepMs) {
         {
-            SemaphoreLock hold(lock_);
+            framework::SemaphoreLock hold(lock_);
             if (!exclusive_) {
                 exclusive_ = true;
                 break;
             }
         }
-        if (left <= 0 || !kernel::Sleep(kAccessStepMs)) return false;
+        if (left <= 0 || !framework::kernel::Sleep(kAccessStepMs)) return false;
     }
     for (;; left -= kAccessStepMs) {
         {
-            SemaphoreLock hold(lock_);
+            framework::SemaphoreLock hold(lock_);
             if (readers_ == 0) return true;
             if (left <= 0) {
                 exclusive_ = false;
                 return false;
             }
         }
-        if (!kernel::Sleep(kAccessStepMs)) {
-            SemaphoreLock hold(lock_);
+        if (!framework::kernel::Sleep(kAccessStepMs)) {
+            framework::SemaphoreLock hold(lock_);
             exclusive_ = false;
             return false;
         }
@@ -106,45 +106,45 @@ bool SequenceList::AcquireExclusive(int timeoutMs) {
 }
 
 void SequenceList::ReleaseExclusive() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     exclusive_ = false;
 }
 
-Sequence* SequenceList::Find(const EString& name) const {
+Sequence* SequenceList::Find(const framework::EString& name) const {
     return dynamic_cast<Sequence*>(FindByName(name));
 }
 
 Sequence* SequenceList::Current() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return current_;
 }
 
 void SequenceList::SetCurrent(Sequence* s) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     current_ = s;
 }
 
 int SequenceList::ProgressMode() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return progressMode_;
 }
 
 void SequenceList::SetProgressMode(int mode) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (mode >= progress::kStep && mode <= progress::kRemaining) progressMode_ = mode;
 }
 
 int SequenceList::Depth() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return depth_;
 }
 
 // Running by name.
 
-void SequenceList::RunByName(ActionModule& m, const EString& name) {
+void SequenceList::RunByName(ActionModule& m, const framework::EString& name) {
     int depth = 0;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         depth = depth_;
     }
     if (depth >= kMaxDepth) return;
@@ -152,12 +152,12 @@ void SequenceList::RunByName(ActionModule& m, const EString& name) {
         if (!AcquireShared(kAccessMs)) return;
         m.SetSequenceRunning(true);
         UpdateAutoLamp();
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         restoreCC_ = false;
     }
     Sequence* s = nullptr;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         ++depth_;
         s = Find(name);
         if (s && s->ccOutput.Enabled()) restoreCC_ = true;
@@ -168,7 +168,7 @@ void SequenceList::RunByName(ActionModule& m, const EString& name) {
         m.Submit(new StandbyAction(origin::kLocal), false);
     bool outermost = false, restore = false;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         --depth_;
         outermost = depth_ == 0;
         restore = restoreCC_;
@@ -183,16 +183,17 @@ void SequenceList::RunByName(ActionModule& m, const EString& name) {
 
 void SequenceList::WriteDefaultOutputs() {
     CCPattern pattern;
-    if (pattern.ParseDigits(module_.TextSetting(settings::varid::kDefCcOutput, EString())))
+    if (pattern.ParseDigits(
+            module_.TextSetting(settings::varid::kDefCcOutput, framework::EString())))
         module_.IO().SetControlOutputs(pattern.Bits());
 }
 
 // Listings.
 
-void SequenceList::PrintList(TextOutput& out, uint32_t flags) {
+void SequenceList::PrintList(framework::TextOutput& out, uint32_t flags) {
     if (!AcquireShared(kAccessMs)) return;
-    EString text;
-    if (flags & fmtflags::kRemoteForm) {
+    framework::EString text;
+    if (flags & framework::fmtflags::kRemoteForm) {
         text = "seqlistbegin\r\n";
         for (Sequence* s : Members<Sequence>())
             text += s->PrintText(flags);
@@ -207,15 +208,16 @@ void SequenceList::PrintList(TextOutput& out, uint32_t flags) {
     out.WriteText(text);
 }
 
-void SequenceList::PrintOne(TextOutput& out, const EString& name, uint32_t flags) {
+void SequenceList::PrintOne(framework::TextOutput& out, const framework::EString& name,
+                            uint32_t flags) {
     if (!AcquireShared(kAccessMs)) return;
-    EString text;
+    framework::EString text;
     if (Sequence* s = Find(name)) text = s->PrintText(flags);
     ReleaseShared();
     if (!text.IsEmpty()) out.WriteText(text);
 }
 
-bool SequenceList::Exists(const EString& name) {
+bool SequenceList::Exists(const framework::EString& name) {
     if (!AcquireShared(kAccessMs)) return false;
     const bool found = Find(name) != nullptr;
     ReleaseShared();
@@ -224,20 +226,20 @@ bool SequenceList::Exists(const EString& name) {
 
 // The record.
 
-void SequenceList::OpenRecord(FileSystem& fs, uint16_t gasListChecksum) {
+void SequenceList::OpenRecord(storage::FileSystem& fs, uint16_t gasListChecksum) {
     const uint16_t key = module_.Types().MemberIdChecksum() ^ gasListChecksum;
     record_ = std::make_unique<storage::ConfigRecord>(
         fs, storage::KeyedRecordName("CONFIG", "SEQ", key, 1));
 }
 
-void SequenceList::StoreTo(Archive& archive) {
-    RootObjectList::Serialize(archive);
+void SequenceList::StoreTo(framework::Archive& archive) {
+    framework::RootObjectList::Serialize(archive);
     archive.WriteU16(static_cast<uint16_t>(ProgressMode()));
 }
 
 // Only sequences are created, and only those read whole are kept: a
 // damaged record loads what comes before the damage.
-void SequenceList::LoadFrom(Archive& archive) {
+void SequenceList::LoadFrom(framework::Archive& archive) {
     ClearList();
     const uint16_t id = archive.ReadU16();
     const int count = archive.ReadU16();
@@ -257,42 +259,42 @@ void SequenceList::LoadFrom(Archive& archive) {
 }
 
 void SequenceList::CopyTo(SequenceList& draft) {
-    MemoryArchive image;
+    framework::MemoryArchive image;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         StoreTo(image);
     }
-    MemoryArchive in(image.Bytes());
+    framework::MemoryArchive in(image.Bytes());
     draft.LoadFrom(in);
 }
 
 void SequenceList::TakeFrom(SequenceList& draft) {
     const int mode = draft.ProgressMode();
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     ClearList();
-    while (RootObject* s = static_cast<RootObject*>(draft.PopFront()))
+    while (framework::RootObject* s = static_cast<framework::RootObject*>(draft.PopFront()))
         Append(s);
     draft.BuildIndex(0);
     progressMode_ = mode;
     BuildIndex(kNameIndex);
 }
 
-EString SequenceList::FreeName() const {
-    EString name("0");
+framework::EString SequenceList::FreeName() const {
+    framework::EString name("0");
     for (int n = 1; Find(name); ++n)
-        name = FormatString("%d", n);
+        name = framework::FormatString("%d", n);
     return name;
 }
 
 bool SequenceList::Store() {
     if (!record_) return false;
-    return record_->Save([this](SerialArchive& a) { StoreTo(a); },
+    return record_->Save([this](storage::SerialArchive& a) { StoreTo(a); },
                          storage::ConfigRecord::kStoreCreating) == 0;
 }
 
 bool SequenceList::Load() {
     if (!record_) return false;
-    const int status = record_->Load([this](SerialArchive& a) { LoadFrom(a); },
+    const int status = record_->Load([this](storage::SerialArchive& a) { LoadFrom(a); },
                                      storage::ConfigRecord::kLoadCreating);
     BuildIndex(kNameIndex);
     return status == 0;
@@ -302,9 +304,9 @@ bool SequenceList::Load() {
 
 uint32_t SequenceList::ArmTimer(uint32_t now) {
     uint32_t best = 0;
-    EString name;
+    framework::EString name;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         for (Sequence* s : Members<Sequence>()) {
             if (!s->timerEnabled) continue;
             const uint32_t left = s->SecondsToNextStart(now);
@@ -328,7 +330,7 @@ uint32_t SequenceList::ArmTimer(uint32_t now) {
 void SequenceList::TimerExpired(uint32_t now) {
     std::unique_ptr<ExecSeqAction> run;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         if (!nextTimed_.IsEmpty())
             run = std::make_unique<ExecSeqAction>(origin::kTimer, nextTimed_);
     }
@@ -342,7 +344,7 @@ void SequenceList::TimerExpired(uint32_t now) {
 void SequenceList::UpdateAutoLamp() {
     bool timed = false;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         timed = !nextTimed_.IsEmpty();
     }
     const int mode = module_.SequenceRunning() ? lampmode::kBlinking
@@ -353,10 +355,10 @@ void SequenceList::UpdateAutoLamp() {
 
 // The contact-closure monitor.
 
-EString SequenceList::MonitorReading(uint16_t contacts) {
-    if (contacts == lastContacts_) return EString();
+framework::EString SequenceList::MonitorReading(uint16_t contacts) {
+    if (contacts == lastContacts_) return framework::EString();
     lastContacts_ = contacts;
-    EString name;
+    framework::EString name;
     if (!AcquireShared(kAccessMs)) return name;
     for (Sequence* s : Members<Sequence>()) {
         if (s->ccInput.Enabled() && s->ccInput.Bits() == contacts) {
@@ -372,25 +374,25 @@ EString SequenceList::MonitorReading(uint16_t contacts) {
     return name;
 }
 
-void SequenceList::MonitorLoop(AMXTask& self) {
-    while (kernel::IsRunning() && !self.StopRequested()) {
+void SequenceList::MonitorLoop(framework::AMXTask& self) {
+    while (framework::kernel::IsRunning() && !self.StopRequested()) {
         MonitorReading(module_.IO().ReadContactInputs());
-        if (!kernel::Sleep(kMonitorPeriodMs)) return;
+        if (!framework::kernel::Sleep(kMonitorPeriodMs)) return;
     }
 }
 
 void SequenceList::CreateTasks() {
     if (timerTask_) return;
-    timerTask_ = std::make_unique<AMXTask>(
-        [this](AMXTask&, const TaskMessage& message) {
+    timerTask_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask&, const framework::TaskMessage& message) {
             if (!message.IsStart()) TimerExpired(Now());
         },
         "SequenceTimer", kTimerPriority, kTimerStack);
-    timer_ = std::make_unique<AMXTimer>(
-        "sqtm", [this](AMXTimer&, void*) { timerTask_->PostValue(kTimerMessage); }, false, 1,
-        nullptr, true);
-    monitorTask_ = std::make_unique<AMXTask>(
-        [this](AMXTask& self, const TaskMessage& message) {
+    timer_ = std::make_unique<framework::AMXTimer>(
+        "sqtm", [this](framework::AMXTimer&, void*) { timerTask_->PostValue(kTimerMessage); },
+        false, 1, nullptr, true);
+    monitorTask_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask& self, const framework::TaskMessage& message) {
             if (message.IsStart()) MonitorLoop(self);
         },
         "CCInputMonitor", kMonitorPriority, kMonitorStack);
@@ -412,36 +414,36 @@ void SequenceList::Stop() {
 
 // Uploads.
 
-void SequenceList::ApplyUpload(UploadResult& upload, TextOutput& out) {
+void SequenceList::ApplyUpload(UploadResult& upload, framework::TextOutput& out) {
     if (upload.kind == UploadKind::None) return;
     if (upload.kind == UploadKind::Delete && upload.deleteNames.empty()) {
         out.WriteText("No sequence name specified.\r\n");
         return;
     }
     if (upload.errors > 0) {
-        out.WriteText(FormatString("%d errors encountered. Sequence configuration not "
-                                   "modified.\r\nErrors encountered at the following "
-                                   "locations: %S\r\n",
-                                   upload.errors, upload.locations));
+        out.WriteText(framework::FormatString("%d errors encountered. Sequence configuration not "
+                                              "modified.\r\nErrors encountered at the following "
+                                              "locations: %S\r\n",
+                                              upload.errors, upload.locations));
         return;
     }
     if (!AcquireExclusive(kAccessMs)) {
         out.WriteText("Unable to lock sequence configuration for exclusive access.\r\n");
         return;
     }
-    EString replies;
+    framework::EString replies;
     bool changed = false;
     {
         // The timer reads the list under "SEQS" only: it changes under both.
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         if (upload.kind == UploadKind::Delete) {
-            for (const EString& name : upload.deleteNames) {
+            for (const framework::EString& name : upload.deleteNames) {
                 Sequence* s = Find(name);
                 if (!s) {
-                    replies += FormatString("Sequence %S not found.\r\n", name);
+                    replies += framework::FormatString("Sequence %S not found.\r\n", name);
                     continue;
                 }
-                RemoveItem(static_cast<RootObject*>(s));
+                RemoveItem(static_cast<framework::RootObject*>(s));
                 delete s;
                 changed = true;
             }
@@ -452,7 +454,7 @@ void SequenceList::ApplyUpload(UploadResult& upload, TextOutput& out) {
             }
             for (std::unique_ptr<Sequence>& s : upload.sequences) {
                 if (Sequence* old = Find(s->PrimaryName())) {
-                    RemoveItem(static_cast<RootObject*>(old));
+                    RemoveItem(static_cast<framework::RootObject*>(old));
                     delete old;
                 }
                 Append(s.release());
@@ -469,10 +471,11 @@ void SequenceList::ApplyUpload(UploadResult& upload, TextOutput& out) {
         replies += "New sequence configuration stored.\r\n";
     }
     if (upload.lateErrors > 0)
-        replies += FormatString("%d errors encountered. The sequences from there on were not "
-                                "stored.\r\nErrors encountered at the following locations: "
-                                "%S\r\n",
-                                upload.lateErrors, upload.lateLocations);
+        replies +=
+            framework::FormatString("%d errors encountered. The sequences from there on were not "
+                                    "stored.\r\nErrors encountered at the following locations: "
+                                    "%S\r\n",
+                                    upload.lateErrors, upload.lateLocations);
     out.WriteText(replies);
 }
 

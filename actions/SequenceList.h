@@ -12,10 +12,18 @@
 #include <memory>
 #include <vector>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace framework {
 class AMXTimer;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace storage {
 class ConfigRecord;
@@ -34,7 +42,7 @@ constexpr int kElapsed = 102;
 constexpr int kRemaining = 103;
 } // namespace progress
 
-class SequenceList : public NamedObjectList {
+class SequenceList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 4510;
     static constexpr int kMaxDepth = 5;
@@ -45,25 +53,25 @@ public:
     explicit SequenceList(ActionModule& module);
     ~SequenceList() override;
 
-    EString EmptyText() const override;    // "END OF SEQUENCES"
-    EString DeletePrompt() const override; // "DELETE SEQUENCE?"
-    EString DeletedText() const override;  // "SEQUENCE DELETED"
+    framework::EString EmptyText() const override;    // "END OF SEQUENCES"
+    framework::EString DeletePrompt() const override; // "DELETE SEQUENCE?"
+    framework::EString DeletedText() const override;  // "SEQUENCE DELETED"
     // The browser's insertion: a sequence with one STANDBY step and a free
     // name, its property list opened at once.
-    RootObject* CreateItem(bool first) override;
+    framework::RootObject* CreateItem(bool first) override;
 
     bool AcquireShared(int timeoutMs);
     void ReleaseShared();
     bool AcquireExclusive(int timeoutMs);
     void ReleaseExclusive();
 
-    void RunByName(ActionModule& module, const EString& name);
+    void RunByName(ActionModule& module, const framework::EString& name);
     int Depth() const;
 
-    void PrintList(TextOutput& out, uint32_t flags);
-    void PrintOne(TextOutput& out, const EString& name, uint32_t flags);
-    bool Exists(const EString& name);
-    Sequence* Find(const EString& name) const;
+    void PrintList(framework::TextOutput& out, uint32_t flags);
+    void PrintOne(framework::TextOutput& out, const framework::EString& name, uint32_t flags);
+    bool Exists(const framework::EString& name);
+    Sequence* Find(const framework::EString& name) const;
 
     Sequence* Current() const;
     void SetCurrent(Sequence* s);
@@ -71,24 +79,24 @@ public:
     void SetProgressMode(int mode);
 
     // The record on `fs` (keyed by the action types and the gas list).
-    void OpenRecord(FileSystem& fs, uint16_t gasListChecksum);
+    void OpenRecord(storage::FileSystem& fs, uint16_t gasListChecksum);
     bool Store();
     // Missing or unreadable: the list stays as it is (empty at start-up).
     bool Load();
     // The record image, and loading from one (tests, fuzzing).
-    void StoreTo(Archive& archive);
-    void LoadFrom(Archive& archive);
+    void StoreTo(framework::Archive& archive);
+    void LoadFrom(framework::Archive& archive);
 
     // Picks the next timed start from `now` (seconds since 1970); arms
     // "sqtm" for it plus one second when the timer exists, and updates
     // "AUTO_LED". Returns the seconds armed for (0 when none).
     uint32_t ArmTimer(uint32_t now);
-    const EString& NextTimed() const { return nextTimed_; }
+    const framework::EString& NextTimed() const { return nextTimed_; }
     // The timer's expiry: starts the armed sequence, re-arms.
     void TimerExpired(uint32_t now);
     // One pass of the monitor with the closed contacts; the name started
     // (empty when none).
-    EString MonitorReading(uint16_t contacts);
+    framework::EString MonitorReading(uint16_t contacts);
     void UpdateAutoLamp();
 
     // The front panel edits a copy (so that the timer and the display read
@@ -100,10 +108,10 @@ public:
     void TakeFrom(SequenceList& draft);
     // A name that no sequence has, "0" when free, else the lowest free
     // number.
-    EString FreeName() const;
+    framework::EString FreeName() const;
 
     // Applies a parsed upload under exclusive access and writes the reply.
-    void ApplyUpload(UploadResult& upload, TextOutput& out);
+    void ApplyUpload(UploadResult& upload, framework::TextOutput& out);
 
     // Creates the timer and both tasks; Start begins the monitor and arms
     // the timer; Stop ends both.
@@ -113,11 +121,11 @@ public:
     void WriteDefaultOutputs();
 
 private:
-    void MonitorLoop(AMXTask& self);
+    void MonitorLoop(framework::AMXTask& self);
 
     ActionModule& module_;
-    mutable AMXSemaphore lock_{"SEQS", AMXSemaphore::kResource};
-    EString nextTimed_;
+    mutable framework::AMXSemaphore lock_{"SEQS", framework::AMXSemaphore::kResource};
+    framework::EString nextTimed_;
     std::unique_ptr<storage::ConfigRecord> record_;
     Sequence* current_ = nullptr;
     int depth_ = 0;
@@ -126,9 +134,9 @@ private:
     bool restoreCC_ = false;
     int progressMode_ = progress::kStep;
     uint16_t lastContacts_ = 0;
-    std::unique_ptr<AMXTimer> timer_;
-    std::unique_ptr<AMXTask> timerTask_;
-    std::unique_ptr<AMXTask> monitorTask_;
+    std::unique_ptr<framework::AMXTimer> timer_;
+    std::unique_ptr<framework::AMXTask> timerTask_;
+    std::unique_ptr<framework::AMXTask> monitorTask_;
 };
 
 } // namespace actions

@@ -23,45 +23,45 @@ constexpr float kMaxDelayMinutes = 120.0f;
 
 } // namespace
 
-bool GenAction::Edit(EditContext*, uint32_t) {
+bool GenAction::Edit(framework::EditContext*, uint32_t) {
     return EditGenAction(*this);
 }
 
-bool GptAction::Edit(EditContext*, uint32_t) {
+bool GptAction::Edit(framework::EditContext*, uint32_t) {
     return EditGptAction(*this);
 }
 
-bool ManualAction::Edit(EditContext*, uint32_t) {
+bool ManualAction::Edit(framework::EditContext*, uint32_t) {
     return EditManualAction(*this);
 }
 
-bool SelectOutputAction::Edit(EditContext*, uint32_t) {
+bool SelectOutputAction::Edit(framework::EditContext*, uint32_t) {
     return EditSelectOutput(*this);
 }
 
-bool DelayAction::Edit(EditContext*, uint32_t) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+bool DelayAction::Edit(framework::EditContext*, uint32_t) {
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return false;
     float minutes = std::clamp(minutes_, 0.0f, kMaxDelayMinutes);
-    if (!edit::editNumber(*kb, minutes, 0.0f, kMaxDelayMinutes, TypeName(0),
-                          LookupText(text::kMin, 0), 1))
+    if (!frontpanel::edit::editNumber(*kb, minutes, 0.0f, kMaxDelayMinutes, TypeName(0),
+                                      framework::LookupText(text::kMin, 0), 1))
         return false;
     minutes_ = minutes;
     return true;
 }
 
 // Among the sequences of the list being edited, else the stored ones.
-bool ExecSeqAction::Edit(EditContext*, uint32_t) {
+bool ExecSeqAction::Edit(framework::EditContext*, uint32_t) {
     SequenceList* list = EditedSequenceList();
     ActionModule* m = Module();
     if (!list && m) list = &m->Sequences();
     return list && EditExecSeq(*this, *list);
 }
 
-bool CCOutputAction::Edit(EditContext*, uint32_t) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
-    return kb && EditPattern(*kb, pattern_, LookupText(text::kSetCcOutputEnable, 0),
-                             LookupText(text::kSetCcOutput, 0));
+bool CCOutputAction::Edit(framework::EditContext*, uint32_t) {
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
+    return kb && EditPattern(*kb, pattern_, framework::LookupText(text::kSetCcOutputEnable, 0),
+                             framework::LookupText(text::kSetCcOutput, 0));
 }
 
 } // namespace actions

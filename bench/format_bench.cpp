@@ -11,7 +11,7 @@
 
 namespace {
 
-bool BenchLookup(void*, uint16_t id, uint32_t, EString& out) {
+bool BenchLookup(void*, uint16_t id, uint32_t, framework::EString& out) {
     switch (id) {
     case 25666:
         out = "ON";
@@ -28,16 +28,16 @@ bool BenchLookup(void*, uint16_t id, uint32_t, EString& out) {
 }
 
 struct InstallOnce {
-    InstallOnce() { InstallTextLookup(&BenchLookup, nullptr); }
+    InstallOnce() { framework::InstallTextLookup(&BenchLookup, nullptr); }
 };
 const InstallOnce installed;
 
 // "%c  %S  %04d  ": family letter, time, instrument id.
 void BM_ReplyPrefix(benchmark::State& state) {
-    const EString time("14:05");
-    EString out;
+    const framework::EString time("14:05");
+    framework::EString out;
     for (auto _ : state) {
-        Format(out, "%c  %S  %04d  ", 'T', time, 480);
+        framework::Format(out, "%c  %S  %04d  ", 'T', time, 480);
         benchmark::DoNotOptimize(out.c_str());
     }
 }
@@ -54,10 +54,10 @@ void BM_ReplyPrefix_snprintf(benchmark::State& state) {
 BENCHMARK(BM_ReplyPrefix_snprintf);
 
 void BM_Float8_3(benchmark::State& state) {
-    EString out;
+    framework::EString out;
     float v = 123.4567f;
     for (auto _ : state) {
-        Format(out, "%8.3f", v);
+        framework::Format(out, "%8.3f", v);
         benchmark::DoNotOptimize(out.c_str());
         v += 0.001f;
     }
@@ -77,11 +77,12 @@ BENCHMARK(BM_Float8_3_snprintf);
 
 // A concentration-display / remote line mixing names, floats and integers.
 void BM_MixedLine(benchmark::State& state) {
-    const EString name("O3_GEN_LAMP");
-    const EString unit("PPB");
-    EString out;
+    const framework::EString name("O3_GEN_LAMP");
+    const framework::EString unit("PPB");
+    framework::EString out;
     for (auto _ : state) {
-        Format(out, "%-12S=%8.1f %S [%3d%%] %#06x %b", name, 250.04f, unit, 87, 0x1F, true);
+        framework::Format(out, "%-12S=%8.1f %S [%3d%%] %#06x %b", name, 250.04f, unit, 87, 0x1F,
+                          true);
         benchmark::DoNotOptimize(out.c_str());
     }
 }
@@ -89,19 +90,19 @@ BENCHMARK(BM_MixedLine);
 
 // A front-panel edit line from the text table (FormatText + %T).
 void BM_TextTableLine(benchmark::State& state) {
-    EString out;
+    framework::EString out;
     for (auto _ : state) {
-        FormatText(out, 12836, 0, 1500.0f, 2.5f, 25666, 0);
+        framework::FormatText(out, 12836, 0, 1500.0f, 2.5f, 25666, 0);
         benchmark::DoNotOptimize(out.c_str());
     }
 }
 BENCHMARK(BM_TextTableLine);
 
 void BM_DateTextFull(benchmark::State& state) {
-    DateTime t;
+    framework::DateTime t;
     t.SetDateTime(2012, 6, 28, 14, 5, 9);
     for (auto _ : state) {
-        EString s = t.DateText(5);
+        framework::EString s = t.DateText(5);
         benchmark::DoNotOptimize(s.c_str());
     }
 }
@@ -111,7 +112,7 @@ void BM_FloatToTextBuffer(benchmark::State& state) {
     char buffer[64];
     float v = -0.0004f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FloatToText(buffer, sizeof buffer, v, 8, 3));
+        benchmark::DoNotOptimize(framework::FloatToText(buffer, sizeof buffer, v, 8, 3));
         v += 0.37f;
     }
 }

@@ -14,12 +14,12 @@ constexpr uint16_t kQuit = 0xFFFF;
 
 // Ping from the benchmark thread via one exchange, pong from a task via another.
 void BM_ExchangeRoundTrip(benchmark::State& state) {
-    kernel::InitKernel();
-    AMXMesgExchange ping("ping", 10), pong("pong", 10);
-    AMXTask echo(
-        [&](AMXTask& self, const TaskMessage&) {
+    framework::kernel::InitKernel();
+    framework::AMXMesgExchange ping("ping", 10), pong("pong", 10);
+    framework::AMXTask echo(
+        [&](framework::AMXTask& self, const framework::TaskMessage&) {
             while (self.IsRunning()) {
-                const uint16_t v = ping.ReceiveValue(amx::kWaitForever);
+                const uint16_t v = ping.ReceiveValue(framework::amx::kWaitForever);
                 if (v == kQuit) return;
                 static_cast<void>(pong.SendValue(v));
             }
@@ -29,7 +29,7 @@ void BM_ExchangeRoundTrip(benchmark::State& state) {
     uint16_t v = 0;
     for (auto _ : state) {
         static_cast<void>(ping.SendValue(++v & 0x7FFF));
-        benchmark::DoNotOptimize(pong.ReceiveValue(amx::kWaitForever));
+        benchmark::DoNotOptimize(pong.ReceiveValue(framework::amx::kWaitForever));
     }
     static_cast<void>(ping.SendValue(kQuit));
     echo.Stop(1000);
@@ -38,9 +38,11 @@ void BM_ExchangeRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ExchangeRoundTrip)->UseRealTime();
 
 void BM_TaskSynchronousPost(benchmark::State& state) {
-    kernel::InitKernel();
+    framework::kernel::InitKernel();
     uint64_t handled = 0;
-    AMXTask task([&](AMXTask&, const TaskMessage& m) { handled += m.Value(); }, "SINK", 50, 800);
+    framework::AMXTask task(
+        [&](framework::AMXTask&, const framework::TaskMessage& m) { handled += m.Value(); }, "SINK",
+        50, 800);
     task.Start();
     for (auto _ : state)
         task.PostValue(1, true);
@@ -51,7 +53,7 @@ void BM_TaskSynchronousPost(benchmark::State& state) {
 BENCHMARK(BM_TaskSynchronousPost)->UseRealTime();
 
 void BM_ResourceSemaphoreUncontended(benchmark::State& state) {
-    AMXSemaphore sem("ROOT", AMXSemaphore::kResource);
+    framework::AMXSemaphore sem("ROOT", framework::AMXSemaphore::kResource);
     for (auto _ : state) {
         sem.Acquire();
         sem.Release();
@@ -60,7 +62,7 @@ void BM_ResourceSemaphoreUncontended(benchmark::State& state) {
 BENCHMARK(BM_ResourceSemaphoreUncontended);
 
 void BM_ResourceSemaphoreNested(benchmark::State& state) {
-    AMXSemaphore sem("ROOT", AMXSemaphore::kResource);
+    framework::AMXSemaphore sem("ROOT", framework::AMXSemaphore::kResource);
     sem.Acquire();
     for (auto _ : state) {
         sem.Acquire();
@@ -71,7 +73,7 @@ void BM_ResourceSemaphoreNested(benchmark::State& state) {
 BENCHMARK(BM_ResourceSemaphoreNested);
 
 void BM_CountingSemaphoreUncontended(benchmark::State& state) {
-    AMXSemaphore sem("cnt", 0);
+    framework::AMXSemaphore sem("cnt", 0);
     for (auto _ : state) {
         sem.Release();
         sem.Acquire();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace control {
+
 EAdaptiveMAFilter::EAdaptiveMAFilter(float initialValue, int capacity, int recomputeInterval,
                                      EDigitalFilter* prefilter)
     : EMAFilter(initialValue, capacity, capacity, recomputeInterval), prefilter_(prefilter),
@@ -82,3 +84,5 @@ void EAdaptiveMAFilter::Configure(int shortWindow, int normalWindow, int countTh
     inShort_ = false;
     if (Window() != normalWindow_) SetWindow(normalWindow_);
 }
+
+} // namespace control

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace control {
+
 class EAdaptiveMAFilter : public EMAFilter {
 public:
     static constexpr uint16_t kClassId = 41204;
@@ -58,3 +60,5 @@ private:
     bool stepWatchRunning_ = false;
     bool inShort_ = false;
 };
+
+} // namespace control

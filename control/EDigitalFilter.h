@@ -4,7 +4,9 @@
 
 #include "framework/RootObject.h"
 
-class EDigitalFilter : public RootObject {
+namespace control {
+
+class EDigitalFilter : public framework::RootObject {
 public:
     ~EDigitalFilter() override = default;
 
@@ -17,3 +19,5 @@ public:
     virtual float Value() = 0;
     virtual void Reset() = 0;
 };
+
+} // namespace control

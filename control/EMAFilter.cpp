@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace control {
+
 EMAFilter::EMAFilter(float initialValue, int capacity, int window, int recomputeInterval)
     : capacity_(std::clamp(capacity, 1, kMaxCapacity)),
       window_(window <= 0 ? 1 : std::min(window, capacity_)),
@@ -112,3 +114,5 @@ float EMAFilter::Pairwise(int m, bool squares, float mean) {
     }
     return scratch[0];
 }
+
+} // namespace control

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace control {
+
 class EMAFilter : public EDigitalFilter {
 public:
     static constexpr uint16_t kClassId = 3350;
@@ -57,3 +59,5 @@ private:
     bool empty_ = true;
     bool valueValid_ = false;
 };
+
+} // namespace control

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace control {
+
 EMovingCounter::EMovingCounter(int size)
     : size_(std::clamp(size, 1, kMaxSize)), bits_(static_cast<size_t>((size_ + 15) / 16), 0) {
     SetClassId(kClassId);
@@ -36,3 +38,5 @@ void EMovingCounter::Reset() {
     oldest_ = 0;
     trueCount_ = 0;
 }
+
+} // namespace control

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-class EMovingCounter : public RootObject {
+namespace control {
+
+class EMovingCounter : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 6636;
     static constexpr int kMaxSize = 2000;
@@ -33,3 +35,5 @@ private:
     int oldest_ = 0;
     int trueCount_ = 0;
 };
+
+} // namespace control

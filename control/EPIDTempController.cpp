@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace control {
+
 namespace {
 
 float VarValue(const settings::FloatVariable* v) {
@@ -23,9 +25,9 @@ EPIDTempController::EPIDTempController(const control::TempControllerSetup& setup
                                        const control::PIDVariables& vars)
     : ETempController(setup), vars_(vars) {
     SetClassId(kClassId);
-    timer_ = std::make_unique<AMXTimer>(
-        "TCYC", [this](AMXTimer&, void*) { PostTagged(kMsgCycleTick, armTag_.load()); }, false, 0,
-        nullptr);
+    timer_ = std::make_unique<framework::AMXTimer>(
+        "TCYC", [this](framework::AMXTimer&, void*) { PostTagged(kMsgCycleTick, armTag_.load()); },
+        false, 0, nullptr);
 }
 
 EPIDTempController::~EPIDTempController() {
@@ -158,3 +160,5 @@ void EPIDTempController::ContinueCycle(uint64_t nowMs) {
     ArmCycleTimer(std::max(RoundMs(Loop().outMax), kMinCycleMs));
     HeaterSwitch(false, nowMs);
 }
+
+} // namespace control

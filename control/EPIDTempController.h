@@ -11,7 +11,11 @@
 #include <atomic>
 #include <memory>
 
+namespace framework {
 class AMXTimer;
+} // namespace framework
+
+namespace control {
 
 class EPIDTempController : public ETempController {
 public:
@@ -48,7 +52,7 @@ private:
     Next Reading(uint64_t nowMs);
 
     control::PIDVariables vars_;
-    std::unique_ptr<AMXTimer> timer_;
+    std::unique_ptr<framework::AMXTimer> timer_;
     PIDLoop loop_;
     uint32_t onTimeMs_ = 0;
     uint32_t offTimeMs_ = 0;
@@ -56,3 +60,5 @@ private:
     bool reachedSetPoint_ = false;
     std::atomic<uint16_t> armTag_{0}; // advanced by every arming and stop
 };
+
+} // namespace control

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace control {
+
 namespace {
 float FactorFor(int window) {
     return window >= 2 ? 1.0f / static_cast<float>(window - 1) : 1.0f;
@@ -40,3 +42,5 @@ void ESDFilter::SetWindow(int n) {
     factor_ = FactorFor(Window());
     sdValid_ = false;
 }
+
+} // namespace control

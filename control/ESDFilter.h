@@ -4,6 +4,8 @@
 
 #include "control/EMAFilter.h"
 
+namespace control {
+
 class ESDFilter : public EMAFilter {
 public:
     static constexpr uint16_t kClassId = 54177;
@@ -23,3 +25,5 @@ private:
     float lastSD_;
     bool sdValid_ = false;
 };
+
+} // namespace control

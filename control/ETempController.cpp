@@ -14,14 +14,17 @@
 #include <cmath>
 #include <string>
 
+namespace control {
+
 using control::MailRecord;
 
 ETempController::ETempController(const control::TempControllerSetup& setup)
-    : NamedObject(setup.name ? setup.name : "", 0), setup_(setup), lastTemp_(NAN), faultTemp_(NAN) {
+    : framework::NamedObject(setup.name ? setup.name : "", 0), setup_(setup), lastTemp_(NAN),
+      faultTemp_(NAN) {
     SetClassId(kClassId);
-    mailbox_ = std::make_unique<AMXMesgExchange>(setup_.name, kMailboxDepth);
-    task_ = std::make_unique<AMXTask>(
-        [this](AMXTask& self, const TaskMessage& message) {
+    mailbox_ = std::make_unique<framework::AMXMesgExchange>(setup_.name, kMailboxDepth);
+    task_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask& self, const framework::TaskMessage& message) {
             if (message.IsStart()) TaskBody(self);
         },
         setup_.name, setup_.priority, setup_.stackSize);
@@ -36,11 +39,11 @@ ETempController::~ETempController() {
 
 void ETempController::StopTask() {
     if (!task_ || stopping_.exchange(true)) return;
-    PostTagged(msgcode::temp::kQuit, 0);
+    PostTagged(framework::msgcode::temp::kQuit, 0);
     task_->Stop(1000);
 }
 
-bool ETempController::Edit(EditContext* context, uint32_t flags) {
+bool ETempController::Edit(framework::EditContext* context, uint32_t flags) {
     return setup_.setPoint ? setup_.setPoint->Edit(context, flags) : false;
 }
 
@@ -63,7 +66,7 @@ void ETempController::SetPointChanged() {
 
 void ETempController::PostTagged(uint16_t message, uint16_t tag) {
     const MailRecord record{message, tag};
-    if (mailbox_->SendBytes(&record, sizeof record) != amx::kOk)
+    if (mailbox_->SendBytes(&record, sizeof record) != framework::amx::kOk)
         platform::DebugOutput(std::string(setup_.name ? setup_.name : "") +
                               ": mailbox full, message " + std::to_string(message) + " lost");
 }
@@ -107,26 +110,28 @@ void ETempController::SetCheckEnabled(bool enabled) {
 
 // --- the task -------------------------------------------------------------
 
-bool ETempController::KeepRunning(const AMXTask& self) const {
-    return !stopping_ && kernel::IsRunning() && !self.StopRequested();
+bool ETempController::KeepRunning(const framework::AMXTask& self) const {
+    return !stopping_ && framework::kernel::IsRunning() && !self.StopRequested();
 }
 
 // Waits for the next message or the deadline and hands it to the law; a
 // wake before the deadline only waits again.
-void ETempController::TaskBody(AMXTask& self) {
+void ETempController::TaskBody(framework::AMXTask& self) {
     Begin(platform::MonotonicMs());
     while (KeepRunning(self)) {
-        int timeoutMs = amx::kWaitForever;
+        int timeoutMs = framework::amx::kWaitForever;
         if (deadlineMs_ != 0) {
             const uint64_t now = platform::MonotonicMs();
-            timeoutMs = deadlineMs_ > now ? static_cast<int>(deadlineMs_ - now) : amx::kNoWait;
+            timeoutMs =
+                deadlineMs_ > now ? static_cast<int>(deadlineMs_ - now) : framework::amx::kNoWait;
         }
         MailRecord record;
         const int status = mailbox_->Receive(&record, sizeof record, timeoutMs);
         if (!KeepRunning(self)) break;
         const uint64_t now = platform::MonotonicMs();
-        if (status == amx::kOk) {
-            if (record.message != msgcode::temp::kQuit && IsCurrent(record.message, record.tag))
+        if (status == framework::amx::kOk) {
+            if (record.message != framework::msgcode::temp::kQuit &&
+                IsCurrent(record.message, record.tag))
                 HandleMessage(record.message, now);
         } else if (deadlineMs_ != 0 && now >= deadlineMs_) {
             HandleTimeout(now);
@@ -291,3 +296,5 @@ void ETempController::ClearWarning() {
 float ETempController::SetPointValue() const {
     return setup_.setPoint ? setup_.setPoint->Value() : NAN;
 }
+
+} // namespace control

@@ -18,10 +18,18 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
 class AMXMesgExchange;
+} // namespace framework
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace io {
 class DigOutChannel;
+} // namespace io
+namespace status {
 class StatusFlag;
+} // namespace status
 
 namespace settings {
 class FloatWarnVariable;
@@ -40,8 +48,8 @@ struct TempControllerSetup {
     float checkWindowMs = 300000.0f; // heater-on time after which the zone must have risen
     float minRiseDegC = 1.0f;        // the rise required within checkWindowMs
     settings::FloatWarnVariable* setPoint = nullptr; // value and warning band, DegC
-    DigOutChannel* heater = nullptr;                 // bank 0 is driven
-    StatusFlag* warning = nullptr;                   // the zone's temperature warning
+    io::DigOutChannel* heater = nullptr;             // bank 0 is driven
+    status::StatusFlag* warning = nullptr;           // the zone's temperature warning
     std::function<float()> readTemperature;          // DegC, NaN when unreadable
     std::function<void()> onStart;                   // the controller starts heating
     std::function<void()> onStop;                    // the controller is switched off
@@ -55,18 +63,16 @@ struct PIDVariables {
     settings::FloatVariable* derivative = nullptr;
 };
 
-} // namespace control
-
-class ETempController : public NamedObject {
+class ETempController : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 30516;
     static constexpr int kMailboxDepth = 10;
 
     // Mailbox messages (control/TempControllerMessages.h).
-    static constexpr uint16_t kMsgStop = msgcode::temp::kStop;
-    static constexpr uint16_t kMsgStart = msgcode::temp::kStart;
-    static constexpr uint16_t kMsgSetPointChanged = msgcode::temp::kSetPointChanged;
-    static constexpr uint16_t kMsgCycleTick = msgcode::temp::kCycleTick;
+    static constexpr uint16_t kMsgStop = framework::msgcode::temp::kStop;
+    static constexpr uint16_t kMsgStart = framework::msgcode::temp::kStart;
+    static constexpr uint16_t kMsgSetPointChanged = framework::msgcode::temp::kSetPointChanged;
+    static constexpr uint16_t kMsgCycleTick = framework::msgcode::temp::kCycleTick;
 
     enum class State : int { Off = 0, WarmUp = 1, Regulate = 2, Fault = 3 };
 
@@ -78,7 +84,7 @@ public:
     ~ETempController() override;
 
     // Slot 6 edits the set-point variable.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // Starts the task; with startNow the controller is switched on as well.
     void Run(bool startNow);
@@ -153,13 +159,13 @@ protected:
 
 private:
     void Transition(Next next, uint64_t nowMs);
-    void TaskBody(AMXTask& self);
-    bool KeepRunning(const AMXTask& self) const;
+    void TaskBody(framework::AMXTask& self);
+    bool KeepRunning(const framework::AMXTask& self) const;
 
     control::TempControllerSetup setup_;
-    mutable AMXSemaphore lock_{"TCTL", AMXSemaphore::kResource};
-    std::unique_ptr<AMXMesgExchange> mailbox_;
-    std::unique_ptr<AMXTask> task_;
+    mutable framework::AMXSemaphore lock_{"TCTL", framework::AMXSemaphore::kResource};
+    std::unique_ptr<framework::AMXMesgExchange> mailbox_;
+    std::unique_ptr<framework::AMXTask> task_;
     State state_ = State::Off;
     uint64_t deadlineMs_ = 0;
     bool heaterOn_ = false;
@@ -170,3 +176,5 @@ private:
     bool checkEnabled_ = true;
     std::atomic<bool> stopping_{false};
 };
+
+} // namespace control

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace control {
+
 PIDLoop::PIDLoop(float sp, float mn, float mx, float p, float i, float d, uint32_t opts)
     : setPoint(sp), outMin(mn), outMax(mx), kp(p), ki(i), kd(d), span(mx - mn), base(mn),
       options(opts) {}
@@ -39,3 +41,5 @@ float PIDLoop::Compute(float x) {
     }
     return output = u * span + base;
 }
+
+} // namespace control

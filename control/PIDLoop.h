@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace control {
+
 struct PIDLoop {
     static constexpr uint32_t kProportional = 0x01;
     static constexpr uint32_t kIntegral = 0x02;
@@ -31,3 +33,5 @@ struct PIDLoop {
     uint32_t options = kStandard;
     bool hasLastError = false;
 };
+
+} // namespace control

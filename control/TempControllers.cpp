@@ -51,7 +51,8 @@ TempControllerSetup ZoneSetup(Zone zone, std::function<float()> readTemperature)
     setup.checkWindowMs = 300000.0f;
     setup.minRiseDegC = 1.0f;
     setup.setPoint = Var<settings::FloatWarnVariable>(row.setPointId);
-    if (iomap::IOMap* map = iomap::Map()) setup.heater = map->Find<DigOutChannel>(row.heater);
+    if (io::map::IOMap* map = io::map::Map())
+        setup.heater = map->Find<io::DigOutChannel>(row.heater);
     setup.warning = status::WarningFlag(row.warning);
     setup.readTemperature = std::move(readTemperature);
     return setup;

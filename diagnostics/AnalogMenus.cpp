@@ -13,13 +13,13 @@
 namespace diagnostics {
 namespace {
 
-using analog::AnalogConfig;
-using keyboard::EMenu;
-using keyboard::EMenuItem;
-namespace menuid = keyboard::menuid;
+using frontpanel::keyboard::EMenu;
+using frontpanel::keyboard::EMenuItem;
+using io::analog::AnalogConfig;
+namespace menuid = frontpanel::keyboard::menuid;
 namespace text = ::ids::text;
-using edit::LabelOf;
-using edit::Text;
+using frontpanel::edit::LabelOf;
+using frontpanel::edit::Text;
 
 // Codes of the entries added per channel (the resource's lines have 0).
 constexpr uint16_t kOutputEntry = 1;
@@ -41,8 +41,8 @@ uint16_t OnOff(bool on) {
 }
 
 // The name of the choice with `code` in a selection menu.
-EString ChoiceName(uint16_t menuId, uint16_t code) {
-    EMenu* menu = keyboard::FindMenu(menuId);
+framework::EString ChoiceName(uint16_t menuId, uint16_t code) {
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuId);
     EMenuItem* item = menu ? menu->FindCode(code) : nullptr;
     return item ? item->Name(0) : Text(text::kInvalid);
 }
@@ -50,35 +50,35 @@ EString ChoiceName(uint16_t menuId, uint16_t code) {
 // Runs a selection menu from `code`; true with the new code when ENTR
 // accepted another choice.
 bool Choose(uint16_t menuId, uint16_t& code) {
-    if (!keyboard::RunWithCurrent(menuId, code)) return false;
-    const uint16_t chosen = keyboard::CurrentCode(menuId);
+    if (!frontpanel::keyboard::RunWithCurrent(menuId, code)) return false;
+    const uint16_t chosen = frontpanel::keyboard::CurrentCode(menuId);
     if (chosen == code) return false;
     code = chosen;
     return true;
 }
 
-AnalogOutputChannel* OutputById(const AnalogConfig& config, uint16_t id) {
-    for (AnalogOutputChannel* output : config.Channels().outputs)
+io::AnalogOutputChannel* OutputById(const AnalogConfig& config, uint16_t id) {
+    for (io::AnalogOutputChannel* output : config.Channels().outputs)
         if (output->Id() == id) return output;
     return nullptr;
 }
 
-AnalogInputChannel* InputById(const AnalogConfig& config, uint16_t id) {
-    for (AnalogInputChannel* input : config.Channels().inputs)
+io::AnalogInputChannel* InputById(const AnalogConfig& config, uint16_t id) {
+    for (io::AnalogInputChannel* input : config.Channels().inputs)
         if (input->Id() == id) return input;
     return nullptr;
 }
 
-bool EditLimits(keyboard::KeyboardDriver& kb, uint16_t offsetLabel, uint16_t slopeLabel,
+bool EditLimits(frontpanel::keyboard::KeyboardDriver& kb, uint16_t offsetLabel, uint16_t slopeLabel,
                 float& offset, float& slope) {
-    return edit::editNumber(kb, offset, kLimitLow, kLimitHigh, Text(offsetLabel),
-                            Text(text::kPercent), 1) &&
-           edit::editNumber(kb, slope, kLimitLow, kLimitHigh, Text(slopeLabel),
-                            Text(text::kPercent), 1);
+    return frontpanel::edit::editNumber(kb, offset, kLimitLow, kLimitHigh, Text(offsetLabel),
+                                        Text(text::kPercent), 1) &&
+           frontpanel::edit::editNumber(kb, slope, kLimitLow, kLimitHigh, Text(slopeLabel),
+                                        Text(text::kPercent), 1);
 }
 
 void SaveRecords(const AnalogConfig& config) {
-    if (FileSystem* fs = config.GetFileSystem()) {
+    if (storage::FileSystem* fs = config.GetFileSystem()) {
         config.SaveADC(*fs);
         config.SaveDAC(*fs);
     }
@@ -87,43 +87,43 @@ void SaveRecords(const AnalogConfig& config) {
 // ---------------------------------------------------------------------------
 // "ANALOG OUTPUT PROPERTIES" (the second context word is the output's ID)
 
-AnalogOutputChannel* OutputOf(EMenu& menu) {
-    AnalogConfig* config = analog::Config();
+io::AnalogOutputChannel* OutputOf(EMenu& menu) {
+    AnalogConfig* config = io::analog::Config();
     return config ? OutputById(*config, static_cast<uint16_t>(menu.Context(1))) : nullptr;
 }
 
-bool IsCurrent(const AnalogOutputChannel& output) {
-    return output.RangeCode() == AnalogOutputChannel::kRangeCurrent;
+bool IsCurrent(const io::AnalogOutputChannel& output) {
+    return output.RangeCode() == io::AnalogOutputChannel::kRangeCurrent;
 }
 
-EString OutputPropertyText(AnalogOutputChannel& output, EMenuItem& item) {
+framework::EString OutputPropertyText(io::AnalogOutputChannel& output, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
-    const EString& name = output.PrimaryName();
+    const framework::EString& name = output.PrimaryName();
     switch (item.Id()) {
     case menuid::kItemAnalogOutputPropertiesRange:
-        return FormatString(
+        return framework::FormatString(
             format, name,
             ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.RangeCode())));
     case menuid::kItemAnalogOutputPropertiesOverRange:
-        return FormatString(format, name, OnOff(output.OverRange()));
+        return framework::FormatString(format, name, OnOff(output.OverRange()));
     case menuid::kItemAnalogOutputPropertiesRecorderOffset:
-        return FormatString(format, name, output.OutputOffset());
+        return framework::FormatString(format, name, output.OutputOffset());
     case menuid::kItemAnalogOutputPropertiesAutoCal:
-        return FormatString(format, name, OnOff(output.AutoCalibration()));
+        return framework::FormatString(format, name, OnOff(output.AutoCalibration()));
     default:
-        return FormatString(format, name, YesNo(output.IsCalibrated()));
+        return framework::FormatString(format, name, YesNo(output.IsCalibrated()));
     }
 }
 
-bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenuItem& item) {
-    keyboard::KeyboardDriver& kb = *keyboard::Driver();
-    const EString label = LabelOf(OutputPropertyText(output, item));
+bool EditOutputProperty(AnalogConfig& config, io::AnalogOutputChannel& output, EMenuItem& item) {
+    frontpanel::keyboard::KeyboardDriver& kb = *frontpanel::keyboard::Driver();
+    const framework::EString label = LabelOf(OutputPropertyText(output, item));
     switch (item.Id()) {
     case menuid::kItemAnalogOutputPropertiesRange: {
-        EMenu* ranges = keyboard::FindMenu(menuid::kMenuOutputRange);
+        EMenu* ranges = frontpanel::keyboard::FindMenu(menuid::kMenuOutputRange);
         if (EMenuItem* curr = ranges ? ranges->findItem(menuid::kItemOutputRangeCurr) : nullptr)
-            curr->SetVisibility(
-                keyboard::ShownIf((output.GetFlags() & ioflags::kCurrentOffered) != 0));
+            curr->SetVisibility(frontpanel::keyboard::ShownIf(
+                (output.GetFlags() & io::flags::kCurrentOffered) != 0));
         uint16_t code = static_cast<uint16_t>(output.RangeCode());
         if (!Choose(menuid::kMenuOutputRange, code) || !output.SetRangeCode(code)) return false;
         config.RecomputeAllCalibrated(); // the new range is not calibrated
@@ -131,7 +131,7 @@ bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenu
     }
     case menuid::kItemAnalogOutputPropertiesOverRange: {
         bool on = output.OverRange();
-        if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
+        if (!frontpanel::edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
             on == output.OverRange())
             return false;
         output.SetOverRange(on);
@@ -139,15 +139,15 @@ bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenu
     }
     case menuid::kItemAnalogOutputPropertiesRecorderOffset: {
         float mv = output.OutputOffset();
-        if (!edit::editNumber(kb, mv, -kRecorderOffsetLimit, kRecorderOffsetLimit, label,
-                              Text(text::kMv), 0))
+        if (!frontpanel::edit::editNumber(kb, mv, -kRecorderOffsetLimit, kRecorderOffsetLimit,
+                                          label, Text(text::kMv), 0))
             return false;
         output.SetOutputOffset(mv);
         return true;
     }
     case menuid::kItemAnalogOutputPropertiesAutoCal: {
         bool on = output.AutoCalibration();
-        if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
+        if (!frontpanel::edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
             on == output.AutoCalibration())
             return false;
         output.SetAutoCalibration(on);
@@ -161,20 +161,21 @@ bool EditOutputProperty(AnalogConfig& config, AnalogOutputChannel& output, EMenu
 }
 
 void RefreshOutputProperties(EMenu& menu) {
-    AnalogOutputChannel* output = OutputOf(menu);
+    io::AnalogOutputChannel* output = OutputOf(menu);
     if (!output) return;
     const uint32_t flags = output->GetFlags();
     const bool current = IsCurrent(*output);
     auto show = [&menu](uint16_t id, bool on) {
-        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::ShownIf(on));
+        if (EMenuItem* item = menu.findItem(id))
+            item->SetVisibility(frontpanel::keyboard::ShownIf(on));
     };
-    show(menuid::kItemAnalogOutputPropertiesRange, (flags & ioflags::kRangeOffered) != 0);
+    show(menuid::kItemAnalogOutputPropertiesRange, (flags & io::flags::kRangeOffered) != 0);
     show(menuid::kItemAnalogOutputPropertiesRecorderOffset,
-         (flags & ioflags::kOffsetOffered) != 0 && !current);
+         (flags & io::flags::kOffsetOffered) != 0 && !current);
     show(menuid::kItemAnalogOutputPropertiesAutoCal, !current);
 }
 
-EString OutputPropertyLabel(EMenuItem& item) {
+framework::EString OutputPropertyLabel(EMenuItem& item) {
     return Text(item.Id() == menuid::kItemAnalogOutputPropertiesCalibrated ? text::kCal
                                                                            : text::kEdit);
 }
@@ -183,49 +184,53 @@ EString OutputPropertyLabel(EMenuItem& item) {
 // "ANALOG I/O PROPERTIES" (the first context word holds the browse flags)
 
 // "name:range" then ",OVR", ",%0.0f MV" and ",CAL" or ",NOCAL".
-EString OutputEntryText(AnalogOutputChannel& output) {
-    EString line = output.PrimaryName() + EString(":") +
-                   ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.RangeCode()));
-    if (output.OverRange()) line += EString(",") + Text(text::kOverRangeTag);
+framework::EString OutputEntryText(io::AnalogOutputChannel& output) {
+    framework::EString line =
+        output.PrimaryName() + framework::EString(":") +
+        ChoiceName(menuid::kMenuOutputRange, static_cast<uint16_t>(output.RangeCode()));
+    if (output.OverRange()) line += framework::EString(",") + Text(text::kOverRangeTag);
     const float offset = output.OutputOffset();
-    if ((output.GetFlags() & ioflags::kOffsetOffered) && std::fabs(offset) > kShownOffset)
-        line += EString(",") + FormatString(Text(text::kRecorderOffsetTag).c_str(), offset);
-    line += EString(",") + Text(output.IsCalibrated() ? text::kCalTag : text::kNoCal);
+    if ((output.GetFlags() & io::flags::kOffsetOffered) && std::fabs(offset) > kShownOffset)
+        line += framework::EString(",") +
+                framework::FormatString(Text(text::kRecorderOffsetTag).c_str(), offset);
+    line += framework::EString(",") + Text(output.IsCalibrated() ? text::kCalTag : text::kNoCal);
     return line;
 }
 
-EString ConfigurationText(AnalogConfig& config, EMenuItem& item) {
+framework::EString ConfigurationText(AnalogConfig& config, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
-    const analog::ADSettings ad = config.AdSettings();
-    const analog::DASettings da = config.DaSettings();
+    const io::analog::ADSettings ad = config.AdSettings();
+    const io::analog::DASettings da = config.DaSettings();
     switch (item.Id()) {
     case menuid::kItemAnalogIOPropertiesAoutsCalibrated:
-        return FormatString(format, Text(YesNo(config.AllDACalibrated())));
+        return framework::FormatString(format, Text(YesNo(config.AllDACalibrated())));
     case menuid::kItemAnalogIOPropertiesAoutCalLimits:
-        return FormatString(format, da.offsetLimit, da.slopeLimit);
+        return framework::FormatString(format, da.offsetLimit, da.slopeLimit);
     case menuid::kItemAnalogIOPropertiesAinCalibrated:
-        return FormatString(format, Text(YesNo(config.AdCalibrated())));
+        return framework::FormatString(format, Text(YesNo(config.AdCalibrated())));
     case menuid::kItemAnalogIOPropertiesAinRange:
-        return FormatString(format, ChoiceName(menuid::kMenuAinRange, ad.range));
+        return framework::FormatString(format, ChoiceName(menuid::kMenuAinRange, ad.range));
     case menuid::kItemAnalogIOPropertiesAinCalLimits:
-        return FormatString(format, ad.offsetLimit, ad.slopeLimit);
+        return framework::FormatString(format, ad.offsetLimit, ad.slopeLimit);
     case menuid::kItemAnalogIOPropertiesAinFrequency:
-        return FormatString(format, ChoiceName(menuid::kMenuAinFrequency, ad.acFrequency));
+        return framework::FormatString(format,
+                                       ChoiceName(menuid::kMenuAinFrequency, ad.acFrequency));
     default:
         break;
     }
     if (item.Code() == kOutputEntry) {
-        if (AnalogOutputChannel* output = OutputById(config, item.Id()))
+        if (io::AnalogOutputChannel* output = OutputById(config, item.Id()))
             return OutputEntryText(*output);
     } else if (item.Code() == kGainEntry) {
-        if (AnalogInputChannel* input = InputById(config, item.Id()))
-            return FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(), input->Gain());
+        if (io::AnalogInputChannel* input = InputById(config, item.Id()))
+            return framework::FormatString(Text(text::kGainLine).c_str(), input->PrimaryName(),
+                                           input->Gain());
     }
     return item.Name(0);
 }
 
 bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
-    keyboard::KeyboardDriver& kb = *keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver& kb = *frontpanel::keyboard::Driver();
     switch (item.Id()) {
     case menuid::kItemAnalogIOPropertiesAoutsCalibrated: {
         const bool ok = config.CalibrateAllDA(true);
@@ -233,7 +238,7 @@ bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
         return ok;
     }
     case menuid::kItemAnalogIOPropertiesAoutCalLimits: {
-        const analog::DASettings da = config.DaSettings();
+        const io::analog::DASettings da = config.DaSettings();
         float offset = da.offsetLimit, slope = da.slopeLimit;
         return EditLimits(kb, text::kAoutOffsetLimit, text::kAoutSlopeLimit, offset, slope) &&
                (offset != da.offsetLimit || slope != da.slopeLimit) &&
@@ -246,7 +251,7 @@ bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
         return Choose(menuid::kMenuAinRange, code) && config.SetADRange(code);
     }
     case menuid::kItemAnalogIOPropertiesAinCalLimits: {
-        const analog::ADSettings ad = config.AdSettings();
+        const io::analog::ADSettings ad = config.AdSettings();
         float offset = ad.offsetLimit, slope = ad.slopeLimit;
         return EditLimits(kb, text::kAinOffsetLimit, text::kAinSlopeLimit, offset, slope) &&
                (offset != ad.offsetLimit || slope != ad.slopeLimit) &&
@@ -260,17 +265,17 @@ bool EditConfiguration(AnalogConfig& config, EMenu& menu, EMenuItem& item) {
         break;
     }
     if (item.Code() == kOutputEntry) {
-        AnalogOutputChannel* output = OutputById(config, item.Id());
+        io::AnalogOutputChannel* output = OutputById(config, item.Id());
         return output && output->Edit(nullptr, menu.Context(0)); // its properties
     }
     if (item.Code() == kGainEntry) {
-        AnalogInputChannel* input = InputById(config, item.Id());
+        io::AnalogInputChannel* input = InputById(config, item.Id());
         return input && input->Edit(nullptr, 0); // the gain hook applies the A/D range
     }
     return false;
 }
 
-EString ConfigurationLabel(EMenuItem& item) {
+framework::EString ConfigurationLabel(EMenuItem& item) {
     const bool calibrate = item.Id() == menuid::kItemAnalogIOPropertiesAoutsCalibrated ||
                            item.Id() == menuid::kItemAnalogIOPropertiesAinCalibrated;
     return Text(calibrate ? text::kCal : text::kEdit);
@@ -281,7 +286,8 @@ void RefreshConfiguration(EMenu& menu) {
     for (uint16_t id :
          {menuid::kItemAnalogIOPropertiesAoutCalLimits, menuid::kItemAnalogIOPropertiesAinRange,
           menuid::kItemAnalogIOPropertiesAinCalLimits, menuid::kItemAnalogIOPropertiesAinFrequency})
-        if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::ShownIf(higher));
+        if (EMenuItem* item = menu.findItem(id))
+            item->SetVisibility(frontpanel::keyboard::ShownIf(higher));
 }
 
 // One entry per output before "AOUT CAL LIM", one per input with a gain
@@ -292,69 +298,72 @@ void AddChannelEntries(EMenu& menu, const AnalogConfig& config) {
         auto* item = new EMenuItem("", id, code);
         item->SetOwner(&menu);
         EMenuItem* before = menu.findItem(beforeId);
-        DoubleListNode* node = before ? menu.Items().FindNode(before) : nullptr;
+        framework::DoubleListNode* node = before ? menu.Items().FindNode(before) : nullptr;
         node ? menu.Items().InsertBefore(item, node) : menu.Items().Append(item);
     };
-    for (AnalogOutputChannel* output : config.Channels().outputs)
+    for (io::AnalogOutputChannel* output : config.Channels().outputs)
         insertBefore(menuid::kItemAnalogIOPropertiesAoutCalLimits, output->Id(), kOutputEntry);
-    for (AnalogInputChannel* input : config.Channels().inputs)
-        if (input->GetFlags() & ioflags::kGain)
+    for (io::AnalogInputChannel* input : config.Channels().inputs)
+        if (input->GetFlags() & io::flags::kGain)
             insertBefore(menuid::kItemAnalogIOPropertiesAinRange, input->Id(), kGainEntry);
 }
 
 // "ANALOG OUTPUT PROPERTIES" for one output.
-bool RunOutputProperties(AnalogOutputChannel& output, uint32_t flags) {
-    EMenu* properties = keyboard::FindMenu(menuid::kMenuAnalogOutputProperties);
+bool RunOutputProperties(io::AnalogOutputChannel& output, uint32_t flags) {
+    EMenu* properties = frontpanel::keyboard::FindMenu(menuid::kMenuAnalogOutputProperties);
     return properties && properties->Run(flags, output.Id());
 }
 
 } // namespace
 
 void AttachAnalogMenus() {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
-    AnalogConfig* config = analog::Config();
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
+    AnalogConfig* config = io::analog::Config();
     if (!menu || !config) return;
     AddChannelEntries(*menu, *config);
-    keyboard::AttachRefresh(menuid::kMenuAnalogIOProperties, &RefreshConfiguration);
-    keyboard::AttachPropertyHandlers(
+    frontpanel::keyboard::AttachRefresh(menuid::kMenuAnalogIOProperties, &RefreshConfiguration);
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuAnalogIOProperties,
         [](EMenu&, EMenuItem& item, uint32_t) {
-            AnalogConfig* c = analog::Config();
-            return c ? ConfigurationText(*c, item) : EString();
+            AnalogConfig* c = io::analog::Config();
+            return c ? ConfigurationText(*c, item) : framework::EString();
         },
         [](EMenu& m, EMenuItem& item, uint32_t) {
-            AnalogConfig* c = analog::Config();
-            return c && keyboard::Driver() && EditConfiguration(*c, m, item);
+            AnalogConfig* c = io::analog::Config();
+            return c && frontpanel::keyboard::Driver() && EditConfiguration(*c, m, item);
         },
         [](EMenu&, EMenuItem& item, uint32_t) { return ConfigurationLabel(item); });
-    AnalogOutputChannel::SetConfigurationEditor(&RunOutputProperties);
-    keyboard::AttachRefresh(menuid::kMenuAnalogOutputProperties, &RefreshOutputProperties);
-    keyboard::AttachPropertyHandlers(
+    io::AnalogOutputChannel::SetConfigurationEditor(&RunOutputProperties);
+    frontpanel::keyboard::AttachRefresh(menuid::kMenuAnalogOutputProperties,
+                                        &RefreshOutputProperties);
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuAnalogOutputProperties,
         [](EMenu& m, EMenuItem& item, uint32_t) {
-            AnalogOutputChannel* output = OutputOf(m);
-            return output ? OutputPropertyText(*output, item) : EString();
+            io::AnalogOutputChannel* output = OutputOf(m);
+            return output ? OutputPropertyText(*output, item) : framework::EString();
         },
         [](EMenu& m, EMenuItem& item, uint32_t) {
-            AnalogOutputChannel* output = OutputOf(m);
-            AnalogConfig* c = analog::Config();
-            return output && c && keyboard::Driver() && EditOutputProperty(*c, *output, item);
+            io::AnalogOutputChannel* output = OutputOf(m);
+            AnalogConfig* c = io::analog::Config();
+            return output && c && frontpanel::keyboard::Driver() &&
+                   EditOutputProperty(*c, *output, item);
         },
         [](EMenu&, EMenuItem& item, uint32_t) { return OutputPropertyLabel(item); });
 }
 
 void DetachAnalogMenus() {
-    AnalogOutputChannel::SetConfigurationEditor(nullptr);
+    io::AnalogOutputChannel::SetConfigurationEditor(nullptr);
 }
 
 bool RunAnalogConfiguration(uint32_t browseFlags) {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
-    AnalogConfig* config = analog::Config();
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuAnalogIOProperties);
+    AnalogConfig* config = io::analog::Config();
     if (!menu || !config) return false;
     if (!menu->Run(browseFlags, 0)) return false;
-    if (keyboard::KeyboardDriver* kb = keyboard::Driver())
-        edit::showPromptText(*kb, text::kStoringProperties,
-                             edit::prompt::kClearKeys | edit::prompt::kPause2s);
+    if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+        frontpanel::edit::showPromptText(*kb, text::kStoringProperties,
+                                         frontpanel::edit::prompt::kClearKeys |
+                                             frontpanel::edit::prompt::kPause2s);
     SaveRecords(*config);
     return true;
 }

@@ -48,7 +48,7 @@ constexpr uint32_t kBrowseEdit = 0x0008;
 constexpr uint32_t kAccessBrowse = kFactoryBrowse | kServiceBrowse;
 
 void Send(const Reply& reply, uint16_t id) {
-    if (reply) reply(LookupText(id, 0));
+    if (reply) reply(framework::LookupText(id, 0));
 }
 
 } // namespace
@@ -72,26 +72,26 @@ bool AccessFor(int code, const AccessCodes& codes, Access& access) {
 
 DiagnosticTest::DiagnosticTest(const char* name, uint16_t titleId, uint16_t modeTextId,
                                uint16_t level, bool remote, bool standbyFirst)
-    : NamedObject(EString(name), titleId), titleId_(titleId), modeTextId_(modeTextId),
-      level_(level), remote_(remote), standbyFirst_(standbyFirst) {
+    : framework::NamedObject(framework::EString(name), titleId), titleId_(titleId),
+      modeTextId_(modeTextId), level_(level), remote_(remote), standbyFirst_(standbyFirst) {
     SetClassId(kClassId);
 }
 
-EString DiagnosticTest::Describe(uint32_t flags) const {
-    return LookupText(titleId_, flags);
+framework::EString DiagnosticTest::Describe(uint32_t flags) const {
+    return framework::LookupText(titleId_, flags);
 }
 
-void DiagnosticTest::Print(TextOutput& channel, uint32_t) const {
+void DiagnosticTest::Print(framework::TextOutput& channel, uint32_t) const {
     if (!remote_) return;
-    channel.WriteText(settings::ReplyPrefix('D') + PrimaryName() + EString("\r\n"));
+    channel.WriteText(settings::ReplyPrefix('D') + PrimaryName() + framework::EString("\r\n"));
 }
 
-EString DiagnosticTest::EditLabel() const {
-    return LookupText(text::kEnter, 0);
+framework::EString DiagnosticTest::EditLabel() const {
+    return framework::LookupText(text::kEnter, 0);
 }
 
 // The browse flags of the code entered reach the test (0x0040, 0x0080).
-bool DiagnosticTest::Edit(EditContext*, uint32_t flags) {
+bool DiagnosticTest::Edit(framework::EditContext*, uint32_t flags) {
     if (owner_) owner_->runTest(*this, owner_->GetServices().mainReply, flags & kAccessBrowse);
     return false; // nothing of the list changed
 }
@@ -102,11 +102,12 @@ bool DiagnosticTest::Edit(EditContext*, uint32_t flags) {
 DiagnosticTestList::DiagnosticTestList(DiagnosticServices services)
     : services_(std::move(services)) {
     SetClassId(kClassId);
-    diagnosticActive_ = std::make_unique<AppStatusFlag>(0, true, 1, [](AppStatusFlag&) {
-        status::UpdateOutput(status::Output::DiagMode);
-        status::UpdateOutput(status::Output::SystemOk);
-    });
-    signalIO_ = std::make_unique<AppStatusFlag>(0, true, 1, nullptr);
+    diagnosticActive_ =
+        std::make_unique<status::AppStatusFlag>(0, true, 1, [](status::AppStatusFlag&) {
+            status::UpdateOutput(status::Output::DiagMode);
+            status::UpdateOutput(status::Output::SystemOk);
+        });
+    signalIO_ = std::make_unique<status::AppStatusFlag>(0, true, 1, nullptr);
     status::SetDiagnosticFlag(diagnosticActive_.get());
     AddTests();
     BuildIndex(kNameIndex);
@@ -125,20 +126,20 @@ void DiagnosticTestList::AddTests() {
         enabled_.emplace_back(test, true);
     }
     BuildIndex(kNameIndex); // the remote tokenizer looks tests up by name
-    if (DiagnosticTest* sig = Find(EString("SIG")))
+    if (DiagnosticTest* sig = Find(framework::EString("SIG")))
         sig->SetFunction([this](const Reply&, uint32_t) { RunSignalBrowser(); });
-    if (DiagnosticTest* leak = Find(EString("LEAK")))
+    if (DiagnosticTest* leak = Find(framework::EString("LEAK")))
         leak->SetFunction([this](const Reply& r, uint32_t f) { RunLeakCheck(r, f); });
-    if (DiagnosticTest* halt = Find(EString("HALT")))
+    if (DiagnosticTest* halt = Find(framework::EString("HALT")))
         halt->SetFunction([this](const Reply&, uint32_t) { RunHalt(); });
-    if (DiagnosticTest* dog = Find(EString("WATCHDOG")))
+    if (DiagnosticTest* dog = Find(framework::EString("WATCHDOG")))
         dog->SetFunction([this](const Reply&, uint32_t) { RunWatchdog(); });
     AttachServiceTests(*this);
     // The tests that run other modules' procedures get their functions from
     // WireModuleTests.
 }
 
-DiagnosticTest* DiagnosticTestList::Find(const EString& name) const {
+DiagnosticTest* DiagnosticTestList::Find(const framework::EString& name) const {
     return dynamic_cast<DiagnosticTest*>(FindByName(name));
 }
 
@@ -155,7 +156,7 @@ void DiagnosticTestList::setEnabled(DiagnosticTest& test, bool on) {
         if (t == &test) flag = on;
 }
 
-void DiagnosticTestList::listNames(TextOutput& channel) const {
+void DiagnosticTestList::listNames(framework::TextOutput& channel) const {
     for (const DiagnosticTest* test : Members<DiagnosticTest>())
         test->Print(channel, 0);
 }
@@ -203,11 +204,11 @@ void DiagnosticTestList::EnterFromPanel() {
 }
 
 DiagnosticTestListIterator::DiagnosticTestListIterator(DiagnosticTestList& list, int level)
-    : NamedObjectIterator(&list, EString(), level, 0), list_(list) {}
+    : framework::NamedObjectIterator(&list, framework::EString(), level, 0), list_(list) {}
 
 bool DiagnosticTestListIterator::Accept(void* item) const {
-    if (!NamedObjectIterator::Accept(item)) return false;
-    auto* test = dynamic_cast<DiagnosticTest*>(static_cast<RootObject*>(item));
+    if (!framework::NamedObjectIterator::Accept(item)) return false;
+    auto* test = dynamic_cast<DiagnosticTest*>(static_cast<framework::RootObject*>(item));
     return test && list_.Enabled(*test);
 }
 
@@ -289,10 +290,10 @@ void UnregisterDiagnosticCommands(remote::CommandTable& commands) {
 // Module
 
 namespace {
-constinit ModuleSlot<DiagnosticTestList> gSlot;
+constinit framework::ModuleSlot<DiagnosticTestList> gSlot;
 } // namespace
 
-ModuleSlot<DiagnosticTestList>& TestsSlot() {
+framework::ModuleSlot<DiagnosticTestList>& TestsSlot() {
     return gSlot;
 }
 
@@ -300,12 +301,12 @@ DiagnosticTestList* Tests() {
     return gSlot.Get();
 }
 
-DiagnosticTestList& InitDiagnostics(ModuleOwner<DiagnosticTestList>& owner,
+DiagnosticTestList& InitDiagnostics(framework::ModuleOwner<DiagnosticTestList>& owner,
                                     DiagnosticServices services) {
     return owner.Create(std::move(services));
 }
 
-void ShutdownDiagnostics(ModuleOwner<DiagnosticTestList>& owner) {
+void ShutdownDiagnostics(framework::ModuleOwner<DiagnosticTestList>& owner) {
     owner.Reset();
 }
 

@@ -15,8 +15,12 @@
 #include <memory>
 #include <mutex>
 
+namespace status {
 class AppStatusFlag;
+} // namespace status
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace remote {
 class CommandTable;
@@ -26,7 +30,7 @@ class VTRProtocol;
 namespace diagnostics {
 
 // Where a test's replies go (a remote run); may be empty.
-using Reply = std::function<void(const EString& text)>;
+using Reply = std::function<void(const framework::EString& text)>;
 
 // The four access codes (settings of three decimal digits).
 struct AccessCodes {
@@ -50,10 +54,10 @@ struct DiagnosticServices {
     std::function<void()> clearTestMode;
     std::function<void()> suspendDisplays;
     std::function<void()> resumeDisplays;
-    std::function<void(const EString& text)> showResult; // two seconds
+    std::function<void(const framework::EString& text)> showResult; // two seconds
     // The next key (index, -1 on time-out, -2 when the test was ended).
     std::function<int(int timeoutMs)> waitKey;
-    std::function<void(const EString& text)> showLine;
+    std::function<void(const framework::EString& text)> showLine;
     // The signal browser: the I/O semaphore (false when busy for 1000 ms),
     // the browse itself, every output back to its normal bank.
     std::function<bool()> takeIO;
@@ -77,7 +81,7 @@ struct DiagnosticServices {
     Reply mainReply;
 };
 
-class DiagnosticTest : public NamedObject {
+class DiagnosticTest : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 30462;
     using Function = std::function<void(const Reply& reply, uint32_t flags)>;
@@ -85,13 +89,13 @@ public:
     DiagnosticTest(const char* name, uint16_t titleId, uint16_t modeTextId, uint16_t level,
                    bool remote, bool standbyFirst);
 
-    EString Describe(uint32_t flags) const override; // the title
+    framework::EString Describe(uint32_t flags) const override; // the title
     // Remote tests only: the 'D' reply prefix and the name.
-    void Print(TextOutput& channel, uint32_t flags) const override;
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
     bool CanEdit() const override { return true; }
-    EString EditLabel() const override;
+    framework::EString EditLabel() const override;
     // The browser's ENTR: runs the test, replies to the first port.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     void SetOwner(class DiagnosticTestList* owner) { owner_ = owner; }
     int Level() const override { return level_; }
 
@@ -114,18 +118,18 @@ private:
 // Flags of a run.
 constexpr uint32_t kRemoteRun = 0x8000;
 
-class DiagnosticTestList : public NamedObjectList {
+class DiagnosticTestList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 38208;
 
     explicit DiagnosticTestList(DiagnosticServices services);
     ~DiagnosticTestList() override;
 
-    DiagnosticTest* Find(const EString& name) const;
+    DiagnosticTest* Find(const framework::EString& name) const;
     bool Enabled(const DiagnosticTest& test) const;
     void setEnabled(DiagnosticTest& test, bool on);
     // D LIST NAMES: one line per remote test.
-    void listNames(TextOutput& channel) const;
+    void listNames(framework::TextOutput& channel) const;
     // Mode 106 with the test's text, standby first when the test asks,
     // the function, mode 106 cleared.
     void runTest(DiagnosticTest& test, const Reply& reply, uint32_t flags);
@@ -142,7 +146,7 @@ public:
     void EnterFromPanel();
 
     bool SignalBrowserRunning() const;
-    AppStatusFlag& DiagnosticFlag() { return *diagnosticActive_; }
+    status::AppStatusFlag& DiagnosticFlag() { return *diagnosticActive_; }
     const DiagnosticServices& GetServices() const { return services_; }
 
 private:
@@ -155,12 +159,12 @@ private:
     DiagnosticServices services_;
     mutable std::recursive_mutex mutex_; // "diag": the enabled flags
     std::vector<std::pair<const DiagnosticTest*, bool>> enabled_;
-    std::unique_ptr<AppStatusFlag> diagnosticActive_;
-    std::unique_ptr<AppStatusFlag> signalIO_;
+    std::unique_ptr<status::AppStatusFlag> diagnosticActive_;
+    std::unique_ptr<status::AppStatusFlag> signalIO_;
 };
 
 // The tests an access level may see: enabled ones up to the level.
-class DiagnosticTestListIterator : public NamedObjectIterator {
+class DiagnosticTestListIterator : public framework::NamedObjectIterator {
 public:
     DiagnosticTestListIterator(DiagnosticTestList& list, int level);
     bool Accept(void* item) const override;
@@ -183,10 +187,10 @@ void UnregisterDiagnosticCommands(remote::CommandTable& commands);
 
 // Where the module of the run is installed (null outside InitDiagnostics /
 // ShutdownDiagnostics); `owner` keeps it.
-ModuleSlot<DiagnosticTestList>& TestsSlot();
+framework::ModuleSlot<DiagnosticTestList>& TestsSlot();
 DiagnosticTestList* Tests();
-DiagnosticTestList& InitDiagnostics(ModuleOwner<DiagnosticTestList>& owner,
+DiagnosticTestList& InitDiagnostics(framework::ModuleOwner<DiagnosticTestList>& owner,
                                     DiagnosticServices services);
-void ShutdownDiagnostics(ModuleOwner<DiagnosticTestList>& owner);
+void ShutdownDiagnostics(framework::ModuleOwner<DiagnosticTestList>& owner);
 
 } // namespace diagnostics

@@ -49,16 +49,16 @@ void LeakCheck::Restore() {
     if (plant_.diluent) plant_.diluent(false);
 }
 
-EString LeakCheck::ProgressText() const {
-    return FormatString(LookupText(text::kProgress, 0).c_str(), last_,
-                        minutes_ * 100.0f / kTotalMinutes);
+framework::EString LeakCheck::ProgressText() const {
+    return framework::FormatString(framework::LookupText(text::kProgress, 0).c_str(), last_,
+                                   minutes_ * 100.0f / kTotalMinutes);
 }
 
-EString LeakCheck::ResultText() const {
+framework::EString LeakCheck::ResultText() const {
     const uint16_t id = phase_ == Phase::Passed   ? text::kPassed
                         : phase_ == Phase::Failed ? text::kFailed
                                                   : text::kAborted;
-    return FormatString(LookupText(id, 0).c_str(), last_);
+    return framework::FormatString(framework::LookupText(id, 0).c_str(), last_);
 }
 
 } // namespace diagnostics

@@ -42,9 +42,9 @@ public:
     bool Finished() const { return phase_ != Phase::Pressurising && phase_ != Phase::Holding; }
     float LastPressure() const { return last_; }
     // "LEAK CHECK %0.1f PSIG, %0.0f%%" with the last reading.
-    EString ProgressText() const;
+    framework::EString ProgressText() const;
     // "LEAK CHECK PASSED/FAILED/ABORTED %0.1f PSIG".
-    EString ResultText() const;
+    framework::EString ResultText() const;
 
 private:
     void GetValve(const char* name, bool on);

@@ -29,7 +29,7 @@ void Call(const std::function<void()>& f) {
 }
 
 void Wire(DiagnosticTestList& list, const char* name, DiagnosticTest::Function f) {
-    if (DiagnosticTest* test = list.Find(EString(name))) test->SetFunction(std::move(f));
+    if (DiagnosticTest* test = list.Find(framework::EString(name))) test->SetFunction(std::move(f));
 }
 
 } // namespace
@@ -43,8 +43,8 @@ void PhotoFlowCalibration(const ModuleTestServices& s) {
     bool valid = actual > 0.0f; // NaN is no flow
     if (valid) {
         if (!s.editNumber || !s.editNumber(actual, kActualFlowLow, kActualFlowHigh,
-                                           LookupText(text::kActualPhotoFlow, 0),
-                                           LookupText(text::kLpm, 0), kFlowDecimals)) {
+                                           framework::LookupText(text::kActualPhotoFlow, 0),
+                                           framework::LookupText(text::kLpm, 0), kFlowDecimals)) {
             Call(s.pumpOff);
             return;
         }
@@ -57,12 +57,12 @@ void PhotoFlowCalibration(const ModuleTestServices& s) {
     Call(s.pumpOff);
 }
 
-pressure::CalibrationSteps PressureCalibrationSteps(const ModuleTestServices& s) {
-    pressure::CalibrationSteps steps;
+io::pressure::CalibrationSteps PressureCalibrationSteps(const ModuleTestServices& s) {
+    io::pressure::CalibrationSteps steps;
     auto edit = s.editNumber;
-    steps.askPressure = [edit](AppPressureSensor& sensor, float, float& entered) {
-        const EString label =
-            FormatString(LookupText(text::kSensorPress, 0).c_str(), sensor.Name(0));
+    steps.askPressure = [edit](io::AppPressureSensor& sensor, float, float& entered) {
+        const framework::EString label = framework::FormatString(
+            framework::LookupText(text::kSensorPress, 0).c_str(), sensor.Name(0));
         return edit && edit(entered, sensor.SpanMin(), sensor.SpanMax(), label,
                             sensor.Unit().Name(0), kPressureDecimals);
     };
@@ -71,7 +71,7 @@ pressure::CalibrationSteps PressureCalibrationSteps(const ModuleTestServices& s)
 }
 
 void ApplyPhotometerOption(DiagnosticTestList& list, int32_t factoryOptions) {
-    if (DiagnosticTest* fcal = list.Find(EString("FCAL")))
+    if (DiagnosticTest* fcal = list.Find(framework::EString("FCAL")))
         list.setEnabled(*fcal, (factoryOptions & kPhotometerFitted) != 0);
 }
 
@@ -85,7 +85,7 @@ void WireModuleTests(DiagnosticTestList& list, ModuleTestServices services) {
         if (s->pressureCalibration) s->pressureCalibration(PressureCalibrationSteps(*s));
     });
     Wire(list, "TCHN", [s](const Reply&, uint32_t) {
-        if (s->editTestChannel) s->editTestChannel(LookupText(text::kTestChannel, 0));
+        if (s->editTestChannel) s->editTestChannel(framework::LookupText(text::kTestChannel, 0));
     });
     Wire(list, "PCOMP", [s](const Reply&, uint32_t) { Call(s->pressureCompensation); });
     Wire(list, "STEPSUPP", [s](const Reply&, uint32_t) { Call(s->stepSuppression); });

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace pressure {
+namespace io::pressure {
 struct CalibrationSteps;
 }
 
@@ -29,17 +29,17 @@ struct ModuleTestServices {
     std::function<float()> photoFlowUncorrected;
     std::function<float()> photoFlowSlope;
     std::function<bool(float slope)> setPhotoFlowSlope;
-    std::function<bool(float& value, float low, float high, const EString& label,
-                       const EString& unit, int decimals)>
+    std::function<bool(float& value, float low, float high, const framework::EString& label,
+                       const framework::EString& unit, int decimals)>
         editNumber;
     std::function<void()> pumpOff;
     // MFC: "MFC CONFIGURATION" with these options.
     std::function<void(uint32_t options)> mfcConfiguration;
     // PCAL: the calibration of every enabled sensor through these steps.
-    std::function<void(const pressure::CalibrationSteps& steps)> pressureCalibration;
+    std::function<void(const io::pressure::CalibrationSteps& steps)> pressureCalibration;
     std::function<void()> errorBeep;
     // TCHN: TEST_CHAN_ID's editor with this label.
-    std::function<void(const EString& label)> editTestChannel;
+    std::function<void(const framework::EString& label)> editTestChannel;
     // PCOMP, STEPSUPP.
     std::function<void()> pressureCompensation;
     std::function<void()> stepSuppression;
@@ -68,6 +68,6 @@ void PhotoFlowCalibration(const ModuleTestServices& s);
 
 // The steps PCAL gives the pressure calibration: the digit editor with
 // "%S PRESS", the sensor's unit and calibration range, two decimals.
-pressure::CalibrationSteps PressureCalibrationSteps(const ModuleTestServices& s);
+io::pressure::CalibrationSteps PressureCalibrationSteps(const ModuleTestServices& s);
 
 } // namespace diagnostics

@@ -24,7 +24,7 @@
 namespace diagnostics {
 namespace {
 
-namespace menuid = keyboard::menuid;
+namespace menuid = frontpanel::keyboard::menuid;
 namespace text = ::ids::text;
 using storage::resetflag::kConfig;
 using storage::resetflag::kData;
@@ -36,29 +36,30 @@ constexpr int kAnyLevel = 0x7FFF; // the simulated devices have no levels
 
 // The configuration storage keeps a factory copy to save into.
 bool FactoryImage() {
-    FileSystem* fs = storage::FileSystemInstance();
+    storage::FileSystem* fs = storage::FileSystemInstance();
     if (!fs) return false;
-    FileSystemLock lock(*fs);
-    StorageDevice* config = fs->FindDevice("CONFIG");
-    return config && (config->VolumeOptions() & volume::kTwoCopies) != 0;
+    storage::FileSystemLock lock(*fs);
+    storage::StorageDevice* config = fs->FindDevice("CONFIG");
+    return config && (config->VolumeOptions() & storage::volume::kTwoCopies) != 0;
 }
 
 void Prompt(uint16_t textId, uint32_t options) {
-    if (keyboard::KeyboardDriver* kb = keyboard::Driver())
-        edit::showPromptText(*kb, textId, options);
+    if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+        frontpanel::edit::showPromptText(*kb, textId, options);
 }
 
 bool Confirmed(uint16_t promptId) {
-    return keyboard::Confirm(LookupText(promptId, 0), false) == keyboard::answer::kYes;
+    return frontpanel::keyboard::Confirm(framework::LookupText(promptId, 0), false) ==
+           frontpanel::keyboard::answer::kYes;
 }
 
 // "SAVE": the marker record, then the factory copy of the configuration.
 void SaveFactoryConfiguration() {
-    Prompt(text::kSavingFactory, edit::prompt::kClearKeys);
-    FileSystem* fs = storage::FileSystemInstance();
+    Prompt(text::kSavingFactory, frontpanel::edit::prompt::kClearKeys);
+    storage::FileSystem* fs = storage::FileSystemInstance();
     const int st = fs ? storage::SaveFactoryConfiguration(*fs) : storage::kNoDevice;
     Prompt(st == storage::kOk ? text::kFactoryConfigSaved : text::kFactorySaveFailed,
-           edit::prompt::kClearKeys | edit::prompt::kPause2s);
+           frontpanel::edit::prompt::kClearKeys | frontpanel::edit::prompt::kPause2s);
 }
 
 struct MemoryItem {
@@ -77,7 +78,7 @@ constexpr MemoryItem kMemoryItems[] = {
 
 // "MEMCFG": the menu with the browse flags of the code entered.
 void RunMemoryConfiguration(uint32_t flags) {
-    keyboard::RunWithCurrent(menuid::kMenuMemory, 0, flags & kAccessFlags);
+    frontpanel::keyboard::RunWithCurrent(menuid::kMenuMemory, 0, flags & kAccessFlags);
 }
 
 // "FACTORYOPT": the editor over FACTORY_OPT; the value stored only when
@@ -92,24 +93,24 @@ void RunFactoryOptions() {
 }
 
 // The list browses devices it does not own: they leave it before it goes.
-class BorrowedList : public NamedObjectList {
+class BorrowedList : public framework::NamedObjectList {
 public:
-    ~BorrowedList() override { DoubleList::Clear(); }
+    ~BorrowedList() override { framework::DoubleList::Clear(); }
 };
 
 // "SIMIO": the devices of the simulator device list, each opening its panel.
 void RunSimulatedIO() {
-    sim::SimulatedIOModule* module = sim::Module();
+    io::sim::SimulatedIOModule* module = io::sim::Module();
     if (!module) return;
     BorrowedList list;
-    for (AppSimulatedIODevice* device : module->CommandDevices())
+    for (io::AppSimulatedIODevice* device : module->CommandDevices())
         list.Append(device);
-    NamedObjectIterator it(&list, EString(), kAnyLevel, 0);
-    list.Browse(it, fmtflags::kBrowseEdit);
+    framework::NamedObjectIterator it(&list, framework::EString(), kAnyLevel, 0);
+    list.Browse(it, framework::fmtflags::kBrowseEdit);
 }
 
 void RunTestPattern() {
-    if (analog::AnalogConfig* config = analog::Config()) config->RunTestPattern();
+    if (io::analog::AnalogConfig* config = io::analog::Config()) config->RunTestPattern();
 }
 
 } // namespace
@@ -123,12 +124,13 @@ const FactoryOption kFactoryOptions[10] = {
 };
 
 bool EditFactoryOptions(uint32_t& value) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return false;
-    edit::BitItem items[10];
+    frontpanel::edit::BitItem items[10];
     for (int i = 0; i < 10; ++i)
         items[i] = {kFactoryOptions[i].bit, kFactoryOptions[i].textId, nullptr};
-    return edit::editBits(*kb, EString(), value, items, 10, edit::kBitTextIds);
+    return frontpanel::edit::editBits(*kb, framework::EString(), value, items, 10,
+                                      frontpanel::edit::kBitTextIds);
 }
 
 bool MemoryItemVisible(uint16_t itemId, uint32_t browseFlags, bool factoryImage) {
@@ -145,14 +147,15 @@ void MemoryAction(uint16_t itemId) {
         if (m.resetFlags == 0)
             SaveFactoryConfiguration();
         else
-            board::ResetStorage(m.resetFlags, kPanelResetExitCode);
+            io::board::ResetStorage(m.resetFlags, kPanelResetExitCode);
         return;
     }
 }
 
 void AttachServiceTests(DiagnosticTestList& list) {
     auto set = [&list](const char* name, DiagnosticTest::Function f) {
-        if (DiagnosticTest* test = list.Find(EString(name))) test->SetFunction(std::move(f));
+        if (DiagnosticTest* test = list.Find(framework::EString(name)))
+            test->SetFunction(std::move(f));
     };
     set("ANAOUT", [](const Reply&, uint32_t) { RunTestPattern(); });
     set("AIOCFG", [](const Reply&, uint32_t flags) { RunAnalogConfiguration(flags); });
@@ -164,13 +167,15 @@ void AttachServiceTests(DiagnosticTestList& list) {
 void AttachServiceMenus() {
     for (const MemoryItem& m : kMemoryItems) {
         const uint16_t id = m.itemId;
-        keyboard::AttachAction(id, [id](keyboard::EActionMenuItem&) { MemoryAction(id); });
-        keyboard::AttachUpdate(menuid::kMenuMemory, id, [id](keyboard::EMenuItem& item) {
-            const uint32_t flags = item.Owner() ? item.Owner()->Context(0) : 0;
-            const bool needsImage = id == menuid::kItemMemorySave;
-            item.SetVisibility(
-                keyboard::ShownIf(MemoryItemVisible(id, flags, needsImage && FactoryImage())));
-        });
+        frontpanel::keyboard::AttachAction(
+            id, [id](frontpanel::keyboard::EActionMenuItem&) { MemoryAction(id); });
+        frontpanel::keyboard::AttachUpdate(
+            menuid::kMenuMemory, id, [id](frontpanel::keyboard::EMenuItem& item) {
+                const uint32_t flags = item.Owner() ? item.Owner()->Context(0) : 0;
+                const bool needsImage = id == menuid::kItemMemorySave;
+                item.SetVisibility(frontpanel::keyboard::ShownIf(
+                    MemoryItemVisible(id, flags, needsImage && FactoryImage())));
+            });
     }
     AttachAnalogMenus();
 }

@@ -71,8 +71,8 @@ void TestChannel::Update() {
 void TestChannel::Start() {
     if (task_) return;
     stopping_ = false;
-    task_ = std::make_unique<AMXTask>(
-        [this](AMXTask& self, const TaskMessage& m) {
+    task_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask& self, const framework::TaskMessage& m) {
             if (!m.IsStart()) return;
             ChoiceChanged();
             while (!stopping_ && !self.StopRequested()) {

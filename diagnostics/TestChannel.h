@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
 
 namespace diagnostics {
 
@@ -68,7 +70,7 @@ public:
 
 private:
     TestChannelIO io_;
-    std::unique_ptr<AMXTask> task_;
+    std::unique_ptr<framework::AMXTask> task_;
     std::atomic<bool> stopping_{false};
 };
 

@@ -20,14 +20,15 @@
 #include <mutex>
 
 namespace flow {
+
 namespace {
 
-using keyboard::EMenu;
-using keyboard::EMenuItem;
-using keyboard::KeyboardDriver;
-namespace menuid = keyboard::menuid;
-using edit::LabelOf;
-using edit::Text;
+using frontpanel::keyboard::EMenu;
+using frontpanel::keyboard::EMenuItem;
+using frontpanel::keyboard::KeyboardDriver;
+namespace menuid = frontpanel::keyboard::menuid;
+using frontpanel::edit::LabelOf;
+using frontpanel::edit::Text;
 
 constexpr int kWaitMs = 1000;
 constexpr int kExitKey = 7;
@@ -52,7 +53,7 @@ uint16_t OnOff(bool on) {
 class EditHold {
 public:
     explicit EditHold(MFControllerList& list) : lock_(list.EditLock()) {
-        held_ = lock_.AcquireWait(MFControllerList::kEditTimeoutMs) == amx::kOk;
+        held_ = lock_.AcquireWait(MFControllerList::kEditTimeoutMs) == framework::amx::kOk;
     }
     ~EditHold() {
         if (held_) lock_.Release();
@@ -62,28 +63,28 @@ public:
     bool Held() const { return held_; }
 
 private:
-    AMXSemaphore& lock_;
+    framework::AMXSemaphore& lock_;
     bool held_ = false;
 };
 
 void StoreProperties(MFControllerList& list) {
-    if (FileSystem* fs = list.Storage()) list.Store(*fs, true);
+    if (storage::FileSystem* fs = list.Storage()) list.Store(*fs, true);
 }
 
 // ---------------------------------------------------------------------------
 // "MFC CONFIGURATION"
 
-EString ConfigurationText(MFControllerList& list, EMenuItem& item) {
+framework::EString ConfigurationText(MFControllerList& list, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
     switch (item.Id()) {
     case menuid::kItemMfcConfigurationAutoCalEnable:
-        return FormatString(format, OnOff(list.AutoCalEnabled()));
+        return framework::FormatString(format, OnOff(list.AutoCalEnabled()));
     case menuid::kItemMfcConfigurationAutoCalPeriod:
-        return FormatString(format, list.AutoCalPeriodMinutes());
+        return framework::FormatString(format, list.AutoCalPeriodMinutes());
     case menuid::kItemMfcConfigurationAutoCalDwell:
-        return FormatString(format, list.AutoCalDwellSeconds());
+        return framework::FormatString(format, list.AutoCalDwellSeconds());
     case menuid::kItemMfcConfigurationAutoCalLimit:
-        return FormatString(format, list.AutoCalLimitPercent());
+        return framework::FormatString(format, list.AutoCalLimitPercent());
     case menuid::kItemMfcConfigurationCalibrateNow:
         return item.Name(0);
     default:
@@ -94,43 +95,45 @@ EString ConfigurationText(MFControllerList& list, EMenuItem& item) {
 }
 
 void CalibrateNow(MFControllerList& list) {
-    if (KeyboardDriver* kb = keyboard::Driver()) {
-        edit::showPromptText(*kb, text::kCalibrating, edit::prompt::kClearKeys);
-        kernel::Sleep(kNoticeMs);
+    if (KeyboardDriver* kb = frontpanel::keyboard::Driver()) {
+        frontpanel::edit::showPromptText(*kb, text::kCalibrating,
+                                         frontpanel::edit::prompt::kClearKeys);
+        framework::kernel::Sleep(kNoticeMs);
     }
     list.ZeroCalibrate(ZeroCalKind::Manual);
 }
 
 bool EditConfiguration(MFControllerList& list, EMenu& menu, EMenuItem& item) {
-    KeyboardDriver& kb = *keyboard::Driver();
-    const EString label = LabelOf(ConfigurationText(list, item));
+    KeyboardDriver& kb = *frontpanel::keyboard::Driver();
+    const framework::EString label = LabelOf(ConfigurationText(list, item));
     EditHold hold(list);
     if (!hold.Held()) return false;
     bool changed = false;
     switch (item.Id()) {
     case menuid::kItemMfcConfigurationAutoCalEnable: {
         bool on = list.AutoCalEnabled();
-        changed = edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) &&
+        changed = frontpanel::edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) &&
                   on != list.AutoCalEnabled();
         if (changed) list.SetAutoCalEnabled(on);
         break;
     }
     case menuid::kItemMfcConfigurationAutoCalPeriod: {
         float v = list.AutoCalPeriodMinutes();
-        changed = edit::editNumber(kb, v, 1.0f, 10080.0f, label, Text(text::kMin), 0) &&
+        changed = frontpanel::edit::editNumber(kb, v, 1.0f, 10080.0f, label, Text(text::kMin), 0) &&
                   v != list.AutoCalPeriodMinutes() && list.SetAutoCalPeriodMinutes(v);
         break;
     }
     case menuid::kItemMfcConfigurationAutoCalDwell: {
         int32_t v = list.AutoCalDwellSeconds();
-        changed = edit::editIntegerDigits(kb, v, 1, 120, label, Text(text::kSec)) &&
+        changed = frontpanel::edit::editIntegerDigits(kb, v, 1, 120, label, Text(text::kSec)) &&
                   v != list.AutoCalDwellSeconds() && list.SetAutoCalDwellSeconds(v);
         break;
     }
     case menuid::kItemMfcConfigurationAutoCalLimit: {
         float v = list.AutoCalLimitPercent();
-        changed = edit::editNumber(kb, v, 1.0f, 10.0f, label, Text(text::kPercent), 0) &&
-                  v != list.AutoCalLimitPercent() && list.SetAutoCalLimitPercent(v);
+        changed =
+            frontpanel::edit::editNumber(kb, v, 1.0f, 10.0f, label, Text(text::kPercent), 0) &&
+            v != list.AutoCalLimitPercent() && list.SetAutoCalLimitPercent(v);
         break;
     }
     case menuid::kItemMfcConfigurationCalibrateNow:
@@ -158,39 +161,40 @@ void AddControllerItems(EMenu& menu, MFControllerList& list) {
 // ---------------------------------------------------------------------------
 // "MFC PROPERTIES" (the second context word is the controller's code)
 
-EString PropertyText(MFController& c, EMenuItem& item) {
+framework::EString PropertyText(MFController& c, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
-    const EString& name = c.Name(0);
+    const framework::EString& name = c.Name(0);
     switch (item.Id()) {
     case menuid::kItemMfcPropertiesFlowRange:
-        return FormatString(format, name, c.Precision(), c.FullScaleLpm());
+        return framework::FormatString(format, name, c.Precision(), c.FullScaleLpm());
     case menuid::kItemMfcPropertiesFlowCorrection:
-        return FormatString(format, name,
-                            OnOff((c.GroupFlags() & MFController::kFlowCorrection) != 0));
+        return framework::FormatString(
+            format, name, OnOff((c.GroupFlags() & MFController::kFlowCorrection) != 0));
     case menuid::kItemMfcPropertiesSlope:
-        return FormatString(format, name, c.Slope());
+        return framework::FormatString(format, name, c.Slope());
     case menuid::kItemMfcPropertiesOffset:
-        return FormatString(format, name, c.Offset());
+        return framework::FormatString(format, name, c.Offset());
     case menuid::kItemMfcPropertiesSensorOffset:
-        return FormatString(format, name, c.SensorOffsetMv());
+        return framework::FormatString(format, name, c.SensorOffsetMv());
     case menuid::kItemMfcPropertiesPrecision:
-        return FormatString(format, name, c.Precision());
+        return framework::FormatString(format, name, c.Precision());
     default:
-        return FormatString(format, name);
+        return framework::FormatString(format, name);
     }
 }
 
-bool EditFloat(KeyboardDriver& kb, float value, float low, float high, const EString& label,
-               const EString& unit, int decimals, float& out) {
-    if (!edit::editNumber(kb, value, low, high, label, unit, decimals) || value == out)
+bool EditFloat(KeyboardDriver& kb, float value, float low, float high,
+               const framework::EString& label, const framework::EString& unit, int decimals,
+               float& out) {
+    if (!frontpanel::edit::editNumber(kb, value, low, high, label, unit, decimals) || value == out)
         return false;
     out = value;
     return true;
 }
 
 bool EditProperty(MFControllerList& list, MFController& c, EMenuItem& item) {
-    KeyboardDriver& kb = *keyboard::Driver();
-    const EString label = LabelOf(PropertyText(c, item));
+    KeyboardDriver& kb = *frontpanel::keyboard::Driver();
+    const framework::EString label = LabelOf(PropertyText(c, item));
     if (item.Id() == menuid::kItemMfcPropertiesTable) return EditControllerTable(c);
     EditHold hold(list);
     if (!hold.Held()) return false;
@@ -199,14 +203,17 @@ bool EditProperty(MFControllerList& list, MFController& c, EMenuItem& item) {
     switch (item.Id()) {
     case menuid::kItemMfcPropertiesFlowRange:
         v = c.FullScaleLpm();
-        if (keyboard::Confirm(Text(text::kEditRange), false) != keyboard::answer::kYes) break;
+        if (frontpanel::keyboard::Confirm(Text(text::kEditRange), false) !=
+            frontpanel::keyboard::answer::kYes)
+            break;
         changed = EditFloat(kb, v, 0.01f, 20.0f, label, Text(text::kLpm), 3, v);
         if (changed) c.SetFullScaleLpm(v);
         break;
     case menuid::kItemMfcPropertiesFlowCorrection: {
         bool on = (c.GroupFlags() & MFController::kFlowCorrection) != 0;
         const bool was = on;
-        changed = edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) && on != was;
+        changed = frontpanel::edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) &&
+                  on != was;
         if (changed)
             c.SetGroupFlags(on ? c.GroupFlags() | MFController::kFlowCorrection
                                : c.GroupFlags() & ~MFController::kFlowCorrection);
@@ -214,7 +221,7 @@ bool EditProperty(MFControllerList& list, MFController& c, EMenuItem& item) {
     }
     case menuid::kItemMfcPropertiesSlope:
         v = c.Slope();
-        changed = EditFloat(kb, v, 0.5f, 1.5f, label, EString(), 3, v);
+        changed = EditFloat(kb, v, 0.5f, 1.5f, label, framework::EString(), 3, v);
         if (changed) c.SetSlope(v);
         break;
     case menuid::kItemMfcPropertiesOffset:
@@ -231,9 +238,9 @@ bool EditProperty(MFControllerList& list, MFController& c, EMenuItem& item) {
     }
     case menuid::kItemMfcPropertiesPrecision: {
         int32_t p = c.Precision();
-        changed =
-            edit::editIntegerDigits(kb, p, 0, MFController::kMaxPrecision, label, EString()) &&
-            p != c.Precision();
+        changed = frontpanel::edit::editIntegerDigits(kb, p, 0, MFController::kMaxPrecision, label,
+                                                      framework::EString()) &&
+                  p != c.Precision();
         if (changed) c.SetPrecision(p);
         break;
     }
@@ -303,19 +310,21 @@ private:
         kb.setLabel(5, text::kPrint);
         kb.clearLabel(6);
         kb.setLabel(kExitKey, text::kExit);
-        edit::showLine(kb, FormatString(Text(text::kTableLine).c_str(), c_.Name(0), index_,
+        frontpanel::edit::showLine(
+            kb, framework::FormatString(Text(text::kTableLine).c_str(), c_.Name(0), index_,
                                         copy_.XPrecision(), copy_.XAt(index_), copy_.YPrecision(),
                                         copy_.YAt(index_)));
     }
 
-    EString AxisLabel(const LITable::Axis& axis) const {
-        return FormatString(axis.label.Name(0).c_str(), index_);
+    framework::EString AxisLabel(const io::LITable::Axis& axis) const {
+        return framework::FormatString(axis.label.Name(0).c_str(), index_);
     }
 
     void EditX(KeyboardDriver& kb) {
         float x = copy_.XAt(index_);
-        if (!edit::editNumber(kb, x, 0.0f, c_.DriveFullScaleMv(), AxisLabel(copy_.XAxis()),
-                              copy_.XAxis().unit.Name(0), copy_.XPrecision()))
+        if (!frontpanel::edit::editNumber(kb, x, 0.0f, c_.DriveFullScaleMv(),
+                                          AxisLabel(copy_.XAxis()), copy_.XAxis().unit.Name(0),
+                                          copy_.XPrecision()))
             return;
         changed_ = changed_ || x != copy_.XAt(index_);
         copy_.SetX(index_, x);
@@ -323,22 +332,24 @@ private:
 
     void EditY(KeyboardDriver& kb) {
         float y = copy_.YAt(index_);
-        if (!edit::editNumber(kb, y, 0.0f, 1.2f * c_.FullScaleLpm(), AxisLabel(copy_.YAxis()),
-                              copy_.YAxis().unit.Name(0), copy_.YPrecision()))
+        if (!frontpanel::edit::editNumber(kb, y, 0.0f, 1.2f * c_.FullScaleLpm(),
+                                          AxisLabel(copy_.YAxis()), copy_.YAxis().unit.Name(0),
+                                          copy_.YPrecision()))
             return;
         changed_ = changed_ || y != copy_.YAt(index_);
         copy_.SetY(index_, y);
     }
 
     void Print() const {
-        panel::Services* p = panel::Get();
+        framework::panel::Services* p = framework::panel::Get();
         if (p && p->Console()) copy_.Print(*p->Console(), 0);
     }
 
     // The point's drive on bank 1 with the valve open while the flow is on.
     void GetOutput() const {
         if (drive_)
-            drive_->setValue(flowOn_ ? copy_.XAt(index_) : 0.0f, 1, Force::No, Calibrated::No);
+            drive_->setValue(flowOn_ ? copy_.XAt(index_) : 0.0f, 1, io::Force::No,
+                             io::Calibrated::No);
         if (valve_) valve_->setState(flowOn_, 1, false);
     }
 
@@ -346,12 +357,14 @@ private:
     // failing segment and the editor stays), NO discards.
     bool Leave(KeyboardDriver& kb) {
         if (!changed_) return true;
-        if (keyboard::Confirm(Text(text::kSaveChanges), false) != keyboard::answer::kYes)
+        if (frontpanel::keyboard::Confirm(Text(text::kSaveChanges), false) !=
+            frontpanel::keyboard::answer::kYes)
             return true;
         if (!copy_.Validate()) {
             const int i = copy_.ErrorIndex();
-            edit::showPrompt(kb, FormatString(Text(text::kErrorAtEntry).c_str(), i, i + 1),
-                             edit::prompt::kClearKeys | edit::prompt::kPause2s);
+            frontpanel::edit::showPrompt(
+                kb, framework::FormatString(Text(text::kErrorAtEntry).c_str(), i, i + 1),
+                frontpanel::edit::prompt::kClearKeys | frontpanel::edit::prompt::kPause2s);
             return false;
         }
         c_.SetTable(copy_);
@@ -360,9 +373,9 @@ private:
     }
 
     MFController& c_;
-    LITable copy_;
-    AnaOutChannel* drive_;
-    DigOutChannel* valve_;
+    io::LITable copy_;
+    io::AnaOutChannel* drive_;
+    io::DigOutChannel* valve_;
     int index_ = 0;
     bool flowOn_ = false;
     bool changed_ = false;
@@ -381,23 +394,23 @@ void EditTargetFlow() {
 // The controllers' status lines; EDIT opens a controller's properties.
 void BrowseStatus() {
     MFControllerList* list = Controllers();
-    if (list) list->Edit(nullptr, fmtflags::kBrowseEdit);
+    if (list) list->Edit(nullptr, framework::fmtflags::kBrowseEdit);
 }
 
 } // namespace
 
 bool RunMfcConfiguration(uint32_t options) {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuMfcConfiguration);
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuMfcConfiguration);
     return menu && Controllers() && menu->Run(options, 0);
 }
 
 bool RunMfcProperties(MFController& controller) {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuMfcProperties);
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuMfcProperties);
     return menu && menu->Run(0, controller.Id());
 }
 
 bool EditControllerTable(MFController& controller) {
-    KeyboardDriver* kb = keyboard::Driver();
+    KeyboardDriver* kb = frontpanel::keyboard::Driver();
     MFControllerList* list = Controllers();
     if (!kb || !list) return false;
     EditHold hold(*list);
@@ -409,32 +422,32 @@ bool EditControllerTable(MFController& controller) {
 namespace {
 
 std::mutex gPointMutex;
-CalPoint* gPoint = nullptr; // the point "GEN CAL POINT PROPERTIES" edits
+io::CalPoint* gPoint = nullptr; // the point "GEN CAL POINT PROPERTIES" edits
 
-CalPoint* EditedPoint() {
+io::CalPoint* EditedPoint() {
     std::lock_guard<std::mutex> lock(gPointMutex);
     return gPoint;
 }
 
-EString PointText(const CalPoint& p, EMenuItem& item) {
+framework::EString PointText(const io::CalPoint& p, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
     switch (item.Id()) {
     case menuid::kItemGenCalPointPropertiesDrive:
-        return FormatString(format, p.DriveMv());
+        return framework::FormatString(format, p.DriveMv());
     case menuid::kItemGenCalPointPropertiesDuration:
-        return FormatString(format, p.Minutes());
+        return framework::FormatString(format, p.Minutes());
     default:
-        return FormatString(format, OnOff(p.Enabled()));
+        return framework::FormatString(format, OnOff(p.Enabled()));
     }
 }
 
-bool EditPointItem(CalPoint& p, EMenuItem& item) {
-    KeyboardDriver& kb = *keyboard::Driver();
-    const EString label = LabelOf(PointText(p, item));
+bool EditPointItem(io::CalPoint& p, EMenuItem& item) {
+    KeyboardDriver& kb = *frontpanel::keyboard::Driver();
+    const framework::EString label = LabelOf(PointText(p, item));
     switch (item.Id()) {
     case menuid::kItemGenCalPointPropertiesDrive: {
         float mv = p.DriveMv();
-        if (!edit::editNumber(kb, mv, 0.0f, 5000.0f, label, Text(text::kMv), 0) ||
+        if (!frontpanel::edit::editNumber(kb, mv, 0.0f, 5000.0f, label, Text(text::kMv), 0) ||
             mv == p.DriveMv())
             return false;
         p.SetDriveMv(mv);
@@ -442,7 +455,7 @@ bool EditPointItem(CalPoint& p, EMenuItem& item) {
     }
     case menuid::kItemGenCalPointPropertiesDuration: {
         float minutes = p.Minutes();
-        if (!edit::editNumber(kb, minutes, 0.0f, 20.0f, label, Text(text::kMin), 1) ||
+        if (!frontpanel::edit::editNumber(kb, minutes, 0.0f, 20.0f, label, Text(text::kMin), 1) ||
             minutes == p.Minutes())
             return false;
         p.SetMinutes(minutes);
@@ -450,7 +463,8 @@ bool EditPointItem(CalPoint& p, EMenuItem& item) {
     }
     default: {
         bool on = p.Enabled();
-        if (!edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) || on == p.Enabled())
+        if (!frontpanel::edit::editOnOff(kb, on, label, Text(text::kOff), Text(text::kOn)) ||
+            on == p.Enabled())
             return false;
         p.SetEnabled(on);
         return true;
@@ -459,41 +473,42 @@ bool EditPointItem(CalPoint& p, EMenuItem& item) {
 }
 
 void AttachCalPointMenu() {
-    keyboard::AttachPropertyHandlers(
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuGenCalPointProperties,
         [](EMenu&, EMenuItem& item, uint32_t) {
-            CalPoint* p = EditedPoint();
-            return p ? PointText(*p, item) : EString();
+            io::CalPoint* p = EditedPoint();
+            return p ? PointText(*p, item) : framework::EString();
         },
         [](EMenu&, EMenuItem& item, uint32_t) {
-            CalPoint* p = EditedPoint();
-            return p && keyboard::Driver() && EditPointItem(*p, item);
+            io::CalPoint* p = EditedPoint();
+            return p && frontpanel::keyboard::Driver() && EditPointItem(*p, item);
         });
-    CalPoint::SetEditor([](CalPoint& point) { return EditCalPoint(point); });
+    io::CalPoint::SetEditor([](io::CalPoint& point) { return EditCalPoint(point); });
 }
 
 void AttachConfigurationMenu() {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuMfcConfiguration);
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuMfcConfiguration);
     MFControllerList* list = Controllers();
     if (!menu || !list) return;
     AddControllerItems(*menu, *list);
-    keyboard::AttachRefresh(menuid::kMenuMfcConfiguration, [](EMenu& m) {
+    frontpanel::keyboard::AttachRefresh(menuid::kMenuMfcConfiguration, [](EMenu& m) {
         MFControllerList* l = Controllers();
         const bool shown = (m.Context(0) & kShowAutoCalSettings) && l && l->AutoCalEnabled();
         for (uint16_t id :
              {menuid::kItemMfcConfigurationAutoCalPeriod, menuid::kItemMfcConfigurationAutoCalDwell,
               menuid::kItemMfcConfigurationAutoCalLimit})
-            if (EMenuItem* item = m.findItem(id)) item->SetVisibility(keyboard::ShownIf(shown));
+            if (EMenuItem* item = m.findItem(id))
+                item->SetVisibility(frontpanel::keyboard::ShownIf(shown));
     });
-    keyboard::AttachPropertyHandlers(
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuMfcConfiguration,
         [](EMenu&, EMenuItem& item, uint32_t) {
             MFControllerList* l = Controllers();
-            return l ? ConfigurationText(*l, item) : EString();
+            return l ? ConfigurationText(*l, item) : framework::EString();
         },
         [](EMenu& m, EMenuItem& item, uint32_t) {
             MFControllerList* l = Controllers();
-            return l && keyboard::Driver() && EditConfiguration(*l, m, item);
+            return l && frontpanel::keyboard::Driver() && EditConfiguration(*l, m, item);
         },
         [](EMenu&, EMenuItem& item, uint32_t) {
             return Text(item.Id() == menuid::kItemMfcConfigurationCalibrateNow ? text::kCal
@@ -502,28 +517,28 @@ void AttachConfigurationMenu() {
 }
 
 void AttachPropertiesMenu() {
-    keyboard::AttachUpdate(
+    frontpanel::keyboard::AttachUpdate(
         menuid::kMenuMfcProperties, menuid::kItemMfcPropertiesFlowCorrection, [](EMenuItem& item) {
             item.SetVisibility(
-                keyboard::ShownIf((FactoryOptionsNow() & kFlowCorrectionOption) != 0));
+                frontpanel::keyboard::ShownIf((FactoryOptionsNow() & kFlowCorrectionOption) != 0));
         });
-    keyboard::AttachPropertyHandlers(
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuMfcProperties,
         [](EMenu& m, EMenuItem& item, uint32_t) {
             MFController* c = ControllerOf(m);
-            return c ? PropertyText(*c, item) : EString();
+            return c ? PropertyText(*c, item) : framework::EString();
         },
         [](EMenu& m, EMenuItem& item, uint32_t) {
             MFController* c = ControllerOf(m);
-            return c && keyboard::Driver() && EditProperty(*Controllers(), *c, item);
+            return c && frontpanel::keyboard::Driver() && EditProperty(*Controllers(), *c, item);
         });
 }
 
 } // namespace
 
-bool EditCalPoint(CalPoint& point) {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuGenCalPointProperties);
-    if (!menu || !keyboard::Driver()) return false;
+bool EditCalPoint(io::CalPoint& point) {
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuGenCalPointProperties);
+    if (!menu || !frontpanel::keyboard::Driver()) return false;
     {
         std::lock_guard<std::mutex> lock(gPointMutex);
         gPoint = &point;
@@ -539,17 +554,17 @@ void AttachFlowMenus(FlowMenuHooks hooks) {
         std::lock_guard<std::mutex> lock(gHooksMutex);
         gHooks = std::move(hooks);
     }
-    keyboard::AttachAction(menuid::kItemFlowTarg,
-                           [](keyboard::EActionMenuItem&) { EditTargetFlow(); });
-    keyboard::AttachAction(menuid::kItemFlowStat,
-                           [](keyboard::EActionMenuItem&) { BrowseStatus(); });
+    frontpanel::keyboard::AttachAction(
+        menuid::kItemFlowTarg, [](frontpanel::keyboard::EActionMenuItem&) { EditTargetFlow(); });
+    frontpanel::keyboard::AttachAction(
+        menuid::kItemFlowStat, [](frontpanel::keyboard::EActionMenuItem&) { BrowseStatus(); });
     AttachConfigurationMenu();
     AttachPropertiesMenu();
     AttachCalPointMenu();
 }
 
-} // namespace flow
-
-bool flow::MFController::Edit(EditContext*, uint32_t) {
+bool flow::MFController::Edit(framework::EditContext*, uint32_t) {
     return RunMfcProperties(*this);
 }
+
+} // namespace flow

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace io {
 class CalPoint;
+} // namespace io
 
 namespace flow {
 
@@ -34,6 +36,6 @@ bool RunMfcProperties(MFController& controller);
 // on their override banks meanwhile. True when a changed table was saved.
 bool EditControllerTable(MFController& controller);
 // "GEN CAL POINT PROPERTIES" of one point.
-bool EditCalPoint(CalPoint& point);
+bool EditCalPoint(io::CalPoint& point);
 
 } // namespace flow

@@ -25,12 +25,12 @@ constexpr uint16_t kSourceGroupFlags = MFController::kSourceGroup | MFController
 constexpr uint16_t kDiluentGroupFlags =
     MFController::kDiluentGroup | MFController::kControllerGroup;
 
-constinit ModuleSlot<MFControllerList> gSlot;
+constinit framework::ModuleSlot<MFControllerList> gSlot;
 
 // The text, or `fallback` when the text table does not hold it.
-EString TextOr(uint16_t id, const char* fallback) {
-    const EString text = LookupText(id, 0);
-    return text == EString("INVALID") ? EString(fallback) : text;
+framework::EString TextOr(uint16_t id, const char* fallback) {
+    const framework::EString text = framework::LookupText(id, 0);
+    return text == framework::EString("INVALID") ? framework::EString(fallback) : text;
 }
 
 bool PressureLimits(float& low, float& high) {
@@ -49,73 +49,74 @@ float SourceFlowFactor() {
 }
 
 // On the message line of the front panel, for the caller's activity.
-void ShowOnPanel(const EString& text, int seconds) {
-    panel::Services* p = panel::Get();
+void ShowOnPanel(const framework::EString& text, int seconds) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return;
     p->ShowLine(text);
-    kernel::Sleep(static_cast<uint32_t>(seconds) * 1000u);
+    framework::kernel::Sleep(static_cast<uint32_t>(seconds) * 1000u);
 }
 
 bool DiagnosticActive() {
-    const StatusFlag* f = status::DiagnosticFlag();
+    const status::StatusFlag* f = status::DiagnosticFlag();
     return f && f->IsActive();
 }
 
 // The sensor's reading through the map's sensor list; the sensor and its
 // input are enabled for the controller that reads it.
-std::function<float()> SensorReader(iomap::IOMap* map, uint16_t id) {
-    AppPressureSensor* sensor = map ? map->PressureSensors().Find(id) : nullptr;
+std::function<float()> SensorReader(io::map::IOMap* map, uint16_t id) {
+    io::AppPressureSensor* sensor = map ? map->PressureSensors().Find(id) : nullptr;
     if (!sensor) return {};
     sensor->SetEnabled(true);
-    if (auto* input = dynamic_cast<AnalogInputChannel*>(sensor->Input()))
+    if (auto* input = dynamic_cast<io::AnalogInputChannel*>(sensor->Input()))
         input->setBackgroundSampling(true);
     return [sensor] { return sensor->Read(false); };
 }
 
-MFController::Signals SignalsOf(iomap::IOMap* map, const char* drive, const char* flowInput,
+MFController::Signals SignalsOf(io::map::IOMap* map, const char* drive, const char* flowInput,
                                 const char* valve, std::function<float()> pressure) {
     MFController::Signals s;
     s.pressure = std::move(pressure);
     if (!map) return s;
-    auto* out = map->Find<AnalogOutputChannel>(drive);
+    auto* out = map->Find<io::AnalogOutputChannel>(drive);
     s.drive = out;
-    s.flowInput = map->Find<AnaInChannel>(flowInput);
-    s.valve = map->Find<DigOutChannel>(valve);
+    s.flowInput = map->Find<io::AnaInChannel>(flowInput);
+    s.valve = map->Find<io::DigOutChannel>(valve);
     if (out) s.driveFullScaleMv = out->FullScale();
     return s;
 }
 
 } // namespace
 
-MFControllerList& InitFlowControllers(ModuleOwner<MFControllerList>& owner, const FlowOptions& o) {
+MFControllerList& InitFlowControllers(framework::ModuleOwner<MFControllerList>& owner,
+                                      const FlowOptions& o) {
     MFControllerList::Environment env = o.environment;
-    if (!env.inputValve && o.map) env.inputValve = o.map->Find<DigOutChannel>("INPUT_VALVE");
+    if (!env.inputValve && o.map) env.inputValve = o.map->Find<io::DigOutChannel>("INPUT_VALVE");
     if (!env.pressureLimits) env.pressureLimits = &PressureLimits;
     if (!env.flowFactor) env.flowFactor = &SourceFlowFactor;
     if (!env.diagnosticActive) env.diagnosticActive = &DiagnosticActive;
     if (!env.show) env.show = &ShowOnPanel;
     std::function<float()> dilPressure = o.diluentPressure;
     std::function<float()> calPressure = o.sourcePressure;
-    if (!dilPressure) dilPressure = SensorReader(o.map, pressure::kDiluent);
-    if (!calPressure) calPressure = SensorReader(o.map, pressure::kCalGas);
+    if (!dilPressure) dilPressure = SensorReader(o.map, io::pressure::kDiluent);
+    if (!calPressure) calPressure = SensorReader(o.map, io::pressure::kCalGas);
     MFControllerList& list = owner.Create(std::move(env));
     const uint16_t calFlags = (o.factoryOptions & kFactoryFlowCorrection)
                                   ? kSourceGroupFlags | MFController::kFlowCorrection
                                   : kSourceGroupFlags;
     list.AddController(new MFController(
         kDil1Code, TextOr(ids::text::kDil1, "DIL1"), kDiluentGroupFlags, 10.0f,
-        tables::AsTable(tables::FindTable(ids::table::kDil1Table)),
+        io::tables::AsTable(io::tables::FindTable(ids::table::kDil1Table)),
         SignalsOf(o.map, "MFC_DRIVE_1", "MFC_FLOW_1", "INPUT_VALVE", dilPressure), list.Lock()));
     list.AddController(new MFController(
         kCal1Code, TextOr(ids::text::kCal1, "CAL1"), calFlags, 0.1f,
-        tables::AsTable(tables::FindTable(ids::table::kCal1Table)),
+        io::tables::AsTable(io::tables::FindTable(ids::table::kCal1Table)),
         SignalsOf(o.map, "MFC_DRIVE_2", "MFC_FLOW_2", "CYL_VALVE_1", calPressure), list.Lock()));
     list.SetStorage(o.fs);
     if (o.fs) list.Load(*o.fs);
     return list;
 }
 
-ModuleSlot<MFControllerList>& ControllersSlot() {
+framework::ModuleSlot<MFControllerList>& ControllersSlot() {
     return gSlot;
 }
 
@@ -124,16 +125,16 @@ MFControllerList* Controllers() {
 }
 
 void BindFlowMessages() {
-    messages::AppMessageDisplayManager* mm = messages::MessageManager();
+    frontpanel::messages::AppMessageDisplayManager* mm = frontpanel::messages::MessageManager();
     if (!mm) return;
-    using messages::NumberFormatter;
+    using frontpanel::messages::NumberFormatter;
     const auto value = [](float (MFControllerList::*read)(uint16_t) const, uint16_t mask) {
         return [read, mask] { return Controllers() ? (Controllers()->*read)(mask) : NAN; };
     };
     const auto precision = [](uint16_t mask) {
         return [mask] { return Controllers() ? Controllers()->Precision(mask) : 3; };
     };
-    namespace id = messages::msgid;
+    namespace id = frontpanel::messages::msgid;
     mm->BindTest(id::kActDilFlow,
                  NumberFormatter(value(&MFControllerList::MeasuredFlow, group::kDiluent),
                                  precision(group::kDiluent)));
@@ -171,7 +172,7 @@ void CheckControllerPressures() {
     if (MFControllerList* list = Controllers()) list->CheckPressures();
 }
 
-void ShutdownFlowControllers(ModuleOwner<MFControllerList>& owner) {
+void ShutdownFlowControllers(framework::ModuleOwner<MFControllerList>& owner) {
     owner.Reset();
 }
 

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
-namespace iomap {
+namespace io::map {
 class IOMap;
 }
 
@@ -24,9 +26,9 @@ constexpr uint16_t kCal1Code = 19399;
 constexpr int32_t kFactoryFlowCorrection = 0x40;
 
 struct FlowOptions {
-    FileSystem* fs = nullptr;    // "CONFIG" for the stored properties
-    iomap::IOMap* map = nullptr; // the drives, flow inputs and valves
-    int32_t factoryOptions = 0;  // FACTORY_OPT at start-up
+    storage::FileSystem* fs = nullptr; // "CONFIG" for the stored properties
+    io::map::IOMap* map = nullptr;     // the drives, flow inputs and valves
+    int32_t factoryOptions = 0;        // FACTORY_OPT at start-up
     // The pressures in front of the controllers, PSIG (NaN when absent);
     // empty: the map's sensors "DILUENT" and "CAL GAS", enabled.
     std::function<float()> diluentPressure;
@@ -40,11 +42,11 @@ struct FlowOptions {
 // Boot step 19: the list with "DIL1" and "CAL1" (their default tables from
 // the resource tables), then the stored properties. Replaces an earlier
 // list. `owner` keeps it.
-MFControllerList& InitFlowControllers(ModuleOwner<MFControllerList>& owner,
+MFControllerList& InitFlowControllers(framework::ModuleOwner<MFControllerList>& owner,
                                       const FlowOptions& options);
 // Where the list is installed: null before InitFlowControllers and after
 // ShutdownFlowControllers.
-ModuleSlot<MFControllerList>& ControllersSlot();
+framework::ModuleSlot<MFControllerList>& ControllersSlot();
 MFControllerList* Controllers();
 // After the display messages exist: the values of A-DIL, T-DIL, A-CAL,
 // T-CAL, DIL PRES and CAL PRES come from the controllers.
@@ -55,6 +57,6 @@ void ClearControllerWarning(status::Warning which);
 // The status monitor's pressure pass.
 void CheckControllerPressures();
 // End of the run (after the kernel stopped) and tests.
-void ShutdownFlowControllers(ModuleOwner<MFControllerList>& owner);
+void ShutdownFlowControllers(framework::ModuleOwner<MFControllerList>& owner);
 
 } // namespace flow

@@ -22,11 +22,11 @@ int PrecisionFor(float fullScaleLpm) {
 
 } // namespace
 
-MFController::MFController(uint16_t code, const EString& name, uint16_t groupFlags,
-                           float fullScaleLpm, const LITable* resourceTable, Signals signals,
-                           AMXSemaphore& lock)
-    : NamedObject(name, code), signals_(std::move(signals)), lock_(lock), groupFlags_(groupFlags),
-      fullScale_(fullScaleLpm) {
+MFController::MFController(uint16_t code, const framework::EString& name, uint16_t groupFlags,
+                           float fullScaleLpm, const io::LITable* resourceTable, Signals signals,
+                           framework::AMXSemaphore& lock)
+    : framework::NamedObject(name, code), signals_(std::move(signals)), lock_(lock),
+      groupFlags_(groupFlags), fullScale_(fullScaleLpm) {
     SetClassId(kClassId);
     if (resourceTable) table_.CopyFrom(*resourceTable);
     table_.SetYPrecision(PrecisionFor(fullScaleLpm));
@@ -45,32 +45,34 @@ void MFController::RebuildDefaultTableLocked() {
 }
 
 void MFController::WriteDrive(float mv) const {
-    if (signals_.drive) signals_.drive->setValue(mv, 0, Force::No, Calibrated::Yes);
+    if (signals_.drive) signals_.drive->setValue(mv, 0, io::Force::No, io::Calibrated::Yes);
 }
 
-EString MFController::Describe(uint32_t flags) const {
+framework::EString MFController::Describe(uint32_t flags) const {
     float setPoint;
     int precision;
     bool on;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         setPoint = setPoint_;
         precision = table_.YPrecision();
         on = (status_ & kOn) != 0;
     }
-    EString out;
+    framework::EString out;
     if (on) {
-        FormatText(out, ids::text::kMfcDescribeOn, flags, Name(flags), precision, setPoint,
-                   precision, MeasuredFlow(flowFactor_ ? flowFactor_() : 1.0f), Pressure());
+        framework::FormatText(out, ids::text::kMfcDescribeOn, flags, Name(flags), precision,
+                              setPoint, precision, MeasuredFlow(flowFactor_ ? flowFactor_() : 1.0f),
+                              Pressure());
     } else {
-        FormatText(out, ids::text::kMfcDescribeOff, flags, Name(flags), Pressure());
+        framework::FormatText(out, ids::text::kMfcDescribeOff, flags, Name(flags), Pressure());
     }
     return out;
 }
 
-EString MFController::MenuText(uint32_t flags) const {
-    EString out;
-    FormatText(out, ids::text::kMfcMenuItem, flags, Name(flags), Precision(), FullScaleLpm());
+framework::EString MFController::MenuText(uint32_t flags) const {
+    framework::EString out;
+    framework::FormatText(out, ids::text::kMfcMenuItem, flags, Name(flags), Precision(),
+                          FullScaleLpm());
     return out;
 }
 
@@ -78,13 +80,13 @@ bool MFController::SetFlow(float lpm, float flowFactor) {
     float mv = 0.0f;
     bool ok;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         const bool outOfRange = lpm < 0.1f * fullScale_ || lpm > fullScale_;
         status_ = (status_ & ~kSetPointRange) | (outOfRange ? kSetPointRange : 0) | kOn;
         setPoint_ = lpm;
         float f = lpm;
-        if (groupFlags_ & kFlowCorrection) f = SafeDivide(f, flowFactor);
-        const float y = SafeDivide(f - offset_, slope_);
+        if (groupFlags_ & kFlowCorrection) f = framework::SafeDivide(f, flowFactor);
+        const float y = framework::SafeDivide(f - offset_, slope_);
         if (std::isfinite(y)) mv = table_.XOfY(y);
         ok = std::isfinite(y) && std::isfinite(mv);
         if (!ok) mv = 0.0f;
@@ -96,7 +98,7 @@ bool MFController::SetFlow(float lpm, float flowFactor) {
 
 void MFController::SetFullScale() {
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         status_ = (status_ & ~kSetPointRange) | kOn;
         setPoint_ = fullScale_;
     }
@@ -105,7 +107,7 @@ void MFController::SetFullScale() {
 
 void MFController::Off() {
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         status_ &= ~(kOn | kSetPointRange);
         setPoint_ = 0.0f;
     }
@@ -113,15 +115,17 @@ void MFController::Off() {
 }
 
 float MFController::FlowSignalMv() const {
-    return signals_.flowInput ? signals_.flowInput->readValue(Force::Yes, Calibrated::Yes) : 0.0f;
+    return signals_.flowInput ? signals_.flowInput->readValue(io::Force::Yes, io::Calibrated::Yes)
+                              : 0.0f;
 }
 
 float MFController::MeasuredFlow(float flowFactor) const {
-    const float mv =
-        signals_.flowInput ? signals_.flowInput->readValue(Force::No, Calibrated::Yes) : 0.0f;
-    SemaphoreLock hold(lock_);
-    float f = SafeMultiply(table_.YOfX(mv - sensorOffset_), slope_) + offset_;
-    if (groupFlags_ & kFlowCorrection) f = SafeMultiply(f, flowFactor);
+    const float mv = signals_.flowInput
+                         ? signals_.flowInput->readValue(io::Force::No, io::Calibrated::Yes)
+                         : 0.0f;
+    framework::SemaphoreLock hold(lock_);
+    float f = framework::SafeMultiply(table_.YOfX(mv - sensorOffset_), slope_) + offset_;
+    if (groupFlags_ & kFlowCorrection) f = framework::SafeMultiply(f, flowFactor);
     return std::isinf(f) ? NAN : f;
 }
 
@@ -132,7 +136,7 @@ float MFController::Pressure() const {
 void MFController::CheckPressure(bool diagnosticActive, float lowPsig, float highPsig) {
     const bool on = IsOn();
     const float p = on && !diagnosticActive ? Pressure() : 0.0f;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     // A reading that is not a number is no reading outside the limits.
     if (on && !diagnosticActive && (p < lowPsig || p > highPsig)) {
         if (pressureCount_ < kPressureCountLimit)
@@ -146,12 +150,12 @@ void MFController::CheckPressure(bool diagnosticActive, float lowPsig, float hig
 }
 
 void MFController::ClearStatus(uint32_t bits) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     status_ &= ~bits;
 }
 
 void MFController::ApplyZero(float averageMv, bool passed) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (passed) {
         sensorOffset_ = averageMv;
         status_ &= ~kZeroFailed;
@@ -162,89 +166,89 @@ void MFController::ApplyZero(float averageMv, bool passed) {
 }
 
 float MFController::SetPoint() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return setPoint_;
 }
 float MFController::FullScaleLpm() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return fullScale_;
 }
 uint32_t MFController::Status() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return status_;
 }
 int MFController::Precision() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return table_.YPrecision();
 }
 uint16_t MFController::GroupFlags() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return groupFlags_;
 }
 float MFController::Slope() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return slope_;
 }
 float MFController::Offset() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return offset_;
 }
 float MFController::SensorOffsetMv() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return sensorOffset_;
 }
 float MFController::FailedZeroMv() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return failedZero_;
 }
 int MFController::PressureCount() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return pressureCount_;
 }
 
 void MFController::SetGroupFlags(uint16_t flags) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     groupFlags_ = flags;
 }
 void MFController::SetSlope(float slope) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     slope_ = slope;
 }
 void MFController::SetOffset(float lpm) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     offset_ = lpm;
 }
 void MFController::SetSensorOffsetMv(float mv) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     sensorOffset_ = mv;
 }
 void MFController::SetPrecision(int decimals) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     table_.SetYPrecision(std::clamp(decimals, 0, kMaxPrecision));
 }
 
 void MFController::SetFullScaleLpm(float lpm) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     fullScale_ = lpm;
     RebuildDefaultTableLocked();
 }
 
-LITable MFController::Table() const {
-    SemaphoreLock hold(lock_);
-    LITable copy;
+io::LITable MFController::Table() const {
+    framework::SemaphoreLock hold(lock_);
+    io::LITable copy;
     copy.CopyFrom(table_);
     return copy;
 }
 
-void MFController::SetTable(const LITable& table) {
-    SemaphoreLock hold(lock_);
+void MFController::SetTable(const io::LITable& table) {
+    framework::SemaphoreLock hold(lock_);
     table_.CopyFrom(table);
 }
 
-void MFController::Serialize(Archive& archive) {
-    SemaphoreLock hold(lock_);
+void MFController::Serialize(framework::Archive& archive) {
+    framework::SemaphoreLock hold(lock_);
     if (archive.IsStoring()) {
-        NamedObject::Serialize(archive);
+        framework::NamedObject::Serialize(archive);
         table_.Serialize(archive);
         archive.WriteU16(groupFlags_);
         archive.WriteFloat(fullScale_);
@@ -253,9 +257,9 @@ void MFController::Serialize(Archive& archive) {
         archive.WriteFloat(sensorOffset_);
         return;
     }
-    NamedObject identity;
+    framework::NamedObject identity;
     identity.Serialize(archive);
-    LITable table;
+    io::LITable table;
     table.CopyFrom(table_);
     table.Serialize(archive);
     const uint16_t groupFlags = archive.ReadU16();

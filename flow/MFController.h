@@ -10,14 +10,22 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace io {
 class AnaInChannel;
+} // namespace io
+namespace io {
 class AnaOutChannel;
+} // namespace io
+namespace io {
 class DigOutChannel;
+} // namespace io
 
 namespace flow {
 
-class MFController : public NamedObject {
+class MFController : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 32021;
 
@@ -43,32 +51,33 @@ public:
     // Where the controller meets the hardware. Any of them may be missing:
     // no drive is written, the flow signal reads 0 mV, the pressure NaN.
     struct Signals {
-        AnaOutChannel* drive = nullptr;
-        AnaInChannel* flowInput = nullptr;
-        DigOutChannel* valve = nullptr;   // opened by the table editor
-        std::function<float()> pressure;  // PSIG
-        float driveFullScaleMv = 5000.0f; // the drive channel's full scale
+        io::AnaOutChannel* drive = nullptr;
+        io::AnaInChannel* flowInput = nullptr;
+        io::DigOutChannel* valve = nullptr; // opened by the table editor
+        std::function<float()> pressure;    // PSIG
+        float driveFullScaleMv = 5000.0f;   // the drive channel's full scale
     };
 
     // `lock` is the list's "MFCL"; `resourceTable` (may be null) gives the
     // names, labels, limits and flags of the table, whose points are then
     // replaced by the default linear table.
-    MFController(uint16_t code, const EString& name, uint16_t groupFlags, float fullScaleLpm,
-                 const LITable* resourceTable, Signals signals, AMXSemaphore& lock);
+    MFController(uint16_t code, const framework::EString& name, uint16_t groupFlags,
+                 float fullScaleLpm, const io::LITable* resourceTable, Signals signals,
+                 framework::AMXSemaphore& lock);
 
     // On: "%S F=%0.*f/%0.*f,P=%0.2f" (set-point, measured flow, pressure);
     // off: "%S F=OFF, P=%0.2f PSIG". The measured flow is corrected with
     // the flow factor of SetFlowFactorSource.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // "%S:%0.*f LPM": name and full scale.
-    EString MenuText(uint32_t flags) const;
+    framework::EString MenuText(uint32_t flags) const;
     // Loading reads the NamedObject part but keeps this controller's class,
     // code and names; the table, the group flags and the four properties
     // are taken only when read whole.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     // The front panel's "MFC PROPERTIES" of this controller.
     bool CanEdit() const override { return true; }
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // Requests `lpm` (divided by `flowFactor` with flow correction). Returns
     // false when the drive cannot be computed (a zero slope or flow factor,
@@ -116,8 +125,8 @@ public:
     // A new range rebuilds the default table.
     void SetFullScaleLpm(float lpm);
     // The table (copied under the lock).
-    LITable Table() const;
-    void SetTable(const LITable& table);
+    io::LITable Table() const;
+    void SetTable(const io::LITable& table);
 
     // The current source's flow factor for Describe (1.0 without one).
     void SetFlowFactorSource(std::function<float()> source) { flowFactor_ = std::move(source); }
@@ -134,8 +143,8 @@ private:
 
     Signals signals_;
     std::function<float()> flowFactor_;
-    AMXSemaphore& lock_;
-    LITable table_;
+    framework::AMXSemaphore& lock_;
+    io::LITable table_;
     uint16_t groupFlags_;
     uint32_t status_ = 0;
     int pressureCount_ = 0;

@@ -36,23 +36,24 @@ constexpr WarningBit kWarningBits[] = {
 // Holds a semaphore taken elsewhere until the scope ends.
 class Held {
 public:
-    explicit Held(AMXSemaphore& s) : s_(s) {}
+    explicit Held(framework::AMXSemaphore& s) : s_(s) {}
     ~Held() { s_.Release(); }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
 private:
-    AMXSemaphore& s_;
+    framework::AMXSemaphore& s_;
 };
 
 } // namespace
 
-MFCIterator::MFCIterator(DoubleList* list, uint16_t mask) : DoubleListIterator(list), mask_(mask) {
+MFCIterator::MFCIterator(framework::DoubleList* list, uint16_t mask)
+    : framework::DoubleListIterator(list), mask_(mask) {
     First();
 }
 
 bool MFCIterator::Accept(void* item) const {
-    auto* c = static_cast<MFController*>(static_cast<RootObject*>(item));
+    auto* c = static_cast<MFController*>(static_cast<framework::RootObject*>(item));
     return c->InGroup(mask_);
 }
 
@@ -63,21 +64,21 @@ MFControllerList::MFControllerList(Environment environment) : env_(std::move(env
 MFControllerList::~MFControllerList() = default;
 
 MFController* MFControllerList::AddController(MFController* controller) {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     controller->SetFlowFactorSource([this] { return FlowFactor(); });
     Append(controller);
     return controller;
 }
 
 MFController* MFControllerList::Find(uint16_t code) const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     for (MFController* c : Members<MFController>())
         if (c->Id() == code) return c;
     return nullptr;
 }
 
 MFController* MFControllerList::FirstOf(uint16_t mask) const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     MFCIterator it(const_cast<MFControllerList*>(this), mask);
     return it.FirstController();
 }
@@ -124,7 +125,7 @@ void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
     std::vector<MFController*> idle;
     float remaining;
     {
-        SemaphoreLock hold(listLock_);
+        framework::SemaphoreLock hold(listLock_);
         // A request that is no number goes to no controller.
         remaining = Distribute(mask, finite ? lpm : 0.0f, shares, idle);
         for (MFController* c : idle)
@@ -137,7 +138,7 @@ void MFControllerList::RequestFlow(uint16_t mask, float lpm) {
         c->SetFlow(share, factor);
     bool fault;
     {
-        SemaphoreLock hold(listLock_);
+        framework::SemaphoreLock hold(listLock_);
         uint32_t status = shares.empty() || !finite ? kFlowFault : 0;
         if (remaining > kLeastFlow) status |= kFlowFault;
         fault = AnyArithmeticFault();
@@ -163,7 +164,7 @@ void MFControllerList::AllOff() {
 void MFControllerList::Off(uint16_t mask) {
     std::vector<MFController*> members;
     {
-        SemaphoreLock hold(listLock_);
+        framework::SemaphoreLock hold(listLock_);
         MFCIterator it(this, mask);
         for (MFController* c = it.FirstController(); c; c = it.NextController()) {
             c->arithmeticFault = false;
@@ -234,7 +235,7 @@ void MFControllerList::CheckPressures() {
 }
 
 bool MFControllerList::PressureWarningActive() const {
-    const AppStatusFlag* f = status::WarningFlag(status::Warning::MfcPress);
+    const status::AppStatusFlag* f = status::WarningFlag(status::Warning::MfcPress);
     return f && f->IsActive();
 }
 
@@ -243,32 +244,32 @@ bool MFControllerList::PressureWarningActive() const {
 void MFControllerList::UpdateWarnings() {
     uint32_t combined;
     {
-        SemaphoreLock hold(listLock_);
+        framework::SemaphoreLock hold(listLock_);
         combined = flowStatus_;
         for (MFController* c : Members<MFController>())
             combined |= c->Status();
     }
     for (const WarningBit& w : kWarningBits)
-        if (AppStatusFlag* f = status::WarningFlag(w.warning))
+        if (status::AppStatusFlag* f = status::WarningFlag(w.warning))
             f->SetCondition((combined & w.bit) != 0);
 }
 
 void MFControllerList::ClearWarningBit(uint32_t bit) {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     flowStatus_ &= ~bit;
     for (MFController* c : Members<MFController>())
         c->ClearStatus(bit);
 }
 
 uint32_t MFControllerList::FlowStatus() const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     return flowStatus_;
 }
 
 // ---- Zero calibration ----
 
 ZeroCalResult MFControllerList::ZeroCalibrate(ZeroCalKind kind, const DwellWait& wait) {
-    if (editLock_.AcquireWait(kEditTimeoutMs) != amx::kOk) return ZeroCalResult::Busy;
+    if (editLock_.AcquireWait(kEditTimeoutMs) != framework::amx::kOk) return ZeroCalResult::Busy;
     Held edit(editLock_);
     if (kind == ZeroCalKind::Automatic && !AutoCalibrationDue()) return ZeroCalResult::NotDue;
     cancel_.Clear(kCancelEvent);
@@ -283,7 +284,8 @@ void MFControllerList::CancelZeroCalibration() {
 
 bool MFControllerList::Dwell(const DwellWait& wait, int ms) {
     if (wait) return wait(ms);
-    return cancel_.Wait(kCancelEvent, false, ms) == amx::kTimeout && kernel::IsRunning();
+    return cancel_.Wait(kCancelEvent, false, ms) == framework::amx::kTimeout &&
+           framework::kernel::IsRunning();
 }
 
 // Flow at full scale, then none, each for the dwell, with the inlet
@@ -293,11 +295,11 @@ bool MFControllerList::RunZeroCalibration(ZeroCalKind kind, const DwellWait& wai
     int dwellMs;
     float limitPercent;
     {
-        SemaphoreLock hold(listLock_);
+        framework::SemaphoreLock hold(listLock_);
         dwellMs = autoCalDwell_ * 1000;
         limitPercent = autoCalLimit_;
     }
-    DigOutChannel* valve = env_.inputValve;
+    io::DigOutChannel* valve = env_.inputValve;
     if (valve) {
         valve->setState(false, 1, false);
         valve->selectSource(1);
@@ -320,13 +322,14 @@ bool MFControllerList::RunZeroCalibration(ZeroCalKind kind, const DwellWait& wai
         if ((c->Status() & MFController::kZeroFailed) == 0) {
             anyPassed = true;
         } else if (kind == ZeroCalKind::Manual && env_.show) {
-            EString text;
-            FormatText(text, ids::text::kCalFailed, 0, c->PrimaryName(), c->FailedZeroMv());
+            framework::EString text;
+            framework::FormatText(text, ids::text::kCalFailed, 0, c->PrimaryName(),
+                                  c->FailedZeroMv());
             env_.show(text, kCalFailedSeconds);
         }
     }
     if (anyPassed && fs_) Store(*fs_, kind == ZeroCalKind::Manual);
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     if (autoCal_.IsRunning()) autoCal_.Start();
     return true;
 }
@@ -341,82 +344,82 @@ void MFControllerList::CheckZero(MFController& c, float limitPercent) {
 }
 
 bool MFControllerList::AutoCalibrationDue() const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     return autoCal_.IsRunning() && autoCal_.Minutes() >= autoCalPeriod_;
 }
 
 bool MFControllerList::AutoCalEnabled() const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     return autoCal_.IsRunning();
 }
 
 void MFControllerList::SetAutoCalEnabled(bool on) {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     if (on && !autoCal_.IsRunning()) autoCal_.Start();
     if (!on) autoCal_.Stop();
 }
 
 void MFControllerList::RestartAutoCalClock() {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     if (autoCal_.IsRunning()) autoCal_.Start();
 }
 
 float MFControllerList::AutoCalPeriodMinutes() const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     return autoCalPeriod_;
 }
 
 int MFControllerList::AutoCalDwellSeconds() const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     return autoCalDwell_;
 }
 
 float MFControllerList::AutoCalLimitPercent() const {
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     return autoCalLimit_;
 }
 
 bool MFControllerList::SetAutoCalPeriodMinutes(float minutes) {
     if (!(minutes >= 1.0f && minutes <= 10080.0f)) return false;
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     autoCalPeriod_ = minutes;
     return true;
 }
 
 bool MFControllerList::SetAutoCalDwellSeconds(int seconds) {
     if (seconds < 1 || seconds > 120) return false;
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     autoCalDwell_ = seconds;
     return true;
 }
 
 bool MFControllerList::SetAutoCalLimitPercent(float percent) {
     if (!(percent >= 1.0f && percent <= 10.0f)) return false;
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     autoCalLimit_ = percent;
     return true;
 }
 
 // ---- The stored properties ----
 
-EString MFControllerList::RecordName() const {
+framework::EString MFControllerList::RecordName() const {
     return storage::KeyedRecordName("CONFIG", "MFC", MemberIdChecksum(),
                                     static_cast<uint16_t>(kRecordVersion));
 }
 
-void MFControllerList::StoreTo(Archive& archive) {
-    SemaphoreLock hold(listLock_);
+void MFControllerList::StoreTo(framework::Archive& archive) {
+    framework::SemaphoreLock hold(listLock_);
     archive.WriteU8(autoCal_.IsRunning() ? 1 : 0);
     archive.WriteFloat(autoCalPeriod_);
     archive.WriteU16(static_cast<uint16_t>(autoCalDwell_));
     archive.WriteFloat(autoCalLimit_);
-    RootObjectList::Serialize(archive);
+    framework::RootObjectList::Serialize(archive);
 }
 
 // Settings outside their edit ranges keep the current ones; the list's
 // class id is read and skipped, and only as many controllers are read as
 // both the record and the list hold.
-void MFControllerList::LoadFrom(Archive& archive) {
+void MFControllerList::LoadFrom(framework::Archive& archive) {
     const uint8_t enabled = archive.ReadU8();
     const float period = archive.ReadFloat();
     const int dwell = archive.ReadU16();
@@ -429,7 +432,7 @@ void MFControllerList::LoadFrom(Archive& archive) {
     archive.ReadU16();
     const int count = archive.ReadU16();
     if (archive.HasError()) return;
-    SemaphoreLock hold(listLock_);
+    framework::SemaphoreLock hold(listLock_);
     int i = 0;
     for (MFController* c : Members<MFController>()) {
         if (i++ >= count) break;
@@ -438,15 +441,16 @@ void MFControllerList::LoadFrom(Archive& archive) {
     }
 }
 
-bool MFControllerList::Load(FileSystem& fs) {
+bool MFControllerList::Load(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, RecordName());
-    return record.Load([this](SerialArchive& a) { LoadFrom(a); }) == 0;
+    return record.Load([this](storage::SerialArchive& a) { LoadFrom(a); }) == 0;
 }
 
-bool MFControllerList::Store(FileSystem& fs, bool announce) {
-    if (announce && env_.show) env_.show(LookupText(ids::text::kStoringMfc, 0), kStoringSeconds);
+bool MFControllerList::Store(storage::FileSystem& fs, bool announce) {
+    if (announce && env_.show)
+        env_.show(framework::LookupText(ids::text::kStoringMfc, 0), kStoringSeconds);
     storage::ConfigRecord record(fs, RecordName());
-    return record.Save([this](SerialArchive& a) { StoreTo(a); }) == 0;
+    return record.Save([this](storage::SerialArchive& a) { StoreTo(a); }) == 0;
 }
 
 } // namespace flow

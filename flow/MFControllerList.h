@@ -16,9 +16,15 @@
 #include <utility>
 #include <vector>
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace io {
 class DigOutChannel;
+} // namespace io
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace flow {
 
@@ -33,9 +39,9 @@ constexpr uint16_t kCal1 = 6;    // "CAL1" alone
 } // namespace group
 
 // Walks the controllers of one group.
-class MFCIterator : public DoubleListIterator {
+class MFCIterator : public framework::DoubleListIterator {
 public:
-    MFCIterator(DoubleList* list, uint16_t mask);
+    MFCIterator(framework::DoubleList* list, uint16_t mask);
     bool Accept(void* item) const override;
     MFController* FirstController() { return static_cast<MFController*>(First()); }
     MFController* NextController() { return static_cast<MFController*>(Next()); }
@@ -53,7 +59,7 @@ enum class ZeroCalResult {
     Done,      // every controller checked (some may have failed)
 };
 
-class MFControllerList : public NamedObjectList {
+class MFControllerList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 10918;
     static constexpr int kRecordVersion = 3;
@@ -74,9 +80,9 @@ public:
         // false when there are none (nothing is supervised).
         std::function<bool(float& low, float& high)> pressureLimits;
         // Shows a text on the front panel for some seconds.
-        std::function<void(const EString& text, int seconds)> show;
+        std::function<void(const framework::EString& text, int seconds)> show;
         // Closed in its override bank while the controllers are zeroed.
-        DigOutChannel* inputValve = nullptr;
+        io::DigOutChannel* inputValve = nullptr;
     };
     // How a zero calibration waits out a dwell: returns false to abandon
     // the calibration (a new action arrived).
@@ -141,22 +147,22 @@ public:
     void RestartAutoCalClock();
 
     // The record: "CONFIG/N480 MFC-%04x", keyed by the controllers' codes.
-    EString RecordName() const;
+    framework::EString RecordName() const;
     // The record body: auto-calibration settings, then the list image with
     // each controller's properties. Loading takes what it can read whole.
-    void StoreTo(Archive& archive);
-    void LoadFrom(Archive& archive);
+    void StoreTo(framework::Archive& archive);
+    void LoadFrom(framework::Archive& archive);
     // On the volume of `fs`; false when the record is missing or damaged
     // (what was read whole is kept) or could not be written.
-    bool Load(FileSystem& fs);
+    bool Load(storage::FileSystem& fs);
     // Shows "STORING MFC PROPERTIES" when `announce` is set.
-    bool Store(FileSystem& fs, bool announce);
+    bool Store(storage::FileSystem& fs, bool announce);
     // The file system of Store calls made by the list itself.
-    void SetStorage(FileSystem* fs) { fs_ = fs; }
-    FileSystem* Storage() const { return fs_; }
+    void SetStorage(storage::FileSystem* fs) { fs_ = fs; }
+    storage::FileSystem* Storage() const { return fs_; }
 
-    AMXSemaphore& Lock() const { return listLock_; }
-    AMXSemaphore& EditLock() { return editLock_; }
+    framework::AMXSemaphore& Lock() const { return listLock_; }
+    framework::AMXSemaphore& EditLock() { return editLock_; }
     const Environment& Env() const { return env_; }
     float FlowFactor() const;
 
@@ -171,14 +177,14 @@ private:
     void CheckZero(MFController& c, float limitPercent);
 
     Environment env_;
-    mutable AMXSemaphore listLock_{"MFCL", AMXSemaphore::kResource};
-    AMXSemaphore editLock_{"MFCM", AMXSemaphore::kResource};
-    AMXEventGroup cancel_{"MFCZ"};
-    FileSystem* fs_ = nullptr;
+    mutable framework::AMXSemaphore listLock_{"MFCL", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore editLock_{"MFCM", framework::AMXSemaphore::kResource};
+    framework::AMXEventGroup cancel_{"MFCZ"};
+    storage::FileSystem* fs_ = nullptr;
 
     // Under "MFCL".
     uint32_t flowStatus_ = 0;
-    Stopwatch autoCal_;
+    framework::Stopwatch autoCal_;
     float autoCalPeriod_ = 30.0f; // minutes
     int autoCalDwell_ = 60;       // seconds
     float autoCalLimit_ = 5.0f;   // percent of the drive full scale

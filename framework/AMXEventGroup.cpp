@@ -2,6 +2,8 @@
 
 #include "framework/KernelStatus.h"
 
+namespace framework {
+
 AMXEventGroup::AMXEventGroup(const char* name, uint32_t initialFlags)
     : name_(name ? name : ""), flags_(initialFlags) {}
 
@@ -34,3 +36,5 @@ int AMXEventGroup::Wait(uint32_t mask, bool all, int timeoutMs, uint32_t* seen) 
     if (seen) *seen = flags_;
     return met() ? amx::kOk : amx::kTimeout;
 }
+
+} // namespace framework

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+namespace framework {
+
 class AMXEventGroup {
 public:
     AMXEventGroup(const char* name, uint32_t initialFlags = 0);
@@ -30,3 +32,5 @@ private:
     uint32_t flags_;
     kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };
+
+} // namespace framework

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace framework {
+
 namespace {
 constexpr int kSendLimit = 12; // bytes a checked Send carries
 }
@@ -88,3 +90,5 @@ int AMXMesgExchange::Pending() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(queue_.size());
 }
+
+} // namespace framework

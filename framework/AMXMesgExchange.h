@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+namespace framework {
+
 class AMXMesgExchange {
 public:
     static constexpr int kPayload = 16;
@@ -50,3 +52,5 @@ private:
     std::deque<Record> queue_;
     kernel::detail::StopWakeHook stopHook_{mutex_, {&cv_}};
 };
+
+} // namespace framework

@@ -3,6 +3,8 @@
 #include "framework/KernelStatus.h"
 #include "platform/DebugOutput.h"
 
+namespace framework {
+
 namespace {
 constexpr size_t kMaxNameLength = 14;
 }
@@ -87,3 +89,5 @@ bool AMXSemaphore::OwnedByCaller() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return owner_ == std::this_thread::get_id();
 }
+
+} // namespace framework

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+namespace framework {
+
 class AMXSemaphore {
 public:
     static constexpr int kResource = -1;
@@ -59,3 +61,5 @@ public:
 private:
     AMXSemaphore& sem_;
 };
+
+} // namespace framework

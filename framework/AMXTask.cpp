@@ -10,6 +10,8 @@
 #include <exception>
 #include <string>
 
+namespace framework {
+
 namespace {
 
 constexpr int kPending = 1;
@@ -269,3 +271,5 @@ AMXTask* AMXTask::CurrentTask() {
     State* s = CurrentState();
     return s ? s->owner.load() : nullptr;
 }
+
+} // namespace framework

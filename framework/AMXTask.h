@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+namespace framework {
+
 // What the entry procedure receives: nothing (a Start), or a message.
 class TaskMessage {
 public:
@@ -94,3 +96,5 @@ private:
     std::mutex control_; // serialises Start, Stop and destruction
     platform::Thread thread_;
 };
+
+} // namespace framework

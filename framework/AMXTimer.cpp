@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace framework {
+
 namespace {
 
 constexpr int kArmAttempts = 3;
@@ -208,3 +210,5 @@ void DeliverTimerExpiry(const TimerExpiry& expiry) {
 }
 
 } // namespace kernel::detail
+
+} // namespace framework

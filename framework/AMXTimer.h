@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 
+namespace framework {
+
 class AMXTimer : public RootObject {
 public:
     static constexpr uint16_t kClassId = 23904;
@@ -66,3 +68,5 @@ private:
     uint64_t armId_ = 0; // 0: not armed
     mutable std::mutex lock_;
 };
+
+} // namespace framework

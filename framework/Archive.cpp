@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace framework {
+
 void Archive::WriteU8(uint8_t v) {
     WriteBytes(&v, 1);
 }
@@ -66,3 +68,5 @@ bool Archive::ReadBool() {
 void Archive::ReadString(EString& s) {
     s.Load(*this);
 }
+
+} // namespace framework

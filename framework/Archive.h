@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class EString;
 
 class Archive {
@@ -48,3 +50,5 @@ public:
 private:
     int mode_ = kCreateMembers;
 };
+
+} // namespace framework

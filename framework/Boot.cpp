@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+namespace framework {
+
 namespace {
 
 struct BootState {
@@ -233,3 +235,5 @@ int StepCounter() {
 }
 
 } // namespace boot
+
+} // namespace framework

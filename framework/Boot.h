@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+namespace framework {
+
 // The module initialisation steps, in boot order.
 enum class BootStep : int {
     Storage = 1,
@@ -122,3 +124,5 @@ void SetWatchdogStrobing(bool on);
 int StepCounter();
 
 } // namespace boot
+
+} // namespace framework

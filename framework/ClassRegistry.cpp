@@ -1,5 +1,7 @@
 #include "framework/ClassRegistry.h"
 
+namespace framework {
+
 ClassRegistry::ClassRegistry(int size) : slots_(static_cast<size_t>(size > 0 ? size : 1)) {}
 
 int ClassRegistry::ProbeStep(uint16_t id) const {
@@ -46,3 +48,5 @@ RootObject* ClassRegistry::Create(uint16_t id) const {
     const ClassInfo* e = Find(id);
     return e && e->factory ? e->factory() : nullptr;
 }
+
+} // namespace framework

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace framework {
+
 class RootObject;
 
 using ObjectFactory = RootObject* (*)();
@@ -32,3 +34,5 @@ private:
     int ProbeStep(uint16_t id) const;
     std::vector<ClassInfo> slots_;
 };
+
+} // namespace framework

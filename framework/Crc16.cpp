@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace framework {
+
 namespace {
 
 constexpr std::array<uint16_t, 256> MakeTable() {
@@ -42,3 +44,5 @@ uint8_t ByteSum(const void* data, size_t length) {
         sum = static_cast<uint8_t>(sum + p[i]);
     return sum;
 }
+
+} // namespace framework

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace framework {
+
 class Crc16 {
 public:
     Crc16() = default;
@@ -19,3 +21,5 @@ private:
 };
 
 uint8_t ByteSum(const void* data, size_t length);
+
+} // namespace framework

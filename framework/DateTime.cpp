@@ -12,6 +12,8 @@
 #include "ids/TextStrings.h"
 #include "platform/Clock.h"
 
+namespace framework {
+
 namespace {
 
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -366,3 +368,5 @@ bool DateTime::EditDateTime(const EString& prompt, bool editDate, bool editTime,
     if (editTime && !EditFields(*p, prompt, false, earliest, latest)) return editDate;
     return true;
 }
+
+} // namespace framework

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 namespace panel {
 class Services;
 }
@@ -77,3 +79,5 @@ private:
     bool valid_ = true;
     bool editing_ = false;
 };
+
+} // namespace framework

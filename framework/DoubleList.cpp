@@ -1,5 +1,7 @@
 #include "framework/DoubleList.h"
 
+namespace framework {
+
 DoubleList::~DoubleList() {
     Clear();
 }
@@ -85,3 +87,5 @@ void DoubleList::Clear() {
     count_ = 0;
     ++generation_;
 }
+
+} // namespace framework

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 struct DoubleListNode {
     DoubleListNode* prev = nullptr;
     DoubleListNode* next = nullptr;
@@ -38,3 +40,5 @@ private:
     int count_ = 0;
     uint32_t generation_ = 0;
 };
+
+} // namespace framework

@@ -1,5 +1,7 @@
 #include "framework/DoubleListIterator.h"
 
+namespace framework {
+
 DoubleListIterator::DoubleListIterator(DoubleList* list, bool mayStandPastEnd)
     : list_(list), pastEnd_(mayStandPastEnd) {
     First();
@@ -179,3 +181,5 @@ DoubleListIteratorFunc::DoubleListIteratorFunc(DoubleList* list, Predicate pred,
 bool DoubleListIteratorFunc::Accept(void* item) const {
     return pred_ && item && pred_(item);
 }
+
+} // namespace framework

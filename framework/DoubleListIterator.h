@@ -4,6 +4,8 @@
 
 #include "framework/DoubleList.h"
 
+namespace framework {
+
 class DoubleListIterator {
 public:
     struct Position {
@@ -59,3 +61,5 @@ public:
 private:
     Predicate pred_;
 };
+
+} // namespace framework

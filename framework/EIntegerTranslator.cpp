@@ -1,5 +1,7 @@
 #include "framework/EIntegerTranslator.h"
 
+namespace framework {
+
 EIntegerTranslator::EIntegerTranslator(const Pair* pairs, int count, int32_t defaultValue)
     : default_(defaultValue) {
     SetClassId(kClassId);
@@ -27,3 +29,5 @@ int32_t EIntegerTranslator::Translate(int32_t key) const {
     }
     return default_;
 }
+
+} // namespace framework

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace framework {
+
 class EIntegerTranslator : public RootObject {
 public:
     static constexpr uint16_t kClassId = 29719;
@@ -20,3 +22,5 @@ private:
     std::vector<Pair> table_;
     int32_t default_;
 };
+
+} // namespace framework

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
+
 namespace {
 
 char UpperAscii(char c) {
@@ -510,3 +512,5 @@ bool EString::EditText(const EString& prompt, const char* charset, uint32_t opti
     *this = text;
     return true;
 }
+
+} // namespace framework

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace framework {
+
 class Archive;
 
 class EString {
@@ -111,3 +113,5 @@ private:
     char builtin_[1] = {0};
     bool caseSensitive_ = false;
 };
+
+} // namespace framework

@@ -5,6 +5,8 @@
 
 #include "framework/EString.h"
 
+namespace framework {
+
 class EditContext {
 public:
     EditContext() = default;
@@ -19,3 +21,5 @@ private:
     EString label_;
     bool hasLabel_ = false;
 };
+
+} // namespace framework

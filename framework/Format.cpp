@@ -22,6 +22,8 @@
 // ---------------------------------------------------------------------------
 // FormatArg
 
+namespace framework {
+
 int32_t FormatArg::AsInt() const {
     return static_cast<int32_t>(AsUInt());
 }
@@ -618,3 +620,5 @@ EString VersionText() {
 EString OsNameText() {
     return EString("Linux");
 }
+
+} // namespace framework

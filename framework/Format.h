@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace framework {
+
 // One formatter argument. Integers, floats, booleans, characters, C strings
 // and EStrings convert implicitly; a conversion reads the argument the way
 // its directive asks (a float given to %x prints its 32-bit pattern).
@@ -95,3 +97,5 @@ EString FormatBinary(uint32_t value, int minimumDigits, bool mostSignificantFirs
 // "%d.%d.%d bld %d" of 7, 0, 3, 84; and the host system's name.
 EString VersionText();
 EString OsNameText();
+
+} // namespace framework

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 namespace fmtflags {
 constexpr uint32_t kForcePrimary = 0x0001;
 constexpr uint32_t kBrowseInsert = 0x0002;
@@ -18,3 +20,5 @@ constexpr uint32_t kRemoteForm = 0x4000;
 constexpr uint32_t kActualValues = 0x8000;
 constexpr uint32_t kNameChoiceMask = kForcePrimary | kPrimaryName | kAlternateName;
 } // namespace fmtflags
+
+} // namespace framework

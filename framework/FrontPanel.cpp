@@ -1,5 +1,7 @@
 #include "framework/FrontPanel.h"
 
+namespace framework {
+
 namespace panel {
 namespace {
 constinit ModuleSlot<Services> gSlot;
@@ -14,3 +16,5 @@ Services* Get() {
 }
 
 } // namespace panel
+
+} // namespace framework

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class TextOutput;
 
 namespace panel {
@@ -61,3 +63,5 @@ ModuleSlot<Services>& ServicesSlot();
 Services* Get();
 
 } // namespace panel
+
+} // namespace framework

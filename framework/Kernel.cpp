@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+namespace framework {
+
 namespace kernel {
 namespace {
 
@@ -133,3 +135,5 @@ void RemoveTask(AMXTask* task) {
 
 } // namespace detail
 } // namespace kernel
+
+} // namespace framework

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class AMXTask;
 class NamedObjectList;
 
@@ -34,3 +36,5 @@ void ForEachTask(void (*fn)(AMXTask& task, void* context), void* context);
 int TaskCount();
 
 } // namespace kernel
+
+} // namespace framework

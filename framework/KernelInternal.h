@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class AMXTask;
 
 namespace kernel::detail {
@@ -32,3 +34,5 @@ void StopTimerService();
 void DeliverTimerExpiry(const TimerExpiry& expiry);
 
 } // namespace kernel::detail
+
+} // namespace framework

@@ -1,6 +1,8 @@
 // Status codes and time-out conventions of the task kernel.
 #pragma once
 
+namespace framework {
+
 namespace amx {
 // The kernel calls return these as int.
 enum KernelStatus : int {
@@ -16,3 +18,5 @@ enum KernelStatus : int {
 constexpr int kWaitForever = 0;
 constexpr int kNoWait = -1;
 } // namespace amx
+
+} // namespace framework

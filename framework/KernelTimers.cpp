@@ -12,6 +12,8 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace framework {
+
 namespace kernel::detail {
 namespace {
 
@@ -141,3 +143,5 @@ void StopTimerService() {
 }
 
 } // namespace kernel::detail
+
+} // namespace framework

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace framework {
+
 namespace kernel::detail {
 namespace {
 
@@ -64,3 +66,5 @@ void WakeAllWaiters() {
 }
 
 } // namespace kernel::detail
+
+} // namespace framework

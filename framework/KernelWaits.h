@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <mutex>
 
+namespace framework {
+
 namespace kernel::detail {
 
 bool Running();
@@ -38,3 +40,5 @@ private:
 void WakeAllWaiters();
 
 } // namespace kernel::detail
+
+} // namespace framework

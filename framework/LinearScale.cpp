@@ -1,5 +1,7 @@
 #include "framework/LinearScale.h"
 
+namespace framework {
+
 LinearScale::LinearScale(float slope, float offset) {
     Set(slope, offset);
 }
@@ -25,3 +27,5 @@ void LinearScale::Compose(const LinearScale& inner) {
     slope_ = inner.slope_ * slope_;
     inverse_ = slope_ != 0.0f ? 1.0f / slope_ : 0.0f;
 }
+
+} // namespace framework

@@ -1,6 +1,8 @@
 // LinearScale: y = x * slope + offset, with a cached inverse slope.
 #pragma once
 
+namespace framework {
+
 class LinearScale {
 public:
     LinearScale() = default;
@@ -24,3 +26,5 @@ private:
     float inverse_ = 1.0f;
     float offset_ = 0.0f;
 };
+
+} // namespace framework

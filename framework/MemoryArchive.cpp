@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace framework {
+
 int MemoryArchive::ReadBytes(void* buffer, int length) {
     if (length <= 0 || buffer == nullptr) return 0;
     const size_t avail = pos_ < bytes_.size() ? bytes_.size() - pos_ : 0;
@@ -37,3 +39,5 @@ bool MemoryArchive::SeekRelative(int delta) {
     pos_ = target;
     return true;
 }
+
+} // namespace framework

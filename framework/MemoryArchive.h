@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace framework {
+
 class MemoryArchive : public Archive {
 public:
     MemoryArchive() { SetMode(kStoring); }
@@ -31,3 +33,5 @@ private:
     size_t pos_ = 0;
     bool error_ = false;
 };
+
+} // namespace framework

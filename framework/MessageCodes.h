@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 namespace msgcode {
 
 // Front-panel key exchanges: the kind in the top four bits. kPress | key
@@ -40,3 +42,5 @@ enum : uint16_t { kLampOff = 16, kIdle = 32, kGenerate = 48, kFixedDrive = 64, k
 } // namespace generator
 
 } // namespace msgcode
+
+} // namespace framework

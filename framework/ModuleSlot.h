@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+namespace framework {
+
 template <typename T> class ModuleSlot {
 public:
     constexpr ModuleSlot() = default;
@@ -73,3 +75,5 @@ private:
     T* object_ = nullptr;
     void (*destroy_)(T*) = nullptr;
 };
+
+} // namespace framework

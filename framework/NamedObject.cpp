@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace framework {
+
 namespace {
 std::atomic<uint32_t>& Epoch() {
     static std::atomic<uint32_t> epoch{0};
@@ -108,3 +110,5 @@ void NamedObject::Serialize(Archive& archive) {
         Touch();
     }
 }
+
+} // namespace framework

@@ -4,6 +4,8 @@
 
 #include "framework/RootObject.h"
 
+namespace framework {
+
 class NamedObject : public RootObject {
 public:
     static constexpr uint16_t kClassId = 4757;
@@ -43,3 +45,5 @@ private:
     EString alternate_;
     uint32_t id_ = 0;
 };
+
+} // namespace framework

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace framework {
+
 NamedObjectList::NamedObjectList(Ownership ownership) : RootObjectList(ownership) {
     SetClassId(kClassId);
 }
@@ -156,3 +158,5 @@ bool NamedObjectIterator::Accept(void* item) const {
     if (obj->Level() > maxLevel_) return false;
     return pattern_.IsEmpty() || pattern_.Matches(obj->Name(nameFlags_));
 }
+
+} // namespace framework

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace framework {
+
 class NamedObjectList : public RootObjectList {
 public:
     static constexpr uint16_t kClassId = 20404;
@@ -55,3 +57,5 @@ private:
     int maxLevel_;
     uint32_t nameFlags_;
 };
+
+} // namespace framework

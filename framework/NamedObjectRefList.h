@@ -5,7 +5,11 @@
 
 #include "framework/NamedObjectList.h"
 
+namespace framework {
+
 class NamedObjectRefList : public NamedObjectList {
 public:
     NamedObjectRefList() : NamedObjectList(Ownership::Borrows) {}
 };
+
+} // namespace framework

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace framework {
+
 namespace {
 
 struct FrameworkState {
@@ -63,3 +65,5 @@ const ClassInfo* FindClass(uint16_t id) {
 RootObject* CreateObject(uint16_t id) {
     return Ensure().registry.Create(id);
 }
+
+} // namespace framework

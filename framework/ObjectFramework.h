@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class RootObject;
 
 // Creates "ROOT", the registry (size 97 in the system) and registers the
@@ -23,3 +25,5 @@ RootObject* CreateObject(uint16_t id);
 template <typename T> RootObject* MakeObject() {
     return new T();
 }
+
+} // namespace framework

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace framework {
+
 namespace {
 
 constexpr int kTextLimit = 4000;
@@ -194,3 +196,5 @@ bool ParseOptions(int argc, const char* const* argv, StartupOptions& options, Pa
     }
     return result.stop;
 }
+
+} // namespace framework

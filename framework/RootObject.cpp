@@ -5,6 +5,8 @@
 #include "framework/TextOutput.h"
 #include "ids/TextStrings.h"
 
+namespace framework {
+
 RootObject::~RootObject() = default;
 
 EString RootObject::Describe(uint32_t) const {
@@ -31,3 +33,5 @@ EString RootObject::EditLabel() const {
 bool RootObject::Edit(EditContext*, uint32_t) {
     return false;
 }
+
+} // namespace framework

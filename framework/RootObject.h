@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class Archive;
 class TextOutput;
 class EditContext;
@@ -33,3 +35,5 @@ protected:
 private:
     uint32_t classId_ = 0;
 };
+
+} // namespace framework

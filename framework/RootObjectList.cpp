@@ -10,6 +10,8 @@
 #include "framework/TextLookup.h"
 #include "ids/TextStrings.h"
 
+namespace framework {
+
 RootObjectList::RootObjectList(Ownership ownership) : ownership_(ownership) {
     SetClassId(kClassId);
 }
@@ -216,3 +218,5 @@ uint16_t RootObjectList::MemberClassChecksum() const {
 uint16_t RootObjectList::MemberIdChecksum() const {
     return ChecksumOf(*this, true);
 }
+
+} // namespace framework

@@ -7,6 +7,8 @@
 #include "framework/DoubleListIterator.h"
 #include "framework/RootObject.h"
 
+namespace framework {
+
 // Whether a list deletes its members (when it is cleared or destroyed, or the
 // browser deletes one) or only holds members that others own.
 enum class Ownership { Owns, Borrows };
@@ -80,3 +82,5 @@ private:
     bool BrowseInsert(DoubleListIterator& it);
     bool BrowseDelete(DoubleListIterator& it);
 };
+
+} // namespace framework

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace framework {
+
 inline float SafeDivide(float numerator, float denominator) {
     if (denominator == 0.0f) return NAN;
     const float q = numerator / denominator;
@@ -15,3 +17,5 @@ inline float SafeMultiply(float a, float b) {
     const float p = a * b;
     return std::isinf(p) ? NAN : p;
 }
+
+} // namespace framework

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 struct StartupOptions {
     int cpuType = 0;       // 0 generic PC, 1 AR-B1320
     int displayDevice = 0; // 0 PC display/keyboard, 3 and 5 I2C displays
@@ -35,3 +37,5 @@ bool ParseOptions(int argc, const char* const* argv, StartupOptions& options, Pa
 
 // The two-page usage text for the program name.
 EString UsageText(const char* programName);
+
+} // namespace framework

@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+namespace framework {
+
 void Stopwatch::Start() {
     start_ = platform::TickMs();
     elapsed_ = 0;
@@ -36,3 +38,5 @@ float Stopwatch::Minutes() const {
 float Stopwatch::Milliseconds() const {
     return Seconds() * 1000.0f;
 }
+
+} // namespace framework

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class Stopwatch {
 public:
     void Start();
@@ -20,3 +22,5 @@ private:
     uint32_t elapsed_ = 0;
     bool running_ = false;
 };
+
+} // namespace framework

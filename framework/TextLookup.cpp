@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+namespace framework {
+
 namespace {
 
 std::mutex& LookupMutex() {
@@ -38,3 +40,5 @@ EString LookupText(uint16_t id, uint32_t nameFlags) {
     if (fn != nullptr && fn(context, id, nameFlags, out)) return out;
     return EString("INVALID");
 }
+
+} // namespace framework

@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+namespace framework {
+
 // Returns true and sets `out` when the table holds `id`.
 using TextLookupFn = bool (*)(void* context, uint16_t id, uint32_t nameFlags, EString& out);
 
 void InstallTextLookup(TextLookupFn fn, void* context);
 // The chosen name of text `id`, or "INVALID".
 EString LookupText(uint16_t id, uint32_t nameFlags);
+
+} // namespace framework

@@ -3,6 +3,8 @@
 
 #include "framework/EString.h"
 
+namespace framework {
+
 class TextOutput {
 public:
     virtual ~TextOutput() = default;
@@ -10,3 +12,5 @@ public:
     virtual int Write(const char* data, int length) = 0;
     int WriteText(const EString& text) { return Write(text.c_str(), text.Length()); }
 };
+
+} // namespace framework

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class TimeSpan {
 public:
     TimeSpan() = default;
@@ -22,3 +24,5 @@ private:
     uint32_t minutes_ = 0;
     uint32_t seconds_ = 0;
 };
+
+} // namespace framework

@@ -11,13 +11,15 @@
 #include <cmath>
 #include <cstring>
 
+namespace gas {
+
 namespace {
 
 uint32_t NameFlags(uint32_t flags) {
-    return (flags & concflags::kPrimaryNames) ? fmtflags::kForcePrimary : 0u;
+    return (flags & concflags::kPrimaryNames) ? framework::fmtflags::kForcePrimary : 0u;
 }
 
-void AppendWord(EString& text, const EString& word) {
+void AppendWord(framework::EString& text, const framework::EString& word) {
     if (text.Length() > 0) text += " ";
     text += word;
 }
@@ -64,22 +66,24 @@ int GasConcEntry::Decimals(uint32_t flags) const {
     return static_cast<int>(flags & concflags::kDecimalsMask);
 }
 
-EString GasConcEntry::Text(uint32_t flags) const {
-    EString text;
+framework::EString GasConcEntry::Text(uint32_t flags) const {
+    framework::EString text;
     const uint32_t names = NameFlags(flags);
     if ((flags & (concflags::kShowValue | concflags::kShowUnit)) && !gas::IsValueless(gas)) {
         if (flags & concflags::kShowValue)
-            text = FormatString("%.*f", Decimals(flags), ValueInOwnUnit());
+            text = framework::FormatString("%.*f", Decimals(flags), ValueInOwnUnit());
         if (flags & concflags::kShowUnit) {
             const EUnitDesc* u = gas::FindUnit(unit);
-            AppendWord(text, u ? u->Name(names) : LookupText(ids::text::kInvalid, names));
+            AppendWord(text,
+                       u ? u->Name(names) : framework::LookupText(ids::text::kInvalid, names));
         }
     }
     if (flags & concflags::kShowGas) {
         const EGasDesc* g = gas::FindGas(gas);
-        AppendWord(text, g ? g->Name(names) : LookupText(ids::text::kInvalid, names));
+        AppendWord(text, g ? g->Name(names) : framework::LookupText(ids::text::kInvalid, names));
     }
-    if (flags & concflags::kDuringGpt) AppendWord(text, LookupText(ids::text::kDuringGpt, names));
+    if (flags & concflags::kDuringGpt)
+        AppendWord(text, framework::LookupText(ids::text::kDuringGpt, names));
     return text;
 }
 
@@ -152,8 +156,8 @@ float EGasConc::TotalInUnit(int32_t unit) const {
     return std::isinf(total) ? NAN : total;
 }
 
-EString EGasConc::Text(uint32_t flags) const {
-    EString text = first_.Text(flags);
+framework::EString EGasConc::Text(uint32_t flags) const {
+    framework::EString text = first_.Text(flags);
     for (const GasConcEntry& e : more_) {
         text += ", ";
         text += e.Text(flags);
@@ -161,7 +165,7 @@ EString EGasConc::Text(uint32_t flags) const {
     return text;
 }
 
-void EGasConc::Serialize(Archive& archive) {
+void EGasConc::Serialize(framework::Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(Count()));
         archive.WriteFloat(first_.value);
@@ -194,3 +198,5 @@ void EGasConc::Serialize(Archive& archive) {
 bool EGasConc::operator==(const EGasConc& o) const {
     return first_ == o.first_ && more_ == o.more_;
 }
+
+} // namespace gas

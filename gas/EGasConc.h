@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace framework {
 class Archive;
+} // namespace framework
+
+namespace gas {
 
 // Option bits of the concentration texts.
 namespace concflags {
@@ -41,7 +45,7 @@ struct GasConcEntry {
     float ValueInOwnUnit() const { return ValueInUnit(unit); }
     // Adds the other's mole fraction when it is for the same gas.
     void Accumulate(const GasConcEntry& other);
-    EString Text(uint32_t flags) const;
+    framework::EString Text(uint32_t flags) const;
     // The decimals the text flags choose for this entry's value.
     int Decimals(uint32_t flags) const;
 };
@@ -75,10 +79,10 @@ public:
     void Remove(int32_t gas);
     float TotalInUnit(int32_t unit) const;
     // The entries' texts joined by ", ".
-    EString Text(uint32_t flags) const;
+    framework::EString Text(uint32_t flags) const;
     // count (u16); first entry: value f32, unit u16, gas u16; then the
     // others as value f32, unit u32, gas u32. A damaged form changes nothing.
-    void Serialize(Archive& archive);
+    void Serialize(framework::Archive& archive);
     bool operator==(const EGasConc& o) const;
 
 private:
@@ -87,3 +91,5 @@ private:
 };
 
 bool operator==(const GasConcEntry& a, const GasConcEntry& b);
+
+} // namespace gas

@@ -14,12 +14,11 @@
 
 namespace gas {
 
-AMXSemaphore& GasLock() {
-    static AMXSemaphore* const lock = new AMXSemaphore("GASD", AMXSemaphore::kResource);
+framework::AMXSemaphore& GasLock() {
+    static framework::AMXSemaphore* const lock =
+        new framework::AMXSemaphore("GASD", framework::AMXSemaphore::kResource);
     return *lock;
 }
-
-} // namespace gas
 
 namespace {
 
@@ -35,11 +34,11 @@ float Finite(float v) {
 // A listing number rounded from the float's exact value, as a host prints
 // it: the single-precision steps of %f lose the last digit's rounding at
 // six decimals (30.0061 would list as 30.006099).
-EString Fixed(float v, int decimals) {
-    if (!std::isfinite(v)) return FloatToText(v, 0, decimals);
+framework::EString Fixed(float v, int decimals) {
+    if (!std::isfinite(v)) return framework::FloatToText(v, 0, decimals);
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
-    return EString(text);
+    return framework::EString(text);
 }
 
 } // namespace
@@ -50,29 +49,30 @@ EGasDesc::EGasDesc() {
 }
 
 EGasDesc::EGasDesc(const char* name, uint16_t code, float molarMass, float flowFactor, bool enabled)
-    : NamedObject(name, code), molarMass_(molarMass), flowFactor_(flowFactor), enabled_(enabled) {
+    : framework::NamedObject(name, code), molarMass_(molarMass), flowFactor_(flowFactor),
+      enabled_(enabled) {
     SetClassId(kClassId);
     UpdateDensity();
 }
 
-EString EGasDesc::Describe(uint32_t flags) const {
-    SemaphoreLock lock(gas::GasLock());
-    if (flags & fmtflags::kForcePrimary) {
-        EString text =
-            FormatString("GASNAME \"%S\" %#06x %S %S", PrimaryName(), static_cast<unsigned>(Id()),
-                         Fixed(molarMass_, 6), Fixed(flowFactor_, 3));
+framework::EString EGasDesc::Describe(uint32_t flags) const {
+    framework::SemaphoreLock lock(gas::GasLock());
+    if (flags & framework::fmtflags::kForcePrimary) {
+        framework::EString text = framework::FormatString(
+            "GASNAME \"%S\" %#06x %S %S", PrimaryName(), static_cast<unsigned>(Id()),
+            Fixed(molarMass_, 6), Fixed(flowFactor_, 3));
         if (!enabled_) text += " DISABLE";
         return text;
     }
-    if (!enabled_) return LookupText(ids::text::kDisabled, flags);
-    EString text;
-    FormatText(text, ids::text::kGasMass, flags, Name(flags), molarMass_);
+    if (!enabled_) return framework::LookupText(ids::text::kDisabled, flags);
+    framework::EString text;
+    framework::FormatText(text, ids::text::kGasMass, flags, Name(flags), molarMass_);
     return text;
 }
 
-void EGasDesc::Serialize(Archive& archive) {
-    SemaphoreLock lock(gas::GasLock());
-    NamedObject::Serialize(archive);
+void EGasDesc::Serialize(framework::Archive& archive) {
+    framework::SemaphoreLock lock(gas::GasLock());
+    framework::NamedObject::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteFloat(molarMass_);
         archive.WriteFloat(flowFactor_);
@@ -90,23 +90,24 @@ void EGasDesc::Serialize(Archive& archive) {
 }
 
 void EGasDesc::UpdateDensity() {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     density_ =
-        Finite(SafeDivide(pressure_, kGasConstant * (kKelvinOffset + temperature_)) * molarMass_);
+        Finite(framework::SafeDivide(pressure_, kGasConstant * (kKelvinOffset + temperature_)) *
+               molarMass_);
 }
 
 EGasDesc::Snapshot EGasDesc::GetSnapshot() const {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     return {molarMass_, diluentMolarMass_, density_};
 }
 
 float EGasDesc::MassFraction(float x, float molarMass, float diluentMolarMass) {
     const float mass = molarMass * x;
-    return SafeDivide(mass, mass + diluentMolarMass * (1.0f - x));
+    return framework::SafeDivide(mass, mass + diluentMolarMass * (1.0f - x));
 }
 
 float EGasDesc::MoleFraction(float w, float molarMass, float diluentMolarMass) {
-    const float d = SafeDivide(w, molarMass);
+    const float d = framework::SafeDivide(w, molarMass);
     if (std::isnan(d)) return NAN;
     const float e = d * (molarMass - diluentMolarMass);
     const float k = d * diluentMolarMass;
@@ -168,11 +169,11 @@ float EGasDesc::FromUnit(float v, int unit) const {
     case gas::unit::kPPT:
         return Finite(v * 0.001f);
     case gas::unit::kUGM:
-        return SafeDivide(v, s.density * 1e9f);
+        return framework::SafeDivide(v, s.density * 1e9f);
     case gas::unit::kMGM:
-        return SafeDivide(v, s.density * 1e6f);
+        return framework::SafeDivide(v, s.density * 1e6f);
     case gas::unit::kGM3:
-        return SafeDivide(v, s.density * 1000.0f);
+        return framework::SafeDivide(v, s.density * 1000.0f);
     case gas::unit::kPPMW:
         return MoleFraction(v * 1e-6f, s.molarMass, s.diluent);
     case gas::unit::kWTPCT:
@@ -183,54 +184,56 @@ float EGasDesc::FromUnit(float v, int unit) const {
 }
 
 float EGasDesc::MolarMass() const {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     return molarMass_;
 }
 
 void EGasDesc::SetMolarMass(float gramsPerMole, bool updateDensity) {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     molarMass_ = gramsPerMole;
     if (updateDensity) UpdateDensity();
 }
 
 float EGasDesc::DiluentMolarMass() const {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     return diluentMolarMass_;
 }
 
 void EGasDesc::SetDiluentMolarMass(float gramsPerMole) {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     diluentMolarMass_ = gramsPerMole;
 }
 
 void EGasDesc::SetStandardConditions(float degreesC, float atm) {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     temperature_ = degreesC;
     pressure_ = atm;
     UpdateDensity();
 }
 
 float EGasDesc::Density() const {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     return density_;
 }
 
 float EGasDesc::FlowFactor() const {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     return flowFactor_;
 }
 
 void EGasDesc::SetFlowFactor(float factor) {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     flowFactor_ = factor;
 }
 
 bool EGasDesc::Enabled() const {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     return enabled_;
 }
 
 void EGasDesc::SetEnabled(bool enabled) {
-    SemaphoreLock lock(gas::GasLock());
+    framework::SemaphoreLock lock(gas::GasLock());
     enabled_ = enabled;
 }
+
+} // namespace gas

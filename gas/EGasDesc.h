@@ -5,9 +5,13 @@
 
 #include "framework/NamedObject.h"
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
 
-class EGasDesc : public NamedObject {
+namespace gas {
+
+class EGasDesc : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 7027;
     static constexpr float kAirMolarMass = 28.890188f; // g/mol
@@ -19,13 +23,13 @@ public:
     // With 0x0001: "GASNAME \"%S\" %#06x %0.6f %0.3f" (name, code, molar
     // mass, flow factor) and " DISABLE" for a disabled gas; otherwise the
     // text "GAS:%S MASS:%0.3f GM" when enabled, "DISABLED" when not.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // NamedObject part, molar mass (f32), flow factor (f32), enabled (u16);
     // the density is recomputed after reading.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
     // The front-panel editor (ENAB, NAME, MASS, FLOW with flag bit 15).
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // density = pressure / (0.082057 × (273.15 + temperature)) × molarMass.
     void UpdateDensity();
@@ -68,7 +72,7 @@ private:
     bool enabled_ = false;
 };
 
-namespace gas {
 // "GASD": guards the gas list and every field of every gas.
-AMXSemaphore& GasLock();
+framework::AMXSemaphore& GasLock();
+
 } // namespace gas

@@ -4,24 +4,26 @@
 #include "framework/Format.h"
 #include "framework/FormatFlags.h"
 
+namespace gas {
+
 EUnitDesc::EUnitDesc() {
     SetClassId(kClassId);
 }
 
 EUnitDesc::EUnitDesc(const char* name, uint16_t code, int decimals)
-    : NamedObject(name, code), decimals_(decimals) {
+    : framework::NamedObject(name, code), decimals_(decimals) {
     SetClassId(kClassId);
 }
 
-EString EUnitDesc::Describe(uint32_t flags) const {
-    if (flags & fmtflags::kForcePrimary)
-        return FormatString("GASUNIT \"%S\" %#06x %d", PrimaryName(), static_cast<unsigned>(Id()),
-                            Decimals());
+framework::EString EUnitDesc::Describe(uint32_t flags) const {
+    if (flags & framework::fmtflags::kForcePrimary)
+        return framework::FormatString("GASUNIT \"%S\" %#06x %d", PrimaryName(),
+                                       static_cast<unsigned>(Id()), Decimals());
     return Name(flags);
 }
 
-void EUnitDesc::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void EUnitDesc::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(Decimals()));
         return;
@@ -29,3 +31,5 @@ void EUnitDesc::Serialize(Archive& archive) {
     const uint16_t decimals = archive.ReadU16();
     if (!archive.HasError()) SetDecimals(decimals);
 }
+
+} // namespace gas

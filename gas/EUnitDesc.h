@@ -6,7 +6,9 @@
 
 #include <atomic>
 
-class EUnitDesc : public NamedObject {
+namespace gas {
+
+class EUnitDesc : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 16805;
 
@@ -15,9 +17,9 @@ public:
 
     // With 0x0001: "GASUNIT \"%S\" %#06x %d" (name, code, decimals);
     // otherwise the name.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // NamedObject part, then the decimals (u16).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
     int Code() const { return Id(); }
     int Decimals() const { return decimals_.load(); }
@@ -26,3 +28,5 @@ public:
 private:
     std::atomic<int> decimals_{0};
 };
+
+} // namespace gas

@@ -17,11 +17,12 @@
 #include <mutex>
 
 namespace gas {
+
 namespace {
 
-using keyboard::KeyboardDriver;
-namespace menuid = keyboard::menuid;
-using edit::Text;
+using frontpanel::keyboard::KeyboardDriver;
+namespace menuid = frontpanel::keyboard::menuid;
+using frontpanel::edit::Text;
 
 constexpr int kWaitMs = 1000;
 constexpr int kUnitKey = 4;
@@ -48,11 +49,12 @@ int Power10(int d) {
 }
 
 // The codes of a list's members that pass the filter, in list order.
-template <typename Filter> std::vector<int32_t> Codes(NamedObjectList* list, Filter admit) {
+template <typename Filter>
+std::vector<int32_t> Codes(framework::NamedObjectList* list, Filter admit) {
     std::vector<int32_t> codes;
     if (!list) return codes;
-    SemaphoreLock lock(GasLock());
-    for (NamedObject* o : list->Members<NamedObject>())
+    framework::SemaphoreLock lock(GasLock());
+    for (framework::NamedObject* o : list->Members<framework::NamedObject>())
         if (admit(static_cast<int32_t>(o->Id()))) codes.push_back(static_cast<int32_t>(o->Id()));
     return codes;
 }
@@ -66,19 +68,19 @@ int32_t NextCode(const std::vector<int32_t>& codes, int32_t current) {
     return *it;
 }
 
-EString GasName(int32_t code) {
+framework::EString GasName(int32_t code) {
     const EGasDesc* g = FindGas(code);
     return g ? g->Name(0) : Text(37933);
 }
 
-EString UnitName(int32_t code) {
+framework::EString UnitName(int32_t code) {
     const EUnitDesc* u = FindUnit(code);
     return u ? u->Name(0) : Text(37933);
 }
 
-void Notice(KeyboardDriver& kb, const EString& line) {
-    edit::showPrompt(kb, line, edit::prompt::kClearKeys);
-    kernel::Sleep(kNoticeMs);
+void Notice(KeyboardDriver& kb, const framework::EString& line) {
+    frontpanel::edit::showPrompt(kb, line, frontpanel::edit::prompt::kClearKeys);
+    framework::kernel::Sleep(kNoticeMs);
 }
 
 } // namespace
@@ -139,24 +141,24 @@ void ConcEntryEditor::Reread() {
     entry_.SetValueInUnit(v, entry_.unit);
 }
 
-EString ConcEntryEditor::Digits() const {
-    EString s = FormatString("%04d", number_);
+framework::EString ConcEntryEditor::Digits() const {
+    framework::EString s = framework::FormatString("%04d", number_);
     if (decimals_ == kMaxDecimals)
-        s.Insert(0, EString("0."));
+        s.Insert(0, framework::EString("0."));
     else if (decimals_ > 0)
-        s.Insert(kDigits - decimals_, EString("."));
+        s.Insert(kDigits - decimals_, framework::EString("."));
     return s;
 }
 
-EString ConcEntryEditor::DigitLabel(int k) const {
-    if (k < 0 || k >= kDigits) return EString();
-    EString label;
+framework::EString ConcEntryEditor::DigitLabel(int k) const {
+    if (k < 0 || k >= kDigits) return framework::EString();
+    framework::EString label;
     if (decimals_ > 0 && k == kDigits - decimals_) label = ".";
     label += static_cast<char>('0' + (number_ / Power10(kDigits - 1 - k)) % 10);
     return label;
 }
 
-EString ConcEntryEditor::Text() const {
+framework::EString ConcEntryEditor::Text() const {
     const uint32_t shown = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas |
                            (flags_ & concflags::kDuringGpt);
     return entry_.Text(shown | static_cast<uint32_t>(decimals_));
@@ -194,8 +196,8 @@ void ConcEntryEditor::MoveDecimalPoint() {
 // ---------------------------------------------------------------------------
 // Editors
 
-bool EditConcEntry(KeyboardDriver& kb, GasConcEntry& entry, const EString& label, uint32_t flags,
-                   const ConcChoices& choices) {
+bool EditConcEntry(KeyboardDriver& kb, GasConcEntry& entry, const framework::EString& label,
+                   uint32_t flags, const ConcChoices& choices) {
     ConcEntryEditor ed(entry, flags, choices);
     const bool showUnit = (flags & concflags::kShowUnit) != 0;
     const bool showGas = (flags & concflags::kShowGas) != 0;
@@ -211,7 +213,7 @@ bool EditConcEntry(KeyboardDriver& kb, GasConcEntry& entry, const EString& label
             kb.setLabel(kEnterKey, text::kEnter);
             kb.setLabel(kExitKey, text::kExit);
         }
-        edit::showLine(kb, label + ":" + ed.Text());
+        frontpanel::edit::showLine(kb, label + ":" + ed.Text());
         const int key = kb.waitKey(kWaitMs);
         if (key == KeyboardDriver::kEnded) return false;
         if (key >= 0 && key < ConcEntryEditor::kDigits) {
@@ -236,8 +238,8 @@ namespace {
 // The multi-entry edit: PREV, NEXT, ADD, DEL, EDIT, EXIT.
 class ConcListEdit {
 public:
-    ConcListEdit(KeyboardDriver& kb, EGasConc& conc, const EString& label, uint32_t flags,
-                 const ConcChoices& choices)
+    ConcListEdit(KeyboardDriver& kb, EGasConc& conc, const framework::EString& label,
+                 uint32_t flags, const ConcChoices& choices)
         : kb_(kb), conc_(conc), label_(label), flags_(flags), choices_(choices) {}
 
     bool Run() {
@@ -269,7 +271,8 @@ private:
         kb_.setLabel(4, text::kEdit);
         kb_.clearLabels(5, 6);
         kb_.setLabel(kExitKey, text::kExit);
-        edit::showLine(kb_, FormatString("%d) %S", pos_ + 1, conc_.At(pos_).Text(flags_)));
+        frontpanel::edit::showLine(
+            kb_, framework::FormatString("%d) %S", pos_ + 1, conc_.At(pos_).Text(flags_)));
     }
 
     // Another entry (than the one at `except`) holds the gas already.
@@ -279,7 +282,7 @@ private:
     }
 
     void Refuse(int32_t gas) {
-        Notice(kb_, FormatString(Text(text::kAlreadyPresent).c_str(), GasName(gas)));
+        Notice(kb_, framework::FormatString(Text(text::kAlreadyPresent).c_str(), GasName(gas)));
     }
 
     void Add() {
@@ -292,11 +295,12 @@ private:
 
     void Remove() {
         const int32_t gas = conc_.At(pos_).gas;
-        const EString name = GasName(gas);
-        const EString ask = FormatString(Text(text::kDeletePrompt).c_str(), name);
-        if (keyboard::Confirm(ask, false) != keyboard::answer::kYes) return;
+        const framework::EString name = GasName(gas);
+        const framework::EString ask =
+            framework::FormatString(Text(text::kDeletePrompt).c_str(), name);
+        if (frontpanel::keyboard::Confirm(ask, false) != frontpanel::keyboard::answer::kYes) return;
         conc_.Remove(gas);
-        Notice(kb_, FormatString(Text(text::kNameDeleted).c_str(), name));
+        Notice(kb_, framework::FormatString(Text(text::kNameDeleted).c_str(), name));
         pos_ = std::min(pos_, conc_.Count() - 1);
     }
 
@@ -310,7 +314,7 @@ private:
 
     KeyboardDriver& kb_;
     EGasConc& conc_;
-    const EString& label_;
+    const framework::EString& label_;
     uint32_t flags_;
     const ConcChoices& choices_;
     int pos_ = 0;
@@ -318,7 +322,7 @@ private:
 
 } // namespace
 
-bool EditConc(KeyboardDriver& kb, EGasConc& conc, const EString& label, uint32_t flags,
+bool EditConc(KeyboardDriver& kb, EGasConc& conc, const framework::EString& label, uint32_t flags,
               const ConcChoices& choices) {
     if (flags & concflags::kSeveralEntries)
         return ConcListEdit(kb, conc, label, flags, choices).Run();
@@ -338,34 +342,35 @@ bool EditGasDesc(KeyboardDriver& kb, EGasDesc& gas, uint32_t flags) {
         kb.SetLabelIf(3, text::kFlow, flowKey);
         kb.clearLabels(4, 6);
         kb.setLabel(kExitKey, text::kExit);
-        edit::showLine(kb, gas.Describe(0));
+        frontpanel::edit::showLine(kb, gas.Describe(0));
         const int key = kb.waitKey(kWaitMs);
         if (key == KeyboardDriver::kEnded || key == kExitKey) return changed;
         if (key == 0) {
             bool on = gas.Enabled();
-            if (edit::editOnOff(kb, on, Text(text::kEnableGas), Text(text::kOff),
-                                Text(text::kOn))) {
+            if (frontpanel::edit::editOnOff(kb, on, Text(text::kEnableGas), Text(text::kOff),
+                                            Text(text::kOn))) {
                 changed = changed || on != gas.Enabled();
                 gas.SetEnabled(on);
             }
         } else if (key == 1) {
-            EString name = gas.Name(fmtflags::kForcePrimary);
-            if (edit::editText(kb, name, Text(text::kGasName), 4) &&
-                name != gas.Name(fmtflags::kForcePrimary)) {
-                SemaphoreLock lock(GasLock());
+            framework::EString name = gas.Name(framework::fmtflags::kForcePrimary);
+            if (frontpanel::edit::editText(kb, name, Text(text::kGasName), 4) &&
+                name != gas.Name(framework::fmtflags::kForcePrimary)) {
+                framework::SemaphoreLock lock(GasLock());
                 gas.SetPrimaryName(name);
                 changed = true;
             }
         } else if (key == 2) {
             float mass = gas.MolarMass();
-            if (edit::editNumber(kb, mass, 0.5f, 500.0f, Text(text::kMolarMass), Text(text::kGrams),
-                                 3)) {
+            if (frontpanel::edit::editNumber(kb, mass, 0.5f, 500.0f, Text(text::kMolarMass),
+                                             Text(text::kGrams), 3)) {
                 changed = changed || mass != gas.MolarMass();
                 gas.SetMolarMass(mass, true);
             }
         } else if (key == 3 && flowKey) {
             float factor = gas.FlowFactor();
-            if (edit::editNumber(kb, factor, 0.5f, 2.0f, Text(text::kFlowFactor), EString(), 3)) {
+            if (frontpanel::edit::editNumber(kb, factor, 0.5f, 2.0f, Text(text::kFlowFactor),
+                                             framework::EString(), 3)) {
                 changed = changed || factor != gas.FlowFactor();
                 gas.SetFlowFactor(factor);
             }
@@ -374,10 +379,11 @@ bool EditGasDesc(KeyboardDriver& kb, EGasDesc& gas, uint32_t flags) {
 }
 
 int StoreSourcesFromPanel() {
-    KeyboardDriver* kb = keyboard::Driver();
-    if (kb) edit::showPromptText(*kb, text::kStoring, edit::prompt::kClearKeys);
+    KeyboardDriver* kb = frontpanel::keyboard::Driver();
+    if (kb)
+        frontpanel::edit::showPromptText(*kb, text::kStoring, frontpanel::edit::prompt::kClearKeys);
     const int status = StoreSources();
-    if (kb) kernel::Sleep(kStoringMs);
+    if (kb) framework::kernel::Sleep(kStoringMs);
     return status;
 }
 
@@ -403,12 +409,13 @@ void EditSource(uint16_t code) {
     GasSourceList* list = Sources();
     GasSource* source = list ? list->Find(code) : nullptr;
     if (!source) return;
-    EditContext label(source->Name(0));
+    framework::EditContext label(source->Name(0));
     if (source->Edit(&label, 0)) StoreSourcesFromPanel();
 }
 
 void AttachPort(uint16_t item, uint16_t port) {
-    keyboard::AttachAction(item, [port](keyboard::EActionMenuItem&) { EditSource(port); });
+    frontpanel::keyboard::AttachAction(
+        item, [port](frontpanel::keyboard::EActionMenuItem&) { EditSource(port); });
 }
 
 } // namespace
@@ -423,17 +430,21 @@ void AttachGasMenus(GasMenuHooks hooks) {
     AttachPort(menuid::kItemCylinderGasPrt3, kPort3);
     AttachPort(menuid::kItemCylinderGasPrt4, kPort4);
     AttachPort(menuid::kItemSourceGasPerm, kPermTube1);
-    keyboard::AttachUpdate(menuid::kItemSourceGasPerm, [](keyboard::EMenuItem& item) {
-        item.SetVisibility(keyboard::ShownIf((FactoryOptionsNow() & kPermTubeOption) != 0));
-    });
-    keyboard::AttachAction(menuid::kItemSourceGasUser, [](keyboard::EActionMenuItem&) {
-        EditGases((FactoryOptionsNow() & kFlowFactorOption) ? kGasListFlags | kFlowFactorFlag
-                                                            : kGasListFlags);
-    });
-    keyboard::AttachUpdate(menuid::kItemPrimarySetupGas, [](keyboard::EMenuItem& item) {
-        const GasMenuHooks h = MenuHooks();
-        item.SetVisibility(keyboard::ShownIf(!(h.flowActive && h.flowActive())));
-    });
+    frontpanel::keyboard::AttachUpdate(
+        menuid::kItemSourceGasPerm, [](frontpanel::keyboard::EMenuItem& item) {
+            item.SetVisibility(
+                frontpanel::keyboard::ShownIf((FactoryOptionsNow() & kPermTubeOption) != 0));
+        });
+    frontpanel::keyboard::AttachAction(
+        menuid::kItemSourceGasUser, [](frontpanel::keyboard::EActionMenuItem&) {
+            EditGases((FactoryOptionsNow() & kFlowFactorOption) ? kGasListFlags | kFlowFactorFlag
+                                                                : kGasListFlags);
+        });
+    frontpanel::keyboard::AttachUpdate(
+        menuid::kItemPrimarySetupGas, [](frontpanel::keyboard::EMenuItem& item) {
+            const GasMenuHooks h = MenuHooks();
+            item.SetVisibility(frontpanel::keyboard::ShownIf(!(h.flowActive && h.flowActive())));
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -442,39 +453,39 @@ void AttachGasMenus(GasMenuHooks hooks) {
 namespace {
 
 KeyboardDriver* Kb() {
-    return keyboard::Driver();
+    return frontpanel::keyboard::Driver();
 }
 
 } // namespace
-} // namespace gas
 
-bool EGasDesc::Edit(EditContext*, uint32_t flags) {
-    keyboard::KeyboardDriver* kb = gas::Kb();
+bool EGasDesc::Edit(framework::EditContext*, uint32_t flags) {
+    frontpanel::keyboard::KeyboardDriver* kb = gas::Kb();
     return kb && gas::EditGasDesc(*kb, *this, flags);
 }
 
-bool CylGasSource::Edit(EditContext* context, uint32_t) {
-    keyboard::KeyboardDriver* kb = gas::Kb();
+bool CylGasSource::Edit(framework::EditContext* context, uint32_t) {
+    frontpanel::keyboard::KeyboardDriver* kb = gas::Kb();
     if (!kb) return false;
     EGasConc conc = Conc();
-    const EString label = context ? context->LabelOr(Name(0)) : Name(0);
+    const framework::EString label = context ? context->LabelOr(Name(0)) : Name(0);
     if (!gas::EditConc(*kb, conc, label, gas::kCylinderFlags, gas::CylinderChoices())) return false;
     SetConc(conc);
     return true;
 }
 
 // The rate in NGM, then the carrier flow; EXIT on the rate leaves both.
-bool PermGasSource::Edit(EditContext* context, uint32_t) {
-    keyboard::KeyboardDriver* kb = gas::Kb();
+bool PermGasSource::Edit(framework::EditContext* context, uint32_t) {
+    frontpanel::keyboard::KeyboardDriver* kb = gas::Kb();
     if (!kb) return false;
-    const EString label = context ? context->LabelOr(Name(0)) : Name(0);
+    const framework::EString label = context ? context->LabelOr(Name(0)) : Name(0);
     GasConcEntry entry = Conc().First();
     if (!gas::EditConcEntry(*kb, entry, label, gas::kPermeationFlags, gas::PermeationChoices()))
         return false;
     bool changed = !(entry == Conc().First());
     if (changed) SetConc(EGasConc(entry));
     float carrier = CarrierFlow();
-    if (edit::editNumber(*kb, carrier, 0.001f, 1.0f, label, gas::Text(gas::text::kLpm), 3) &&
+    if (frontpanel::edit::editNumber(*kb, carrier, 0.001f, 1.0f, label, gas::Text(gas::text::kLpm),
+                                     3) &&
         carrier != CarrierFlow()) {
         SetCarrierFlow(carrier);
         changed = true;
@@ -482,10 +493,8 @@ bool PermGasSource::Edit(EditContext* context, uint32_t) {
     return changed;
 }
 
-namespace gas {
-
 bool EditGases(uint32_t flags) {
-    NamedObjectList* list = GasList();
+    framework::NamedObjectList* list = GasList();
     if (!list || !list->Edit(nullptr, flags)) return false;
     StoreGases();
     return true;

@@ -11,9 +11,13 @@
 #include <functional>
 #include <vector>
 
+namespace gas {
+
 class EGasDesc;
 
-namespace keyboard {
+} // namespace gas
+
+namespace frontpanel::keyboard {
 class KeyboardDriver;
 }
 
@@ -48,11 +52,11 @@ public:
     // False for ZERO and NONE: the digit keys are blank.
     bool HasValue() const;
     // The label of digit key k (0..3): the digit, joined with a "." before it.
-    EString DigitLabel(int k) const;
+    framework::EString DigitLabel(int k) const;
     // The digits as shown ("050.0").
-    EString Digits() const;
+    framework::EString Digits() const;
     // The entry's value, unit and gas with the current decimals.
-    EString Text() const;
+    framework::EString Text() const;
     bool Automatic() const;
 
     void StepDigit(int k);
@@ -77,14 +81,14 @@ private:
 
 // The single-entry edit (keys: four digits, unit, gas, ENTR, EXIT; in
 // automatic mode ".<" and ENTR). The entry changes only when accepted.
-bool EditConcEntry(keyboard::KeyboardDriver& kb, GasConcEntry& entry, const EString& label,
-                   uint32_t flags, const ConcChoices& choices);
+bool EditConcEntry(frontpanel::keyboard::KeyboardDriver& kb, GasConcEntry& entry,
+                   const framework::EString& label, uint32_t flags, const ConcChoices& choices);
 // The multi-entry edit with concflags::kSeveralEntries, else the single
 // entry edit of the first entry. True when the concentration changed.
-bool EditConc(keyboard::KeyboardDriver& kb, EGasConc& conc, const EString& label, uint32_t flags,
-              const ConcChoices& choices);
+bool EditConc(frontpanel::keyboard::KeyboardDriver& kb, EGasConc& conc,
+              const framework::EString& label, uint32_t flags, const ConcChoices& choices);
 // ENAB, NAME, MASS, FLOW (with flag bit 15), EXIT.
-bool EditGasDesc(keyboard::KeyboardDriver& kb, EGasDesc& gas, uint32_t flags);
+bool EditGasDesc(frontpanel::keyboard::KeyboardDriver& kb, EGasDesc& gas, uint32_t flags);
 
 // Shows "STORING GAS CONFIG" for two seconds while the sources are stored.
 int StoreSourcesFromPanel();

@@ -8,28 +8,31 @@
 
 #include <cmath>
 
-GasSource::GasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock)
-    : NamedObject(name, code), lock_(lock), valve_(valve) {}
+namespace gas {
+
+GasSource::GasSource(const framework::EString& name, uint16_t code, io::DigOutChannel* valve,
+                     framework::AMXSemaphore& lock)
+    : framework::NamedObject(name, code), lock_(lock), valve_(valve) {}
 
 GasSource::~GasSource() = default;
 
-void GasSource::Serialize(Archive& archive) {
-    SemaphoreLock lock(lock_);
+void GasSource::Serialize(framework::Archive& archive) {
+    framework::SemaphoreLock lock(lock_);
     conc_.Serialize(archive);
 }
 
 EGasConc GasSource::Conc() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return conc_;
 }
 
 void GasSource::SetConc(const EGasConc& conc) {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     conc_ = conc;
 }
 
 bool GasSource::HasGas(int32_t gas) const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return conc_.Find(gas) != nullptr;
 }
 
@@ -39,8 +42,8 @@ void GasSource::SetValve(bool open) const {
 
 // ---------------------------------------------------------------------------
 
-CylGasSource::CylGasSource(const EString& name, uint16_t code, DigOutChannel* valve,
-                           AMXSemaphore& lock)
+CylGasSource::CylGasSource(const framework::EString& name, uint16_t code, io::DigOutChannel* valve,
+                           framework::AMXSemaphore& lock)
     : GasSource(name, code, valve, lock) {
     SetClassId(kClassId);
     conc_.Reset(0.0f, gas::unit::kPPM, gas::code::kNone);
@@ -57,7 +60,7 @@ void CylGasSource::FlowsFor(const EGasConc& target, float totalLpm, float& dilue
     }
     const float s = entry->ValueInUnit(wanted.unit);
     const float t = wanted.ValueInOwnUnit();
-    sourceLpm = SafeMultiply(SafeDivide(t, s), totalLpm);
+    sourceLpm = framework::SafeMultiply(framework::SafeDivide(t, s), totalLpm);
     diluentLpm = totalLpm - sourceLpm;
 }
 
@@ -70,22 +73,23 @@ EGasConc CylGasSource::ConcentrationFrom(const EGasConc& target, float diluentLp
     EGasConc result = target;
     const float total = sourceLpm + diluentLpm;
     const float s = entry->ValueInUnit(wanted.unit);
-    const float value = total > 0.0f ? SafeDivide(SafeMultiply(s, sourceLpm), total) : 0.0f;
+    const float value =
+        total > 0.0f ? framework::SafeDivide(framework::SafeMultiply(s, sourceLpm), total) : 0.0f;
     result.First().SetValueInUnit(value, wanted.unit);
     return result;
 }
 
 // ---------------------------------------------------------------------------
 
-PermGasSource::PermGasSource(const EString& name, uint16_t code, DigOutChannel* valve,
-                             AMXSemaphore& lock)
+PermGasSource::PermGasSource(const framework::EString& name, uint16_t code,
+                             io::DigOutChannel* valve, framework::AMXSemaphore& lock)
     : GasSource(name, code, valve, lock) {
     SetClassId(kClassId);
     conc_.Reset(0.0f, gas::unit::kNGM, gas::code::kNone);
 }
 
-void PermGasSource::Serialize(Archive& archive) {
-    SemaphoreLock lock(lock_);
+void PermGasSource::Serialize(framework::Archive& archive) {
+    framework::SemaphoreLock lock(lock_);
     GasSource::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteFloat(carrierLpm_);
@@ -96,12 +100,12 @@ void PermGasSource::Serialize(Archive& archive) {
 }
 
 float PermGasSource::CarrierFlow() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return carrierLpm_;
 }
 
 void PermGasSource::SetCarrierFlow(float lpm) {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     carrierLpm_ = lpm;
 }
 
@@ -118,7 +122,7 @@ void PermGasSource::FlowsFor(const EGasConc& target, float, float& diluentLpm,
     }
     // ng/min divided by µg/m³ gives litres per minute.
     const float rate = entry->ValueInUnit(gas::unit::kNGM);
-    diluentLpm = SafeDivide(rate, wanted.ValueInUnit(gas::unit::kUGM)) - carrier;
+    diluentLpm = framework::SafeDivide(rate, wanted.ValueInUnit(gas::unit::kUGM)) - carrier;
 }
 
 EGasConc PermGasSource::ConcentrationFrom(const EGasConc& target, float diluentLpm, float) const {
@@ -129,6 +133,9 @@ EGasConc PermGasSource::ConcentrationFrom(const EGasConc& target, float diluentL
     if (!entry) return EGasConc();
     EGasConc result = target;
     const float rate = entry->ValueInUnit(gas::unit::kNGM);
-    result.First().SetValueInUnit(total > 0.0f ? SafeDivide(rate, total) : 0.0f, gas::unit::kUGM);
+    result.First().SetValueInUnit(total > 0.0f ? framework::SafeDivide(rate, total) : 0.0f,
+                                  gas::unit::kUGM);
     return result;
 }
+
+} // namespace gas

@@ -7,17 +7,24 @@
 #include "framework/NamedObject.h"
 #include "gas/EGasConc.h"
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace io {
 class DigOutChannel;
+} // namespace io
 
-class GasSource : public NamedObject {
+namespace gas {
+
+class GasSource : public framework::NamedObject {
 public:
     // `lock` is the source list's "GASL"; `valve` may be null.
-    GasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
+    GasSource(const framework::EString& name, uint16_t code, io::DigOutChannel* valve,
+              framework::AMXSemaphore& lock);
     ~GasSource() override;
 
     // The concentration only (no NamedObject part).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
 
     // Diluent and source-gas flows (LPM) for a target at a total flow.
@@ -32,25 +39,26 @@ public:
     EGasConc Conc() const;
     void SetConc(const EGasConc& conc);
     bool HasGas(int32_t gas) const;
-    DigOutChannel* Valve() const { return valve_; }
+    io::DigOutChannel* Valve() const { return valve_; }
     // The source's valve, bank 0.
     void SetValve(bool open) const;
 
 protected:
-    AMXSemaphore& lock_;
+    framework::AMXSemaphore& lock_;
     EGasConc conc_;
 
 private:
-    DigOutChannel* valve_;
+    io::DigOutChannel* valve_;
 };
 
 class CylGasSource : public GasSource {
 public:
     static constexpr uint16_t kClassId = 49235;
 
-    CylGasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
+    CylGasSource(const framework::EString& name, uint16_t code, io::DigOutChannel* valve,
+                 framework::AMXSemaphore& lock);
     // The front-panel multi-entry edit over the cylinder gases and units.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // source = (target / cylinder, both in the target's unit) × total,
     // diluent = total − source; both 0 when the cylinder lacks the gas and
@@ -66,12 +74,13 @@ public:
     static constexpr uint16_t kClassId = 60603;
     static constexpr float kDefaultCarrierLpm = 0.105f;
 
-    PermGasSource(const EString& name, uint16_t code, DigOutChannel* valve, AMXSemaphore& lock);
+    PermGasSource(const framework::EString& name, uint16_t code, io::DigOutChannel* valve,
+                  framework::AMXSemaphore& lock);
     // The concentration, then the carrier flow (f32).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     // The front-panel edit of the rate in NGM, then the carrier flow
     // (0.001 to 1.0 LPM).
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // diluent = rate (NGM) / target (UGM) − carrier flow, source 0; the
     // total flow is not used. NaN for a target of 0.
@@ -86,3 +95,5 @@ public:
 private:
     float carrierLpm_ = kDefaultCarrierLpm;
 };
+
+} // namespace gas

@@ -31,11 +31,12 @@ constexpr SourceSpec kSources[] = {
 } // namespace
 
 GasSourceList::GasSourceList(const ValveFinder& valves)
-    : semaphore_("GASL", AMXSemaphore::kResource) {
+    : semaphore_("GASL", framework::AMXSemaphore::kResource) {
     SetClassId(kClassId);
     for (const SourceSpec& s : kSources) {
-        const EString name = LookupText(s.nameText, fmtflags::kPrimaryName);
-        DigOutChannel* valve = valves ? valves(s.valve) : nullptr;
+        const framework::EString name =
+            framework::LookupText(s.nameText, framework::fmtflags::kPrimaryName);
+        io::DigOutChannel* valve = valves ? valves(s.valve) : nullptr;
         if (s.permeation)
             Append(new PermGasSource(name, s.code, valve, semaphore_));
         else
@@ -56,7 +57,7 @@ PermGasSource* GasSourceList::PermTube() const {
 
 GasSource* GasSourceList::FindSourceForGas(int32_t gas) const {
     if (gas == code::kNone) return nullptr;
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     for (GasSource* s : Members<GasSource>())
         if (s->HasGas(gas)) return s;
     return nullptr;
@@ -69,7 +70,7 @@ bool GasSourceList::GasAvailable(int32_t gas, int32_t factoryOptions) const {
 }
 
 void GasSourceList::Select(GasSource* source) {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     for (GasSource* s : Members<GasSource>())
         if (s != source) s->SetValve(false);
     if (source) source->SetValve(true);
@@ -81,19 +82,19 @@ void GasSourceList::CloseAll() {
 }
 
 void GasSourceList::SetCurrent(GasSource* source) {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     current_ = source;
 }
 
 GasSource* GasSourceList::Current() const {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     return current_;
 }
 
 float GasSourceList::FlowFactor() const {
     int32_t first = code::kNone;
     {
-        SemaphoreLock lock(semaphore_);
+        framework::SemaphoreLock lock(semaphore_);
         if (!current_) return 1.0f;
         first = current_->Conc().First().gas;
     }
@@ -102,32 +103,32 @@ float GasSourceList::FlowFactor() const {
     return g ? g->FlowFactor() : 1.0f;
 }
 
-EString GasSourceList::RecordName() const {
-    NamedObjectList* gases = GasList();
+framework::EString GasSourceList::RecordName() const {
+    framework::NamedObjectList* gases = GasList();
     uint16_t gasIds = 0;
     if (gases) {
-        SemaphoreLock lock(GasLock());
+        framework::SemaphoreLock lock(GasLock());
         gasIds = gases->MemberIdChecksum();
     }
     return storage::KeyedRecordName(
         "CONFIG", "SRC", static_cast<uint16_t>(MemberIdChecksum() ^ gasIds), kRecordVersion);
 }
 
-int GasSourceList::Store(FileSystem& fs) {
+int GasSourceList::Store(storage::FileSystem& fs) {
     std::unique_lock<std::mutex> busy(storing_, std::try_to_lock);
     if (!busy.owns_lock()) return storage::kAccessRefused;
     storage::ConfigRecord record(fs, RecordName());
-    return record.Save([this](SerialArchive& archive) {
-        SemaphoreLock lock(semaphore_);
+    return record.Save([this](storage::SerialArchive& archive) {
+        framework::SemaphoreLock lock(semaphore_);
         Serialize(archive);
     });
 }
 
-int GasSourceList::Load(FileSystem& fs) {
+int GasSourceList::Load(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, RecordName());
     const int status = record.Load(
-        [this](SerialArchive& archive) {
-            SemaphoreLock lock(semaphore_);
+        [this](storage::SerialArchive& archive) {
+            framework::SemaphoreLock lock(semaphore_);
             Serialize(archive);
         },
         storage::ConfigRecord::kLoadInPlace);

@@ -11,7 +11,9 @@
 #include <functional>
 #include <mutex>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace gas {
 
@@ -26,9 +28,9 @@ constexpr uint16_t kPermTube1 = 40908;
 constexpr int32_t kOzoneOptions = 0x22;
 
 // Finds a digital output of the I/O map by name (null when absent).
-using ValveFinder = std::function<DigOutChannel*(const char* name)>;
+using ValveFinder = std::function<io::DigOutChannel*(const char* name)>;
 
-class GasSourceList : public NamedObjectList {
+class GasSourceList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 30810;
 
@@ -57,17 +59,17 @@ public:
     float FlowFactor() const;
 
     // "CONFIG/N480 SRC-%04x": (source IDs XOR gas IDs) XOR 1.
-    EString RecordName() const;
+    framework::EString RecordName() const;
     // Writes the whole list (skipped while a store is running); the status.
-    int Store(FileSystem& fs);
+    int Store(storage::FileSystem& fs);
     // Reads the record into the sources in order; a missing or damaged
     // record keeps the definitions. The storage status.
-    int Load(FileSystem& fs);
+    int Load(storage::FileSystem& fs);
 
-    AMXSemaphore& Semaphore() { return semaphore_; }
+    framework::AMXSemaphore& Semaphore() { return semaphore_; }
 
 private:
-    mutable AMXSemaphore semaphore_;
+    mutable framework::AMXSemaphore semaphore_;
     GasSource* current_ = nullptr;
     std::mutex storing_;
 };

@@ -18,9 +18,9 @@ namespace gas {
 struct GasSourcesModule {
     std::mutex mutex; // the controller and the applied options
     std::unique_ptr<GasSourceList> list;
-    std::unique_ptr<ETempController> oven; // goes first: it stops its task, heater off
-    FileSystem* fs = nullptr;
-    iomap::IOMap* map = nullptr;
+    std::unique_ptr<control::ETempController> oven; // goes first: it stops its task, heater off
+    storage::FileSystem* fs = nullptr;
+    io::map::IOMap* map = nullptr;
     bool applied = false;
     int32_t options = 0;
     bool regulatorOn = false;
@@ -28,24 +28,24 @@ struct GasSourcesModule {
 
 namespace {
 
-constinit ModuleSlot<GasSourcesModule> gSlot;
+constinit framework::ModuleSlot<GasSourcesModule> gSlot;
 
 GasSourcesModule* M() {
     return gSlot.Get();
 }
 
-AnalogInputChannel* Input(const char* name) {
+io::AnalogInputChannel* Input(const char* name) {
     GasSourcesModule* m = M();
-    iomap::IOMap* map = m ? m->map : nullptr;
-    return map ? map->Find<AnalogInputChannel>(name) : nullptr;
+    io::map::IOMap* map = m ? m->map : nullptr;
+    return map ? map->Find<io::AnalogInputChannel>(name) : nullptr;
 }
 
 float PermTemperature() {
-    AnalogInputChannel* input = Input("PERM_TEMP_1");
-    return input ? input->engineeringValue(Force::No) : NAN;
+    io::AnalogInputChannel* input = Input("PERM_TEMP_1");
+    return input ? input->engineeringValue(io::Force::No) : NAN;
 }
 
-AppPressureSensor* Sensor(GasSourcesModule& m, uint16_t id) {
+io::AppPressureSensor* Sensor(GasSourcesModule& m, uint16_t id) {
     return m.map ? m.map->PressureSensors().Find(id) : nullptr;
 }
 
@@ -53,7 +53,7 @@ float SensorPressure(uint16_t id) {
     GasSourcesModule* m = M();
     if (!m) return NAN;
     std::lock_guard<std::mutex> lock(m->mutex);
-    AppPressureSensor* s = Sensor(*m, id);
+    io::AppPressureSensor* s = Sensor(*m, id);
     return s ? s->Read(false) : NAN;
 }
 
@@ -76,17 +76,17 @@ float OvenTemperature() {
 // Background sampling keeps an input's held value fresh; a forced read
 // refreshes it at once, so that no reader sees what it held before.
 void Sample(const char* name, bool on) {
-    AnalogInputChannel* input = Input(name);
+    io::AnalogInputChannel* input = Input(name);
     if (!input) return;
     input->setBackgroundSampling(on);
-    if (on) input->readValue(Force::Yes, Calibrated::Yes);
+    if (on) input->readValue(io::Force::Yes, io::Calibrated::Yes);
 }
 
 // Offers (or withdraws) a test value of the message rotation.
 void Offer(uint16_t messageId, bool on) {
-    messages::AppMessageDisplayManager* m = messages::MessageManager();
+    frontpanel::messages::AppMessageDisplayManager* m = frontpanel::messages::MessageManager();
     if (!m) return;
-    messages::DisplayMessage* message = m->FindMessage(messageId);
+    frontpanel::messages::DisplayMessage* message = m->FindMessage(messageId);
     if (!message) return;
     on ? m->Activate(message) : m->Clear(message);
 }
@@ -94,17 +94,17 @@ void Offer(uint16_t messageId, bool on) {
 void CreateOven(GasSourcesModule& m) {
     control::TempControllerSetup setup =
         control::ZoneSetup(control::Zone::PermOven1, &PermTemperature);
-    setup.onStart = [] { Offer(messages::msgid::kPermTemp1, true); };
+    setup.onStart = [] { Offer(frontpanel::messages::msgid::kPermTemp1, true); };
     setup.onStop = [] {
-        Offer(messages::msgid::kPermTemp1, false);
-        messages::ClearWarning(status::Warning::PermTemp1);
+        Offer(frontpanel::messages::msgid::kPermTemp1, false);
+        frontpanel::messages::ClearWarning(status::Warning::PermTemp1);
     };
     m.oven = control::CreateOnOffController(setup);
 }
 
 void ApplyOven(bool fitted, bool changed) {
     Sample("PERM_TEMP_1", fitted);
-    Offer(messages::msgid::kPermFlow, fitted);
+    Offer(frontpanel::messages::msgid::kPermFlow, fitted);
     GasSourcesModule* m = M();
     if (!changed || !m) return;
     std::lock_guard<std::mutex> lock(m->mutex);
@@ -116,25 +116,26 @@ void ApplyRegulator(bool on) {
     if (GasSourcesModule* m = M()) {
         std::lock_guard<std::mutex> lock(m->mutex);
         m->regulatorOn = on;
-        if (AppPressureSensor* s = Sensor(*m, pressure::kO3Perm)) s->SetEnabled(on);
+        if (io::AppPressureSensor* s = Sensor(*m, io::pressure::kO3Perm)) s->SetEnabled(on);
     }
     Sample("O3_PERM_PRESS", on);
-    if (AppStatusFlag* flag = status::WarningFlag(status::Warning::RegPress)) flag->SetEnabled(on);
-    Offer(messages::msgid::kRegPress, on);
+    if (status::AppStatusFlag* flag = status::WarningFlag(status::Warning::RegPress))
+        flag->SetEnabled(on);
+    Offer(frontpanel::messages::msgid::kRegPress, on);
 }
 
 } // namespace
 
-ModuleSlot<GasSourcesModule>& GasSourcesSlot() {
+framework::ModuleSlot<GasSourcesModule>& GasSourcesSlot() {
     return gSlot;
 }
 
-void InitGasSources(ModuleOwner<GasSourcesModule>& owner, const SourceOptions& options) {
+void InitGasSources(framework::ModuleOwner<GasSourcesModule>& owner, const SourceOptions& options) {
     ShutdownGasSources(owner);
-    iomap::IOMap* map = options.map;
+    io::map::IOMap* map = options.map;
     auto m = std::make_unique<GasSourcesModule>();
-    m->list = std::make_unique<GasSourceList>([map](const char* name) -> DigOutChannel* {
-        return map ? map->Find<DigOutChannel>(name) : nullptr;
+    m->list = std::make_unique<GasSourceList>([map](const char* name) -> io::DigOutChannel* {
+        return map ? map->Find<io::DigOutChannel>(name) : nullptr;
     });
     if (options.fs) m->list->Load(*options.fs);
     m->fs = options.fs;
@@ -166,17 +167,18 @@ void ApplyFactoryOptions(int32_t factoryOptions) {
 }
 
 void AttachMessages() {
-    messages::AppMessageDisplayManager* m = messages::MessageManager();
+    frontpanel::messages::AppMessageDisplayManager* m = frontpanel::messages::MessageManager();
     if (!m) return;
-    using messages::NumberFormatter;
-    namespace id = messages::msgid;
-    m->BindTest(id::kRegPress, NumberFormatter([] { return SensorPressure(pressure::kO3Perm); }));
+    using frontpanel::messages::NumberFormatter;
+    namespace id = frontpanel::messages::msgid;
+    m->BindTest(id::kRegPress,
+                NumberFormatter([] { return SensorPressure(io::pressure::kO3Perm); }));
     m->BindTest(id::kPermTemp1, NumberFormatter(&OvenTemperature));
     m->BindTest(id::kPermFlow, NumberFormatter(&CarrierFlow));
     // CAL PRES and DIL PRES are the flow controller groups' pressures.
 }
 
-void ShutdownGasSources(ModuleOwner<GasSourcesModule>& owner) {
+void ShutdownGasSources(framework::ModuleOwner<GasSourcesModule>& owner) {
     owner.Reset(); // the slot emptied, then the oven and the list go
 }
 
@@ -185,7 +187,7 @@ GasSourceList* Sources() {
     return m ? m->list.get() : nullptr;
 }
 
-ETempController* PermOvenController() {
+control::ETempController* PermOvenController() {
     GasSourcesModule* m = M();
     return m ? m->oven.get() : nullptr;
 }
@@ -195,7 +197,7 @@ bool RegulatorPressure(float& psig) {
     if (!m) return false;
     std::lock_guard<std::mutex> lock(m->mutex);
     if (!m->regulatorOn) return false;
-    AppPressureSensor* s = Sensor(*m, pressure::kO3Perm);
+    io::AppPressureSensor* s = Sensor(*m, io::pressure::kO3Perm);
     if (!s) return false;
     psig = s->Read(false);
     return !std::isnan(psig);
@@ -204,7 +206,7 @@ bool RegulatorPressure(float& psig) {
 int StoreSources() {
     GasSourcesModule* m = M();
     GasSourceList* list = m ? m->list.get() : nullptr;
-    FileSystem* fs = m ? m->fs : nullptr;
+    storage::FileSystem* fs = m ? m->fs : nullptr;
     if (!list || !fs) return storage::kNoDevice;
     return list->Store(*fs);
 }

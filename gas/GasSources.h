@@ -9,10 +9,14 @@
 
 #include <cstdint>
 
+namespace control {
 class ETempController;
+} // namespace control
+namespace storage {
 class FileSystem;
+} // namespace storage
 
-namespace iomap {
+namespace io::map {
 class IOMap;
 }
 
@@ -23,18 +27,18 @@ constexpr int32_t kPermTubeOption = 0x01;
 constexpr int32_t kRegulatorOptions = 0x27;
 
 struct SourceOptions {
-    FileSystem* fs = nullptr;    // the record; null: definitions not stored
-    iomap::IOMap* map = nullptr; // valves, inputs and pressure sensors
+    storage::FileSystem* fs = nullptr; // the record; null: definitions not stored
+    io::map::IOMap* map = nullptr;     // valves, inputs and pressure sensors
 };
 
 // The source list, the oven controller and the options applied to them.
 struct GasSourcesModule;
-ModuleSlot<GasSourcesModule>& GasSourcesSlot();
+framework::ModuleSlot<GasSourcesModule>& GasSourcesSlot();
 
 // Boot step 18: the list and its five sources, the stored definitions, the
 // oven controller (created, not started), kept by `owner`. Calling it again
 // starts afresh.
-void InitGasSources(ModuleOwner<GasSourcesModule>& owner, const SourceOptions& options);
+void InitGasSources(framework::ModuleOwner<GasSourcesModule>& owner, const SourceOptions& options);
 // Start phase: starts the oven controller's task.
 void StartGasSources();
 // Boot step 31 and every change of FACTORY_OPT: the oven on or off with
@@ -46,13 +50,13 @@ void ApplyFactoryOptions(int32_t factoryOptions);
 // once that exists.
 void AttachMessages();
 // Stops the oven controller and removes the list (end of the run, tests).
-void ShutdownGasSources(ModuleOwner<GasSourcesModule>& owner);
+void ShutdownGasSources(framework::ModuleOwner<GasSourcesModule>& owner);
 
 // Null before InitGasSources.
 GasSourceList* Sources();
 // The oven controller "PermTempCont1" (null without its set-point, heater
 // or input).
-ETempController* PermOvenController();
+control::ETempController* PermOvenController();
 // The regulator pressure (sensor "O3/PERM"), PSIG; false while its
 // supervision is disabled or without a sensor.
 bool RegulatorPressure(float& psig);

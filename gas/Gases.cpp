@@ -22,9 +22,9 @@
 namespace gas {
 
 struct GasesModule {
-    std::unique_ptr<NamedObjectList> units;
-    std::unique_ptr<NamedObjectList> gases;
-    FileSystem* fs = nullptr;
+    std::unique_ptr<framework::NamedObjectList> units;
+    std::unique_ptr<framework::NamedObjectList> gases;
+    storage::FileSystem* fs = nullptr;
 };
 
 namespace {
@@ -33,37 +33,38 @@ constexpr float kInHgToAtm = 0.033422459f;
 constexpr uint32_t kListingFlags = 512;
 constexpr int kGasRecordVersion = 2;
 
-constinit ModuleSlot<GasesModule> gSlot;
+constinit framework::ModuleSlot<GasesModule> gSlot;
 
-NamedObjectList* Gases() {
+framework::NamedObjectList* Gases() {
     GasesModule* m = gSlot.Get();
     return m ? m->gases.get() : nullptr;
 }
 
-NamedObjectList* Units() {
+framework::NamedObjectList* Units() {
     GasesModule* m = gSlot.Get();
     return m ? m->units.get() : nullptr;
 }
 
-EString GasRecordName() {
+framework::EString GasRecordName() {
     return storage::VersionedRecordName("CONFIG", "Gases", kGasRecordVersion);
 }
 
-bool OnlyGases(const NamedObjectList& list) {
-    for (RootObject* m : list.Members())
+bool OnlyGases(const framework::NamedObjectList& list) {
+    for (framework::RootObject* m : list.Members())
         if (m->ClassId() != EGasDesc::kClassId || !dynamic_cast<EGasDesc*>(m)) return false;
     return true;
 }
 
 // The stored gas list when it loads at least one gas and nothing else,
 // else the resource defaults.
-std::unique_ptr<NamedObjectList> LoadGasList(FileSystem& fs) {
-    auto stored = std::make_unique<NamedObjectList>();
-    constexpr int kIndexes = NamedObjectList::kNameIndex | NamedObjectList::kIdIndex;
+std::unique_ptr<framework::NamedObjectList> LoadGasList(storage::FileSystem& fs) {
+    auto stored = std::make_unique<framework::NamedObjectList>();
+    constexpr int kIndexes =
+        framework::NamedObjectList::kNameIndex | framework::NamedObjectList::kIdIndex;
     if (storage::LoadList(*stored, fs, GasRecordName(), kIndexes) && UsableGasList(*stored))
         return stored;
-    auto defaults = std::make_unique<NamedObjectList>();
-    storage::LoadList(*defaults, fs, EString("RESOURCE/Gas Names"), kIndexes);
+    auto defaults = std::make_unique<framework::NamedObjectList>();
+    storage::LoadList(*defaults, fs, framework::EString("RESOURCE/Gas Names"), kIndexes);
     if (!OnlyGases(*defaults)) defaults->ClearList();
     return defaults;
 }
@@ -79,28 +80,28 @@ void ApplyDiluent() {
 }
 
 template <typename Fn> void ForEachGas(Fn fn) {
-    SemaphoreLock lock(GasLock());
-    NamedObjectList* gases = Gases();
+    framework::SemaphoreLock lock(GasLock());
+    framework::NamedObjectList* gases = Gases();
     if (!gases) return;
-    for (RootObject* m : gases->Members())
+    for (framework::RootObject* m : gases->Members())
         fn(*static_cast<EGasDesc*>(m));
 }
 
 // Collects a listing, so that it is formed under "GASD" and written after.
-struct TextBuffer : TextOutput {
-    EString text;
+struct TextBuffer : framework::TextOutput {
+    framework::EString text;
     int Write(const char* data, int length) override {
         text.Append(data, length);
         return length;
     }
 };
 
-void List(const NamedObjectList* list, TextOutput& out, uint32_t flags, const char* begin,
-          const char* end) {
+void List(const framework::NamedObjectList* list, framework::TextOutput& out, uint32_t flags,
+          const char* begin, const char* end) {
     TextBuffer listing;
     listing.text = begin;
     {
-        SemaphoreLock lock(GasLock());
+        framework::SemaphoreLock lock(GasLock());
         if (list) list->Print(listing, flags);
     }
     listing.text += end;
@@ -109,42 +110,43 @@ void List(const NamedObjectList* list, TextOutput& out, uint32_t flags, const ch
 
 } // namespace
 
-bool UsableGasList(const NamedObjectList& list) {
+bool UsableGasList(const framework::NamedObjectList& list) {
     return list.Count() > 0 && OnlyGases(list);
 }
 
 void RegisterGasClasses() {
-    RegisterClass(EUnitDesc::kClassId, "EUnitDesc", &MakeObject<EUnitDesc>);
-    RegisterClass(EGasDesc::kClassId, "EGasDesc", &MakeObject<EGasDesc>);
+    framework::RegisterClass(EUnitDesc::kClassId, "EUnitDesc", &framework::MakeObject<EUnitDesc>);
+    framework::RegisterClass(EGasDesc::kClassId, "EGasDesc", &framework::MakeObject<EGasDesc>);
 }
 
-ModuleSlot<GasesModule>& GasesSlot() {
+framework::ModuleSlot<GasesModule>& GasesSlot() {
     return gSlot;
 }
 
-void InitGases(ModuleOwner<GasesModule>& owner, FileSystem* fs) {
+void InitGases(framework::ModuleOwner<GasesModule>& owner, storage::FileSystem* fs) {
     ShutdownGases(owner);
     RegisterGasClasses();
-    auto units = std::make_unique<NamedObjectList>();
-    std::unique_ptr<NamedObjectList> gases;
+    auto units = std::make_unique<framework::NamedObjectList>();
+    std::unique_ptr<framework::NamedObjectList> gases;
     if (fs) {
-        storage::LoadList(*units, *fs, EString("RESOURCE/Gas Units"),
-                          NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
-        for (RootObject* m : units->Members())
+        storage::LoadList(*units, *fs, framework::EString("RESOURCE/Gas Units"),
+                          framework::NamedObjectList::kNameIndex |
+                              framework::NamedObjectList::kIdIndex);
+        for (framework::RootObject* m : units->Members())
             if (m->ClassId() != EUnitDesc::kClassId) {
                 units->ClearList();
                 break;
             }
         gases = LoadGasList(*fs);
     } else {
-        gases = std::make_unique<NamedObjectList>();
+        gases = std::make_unique<framework::NamedObjectList>();
     }
     auto m = std::make_unique<GasesModule>();
     m->units = std::move(units);
     m->gases = std::move(gases);
     m->fs = fs;
     {
-        SemaphoreLock lock(GasLock());
+        framework::SemaphoreLock lock(GasLock());
         owner.Install(std::move(m));
     }
     ApplyStandardConditions();
@@ -163,16 +165,16 @@ void RegisterGasCommands() {
     remote::Commands().Register(remote::tok::kGetGasNames, [](remote::VTRProtocol& p) {
         if (p.Addressed()) ListGases(p.Channel(), kListingFlags);
     });
-    remote::Resolvers().Register(remote::NameKind::GasUnit,
-                                 [](const EString& word, NamedObject*& object) {
-                                     object = FindUnitByName(word);
-                                     return object ? remote::tok::kGasUnit : 0;
-                                 });
-    remote::Resolvers().Register(remote::NameKind::GasName,
-                                 [](const EString& word, NamedObject*& object) {
-                                     object = FindGasByName(word);
-                                     return object ? remote::tok::kGasName : 0;
-                                 });
+    remote::Resolvers().Register(remote::NameKind::GasUnit, [](const framework::EString& word,
+                                                               framework::NamedObject*& object) {
+        object = FindUnitByName(word);
+        return object ? remote::tok::kGasUnit : 0;
+    });
+    remote::Resolvers().Register(remote::NameKind::GasName, [](const framework::EString& word,
+                                                               framework::NamedObject*& object) {
+        object = FindGasByName(word);
+        return object ? remote::tok::kGasName : 0;
+    });
 }
 
 void UnregisterGasCommands() {
@@ -182,47 +184,47 @@ void UnregisterGasCommands() {
     remote::Resolvers().Unregister(remote::NameKind::GasName);
 }
 
-void ShutdownGases(ModuleOwner<GasesModule>& owner) {
+void ShutdownGases(framework::ModuleOwner<GasesModule>& owner) {
     if (settings::SetupVariableList* vars = settings::Variables()) {
         for (uint16_t id : {settings::varid::kStdTemp, settings::varid::kStdPress,
                             settings::varid::kGasMolWeight})
             if (settings::SetupVariable* v = vars->FindVariable(id)) v->SetChangeHandler(nullptr);
     }
-    SemaphoreLock lock(GasLock());
+    framework::SemaphoreLock lock(GasLock());
     owner.Reset();
 }
 
-NamedObjectList* GasList() {
+framework::NamedObjectList* GasList() {
     return Gases();
 }
 
-NamedObjectList* UnitList() {
+framework::NamedObjectList* UnitList() {
     return Units();
 }
 
 EGasDesc* FindGas(int32_t code) {
     if (code < 0 || code > 0xFFFF) return nullptr;
-    SemaphoreLock lock(GasLock());
-    NamedObjectList* gases = Gases();
+    framework::SemaphoreLock lock(GasLock());
+    framework::NamedObjectList* gases = Gases();
     return gases ? static_cast<EGasDesc*>(gases->FindById(static_cast<uint16_t>(code))) : nullptr;
 }
 
 EUnitDesc* FindUnit(int32_t code) {
     if (code < 0 || code > 0xFFFF) return nullptr;
-    SemaphoreLock lock(GasLock());
-    NamedObjectList* units = Units();
+    framework::SemaphoreLock lock(GasLock());
+    framework::NamedObjectList* units = Units();
     return units ? static_cast<EUnitDesc*>(units->FindById(static_cast<uint16_t>(code))) : nullptr;
 }
 
-EGasDesc* FindGasByName(const EString& name) {
-    SemaphoreLock lock(GasLock());
-    NamedObjectList* gases = Gases();
+EGasDesc* FindGasByName(const framework::EString& name) {
+    framework::SemaphoreLock lock(GasLock());
+    framework::NamedObjectList* gases = Gases();
     return gases ? static_cast<EGasDesc*>(gases->FindByName(name)) : nullptr;
 }
 
-EUnitDesc* FindUnitByName(const EString& name) {
-    SemaphoreLock lock(GasLock());
-    NamedObjectList* units = Units();
+EUnitDesc* FindUnitByName(const framework::EString& name) {
+    framework::SemaphoreLock lock(GasLock());
+    framework::NamedObjectList* units = Units();
     return units ? static_cast<EUnitDesc*>(units->FindByName(name)) : nullptr;
 }
 
@@ -246,21 +248,21 @@ void ApplyUnitOptions(int32_t factoryOptions) {
         pct->SetDecimals((factoryOptions & kHighConcentrationOption) ? 1 : 3);
 }
 
-void ListUnits(TextOutput& out, uint32_t flags) {
+void ListUnits(framework::TextOutput& out, uint32_t flags) {
     List(Units(), out, flags, "GASUNITBEGIN\r\n", "GASUNITEND\r\n");
 }
 
-void ListGases(TextOutput& out, uint32_t flags) {
+void ListGases(framework::TextOutput& out, uint32_t flags) {
     List(Gases(), out, flags, "GASNAMEBEGIN\r\n", "GASNAMEEND\r\n");
 }
 
 int StoreGases() {
-    SemaphoreLock lock(GasLock());
+    framework::SemaphoreLock lock(GasLock());
     GasesModule* m = gSlot.Get();
     if (!m || !m->fs || !m->gases) return storage::kNoDevice;
     storage::ConfigRecord record(*m->fs, GasRecordName());
-    NamedObjectList& gases = *m->gases;
-    return record.Save([&gases](SerialArchive& archive) { gases.Serialize(archive); },
+    framework::NamedObjectList& gases = *m->gases;
+    return record.Save([&gases](storage::SerialArchive& archive) { gases.Serialize(archive); },
                        storage::ConfigRecord::kStoreCreating);
 }
 

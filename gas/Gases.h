@@ -11,8 +11,12 @@
 
 #include <cstdint>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace gas {
 
@@ -24,7 +28,7 @@ void RegisterGasClasses();
 
 // The unit and gas lists and the file system they are stored on.
 struct GasesModule;
-ModuleSlot<GasesModule>& GasesSlot();
+framework::ModuleSlot<GasesModule>& GasesSlot();
 
 // Boot step 6: the classes, "GASD", both lists; the units from the
 // resources, the gases from their record or else the resources; the
@@ -32,21 +36,21 @@ ModuleSlot<GasesModule>& GasesSlot();
 // and GAS_MOL_WEIGHT, with change handlers on all three. `fs` may be null
 // (the lists stay empty). `owner` keeps them; calling it again starts
 // afresh (tests).
-void InitGases(ModuleOwner<GasesModule>& owner, FileSystem* fs);
+void InitGases(framework::ModuleOwner<GasesModule>& owner, storage::FileSystem* fs);
 // The listing commands GETUNITNAMES and GETGASNAMES on the remote ports.
 void RegisterGasCommands();
 void UnregisterGasCommands();
 // Removes the handlers, then the owner's lists (end of the run, tests).
-void ShutdownGases(ModuleOwner<GasesModule>& owner);
+void ShutdownGases(framework::ModuleOwner<GasesModule>& owner);
 
 // Null before InitGases. Traverse under GasLock().
-NamedObjectList* GasList();
-NamedObjectList* UnitList();
+framework::NamedObjectList* GasList();
+framework::NamedObjectList* UnitList();
 // Lookups; null when absent.
 EGasDesc* FindGas(int32_t code);
 EUnitDesc* FindUnit(int32_t code);
-EGasDesc* FindGasByName(const EString& name);
-EUnitDesc* FindUnitByName(const EString& name);
+EGasDesc* FindGasByName(const framework::EString& name);
+EUnitDesc* FindUnitByName(const framework::EString& name);
 
 // Temperature °C, pressure atm; stored in every gas, densities recomputed.
 void SetStandardConditions(float degreesC, float atm);
@@ -58,12 +62,12 @@ void ApplyUnitOptions(int32_t factoryOptions);
 
 // "GASUNITBEGIN", each unit's Print line, "GASUNITEND" (and the same with
 // GASNAME for the gases), CR LF after each.
-void ListUnits(TextOutput& out, uint32_t flags);
-void ListGases(TextOutput& out, uint32_t flags);
+void ListUnits(framework::TextOutput& out, uint32_t flags);
+void ListGases(framework::TextOutput& out, uint32_t flags);
 
 // Whether a loaded gas list may replace the defaults: at least one member
 // and gases only (a stored image may name any registered class).
-bool UsableGasList(const NamedObjectList& list);
+bool UsableGasList(const framework::NamedObjectList& list);
 
 // Writes the whole gas list to "CONFIG/N480 Gases-2"; the storage status.
 int StoreGases();

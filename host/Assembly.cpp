@@ -83,16 +83,18 @@
 #include <cmath>
 #include <cstdio>
 
+namespace host {
+
 namespace {
 void LabelMessageKeys();
-void SetInstrumentClock(const DateTime& when);
+void SetInstrumentClock(const framework::DateTime& when);
 bool MaintenanceActive();
 void SetSoftwareMaintenance(bool on);
 } // namespace
 
 namespace {
 
-bool I2CDisplay(const StartupOptions& o) {
+bool I2CDisplay(const framework::StartupOptions& o) {
     return o.displayDevice == 3 || o.displayDevice == 5;
 }
 
@@ -102,19 +104,19 @@ bool I2CDisplay(const StartupOptions& o) {
 // its window exists from the start, the board once the bus does.
 Assembly::Assembly(const HostOptions& host)
     : host_(host), owners_(std::make_unique<ModuleOwners>()) {
-    if (I2CDisplay(boot::Options())) {
-        lateBus_ = std::make_unique<LateI2CDisplayBus>();
-        window_ = std::make_unique<EI2C_HW_DisplayWindow>(*lateBus_);
+    if (I2CDisplay(framework::boot::Options())) {
+        lateBus_ = std::make_unique<frontpanel::LateI2CDisplayBus>();
+        window_ = std::make_unique<frontpanel::EI2C_HW_DisplayWindow>(*lateBus_);
     } else {
-        window_ = std::make_unique<EANSIDisplayWindow>(2, 40, 10);
+        window_ = std::make_unique<frontpanel::EANSIDisplayWindow>(2, 40, 10);
     }
     WireDevices();
     WireRegistries();
-    plan_.console = [this](const EString& text) {
+    plan_.console = [this](const framework::EString& text) {
         if (console_) console_->WriteText(text);
     };
     plan_.strobeWatchdog = [] {
-        if (EPC_Device* b = board::Board()) b->WatchdogTick();
+        if (io::EPC_Device* b = io::board::Board()) b->WatchdogTick();
     };
     WireStorage();
     WireSettings();
@@ -139,35 +141,37 @@ Assembly::Assembly(const HostOptions& host)
 Assembly::~Assembly() = default;
 
 void Assembly::PostKey(uint16_t code) {
-    if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(code & 0x0FFF);
+    if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+        kb->keyPressed(code & 0x0FFF);
 }
 
 // The board first (its "pcsm" guards every host file), then the front
 // panel's display/keyboard device and the console channel on it.
 void Assembly::CreateDevices() {
-    const StartupOptions& o = boot::Options();
+    const framework::StartupOptions& o = framework::boot::Options();
     uint32_t flags = 1;
     if (o.cpuType == 1) {
         flags = (o.displayDevice == 0 ? 0x1u : 0u) | (o.watchdogEnabled ? 0x100u : 0u);
     }
-    EPC_Device* b = board::CreateBoardDevice(owners_->board, o.cpuType, flags, 100.0f);
-    PCF8584_Device& bus = i2c::CreateBus(owners_->i2cBus, b, o);
+    io::EPC_Device* b = io::board::CreateBoardDevice(owners_->board, o.cpuType, flags, 100.0f);
+    io::PCF8584_Device& bus = io::i2c::CreateBus(owners_->i2cBus, b, o);
     if (lateBus_) {
-        i2cBoard_ = std::make_unique<EI2C_HW_DispKeybDevice>(
+        i2cBoard_ = std::make_unique<frontpanel::EI2C_HW_DispKeybDevice>(
             &bus, static_cast<uint8_t>(o.displayAddress), b);
         lateBus_->Set(i2cBoard_.get());
-        auto* window = static_cast<EI2C_HW_DisplayWindow*>(window_.get());
+        auto* window = static_cast<frontpanel::EI2C_HW_DisplayWindow*>(window_.get());
         window->Start();
         i2cBoard_->StartKeypad([](int key) {
-            if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->keyPressed(key);
+            if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+                kb->keyPressed(key);
         });
-        i2cSerial_ = std::make_unique<EI2C_HW_DispKeybSerialDevice>(window);
-        console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, i2cSerial_.get());
+        i2cSerial_ = std::make_unique<frontpanel::EI2C_HW_DispKeybSerialDevice>(window);
+        console_ = std::make_unique<io::SerialChannel>("CONSOLE", 38179, i2cSerial_.get());
         return;
     }
-    display_ = std::make_unique<EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
+    display_ = std::make_unique<io::EPC_DispKeybSerialDevice>(b, "EPC_DispKeyb");
     display_->AttachWindow(window_.get());
-    console_ = std::make_unique<SerialChannel>("CONSOLE", 38179, display_.get());
+    console_ = std::make_unique<io::SerialChannel>("CONSOLE", 38179, display_.get());
 }
 
 // The command table and the name resolvers live as long as the assembly:
@@ -186,19 +190,19 @@ void Assembly::WireStorage() {
         std::fflush(stderr);
     });
     plan_.Add({.name = "storage",
-               .step = BootStep::Storage,
+               .step = framework::BootStep::Storage,
                .create =
                    [this] {
-                       tables::RegisterTableClasses();
-                       const StartupOptions& o = boot::Options();
+                       io::tables::RegisterTableClasses();
+                       const framework::StartupOptions& o = framework::boot::Options();
                        storage::StorageOptions so;
                        so.configFileName = o.configFile;
                        so.resourceFileName = o.resourceFile;
                        so.dataSize = o.dataSize;
-                       storage::InitStorage(owners_->storage, so, board::Board()->Lock());
+                       storage::InitStorage(owners_->storage, so, io::board::Board()->Lock());
                    },
                .shutdown = [this] { storage::ShutdownStorage(owners_->storage); }});
-    plan_.Add({.name = "resources", .step = BootStep::RemoveResources, .create = [] {
+    plan_.Add({.name = "resources", .step = framework::BootStep::RemoveResources, .create = [] {
                    storage::RemoveResourceDevice();
                }});
 }
@@ -208,7 +212,7 @@ namespace {
 // CLOCK_ADJ reaches the board at boot and whenever it changes.
 void ApplyClockAdjust() {
     settings::SetupVariableList* vars = settings::Variables();
-    EPC_Device* b = board::Board();
+    io::EPC_Device* b = io::board::Board();
     if (!vars || !b) return;
     if (auto* v = vars->Find<settings::FloatVariable>(settings::varid::kClockAdj))
         b->ClockAdjustment(v->Value());
@@ -220,7 +224,7 @@ void Assembly::WireSettings() {
     // Settings still waiting for their delayed save are written before the
     // volumes close.
     plan_.Add({.name = "settings",
-               .step = BootStep::SetupVariables,
+               .step = framework::BootStep::SetupVariables,
                .create =
                    [this] {
                        settings::InitSetupVariables(owners_->variables,
@@ -237,7 +241,7 @@ void Assembly::WireSettings() {
         if (settings::SetupVariableList* vars = settings::Variables())
             if (vars->SavePending()) vars->SaveValues();
     });
-    plan_.Add({.name = "clock adjustment", .step = BootStep::ClockAdjust, .create = [] {
+    plan_.Add({.name = "clock adjustment", .step = framework::BootStep::ClockAdjust, .create = [] {
                    ApplyClockAdjust();
                    if (settings::SetupVariableList* vars = settings::Variables())
                        vars->AttachHandler(settings::varid::kClockAdj, &ApplyClockAdjust);
@@ -262,59 +266,64 @@ void ReportPorts() {
 // Text strings, status flags, monitors and the message display, with the
 // start-up messages and the first message once the boot is through.
 void Assembly::WireStatusAndMessages() {
-    plan_.Add(
-        {.name = "text strings",
-         .step = BootStep::TextStrings,
-         .create =
-             [this] { messages::InitTextStrings(owners_->texts, storage::FileSystemInstance()); },
-         .shutdown = [this] { messages::ShutdownTextStrings(owners_->texts); }});
-    plan_.Add({.name = "status flag list", .step = BootStep::StatusFlagList, .create = [this] {
-                   status::InitStatusFlags(owners_->status);
-               }});
-    plan_.Add({.name = "status flags", .step = BootStep::StatusFlags, .create = [] {
+    plan_.Add({.name = "text strings",
+               .step = framework::BootStep::TextStrings,
+               .create =
+                   [this] {
+                       frontpanel::messages::InitTextStrings(owners_->texts,
+                                                             storage::FileSystemInstance());
+                   },
+               .shutdown = [this] { frontpanel::messages::ShutdownTextStrings(owners_->texts); }});
+    plan_.Add({.name = "status flag list",
+               .step = framework::BootStep::StatusFlagList,
+               .create = [this] { status::InitStatusFlags(owners_->status); }});
+    plan_.Add({.name = "status flags", .step = framework::BootStep::StatusFlags, .create = [] {
                    status::CreateStatusFlags();
                }});
     // The flags and the monitors go together, before the ports and the I/O
     // whose state the monitors read.
     plan_.Add({.name = "status monitors",
-               .step = BootStep::Monitors,
+               .step = framework::BootStep::Monitors,
                .create = [] { status::InitMonitors(); },
                .start = [] { status::StartStatus(); },
                .shutdown = [this] { status::ShutdownStatus(owners_->status); }});
     // The message display starts last of all (its step is the last with a
     // start) and goes first, before the modules whose values it shows.
-    plan_.Add({.name = "display messages",
-               .step = BootStep::DisplayMessages,
-               .create =
-                   [this] {
-                       messages::InitDisplayMessages(owners_->messages,
-                                                     storage::FileSystemInstance(), console_.get());
-                       LabelMessageKeys();
-                   },
-               .start = [] { messages::StartDisplayMessages(); },
-               .shutdown = [this] { messages::ShutdownDisplayMessages(owners_->messages); }});
-    plan_.raiseStartupMessages = [] { messages::RaiseStartupMessages(); };
+    plan_.Add(
+        {.name = "display messages",
+         .step = framework::BootStep::DisplayMessages,
+         .create =
+             [this] {
+                 frontpanel::messages::InitDisplayMessages(
+                     owners_->messages, storage::FileSystemInstance(), console_.get());
+                 LabelMessageKeys();
+             },
+         .start = [] { frontpanel::messages::StartDisplayMessages(); },
+         .shutdown = [this] { frontpanel::messages::ShutdownDisplayMessages(owners_->messages); }});
+    plan_.raiseStartupMessages = [] { frontpanel::messages::RaiseStartupMessages(); };
     // The port lines come last, so a client that waits for them finds the
     // instrument booted, its start-up messages raised.
     plan_.showFirstMessage = [] {
-        messages::ShowFirstMessage();
+        frontpanel::messages::ShowFirstMessage();
         ReportPorts();
     };
 }
 
 void Assembly::WireIO() {
     plan_.Add({.name = "I/O map",
-               .step = BootStep::IOMap,
+               .step = framework::BootStep::IOMap,
                .create =
                    [this] {
-                       iomap::BuildOptions options;
+                       io::map::BuildOptions options;
                        options.fs = storage::FileSystemInstance();
-                       options.board = board::Board();
-                       iomap::BuildIO(owners_->io, options);
+                       options.board = io::board::Board();
+                       io::map::BuildIO(owners_->io, options);
                    },
-               .shutdown = [this] { iomap::ShutdownIO(owners_->io); }});
+               .shutdown = [this] { io::map::ShutdownIO(owners_->io); }});
     // Step 31, the factory options, is wired with the gas sources (WireGas).
-    plan_.Add({.name = "I/O start", .step = BootStep::StartIO, .create = [] { iomap::StartIO(); }});
+    plan_.Add({.name = "I/O start", .step = framework::BootStep::StartIO, .create = [] {
+                   io::map::StartIO();
+               }});
 }
 
 // The remote command interface: its vocabulary and command families come
@@ -323,7 +332,7 @@ void Assembly::WireIO() {
 
 void Assembly::WireRemote() {
     plan_.Add({.name = "ports",
-               .step = BootStep::Ports,
+               .step = framework::BootStep::Ports,
                .create =
                    [this] {
                        remote::ports::PortOptions o;
@@ -333,13 +342,13 @@ void Assembly::WireRemote() {
                        o.com1 = host_.com1;
                        o.com2 = host_.com2;
                        o.linkDir = ".";
-                       o.board = board::Board();
+                       o.board = io::board::Board();
                        o.fs = storage::FileSystemInstance();
                        o.refreshMessages = [] {
-                           if (auto* m = messages::MessageManager()) m->Refresh();
+                           if (auto* m = frontpanel::messages::MessageManager()) m->Refresh();
                        };
                        remote::ports::SetupPorts(owners_->ports, o); // loads the vocabulary as well
-                       if (sim::SimulatedIOModule* m = sim::Module())
+                       if (io::sim::SimulatedIOModule* m = io::sim::Module())
                            m->SetConsole(&remote::ports::ConsoleChannel());
                        remote::FamilyContext families;
                        families.setClock = &SetInstrumentClock;
@@ -348,7 +357,7 @@ void Assembly::WireRemote() {
                            return t && t->SignalBrowserRunning();
                        };
                        remote::RegisterCommandFamilies(families);
-                       messages::RegisterMessageCommands();
+                       frontpanel::messages::RegisterMessageCommands();
                        frontpanel::PanelMirrorContext mirror;
                        mirror.display = window_.get();
                        frontpanel::RegisterPanelMirror(mirror);
@@ -357,12 +366,12 @@ void Assembly::WireRemote() {
     // The port tasks block in reads: their devices close before the kernel
     // stops, first of all.
     plan_.Add({.name = "port start",
-               .step = BootStep::StartPorts,
+               .step = framework::BootStep::StartPorts,
                .create = [] { remote::ports::StartPorts(); },
                .beforeStop = [] { remote::ports::StopPorts(); }});
     plan_.Add(
         {.name = "configuration description",
-         .step = BootStep::ConfigDescription,
+         .step = framework::BootStep::ConfigDescription,
          .create =
              [this] {
                  remote::InitConfigDescription(owners_->configDescription,
@@ -374,10 +383,10 @@ void Assembly::WireRemote() {
 // The sequence menus once the sequence list exists and the communication
 // menus once the ports exist, each after what its step already does.
 void Assembly::WireSequenceAndPortMenus() {
-    plan_.Add({.name = "sequence menus", .step = BootStep::ActionsAndSequences, .create = [] {
-                   actions::AttachSequenceMenus();
-               }});
-    plan_.Add({.name = "port menus", .step = BootStep::Ports, .create = [] {
+    plan_.Add({.name = "sequence menus",
+               .step = framework::BootStep::ActionsAndSequences,
+               .create = [] { actions::AttachSequenceMenus(); }});
+    plan_.Add({.name = "port menus", .step = framework::BootStep::Ports, .create = [] {
                    frontpanel::AttachPortMenus();
                }});
 }
@@ -393,7 +402,7 @@ int32_t FactoryOptions() {
 // What follows FACTORY_OPT: the I/O, then the gas sources and the ozone
 // generator and photometer.
 void ApplyFactoryOptions() {
-    iomap::ApplyIOConfiguration();
+    io::map::ApplyIOConfiguration();
     gas::ApplyFactoryOptions(FactoryOptions());
     ozone::ApplyOptions();
     if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
@@ -404,8 +413,9 @@ void ApplyFactoryOptions() {
 // decided before the map existed are written once it does.
 void InstallOutputWriter() {
     status::SetOutputWriter([](status::Output, const char* name, bool on) {
-        iomap::IOMap* map = iomap::Map();
-        if (DigOutChannel* out = map ? map->Find<DigOutChannel>(name) : nullptr) out->SetNormal(on);
+        io::map::IOMap* map = io::map::Map();
+        if (io::DigOutChannel* out = map ? map->Find<io::DigOutChannel>(name) : nullptr)
+            out->SetNormal(on);
     });
     for (int i = 0; i < status::kOutputCount; ++i) {
         const auto output = static_cast<status::Output>(i);
@@ -415,10 +425,10 @@ void InstallOutputWriter() {
 
 // The engineering value of "BOX_TEMP", degrees C; false without the input.
 bool ReadBoxTemperature(float& degrees) {
-    iomap::IOMap* map = iomap::Map();
-    auto* in = map ? map->Find<AnalogInputChannel>("BOX_TEMP") : nullptr;
+    io::map::IOMap* map = io::map::Map();
+    auto* in = map ? map->Find<io::AnalogInputChannel>("BOX_TEMP") : nullptr;
     if (!in) return false;
-    degrees = in->engineeringValue(Force::No);
+    degrees = in->engineeringValue(io::Force::No);
     return degrees == degrees; // not NaN
 }
 
@@ -428,9 +438,9 @@ bool ReadBoxTemperature(float& degrees) {
 void InstallWarningEcho() {
     using remote::ports::PortId;
     const PortId port = remote::ports::Channel(PortId::Com1) ? PortId::Com1 : PortId::Com2;
-    SerialChannel* channel = remote::ports::Channel(port);
+    io::SerialChannel* channel = remote::ports::Channel(port);
     if (!channel) return;
-    messages::SetWarningEcho(channel, [port] {
+    frontpanel::messages::SetWarningEcho(channel, [port] {
         auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::Protocol(port));
         return p && !p->IsQuiet();
     });
@@ -439,18 +449,20 @@ void InstallWarningEcho() {
 // The message manager's keys go through the keyboard driver, routed to
 // its own exchange.
 void LabelMessageKeys() {
-    messages::AppMessageDisplayManager* mm = messages::MessageManager();
+    frontpanel::messages::AppMessageDisplayManager* mm = frontpanel::messages::MessageManager();
     if (!mm) return;
-    mm->SetKeyLabeler([](int key, const EString* label, AMXMesgExchange* route) {
-        keyboard::KeyboardDriver* kb = keyboard::Driver();
-        if (!kb) return;
-        label ? kb->setLabel(key, *label, route) : kb->clearLabel(key);
-    });
+    mm->SetKeyLabeler(
+        [](int key, const framework::EString* label, framework::AMXMesgExchange* route) {
+            frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
+            if (!kb) return;
+            label ? kb->setLabel(key, *label, route) : kb->clearLabel(key);
+        });
 }
 
-void CreateBeeper(ModuleOwner<edit::Beeper>& owner) {
-    auto* out = iomap::Map() ? iomap::Map()->Find<DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
-    auto beeper = std::make_unique<edit::Beeper>(edit::Beeper::Outputs{});
+void CreateBeeper(framework::ModuleOwner<frontpanel::edit::Beeper>& owner) {
+    auto* out =
+        io::map::Map() ? io::map::Map()->Find<io::DigOutChannel>("AUDIBLE_BEEPER") : nullptr;
+    auto beeper = std::make_unique<frontpanel::edit::Beeper>(frontpanel::edit::Beeper::Outputs{});
     beeper->CreateTask([out](bool on) {
         if (out) out->setState(on, 0, false);
     });
@@ -458,10 +470,10 @@ void CreateBeeper(ModuleOwner<edit::Beeper>& owner) {
 }
 
 void PrintConfiguration() {
-    const NamedObjectList* list = remote::ConfigDescription();
+    const framework::NamedObjectList* list = remote::ConfigDescription();
     if (!list) return;
-    for (const NamedObject* line : list->Members<NamedObject>()) {
-        EString text = line->Describe(fmtflags::kForcePrimary);
+    for (const framework::NamedObject* line : list->Members<framework::NamedObject>()) {
+        framework::EString text = line->Describe(framework::fmtflags::kForcePrimary);
         remote::ports::ConsoleChannel().WriteText(text.AppendLine());
     }
 }
@@ -469,7 +481,7 @@ void PrintConfiguration() {
 // After the message manager, which labels keys.
 void ShutdownKeyboard(ModuleOwners& owners) {
     owners.panelServices.Reset();
-    keyboard::ShutdownKeyboard(owners.keyboard);
+    frontpanel::keyboard::ShutdownKeyboard(owners.keyboard);
 }
 
 } // namespace
@@ -480,19 +492,19 @@ void ShutdownKeyboard(ModuleOwners& owners) {
 // of FACTORY_OPT, the oven's task in the start phase, and the regulator
 // pressure for the status monitor.
 void Assembly::WireGas() {
-    plan_.Add({.name = "gases", .step = BootStep::Gases, .create = [this] {
+    plan_.Add({.name = "gases", .step = framework::BootStep::Gases, .create = [this] {
                    gas::InitGases(owners_->gases, storage::FileSystemInstance());
                    gas::RegisterGasCommands();
                }});
     // The gas list goes with its sources: its commands leave the command
     // table before the ports release it.
     plan_.Add({.name = "gas sources",
-               .step = BootStep::GasSources,
+               .step = framework::BootStep::GasSources,
                .create =
                    [this] {
                        gas::SourceOptions o;
                        o.fs = storage::FileSystemInstance();
-                       o.map = iomap::Map();
+                       o.map = io::map::Map();
                        gas::InitGasSources(owners_->gasSources, o);
                        gas::AttachGasMenus({[] {
                                                 actions::ActionModule* m = actions::Module();
@@ -514,12 +526,13 @@ void Assembly::WireGas() {
                        gas::UnregisterGasCommands();
                        gas::ShutdownGases(owners_->gases);
                    }});
-    plan_.Add({.name = "factory options", .step = BootStep::DisplayAndFactory, .create = [] {
-                   gas::AttachMessages();
-                   ApplyFactoryOptions();
-                   if (settings::SetupVariableList* vars = settings::Variables())
-                       vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
-               }});
+    plan_.Add(
+        {.name = "factory options", .step = framework::BootStep::DisplayAndFactory, .create = [] {
+             gas::AttachMessages();
+             ApplyFactoryOptions();
+             if (settings::SetupVariableList* vars = settings::Variables())
+                 vars->AttachHandler(settings::varid::kFactoryOpt, &ApplyFactoryOptions);
+         }});
 }
 
 // The action model and the sequences, started after the modules whose
@@ -527,7 +540,7 @@ void Assembly::WireGas() {
 void Assembly::WireActions() {
     warningHooks_.standbyIfFlowing = [] { actions::StandbyIfFlowing(); };
     plan_.Add({.name = "actions",
-               .step = BootStep::ActionsAndSequences,
+               .step = framework::BootStep::ActionsAndSequences,
                .create =
                    [this] {
                        actions::ActionsOptions o;
@@ -544,7 +557,7 @@ void Assembly::WireActions() {
 // of the actions' step (before the diagnostics), deleted after the run.
 void Assembly::WireMainScreen() {
     plan_.Add({.name = "remembered actions",
-               .step = BootStep::ActionsAndSequences,
+               .step = framework::BootStep::ActionsAndSequences,
                .create =
                    [this] {
                        actions::InitRememberedActions(owners_->remembered,
@@ -575,10 +588,10 @@ void SetSoftwareMaintenance(bool on) {
 }
 
 bool PostRemoteStart(diagnostics::DiagnosticTest& test, remote::VTRProtocol& protocol) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!kb) return false;
     auto* start = new QueuedStart{&test, &protocol};
-    if (kb->PostMessage(keyboard::kDiagnosticStart, start)) return true;
+    if (kb->PostMessage(frontpanel::keyboard::kDiagnosticStart, start)) return true;
     delete start; // the queue is full: the start is refused, not lost later
     return false;
 }
@@ -586,24 +599,25 @@ bool PostRemoteStart(diagnostics::DiagnosticTest& test, remote::VTRProtocol& pro
 // D EXIT: the EXIT key of the signal browser, else the abort of the
 // running remote test.
 void RemoteExit() {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
     if (!kb || !tests) return;
     if (tests->SignalBrowserRunning())
         kb->keyPressed(7);
     else
-        kb->PostMessage(keyboard::kDiagnosticAbort);
+        kb->PostMessage(frontpanel::keyboard::kDiagnosticAbort);
 }
 
 // On the front panel's task; the abort ends every wait of the test.
 void RunQueuedStart(void* context) {
     std::unique_ptr<QueuedStart> start(static_cast<QueuedStart*>(context));
     diagnostics::DiagnosticTestList* tests = diagnostics::Tests();
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     if (!start || !tests || !kb) return;
-    keyboard::KeyboardDriver::Activity activity(*kb, keyboard::kDiagnosticAbort);
+    frontpanel::keyboard::KeyboardDriver::Activity activity(*kb,
+                                                            frontpanel::keyboard::kDiagnosticAbort);
     remote::VTRProtocol* protocol = start->protocol;
-    tests->RunRemote(*start->test, [protocol](const EString& text) {
+    tests->RunRemote(*start->test, [protocol](const framework::EString& text) {
         if (protocol) protocol->Reply('D', text);
     });
 }
@@ -614,8 +628,8 @@ void StandbyAndWait() {
 }
 
 void SetValve(const char* name, bool on) {
-    iomap::IOMap* map = iomap::Map();
-    if (DigOutChannel* valve = map ? map->Find<DigOutChannel>(name) : nullptr)
+    io::map::IOMap* map = io::map::Map();
+    if (io::DigOutChannel* valve = map ? map->Find<io::DigOutChannel>(name) : nullptr)
         valve->setState(on, 0, false);
 }
 
@@ -635,15 +649,16 @@ diagnostics::LeakCheck::Plant LeakPlant() {
 }
 
 void BoardReset() {
-    if (EPC_Device* b = board::Board()) b->Reset(10);
+    if (io::EPC_Device* b = io::board::Board()) b->Reset(10);
 }
 
 // The prompt starts at 0: it never shows a valid code.
 bool EnterAccessCode(int& code) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
     float value = 0.0f;
-    if (!kb || !edit::editNumber(*kb, value, 0.0f, 999.0f, LookupText(ids::text::kEnterPassword, 0),
-                                 EString(), 0))
+    if (!kb || !frontpanel::edit::editNumber(*kb, value, 0.0f, 999.0f,
+                                             framework::LookupText(ids::text::kEnterPassword, 0),
+                                             framework::EString(), 0))
         return false;
     code = static_cast<int>(value + 0.5f);
     return true;
@@ -665,69 +680,74 @@ diagnostics::DiagnosticServices DiagnosticServices() {
     diagnostics::DiagnosticServices s;
     s.standby = &StandbyAndWait;
     s.clearKeys = [] {
-        if (keyboard::KeyboardDriver* kb = keyboard::Driver()) kb->clearAllLabels();
+        if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+            kb->clearAllLabels();
     };
     s.setTestMode = [](uint16_t textId) {
-        if (auto* modes = messages::ModeManager())
-            modes->SetModeText(textId, messages::modeid::kDiagTest, false);
+        if (auto* modes = frontpanel::messages::ModeManager())
+            modes->SetModeText(textId, frontpanel::messages::modeid::kDiagTest, false);
     };
     s.clearTestMode = [] {
-        if (auto* modes = messages::ModeManager()) modes->ClearMode(messages::modeid::kDiagTest);
+        if (auto* modes = frontpanel::messages::ModeManager())
+            modes->ClearMode(frontpanel::messages::modeid::kDiagTest);
     };
-    s.suspendDisplays = [] { messages::SuspendDisplays(); };
-    s.resumeDisplays = [] { messages::ResumeDisplays(); };
-    s.showResult = [](const EString& text) {
-        if (panel::Services* p = panel::Get()) p->ShowPrompt(text, edit::prompt::kPause2s);
+    s.suspendDisplays = [] { frontpanel::messages::SuspendDisplays(); };
+    s.resumeDisplays = [] { frontpanel::messages::ResumeDisplays(); };
+    s.showResult = [](const framework::EString& text) {
+        if (framework::panel::Services* p = framework::panel::Get())
+            p->ShowPrompt(text, frontpanel::edit::prompt::kPause2s);
     };
     s.waitKey = [](int ms) {
-        panel::Services* p = panel::Get();
-        return p ? p->WaitKey(ms) : panel::kEnded;
+        framework::panel::Services* p = framework::panel::Get();
+        return p ? p->WaitKey(ms) : framework::panel::kEnded;
     };
-    s.showLine = [](const EString& text) {
-        if (panel::Services* p = panel::Get()) p->ShowLine(text);
+    s.showLine = [](const framework::EString& text) {
+        if (framework::panel::Services* p = framework::panel::Get()) p->ShowLine(text);
     };
     s.takeIO = [] {
-        iomap::IOMap* map = iomap::Map();
+        io::map::IOMap* map = io::map::Map();
         return map && map->CalibrationLock().AcquireWait(1000) == 0;
     };
     s.giveIO = [] {
-        if (iomap::IOMap* map = iomap::Map()) map->CalibrationLock().Release();
+        if (io::map::IOMap* map = io::map::Map()) map->CalibrationLock().Release();
     };
     s.browseSignals = [] {
-        if (iomap::IOMap* map = iomap::Map()) map->GetSignals().Edit(nullptr, 0xC238);
+        if (io::map::IOMap* map = io::map::Map()) map->GetSignals().Edit(nullptr, 0xC238);
     };
     s.releaseOverrides = [] {
-        if (iomap::IOMap* map = iomap::Map()) map->GetSignals().releaseOverrides();
+        if (io::map::IOMap* map = io::map::Map()) map->GetSignals().releaseOverrides();
     };
     s.leakPlant = LeakPlant();
     s.nowMs = [] { return platform::MonotonicMs(); };
     s.confirmReboot = [] {
-        panel::Services* p = panel::Get();
-        return p && p->Confirm(LookupText(ids::text::kRebootPrompt, 0), false) == kConfirmYes;
+        framework::panel::Services* p = framework::panel::Get();
+        return p &&
+               p->Confirm(framework::LookupText(ids::text::kRebootPrompt, 0), false) == kConfirmYes;
     };
     s.restart = &BoardReset;
     // Without an armed watchdog on this board the reset it would cause is
     // made by hand once its time has passed.
     s.stopWatchdogStrobe = [] {
-        boot::SetWatchdogStrobing(false);
-        kernel::Sleep(kWatchdogResetMs);
+        framework::boot::SetWatchdogStrobing(false);
+        framework::kernel::Sleep(kWatchdogResetMs);
         BoardReset();
     };
-    s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
+    s.sleep = [](int ms) { framework::kernel::Sleep(static_cast<uint32_t>(ms)); };
     s.enterCode = &EnterAccessCode;
     s.codes = &AccessCodesOfSettings;
     s.showInvalidCode = [] {
-        if (keyboard::KeyboardDriver* kb = keyboard::Driver())
-            edit::showPromptText(*kb, ids::text::kInvalidPassword,
-                                 edit::prompt::kClearKeys | edit::prompt::kPause2s);
+        if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+            frontpanel::edit::showPromptText(*kb, ids::text::kInvalidPassword,
+                                             frontpanel::edit::prompt::kClearKeys |
+                                                 frontpanel::edit::prompt::kPause2s);
     };
     s.diagMode = [](bool on) {
-        auto* modes = messages::ModeManager();
+        auto* modes = frontpanel::messages::ModeManager();
         if (!modes) return;
-        on ? modes->SetModeText(ids::text::kDiagMode, messages::modeid::kDiag, false)
-           : modes->ClearMode(messages::modeid::kDiag);
+        on ? modes->SetModeText(ids::text::kDiagMode, frontpanel::messages::modeid::kDiag, false)
+           : modes->ClearMode(frontpanel::messages::modeid::kDiag);
     };
-    s.mainReply = [](const EString& text) {
+    s.mainReply = [](const framework::EString& text) {
         if (auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol()))
             p->Reply('D', text);
     };
@@ -762,16 +782,17 @@ void UnregisterMaintenanceForms() {
     PlainReset() = nullptr;
 }
 
-void InitDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
+void InitDiagnosticTests(framework::ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
     diagnostics::DiagnosticTestList& tests =
         diagnostics::InitDiagnostics(owner, DiagnosticServices());
     status::WriteOutput(status::Output::DiagMode, false);
-    remote::Resolvers().Register(remote::NameKind::DiagnosticTest,
-                                 [](const EString& word, NamedObject*& object) {
-                                     diagnostics::DiagnosticTestList* t = diagnostics::Tests();
-                                     object = t ? t->Find(word) : nullptr;
-                                     return object ? remote::tok::kDiagnosticTest : 0;
-                                 });
+    remote::Resolvers().Register(
+        remote::NameKind::DiagnosticTest,
+        [](const framework::EString& word, framework::NamedObject*& object) {
+            diagnostics::DiagnosticTestList* t = diagnostics::Tests();
+            object = t ? t->Find(word) : nullptr;
+            return object ? remote::tok::kDiagnosticTest : 0;
+        });
     diagnostics::RemoteForms forms;
     forms.listNames = [&tests](remote::VTRProtocol& protocol) {
         tests.listNames(protocol.Channel());
@@ -781,11 +802,12 @@ void InitDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
     forms.refused = &MaintenanceActive;
     diagnostics::RegisterDiagnosticCommands(remote::Commands(), forms);
     RegisterMaintenanceForms();
-    keyboard::AttachAction(keyboard::menuid::kItemSecondarySetupDiag,
-                           [](keyboard::EActionMenuItem&) {
-                               if (diagnostics::DiagnosticTestList* t = diagnostics::Tests())
-                                   t->EnterFromPanel();
-                           });
+    frontpanel::keyboard::AttachAction(frontpanel::keyboard::menuid::kItemSecondarySetupDiag,
+                                       [](frontpanel::keyboard::EActionMenuItem&) {
+                                           if (diagnostics::DiagnosticTestList* t =
+                                                   diagnostics::Tests())
+                                               t->EnterFromPanel();
+                                       });
     frontpanel::ModifyFrontPanelHooks([](frontpanel::FrontPanelHooks& hooks) {
         hooks.runQueuedTest = &RunQueuedStart;
         // SETUP's password: a user code.
@@ -796,7 +818,7 @@ void InitDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
     });
 }
 
-void ShutdownDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
+void ShutdownDiagnosticTests(framework::ModuleOwner<diagnostics::DiagnosticTestList>& owner) {
     UnregisterMaintenanceForms();
     diagnostics::UnregisterDiagnosticCommands(remote::Commands());
     remote::Resolvers().Unregister(remote::NameKind::DiagnosticTest);
@@ -811,22 +833,22 @@ void ShutdownDiagnosticTests(ModuleOwner<diagnostics::DiagnosticTestList>& owner
 void Assembly::WireDiagnostics() {
     // The configuration goes just before the map whose channels it holds.
     plan_.Add({.name = "analog configuration",
-               .step = BootStep::IOMap,
+               .step = framework::BootStep::IOMap,
                .create =
                    [this] {
-                       if (iomap::IOMap* map = iomap::Map())
-                           analog::CreateAnalogConfig(owners_->analog, *map,
-                                                      storage::FileSystemInstance());
+                       if (io::map::IOMap* map = io::map::Map())
+                           io::analog::CreateAnalogConfig(owners_->analog, *map,
+                                                          storage::FileSystemInstance());
                    },
-               .shutdown = [this] { analog::DestroyAnalogConfig(owners_->analog); }});
-    plan_.Add({.name = "analog outputs", .step = BootStep::AnalogOutputs, .create = [] {
-                   analog::LoadOutputConfiguration();
+               .shutdown = [this] { io::analog::DestroyAnalogConfig(owners_->analog); }});
+    plan_.Add({.name = "analog outputs", .step = framework::BootStep::AnalogOutputs, .create = [] {
+                   io::analog::LoadOutputConfiguration();
                }});
-    plan_.Add({.name = "analog inputs", .step = BootStep::AnalogInputs, .create = [] {
-                   analog::LoadInputConfiguration();
+    plan_.Add({.name = "analog inputs", .step = framework::BootStep::AnalogInputs, .create = [] {
+                   io::analog::LoadInputConfiguration();
                }});
     plan_.Add({.name = "diagnostics",
-               .step = BootStep::Diagnostics,
+               .step = framework::BootStep::Diagnostics,
                .create =
                    [this] {
                        InitDiagnosticTests(owners_->diagnostics);
@@ -835,10 +857,10 @@ void Assembly::WireDiagnostics() {
                .start =
                    [] {
                        status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
-                           hooks.inputsCalibrated = &analog::InputsCalibrated;
-                           hooks.outputsCalibrated = &analog::OutputsCalibrated;
-                           hooks.calibrateInputs = &analog::CalibrateInputs;
-                           hooks.calibrateOutputs = &analog::CalibrateOutputs;
+                           hooks.inputsCalibrated = &io::analog::InputsCalibrated;
+                           hooks.outputsCalibrated = &io::analog::OutputsCalibrated;
+                           hooks.calibrateInputs = &io::analog::CalibrateInputs;
+                           hooks.calibrateOutputs = &io::analog::CalibrateOutputs;
                            hooks.outputsBusy = [] {
                                actions::ActionModule* m = actions::Module();
                                return m && m->FlowActive();
@@ -861,12 +883,12 @@ void Assembly::WireDiagnostics() {
 // installed first in the start phase (no record before the status flags
 // starts anything), once every module exists.
 void Assembly::WireStatusHooks() {
-    plan_.Add({.name = "status hooks", .step = BootStep::StatusFlagList, .start = [] {
+    plan_.Add({.name = "status hooks", .step = framework::BootStep::StatusFlagList, .start = [] {
                    InstallOutputWriter();
                    status::UpdateMonitorHooks([](status::MonitorHooks& hooks) {
                        hooks.boxTemperature = &ReadBoxTemperature;
                    });
-                   messages::SetBoxTemperatureReader([] {
+                   frontpanel::messages::SetBoxTemperatureReader([] {
                        float degrees = NAN;
                        return ReadBoxTemperature(degrees) ? degrees : NAN;
                    });
@@ -877,30 +899,31 @@ void Assembly::WireStatusHooks() {
 // The keyboard driver and menus, the beeper, the setup actions and the
 // main screen's key loop that "Main" runs after the boot.
 void Assembly::WireFrontPanel() {
-    plan_.Add({.name = "keyboard",
-               .step = BootStep::KeyboardDriver,
-               .create =
-                   [this] {
-                       keyboard::KeyboardDriver& kb =
-                           keyboard::InitKeyboardDriver(owners_->keyboard, console_.get());
-                       owners_->panelServices.Install(std::make_unique<edit::PanelServices>(
-                           kb, &remote::ports::ConsoleChannel()));
-                   },
-               .shutdown = [this] { ShutdownKeyboard(*owners_); }});
-    plan_.Add({.name = "keyboard menus", .step = BootStep::KeyboardMenus, .create = [] {
-                   keyboard::InitKeyboardMenus(storage::FileSystemInstance());
+    plan_.Add(
+        {.name = "keyboard",
+         .step = framework::BootStep::KeyboardDriver,
+         .create =
+             [this] {
+                 frontpanel::keyboard::KeyboardDriver& kb =
+                     frontpanel::keyboard::InitKeyboardDriver(owners_->keyboard, console_.get());
+                 owners_->panelServices.Install(std::make_unique<frontpanel::edit::PanelServices>(
+                     kb, &remote::ports::ConsoleChannel()));
+             },
+         .shutdown = [this] { ShutdownKeyboard(*owners_); }});
+    plan_.Add({.name = "keyboard menus", .step = framework::BootStep::KeyboardMenus, .create = [] {
+                   frontpanel::keyboard::InitKeyboardMenus(storage::FileSystemInstance());
                }});
     // The beeper goes before the I/O map, whose output it drives.
     plan_.Add({.name = "beeper",
-               .step = BootStep::Beeper,
+               .step = framework::BootStep::Beeper,
                .create = [this] { CreateBeeper(owners_->beeper); },
                .start =
                    [] {
-                       if (edit::Beeper* b = edit::TheBeeper()) b->Start();
+                       if (frontpanel::edit::Beeper* b = frontpanel::edit::TheBeeper()) b->Start();
                    },
                .shutdown = [this] { owners_->beeper.Reset(); }});
     plan_.Add({.name = "menu handlers",
-               .step = BootStep::MenuHandlers,
+               .step = framework::BootStep::MenuHandlers,
                .create =
                    [] {
                        frontpanel::InitMenuHandlers();
@@ -928,13 +951,13 @@ std::optional<plant::Declared> DeclaredSource(int source) {
                                           gas::kPermTube1};
     gas::GasSourceList* list = gas::Sources();
     if (!list || source < 0 || source > 4) return std::nullopt;
-    const GasSource* s = list->Find(kCodes[source]);
+    const gas::GasSource* s = list->Find(kCodes[source]);
     if (!s) return std::nullopt;
-    const EGasConc conc = s->Conc();
+    const gas::EGasConc conc = s->Conc();
     plant::Declared d;
     for (int i = 0; i < conc.Count(); ++i) {
-        const GasConcEntry& e = conc.At(i);
-        const EGasDesc* desc = gas::FindGas(e.gas);
+        const gas::GasConcEntry& e = conc.At(i);
+        const gas::EGasDesc* desc = gas::FindGas(e.gas);
         if (!desc || !(e.value > 0.0f)) continue;
         const std::string name = desc->PrimaryName().c_str();
         if (source < 4) {
@@ -957,11 +980,11 @@ std::optional<plant::Declared> DeclaredSource(int source) {
 void Assembly::WirePlant() {
     if (!host_.plant) return;
     plant_ = std::make_unique<plant::Plant>(host_.plantFile, &DeclaredSource);
-    plan_.Add({.name = "plant", .step = BootStep::IOMap, .create = [this] {
-                   if (sim::SimulatedIOModule* m = sim::Module()) plant_->Attach(*m);
+    plan_.Add({.name = "plant", .step = framework::BootStep::IOMap, .create = [this] {
+                   if (io::sim::SimulatedIOModule* m = io::sim::Module()) plant_->Attach(*m);
                }});
     plan_.Add({.name = "plant start",
-               .step = BootStep::StartIO,
+               .step = framework::BootStep::StartIO,
                .create = [this] { plant_->Start(); },
                .beforeStop = [this] { plant_->Detach(); }});
 }
@@ -973,7 +996,7 @@ namespace {
 void SubmitBenchOzone(float targetPpb, bool generate) {
     actions::ActionModule* m = actions::Module();
     if (!m) return;
-    const EGasDesc* o3 = gas::FindGas(gas::code::kO3);
+    const gas::EGasDesc* o3 = gas::FindGas(gas::code::kO3);
     actions::GasEntry target;
     target.fraction = o3 ? o3->FromUnit(targetPpb, gas::unit::kPPB) : targetPpb * 1e-9f;
     target.unit = gas::unit::kPPB;
@@ -1002,14 +1025,14 @@ void Assembly::WireOzone() {
     };
     calibration.standby = [] { actions::StandbyIfFlowing(); };
     plan_.Add({.name = "ozone generator",
-               .step = BootStep::OzoneGenerator,
+               .step = framework::BootStep::OzoneGenerator,
                .create = [this, calibration] {
                    ozone::InitGenerator(owners_->ozone, storage::FileSystemInstance());
                    ozone::SetCalibrationActions(calibration);
                }});
     // Generator and photometer start and go together.
     plan_.Add({.name = "photometer",
-               .step = BootStep::Photometer,
+               .step = framework::BootStep::Photometer,
                .create =
                    [this] {
                        ozone::InitPhotometer(owners_->ozone, storage::FileSystemInstance());
@@ -1032,12 +1055,12 @@ void Assembly::WireFlow() {
     };
     // Before the I/O map goes: the controllers keep its channels.
     plan_.Add({.name = "flow controllers",
-               .step = BootStep::FlowControllers,
+               .step = framework::BootStep::FlowControllers,
                .create =
                    [this] {
                        flow::FlowOptions o;
                        o.fs = storage::FileSystemInstance();
-                       o.map = iomap::Map();
+                       o.map = io::map::Map();
                        o.factoryOptions = FactoryOptions();
                        flow::InitFlowControllers(owners_->flow, o);
                        flow::AttachFlowMenus({&FactoryOptions});
@@ -1055,15 +1078,15 @@ void Assembly::WireFlow() {
                        });
                        flow::ShutdownFlowControllers(owners_->flow);
                    }});
-    plan_.Add({.name = "flow messages", .step = BootStep::DisplayMessages, .create = [] {
+    plan_.Add({.name = "flow messages", .step = framework::BootStep::DisplayMessages, .create = [] {
                    flow::BindFlowMessages();
                }});
 }
 
 int Assembly::Lamps(std::string* names, int* states, int max) {
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     if (!map || max <= 0) return 0;
-    BlinkerLamp lamps[8];
+    io::BlinkerLamp lamps[8];
     const int n = map->Blinker().GetSnapshot(lamps, max < 8 ? max : 8);
     for (int i = 0; i < n; ++i) {
         names[i] = lamps[i].name;
@@ -1091,12 +1114,12 @@ namespace {
 // The instrument clock (TIME, DATE, V CURR_TIME, V CURR_DATE): the board
 // moves the instrument's wall-clock offset, never the host's clock; the
 // sequence timer then picks its next start anew.
-void SetInstrumentClock(const DateTime& when) {
-    EPC_Device* b = board::Board();
+void SetInstrumentClock(const framework::DateTime& when) {
+    io::EPC_Device* b = io::board::Board();
     if (!when.IsValid() || !b) return;
     b->SetClock(when);
     if (actions::ActionModule* m = actions::Module())
-        m->Sequences().ArmTimer(DateTime::Now().Seconds());
+        m->Sequences().ArmTimer(framework::DateTime::Now().Seconds());
 }
 
 // VARS: the access code's browse flags.
@@ -1116,11 +1139,11 @@ bool VariablesAccess(uint32_t& browseFlags) {
 // software maintenance mode, the clock setting and VARS' access code; the
 // task starts after the diagnostics, before the message display.
 void Assembly::WireFrontPanelUI() {
-    plan_.Add({.name = "display language", .step = BootStep::DisplayLanguage, .create = [] {
-                   frontpanel::ApplyDisplayLanguage();
-               }});
+    plan_.Add({.name = "display language",
+               .step = framework::BootStep::DisplayLanguage,
+               .create = [] { frontpanel::ApplyDisplayLanguage(); }});
     plan_.Add({.name = "supervision",
-               .step = BootStep::FrontPanelUI,
+               .step = framework::BootStep::FrontPanelUI,
                .create =
                    [this] {
                        frontpanel::InitSupervision(owners_->supervision);
@@ -1132,19 +1155,21 @@ void Assembly::WireFrontPanelUI() {
                .start = [] { frontpanel::StartSupervision(); },
                .shutdown = [this] { frontpanel::ShutdownSupervision(owners_->supervision); }});
     plan_.Add({.name = "warnings present flag",
-               .step = BootStep::DisplayMessages,
+               .step = framework::BootStep::DisplayMessages,
                .create =
                    [] {
                        frontpanel::PanelSupervisor* s = frontpanel::Supervision();
-                       if (auto* mm = messages::MessageManager(); mm && s)
+                       if (auto* mm = frontpanel::messages::MessageManager(); mm && s)
                            mm->SetWarningsPresentFlag(&s->WarningsPresentFlag());
                    },
                .shutdown =
                    [] {
-                       if (auto* mm = messages::MessageManager())
+                       if (auto* mm = frontpanel::messages::MessageManager())
                            mm->SetWarningsPresentFlag(nullptr);
                    }});
-    plan_.Add({.name = "maintenance option", .step = BootStep::DisplayAndFactory, .create = [] {
+    plan_.Add({.name = "maintenance option",
+               .step = framework::BootStep::DisplayAndFactory,
+               .create = [] {
                    frontpanel::ApplyMaintenanceOption(FactoryOptions());
                    settings::SetupVariableList* vars = settings::Variables();
                    if (settings::SetupVariable* v =
@@ -1157,18 +1182,22 @@ void Assembly::WireFrontPanelUI() {
 // The I2C display's brightness follows DISP_INTENSITY from the boot on; the
 // host's window has no brightness of its own.
 void Assembly::WireDisplayIntensity() {
-    plan_.Add({.name = "display intensity", .step = BootStep::DisplayAndFactory, .create = [this] {
-                   settings::SetupVariableList* vars = settings::Variables();
-                   auto* v =
-                       vars ? vars->Find<settings::EnumVariable>(settings::varid::kDispIntensity)
+    plan_.Add(
+        {.name = "display intensity",
+         .step = framework::BootStep::DisplayAndFactory,
+         .create = [this] {
+             settings::SetupVariableList* vars = settings::Variables();
+             auto* v = vars ? vars->Find<settings::EnumVariable>(settings::varid::kDispIntensity)
                             : nullptr;
-                   if (!i2cBoard_ || !v) return;
-                   auto apply = [this, v] {
-                       if (i2cBoard_)
-                           i2cBoard_->SetIntensity(EI2C_HW_DispKeybDevice::IntensityPercent(
-                               v->SelectedName(fmtflags::kForcePrimary)));
-                   };
-                   apply();
-                   v->AddChangeHandler(apply);
-               }});
+             if (!i2cBoard_ || !v) return;
+             auto apply = [this, v] {
+                 if (i2cBoard_)
+                     i2cBoard_->SetIntensity(frontpanel::EI2C_HW_DispKeybDevice::IntensityPercent(
+                         v->SelectedName(framework::fmtflags::kForcePrimary)));
+             };
+             apply();
+             v->AddChangeHandler(apply);
+         }});
 }
+
+} // namespace host

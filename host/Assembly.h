@@ -9,32 +9,52 @@
 #include <memory>
 #include <string>
 
+namespace framework {
 class AMXMesgExchange;
+} // namespace framework
+namespace frontpanel {
 class EANSIDisplayWindow;
+} // namespace frontpanel
+namespace frontpanel {
 class EI2C_HW_DispKeybDevice;
+} // namespace frontpanel
+namespace frontpanel {
 class EI2C_HW_DispKeybSerialDevice;
+} // namespace frontpanel
+namespace frontpanel {
 class LateI2CDisplayBus;
+} // namespace frontpanel
+namespace io {
 class EPC_DispKeybSerialDevice;
+} // namespace io
+namespace io {
 class SerialChannel;
+} // namespace io
+namespace host {
+
 struct ModuleOwners; // host/ModuleOwners.h
+
+} // namespace host
 
 namespace plant {
 class Plant;
 }
 
+namespace host {
+
 class Assembly {
 public:
     explicit Assembly(const HostOptions& host);
     ~Assembly();
-    BootPlan& Plan() { return plan_; }
+    framework::BootPlan& Plan() { return plan_; }
     // The front panel's display/keyboard device and "CONSOLE" (after boot item 4);
     // the PC device is null with an I2C display.
-    EPC_DispKeybSerialDevice* DisplayDevice() const { return display_.get(); }
-    SerialChannel* Console() const { return console_.get(); }
+    io::EPC_DispKeybSerialDevice* DisplayDevice() const { return display_.get(); }
+    io::SerialChannel* Console() const { return console_.get(); }
     // The front panel's 2 x 50 display behind "CONSOLE" (headless too).
-    EANSIDisplayWindow* Display() const { return window_.get(); }
+    frontpanel::EANSIDisplayWindow* Display() const { return window_.get(); }
     // The I2C display board (display types 3 and 5), else null.
-    EI2C_HW_DispKeybDevice* DisplayBoard() const { return i2cBoard_.get(); }
+    frontpanel::EI2C_HW_DispKeybDevice* DisplayBoard() const { return i2cBoard_.get(); }
     // A soft-key press (0x1000 | key) through the keyboard driver, to the
     // exchange of the activity that labelled the key.
     void PostKey(uint16_t code);
@@ -67,17 +87,19 @@ private:
     HostOptions host_;
     // Declared before the plan: the objects outlive every hook that reaches them.
     std::unique_ptr<ModuleOwners> owners_;
-    BootPlan plan_;
+    framework::BootPlan plan_;
     // What the status flags' handlers ask of the modules above them; each
     // wiring fills its part and installs the whole record in its boot step.
     status::WarningHooks warningHooks_;
-    std::unique_ptr<EPC_DispKeybSerialDevice> display_;
-    std::unique_ptr<SerialChannel> console_;
+    std::unique_ptr<io::EPC_DispKeybSerialDevice> display_;
+    std::unique_ptr<io::SerialChannel> console_;
     // The I2C display board (display types 3 and 5) and its serial device;
     // the display window forwards to the board through lateBus_.
-    std::unique_ptr<LateI2CDisplayBus> lateBus_;
-    std::unique_ptr<EI2C_HW_DispKeybDevice> i2cBoard_;
-    std::unique_ptr<EI2C_HW_DispKeybSerialDevice> i2cSerial_;
-    std::unique_ptr<EANSIDisplayWindow> window_;
+    std::unique_ptr<frontpanel::LateI2CDisplayBus> lateBus_;
+    std::unique_ptr<frontpanel::EI2C_HW_DispKeybDevice> i2cBoard_;
+    std::unique_ptr<frontpanel::EI2C_HW_DispKeybSerialDevice> i2cSerial_;
+    std::unique_ptr<frontpanel::EANSIDisplayWindow> window_;
     std::unique_ptr<plant::Plant> plant_; // null with --plant off
 };
+
+} // namespace host

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace host {
+
 namespace {
 
 bool ParsePort(const std::string& text, int& port) {
@@ -119,3 +121,5 @@ std::string HostUsageText() {
            "  --help               this text, then the instrument's options\n"
            "\n";
 }
+
+} // namespace host

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace host {
+
 struct HostOptions {
     bool headless = false;
     bool headlessGiven = false;
@@ -33,3 +35,5 @@ struct HostParse {
 // Accepts "--name value" and "--name=value".
 HostParse ParseHostOptions(const std::vector<std::string>& args, HostOptions& out);
 std::string HostUsageText();
+
+} // namespace host

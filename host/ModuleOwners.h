@@ -30,35 +30,44 @@
 #include "status/StatusModule.h"
 #include "storage/StorageModule.h"
 
+namespace host {
+
 // The test channel of the run (host/ModuleTestWiring.cpp).
-ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
+framework::ModuleSlot<diagnostics::TestChannel>& TestChannelSlot();
 
 // In boot order, so that whatever a shutdown left goes in reverse; the
 // command registries, made with the assembly, go last.
 struct ModuleOwners {
-    ModuleOwner<remote::CommandTable> commands{remote::CommandsSlot()};
-    ModuleOwner<remote::NameResolvers> resolvers{remote::ResolversSlot()};
-    ModuleOwner<EPC_Device> board{board::BoardSlot()};
-    ModuleOwner<PCF8584_Device> i2cBus{i2c::BusSlot()};
-    ModuleOwner<storage::StorageModule> storage{storage::StorageSlot()};
-    ModuleOwner<messages::TextTable> texts{messages::TextsSlot()};
-    ModuleOwner<settings::SetupVariableList> variables{settings::VariablesSlot()};
-    ModuleOwner<keyboard::KeyboardModule> keyboard{keyboard::KeyboardSlot()};
-    ModuleOwner<panel::Services> panelServices{panel::ServicesSlot()};
-    ModuleOwner<gas::GasesModule> gases{gas::GasesSlot()};
+    framework::ModuleOwner<remote::CommandTable> commands{remote::CommandsSlot()};
+    framework::ModuleOwner<remote::NameResolvers> resolvers{remote::ResolversSlot()};
+    framework::ModuleOwner<io::EPC_Device> board{io::board::BoardSlot()};
+    framework::ModuleOwner<io::PCF8584_Device> i2cBus{io::i2c::BusSlot()};
+    framework::ModuleOwner<storage::StorageModule> storage{storage::StorageSlot()};
+    framework::ModuleOwner<frontpanel::messages::TextTable> texts{
+        frontpanel::messages::TextsSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables{settings::VariablesSlot()};
+    framework::ModuleOwner<frontpanel::keyboard::KeyboardModule> keyboard{
+        frontpanel::keyboard::KeyboardSlot()};
+    framework::ModuleOwner<framework::panel::Services> panelServices{
+        framework::panel::ServicesSlot()};
+    framework::ModuleOwner<gas::GasesModule> gases{gas::GasesSlot()};
     status::StatusOwners status;
-    iomap::IOOwners io;
-    ModuleOwner<analog::AnalogConfig> analog{analog::ConfigSlot()};
-    ModuleOwner<edit::Beeper> beeper{edit::BeeperSlot()};
-    ModuleOwner<remote::ports::PortsModule> ports{remote::ports::PortsSlot()};
-    ModuleOwner<diagnostics::TestChannel> testChannel{TestChannelSlot()};
-    ModuleOwner<gas::GasSourcesModule> gasSources{gas::GasSourcesSlot()};
-    ModuleOwner<flow::MFControllerList> flow{flow::ControllersSlot()};
+    io::map::IOOwners io;
+    framework::ModuleOwner<io::analog::AnalogConfig> analog{io::analog::ConfigSlot()};
+    framework::ModuleOwner<frontpanel::edit::Beeper> beeper{frontpanel::edit::BeeperSlot()};
+    framework::ModuleOwner<remote::ports::PortsModule> ports{remote::ports::PortsSlot()};
+    framework::ModuleOwner<diagnostics::TestChannel> testChannel{TestChannelSlot()};
+    framework::ModuleOwner<gas::GasSourcesModule> gasSources{gas::GasSourcesSlot()};
+    framework::ModuleOwner<flow::MFControllerList> flow{flow::ControllersSlot()};
     ozone::OzoneOwners ozone;
     actions::ActionsOwners actions;
-    ModuleOwner<actions::RememberedActions> remembered{actions::RememberedSlot()};
-    ModuleOwner<frontpanel::PanelSupervisor> supervision{frontpanel::SupervisionSlot()};
-    ModuleOwner<diagnostics::DiagnosticTestList> diagnostics{diagnostics::TestsSlot()};
-    ModuleOwner<messages::MessagesModule> messages{messages::MessagesSlot()};
-    ModuleOwner<NamedObjectList> configDescription{remote::ConfigDescriptionSlot()};
+    framework::ModuleOwner<actions::RememberedActions> remembered{actions::RememberedSlot()};
+    framework::ModuleOwner<frontpanel::PanelSupervisor> supervision{frontpanel::SupervisionSlot()};
+    framework::ModuleOwner<diagnostics::DiagnosticTestList> diagnostics{diagnostics::TestsSlot()};
+    framework::ModuleOwner<frontpanel::messages::MessagesModule> messages{
+        frontpanel::messages::MessagesSlot()};
+    framework::ModuleOwner<framework::NamedObjectList> configDescription{
+        remote::ConfigDescriptionSlot()};
 };
+
+} // namespace host

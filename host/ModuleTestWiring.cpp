@@ -33,18 +33,20 @@
 #include <cmath>
 #include <memory>
 
+namespace host {
+
 namespace {
 
 namespace varid = settings::varid;
 
 template <typename T> T* Channel(const char* name) {
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     return map ? map->Find<T>(name) : nullptr;
 }
 
 float Engineering(const char* input, bool force = false) {
-    auto* in = Channel<AnalogInputChannel>(input);
-    return in ? in->engineeringValue(Force{force}) : NAN;
+    auto* in = Channel<io::AnalogInputChannel>(input);
+    return in ? in->engineeringValue(io::Force{force}) : NAN;
 }
 
 float FloatSetting(uint16_t id, float fallback) {
@@ -59,10 +61,10 @@ bool SetFloatSetting(uint16_t id, float value) {
     return v && v->SetFloat(value);
 }
 
-bool EditNumber(float& value, float low, float high, const EString& label, const EString& unit,
-                int decimals) {
-    keyboard::KeyboardDriver* kb = keyboard::Driver();
-    return kb && edit::editNumber(*kb, value, low, high, label, unit, decimals);
+bool EditNumber(float& value, float low, float high, const framework::EString& label,
+                const framework::EString& unit, int decimals) {
+    frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver();
+    return kb && frontpanel::edit::editNumber(*kb, value, low, high, label, unit, decimals);
 }
 
 // A host's run of the generator calibration: the abort of the test (D
@@ -71,10 +73,12 @@ void RemoteGeneratorCalibration() {
     ozone::CalibrationUi ui = ozone::PanelCalibrationUi();
     ui.remote = true;
     ui.waitKey = [](int ms) {
-        panel::Services* p = panel::Get();
-        if (!p) return kernel::Sleep(static_cast<uint32_t>(ms)) ? -1 : -2;
+        framework::panel::Services* p = framework::panel::Get();
+        if (!p) return framework::kernel::Sleep(static_cast<uint32_t>(ms)) ? -1 : -2;
         const int key = p->WaitKey(ms);
-        return key == panel::kEnded ? -2 : (key >= 0 && key < panel::kKeyCount ? key : -1);
+        return key == framework::panel::kEnded
+                   ? -2
+                   : (key >= 0 && key < framework::panel::kKeyCount ? key : -1);
     };
     ozone::GeneratorCalibrationRun(ui);
 }
@@ -82,11 +86,13 @@ void RemoteGeneratorCalibration() {
 diagnostics::ModuleTestServices ModuleTestServices() {
     diagnostics::ModuleTestServices s;
     s.notice = [](uint16_t textId) {
-        if (keyboard::KeyboardDriver* kb = keyboard::Driver())
-            edit::showPromptText(*kb, textId, edit::prompt::kClearKeys | edit::prompt::kPause2s);
+        if (frontpanel::keyboard::KeyboardDriver* kb = frontpanel::keyboard::Driver())
+            frontpanel::edit::showPromptText(*kb, textId,
+                                             frontpanel::edit::prompt::kClearKeys |
+                                                 frontpanel::edit::prompt::kPause2s);
     };
     s.pumpStart = [] { return ozone::PumpStart(); };
-    s.sleep = [](int ms) { kernel::Sleep(static_cast<uint32_t>(ms)); };
+    s.sleep = [](int ms) { framework::kernel::Sleep(static_cast<uint32_t>(ms)); };
     s.photoFlowUncorrected = [] { return Engineering("PHOTO_FLOW", true); };
     s.photoFlowSlope = [] { return FloatSetting(varid::kPhotoFlowSlope, 1.0f); };
     s.setPhotoFlowSlope = [](float slope) {
@@ -94,29 +100,30 @@ diagnostics::ModuleTestServices ModuleTestServices() {
     };
     s.editNumber = &EditNumber;
     s.pumpOff = [] {
-        if (auto* pump = Channel<DigOutChannel>("O3_PUMP_ON")) pump->SetNormal(false);
+        if (auto* pump = Channel<io::DigOutChannel>("O3_PUMP_ON")) pump->SetNormal(false);
     };
     s.mfcConfiguration = [](uint32_t options) { flow::RunMfcConfiguration(options); };
-    s.pressureCalibration = [](const pressure::CalibrationSteps& steps) {
-        if (iomap::IOMap* map = iomap::Map())
-            pressure::CalibratePressures(map->PressureSensors(),
-                                         Channel<DigOutChannel>("CYL_VALVE_1"), steps,
-                                         storage::FileSystemInstance());
+    s.pressureCalibration = [](const io::pressure::CalibrationSteps& steps) {
+        if (io::map::IOMap* map = io::map::Map())
+            io::pressure::CalibratePressures(map->PressureSensors(),
+                                             Channel<io::DigOutChannel>("CYL_VALVE_1"), steps,
+                                             storage::FileSystemInstance());
     };
     s.errorBeep = [] {
-        if (panel::Services* p = panel::Get()) p->Beep();
+        if (framework::panel::Services* p = framework::panel::Get()) p->Beep();
     };
-    s.editTestChannel = [](const EString& label) {
+    s.editTestChannel = [](const framework::EString& label) {
         settings::SetupVariableList* vars = settings::Variables();
         if (settings::SetupVariable* v = vars ? vars->FindVariable(varid::kTestChanId) : nullptr) {
-            EditContext context(label);
+            framework::EditContext context(label);
             v->Edit(&context, 0);
         }
     };
     s.pressureCompensation = [] { ozone::PressureCompCalibration(ozone::PanelCalibrationUi()); };
     s.stepSuppression = [] { ozone::RunStepSuppressionMenu(); };
     s.generatorMenu = [] {
-        if (keyboard::EMenu* menu = keyboard::FindMenu(keyboard::menuid::kMenuO3GenCal))
+        if (frontpanel::keyboard::EMenu* menu =
+                frontpanel::keyboard::FindMenu(frontpanel::keyboard::menuid::kMenuO3GenCal))
             menu->Run(0, 0);
     };
     s.generatorCalibration = &RemoteGeneratorCalibration;
@@ -125,14 +132,14 @@ diagnostics::ModuleTestServices ModuleTestServices() {
 
 // --- The test channel ----------------------------------------------------
 
-constinit ModuleSlot<diagnostics::TestChannel> gTestChannel;
+constinit framework::ModuleSlot<diagnostics::TestChannel> gTestChannel;
 
 diagnostics::TestChannel* TheTestChannel() {
     return gTestChannel.Get();
 }
 
-AnalogOutputChannel* TestOutput() {
-    return Channel<AnalogOutputChannel>("TEST_OUTPUT");
+io::AnalogOutputChannel* TestOutput() {
+    return Channel<io::AnalogOutputChannel>("TEST_OUTPUT");
 }
 
 uint16_t TestChoice() {
@@ -153,16 +160,17 @@ diagnostics::TestChannelIO TestChannelIO() {
         return p ? p->LatestReferenceMv() : NAN;
     };
     io.generatorReferenceMv = [] {
-        auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
-        return in ? in->readValue(Force::No, Calibrated::Yes) : NAN;
+        auto* in = Channel<io::AnaInChannel>("O3_GEN_REF_DET");
+        return in ? in->readValue(io::Force::No, io::Calibrated::Yes) : NAN;
     };
     io.regulatorPsig = [] {
         float psig = NAN;
         return gas::RegulatorPressure(psig) ? psig : NAN;
     };
     io.samplePressureInHg = [] {
-        iomap::IOMap* map = iomap::Map();
-        AppPressureSensor* s = map ? map->PressureSensors().Find(pressure::kSample) : nullptr;
+        io::map::IOMap* map = io::map::Map();
+        io::AppPressureSensor* s =
+            map ? map->PressureSensors().Find(io::pressure::kSample) : nullptr;
         return s && s->Enabled() ? s->Read(false) : NAN;
     };
     io.photoFlowLpm = [] {
@@ -175,13 +183,13 @@ diagnostics::TestChannelIO TestChannelIO() {
     io.ozonePpb = [] { return ozone::ReportedConcentrationPpb(); };
     io.concRangePpb = [] { return FloatSetting(varid::kO3ConcRange, 500.0f); };
     io.output = [](float fraction) {
-        if (AnalogOutputChannel* out = TestOutput())
-            out->setValue(fraction * out->FullScale(), 0, Force::No, Calibrated::Yes);
+        if (io::AnalogOutputChannel* out = TestOutput())
+            out->setValue(fraction * out->FullScale(), 0, io::Force::No, io::Calibrated::Yes);
     };
     io.testMessage = [](bool active) {
-        auto* manager = messages::MessageManager();
-        messages::DisplayMessage* m =
-            manager ? manager->FindMessage(messages::msgid::kTestChan) : nullptr;
+        auto* manager = frontpanel::messages::MessageManager();
+        frontpanel::messages::DisplayMessage* m =
+            manager ? manager->FindMessage(frontpanel::messages::msgid::kTestChan) : nullptr;
         if (!m) return;
         active ? manager->Activate(m) : manager->Clear(m);
     };
@@ -190,24 +198,26 @@ diagnostics::TestChannelIO TestChannelIO() {
 
 // "TESTCHAN": the output's present value and its unit; the bare value in
 // the remote form.
-void TestChannelText(EString& out, const messages::DisplayMessage& m, uint32_t flags) {
-    AnalogOutputChannel* o = TestOutput();
+void TestChannelText(framework::EString& out, const frontpanel::messages::DisplayMessage& m,
+                     uint32_t flags) {
+    io::AnalogOutputChannel* o = TestOutput();
     const float v = o ? o->ValueOfBank(o->selectedBank()) : NAN;
     if (flags & 0x4000)
-        Format(out, "%0.1f", v);
+        framework::Format(out, "%0.1f", v);
     else
-        Format(out, m.FormatText(flags).c_str(), v, o ? o->Units() : EString());
+        framework::Format(out, m.FormatText(flags).c_str(), v,
+                          o ? o->Units() : framework::EString());
 }
 
 // The output's concentration range follows O3_CONC_RANGE (PPB of ozone).
 void ApplyConcentrationRange() {
-    if (AnalogOutputChannel* out = TestOutput())
+    if (io::AnalogOutputChannel* out = TestOutput())
         out->SetSpan({FloatSetting(varid::kO3ConcRange, 500.0f), 200, 101});
 }
 
 void StartTestChannel() {
-    if (auto* manager = messages::MessageManager())
-        manager->BindTest(messages::msgid::kTestChan, &TestChannelText);
+    if (auto* manager = frontpanel::messages::MessageManager())
+        manager->BindTest(frontpanel::messages::msgid::kTestChan, &TestChannelText);
     ApplyConcentrationRange();
     if (settings::SetupVariableList* vars = settings::Variables()) {
         vars->AttachHandler(varid::kO3ConcRange, &ApplyConcentrationRange);
@@ -218,7 +228,7 @@ void StartTestChannel() {
     if (diagnostics::TestChannel* t = TheTestChannel()) t->Start();
 }
 
-void StopTestChannel(ModuleOwner<diagnostics::TestChannel>& owner) {
+void StopTestChannel(framework::ModuleOwner<diagnostics::TestChannel>& owner) {
     if (settings::SetupVariableList* vars = settings::Variables()) {
         vars->AttachHandler(varid::kO3ConcRange, nullptr);
         vars->AttachHandler(varid::kTestChanId, nullptr);
@@ -228,7 +238,7 @@ void StopTestChannel(ModuleOwner<diagnostics::TestChannel>& owner) {
 
 } // namespace
 
-ModuleSlot<diagnostics::TestChannel>& TestChannelSlot() {
+framework::ModuleSlot<diagnostics::TestChannel>& TestChannelSlot() {
     return gTestChannel;
 }
 
@@ -236,12 +246,12 @@ ModuleSlot<diagnostics::TestChannel>& TestChannelSlot() {
 // state from the options at step 31); the test channel is made at its boot
 // step and runs from the start phase until the kernel stops.
 void Assembly::WireModuleTests() {
-    plan_.Add({.name = "module tests", .step = BootStep::Diagnostics, .create = [] {
+    plan_.Add({.name = "module tests", .step = framework::BootStep::Diagnostics, .create = [] {
                    if (diagnostics::DiagnosticTestList* tests = diagnostics::Tests())
                        diagnostics::WireModuleTests(*tests, ModuleTestServices());
                }});
     plan_.Add({.name = "test channel",
-               .step = BootStep::TestChannel,
+               .step = framework::BootStep::TestChannel,
                .create = [this] { owners_->testChannel.Create(TestChannelIO()); },
                .start = &StartTestChannel,
                .beforeStop =
@@ -250,3 +260,5 @@ void Assembly::WireModuleTests() {
                    },
                .shutdown = [this] { StopTestChannel(owners_->testChannel); }});
 }
+
+} // namespace host

@@ -6,16 +6,18 @@
 
 #include <dlfcn.h>
 
+namespace host {
+
 namespace {
 
 std::string ModulePath() {
     const std::filesystem::path program = platform::ProgramPath();
-    return (program.parent_path() / kWindowModuleFile).string();
+    return (program.parent_path() / window::kWindowModuleFile).string();
 }
 
 } // namespace
 
-const WindowModuleEntry* LoadWindowModule(std::string& why) {
+const window::WindowModuleEntry* LoadWindowModule(std::string& why) {
     why.clear();
     const std::string path = ModulePath();
     std::error_code error;
@@ -26,11 +28,11 @@ const WindowModuleEntry* LoadWindowModule(std::string& why) {
         why = "cannot load " + path + ": " + (text != nullptr ? text : "unknown error");
         return nullptr;
     }
-    using EntryFn = const WindowModuleEntry* (*)();
-    auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, kWindowModuleSymbol));
-    const WindowModuleEntry* entry = fn != nullptr ? fn() : nullptr;
-    if (entry == nullptr || entry->version != kWindowModuleVersion ||
-        entry->hooksSize != sizeof(WindowHooks) || entry->run == nullptr ||
+    using EntryFn = const window::WindowModuleEntry* (*)();
+    auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, window::kWindowModuleSymbol));
+    const window::WindowModuleEntry* entry = fn != nullptr ? fn() : nullptr;
+    if (entry == nullptr || entry->version != window::kWindowModuleVersion ||
+        entry->hooksSize != sizeof(window::WindowHooks) || entry->run == nullptr ||
         entry->close == nullptr) {
         // Left loaded: the toolkit's libraries do not unload cleanly.
         why = path + " is not a window module of this program";
@@ -38,3 +40,5 @@ const WindowModuleEntry* LoadWindowModule(std::string& why) {
     }
     return entry;
 }
+
+} // namespace host

@@ -6,7 +6,11 @@
 
 #include <string>
 
+namespace host {
+
 // The module's entry points, or null with the reason in `why` ("" when no
 // module lies next to the program: a build without the window). The module
 // stays loaded for the rest of the process.
-const WindowModuleEntry* LoadWindowModule(std::string& why);
+const window::WindowModuleEntry* LoadWindowModule(std::string& why);
+
+} // namespace host

@@ -18,29 +18,29 @@
 
 namespace {
 
-void PrintOut(const EString& text) {
+void PrintOut(const framework::EString& text) {
     std::fwrite(text.c_str(), 1, static_cast<size_t>(text.Length()), stdout);
     std::fflush(stdout);
 }
 
 // Parses both option layers; returns an exit code, or -1 to boot.
-int ParseCommandLine(const std::vector<std::string>& args, HostOptions& host,
-                     StartupOptions& options) {
-    const HostParse hp = ParseHostOptions(args, host);
+int ParseCommandLine(const std::vector<std::string>& args, host::HostOptions& host,
+                     framework::StartupOptions& options) {
+    const host::HostParse hp = host::ParseHostOptions(args, host);
     if (!hp.ok) {
         std::fprintf(stderr, "n480sim: %s\n", hp.error.c_str());
         return 2;
     }
     if (host.help) {
-        std::fputs(HostUsageText().c_str(), stdout);
-        PrintOut(UsageText(args[0].c_str()));
+        std::fputs(host::HostUsageText().c_str(), stdout);
+        PrintOut(framework::UsageText(args[0].c_str()));
         return 0;
     }
     std::vector<const char*> argv;
     for (const std::string& a : host.instrumentArgs)
         argv.push_back(a.c_str());
-    ParseResult result;
-    if (ParseOptions(static_cast<int>(argv.size()), argv.data(), options, result)) {
+    framework::ParseResult result;
+    if (framework::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, result)) {
         PrintOut(result.text);
         return result.error ? 2 : 0;
     }
@@ -50,9 +50,9 @@ int ParseCommandLine(const std::vector<std::string>& args, HostOptions& host,
 // Runs the front-panel window on this thread until it closes or the run ends
 // (signal, reset); returns the event that ended the run. Without a loadable
 // window module the run goes on headless.
-platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
+platform::HostEvent RunWindow(host::Assembly& assembly, int& argc, char** argv) {
     std::string why;
-    const WindowModuleEntry* window = LoadWindowModule(why);
+    const window::WindowModuleEntry* window = host::LoadWindowModule(why);
     if (window == nullptr) {
         if (!why.empty())
             std::fprintf(stderr, "n480sim: %s; running without the window\n", why.c_str());
@@ -64,35 +64,36 @@ platform::HostEvent RunWindow(Assembly& assembly, int& argc, char** argv) {
         event = platform::WaitHostEvent();
         window->close();
     });
-    WindowHooks hooks;
+    window::WindowHooks hooks;
     hooks.display = assembly.Display();
     hooks.keySink = [&assembly](uint16_t code) { assembly.PostKey(code); };
-    hooks.lamps = [](LampRecord* records, int max) {
+    hooks.lamps = [](host::LampRecord* records, int max) {
         std::string names[8];
         int states[8];
-        const int n = Assembly::Lamps(names, states, max < 8 ? max : 8);
+        const int n = host::Assembly::Lamps(names, states, max < 8 ? max : 8);
         for (int i = 0; i < n; ++i)
-            records[i] = LampRecord{names[i], states[i]};
+            records[i] = host::LampRecord{names[i], states[i]};
         return n;
     };
-    hooks.tasks = &KernelTaskRows;
+    hooks.tasks = &host::KernelTaskRows;
     hooks.setTonePlayer = [](platform::TonePlayer player) {
         platform::SetTonePlayer(std::move(player));
     };
-    if (window->run(argc, argv, hooks) == WindowExit::Closed) platform::RequestTerminate();
+    if (window->run(argc, argv, hooks) == window::WindowExit::Closed) platform::RequestTerminate();
     waiter.join();
     return event;
 }
 
-bool WindowWanted(const HostOptions& host) {
+bool WindowWanted(const host::HostOptions& host) {
     return !host.headless && platform::DisplayAvailable();
 }
 
-int RunOnce(const HostOptions& host, const std::vector<std::string>& args, int& argc, char** argv) {
-    Assembly assembly(host);
+int RunOnce(const host::HostOptions& host, const std::vector<std::string>& args, int& argc,
+            char** argv) {
+    host::Assembly assembly(host);
     platform::HostEvent event;
     try {
-        boot::StartKernel(assembly.Plan());
+        framework::boot::StartKernel(assembly.Plan());
         event = WindowWanted(host) ? RunWindow(assembly, argc, argv) : platform::WaitHostEvent();
     } catch (...) {
         // Whatever went wrong, the volumes are still flushed and closed.
@@ -100,7 +101,7 @@ int RunOnce(const HostOptions& host, const std::vector<std::string>& args, int& 
         event = platform::HostEvent{};
     }
     try {
-        boot::ShutdownEntry();
+        framework::boot::ShutdownEntry();
     } catch (...) {
         std::fprintf(stderr, "n480sim: failure during shutdown\n");
         return 1;
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (args.empty()) args.push_back("n480sim");
 
-    HostOptions host;
-    StartupOptions options;
+    host::HostOptions host;
+    framework::StartupOptions options;
     const int early = ParseCommandLine(args, host, options);
     if (early >= 0) return early;
 
@@ -137,6 +138,6 @@ int main(int argc, char** argv) {
     if (options.resourceFile == args[0].c_str())
         options.resourceFile = platform::ProgramPath().c_str();
     options.dataSize = 0x40000;
-    boot::SetOptions(options);
+    framework::boot::SetOptions(options);
     return RunOnce(host, args, argc, argv);
 }

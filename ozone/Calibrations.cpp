@@ -19,7 +19,7 @@
 namespace ozone {
 
 namespace detail {
-StatusFlag* PhotometerHoldFlag();
+status::StatusFlag* PhotometerHoldFlag();
 }
 
 namespace {
@@ -29,16 +29,16 @@ constexpr int kExitKey = 7;
 constexpr int kRemoteAbort = -2;
 
 template <typename T> T* Channel(const char* name) {
-    return iomap::Map() ? iomap::Map()->Find<T>(name) : nullptr;
+    return io::map::Map() ? io::map::Map()->Find<T>(name) : nullptr;
 }
 
-void Show(const CalibrationUi& ui, const EString& text) {
+void Show(const CalibrationUi& ui, const framework::EString& text) {
     if (ui.show) ui.show(text.c_str());
 }
 
 int WaitKey(const CalibrationUi& ui, int ms) {
     if (ui.waitKey) return ui.waitKey(ms);
-    kernel::Sleep(static_cast<uint32_t>(ms));
+    framework::kernel::Sleep(static_cast<uint32_t>(ms));
     return -1;
 }
 
@@ -53,8 +53,8 @@ struct CalPointSpec {
 // A copy of the stored points, so the run holds no lock while it waits.
 std::vector<CalPointSpec> CalibrationPoints() {
     std::vector<CalPointSpec> points;
-    WithCalibrationPoints([&](CalPointList& list) {
-        for (int i = 0; CalPoint* p = list.At(i); ++i)
+    WithCalibrationPoints([&](io::CalPointList& list) {
+        for (int i = 0; io::CalPoint* p = list.At(i); ++i)
             points.push_back({p->DriveMv(), p->Minutes(), p->Enabled()});
     });
     return points;
@@ -67,30 +67,30 @@ CalibrationUi PanelCalibrationUi() {
     CalibrationActions actions = CalibrationActionsInForce();
     ui.submitManual = std::move(actions.submitManual);
     ui.standby = std::move(actions.standby);
-    if (!panel::Get()) return ui;
+    if (!framework::panel::Get()) return ui;
     ui.show = [](const char* text) {
-        if (panel::Services* p = panel::Get()) {
+        if (framework::panel::Services* p = framework::panel::Get()) {
             p->ClearLabels(0, 7);
             p->ShowLine(text);
         }
     };
     ui.labelKey = [](int key, const char* label) {
-        if (panel::Services* p = panel::Get()) p->SetLabel(key, label);
+        if (framework::panel::Services* p = framework::panel::Get()) p->SetLabel(key, label);
     };
     ui.clearKeys = [] {
-        if (panel::Services* p = panel::Get()) p->ClearLabels(0, 7);
+        if (framework::panel::Services* p = framework::panel::Get()) p->ClearLabels(0, 7);
     };
     ui.waitKey = [](int ms) {
-        panel::Services* p = panel::Get();
+        framework::panel::Services* p = framework::panel::Get();
         if (!p) {
-            kernel::Sleep(static_cast<uint32_t>(ms));
+            framework::kernel::Sleep(static_cast<uint32_t>(ms));
             return -1;
         }
         const int key = p->WaitKey(ms);
         return key >= 0 && key < 8 ? key : -1;
     };
     ui.enterConcentration = [](float& ppb) {
-        panel::Services* p = panel::Get();
+        framework::panel::Services* p = framework::panel::Get();
         if (!p) return false;
         p->Beep();
         ppb = 0.0f;
@@ -101,24 +101,25 @@ CalibrationUi PanelCalibrationUi() {
 
 void DarkCalibration(const CalibrationUi& ui) {
     Show(ui, "CALIBRATING DARK OFFSET");
-    StatusFlag* hold = detail::PhotometerHoldFlag();
+    status::StatusFlag* hold = detail::PhotometerHoldFlag();
     if (hold) hold->SetCondition(true);
     LampOff();
-    kernel::Sleep(2000);
+    framework::kernel::Sleep(2000);
     float sum = 0.0f;
     for (int i = 1; i <= 6; ++i) {
-        kernel::Sleep(1000);
-        auto* in = Channel<AnaInChannel>("SP_MEAS_DET");
-        sum += in ? in->readValue(Force::Yes, Calibrated::Yes) : kNaN;
-        Show(ui, FormatString("DARK CAL %0.0f%% COMPLETE", static_cast<float>(i) * 100.0f / 6.0f));
+        framework::kernel::Sleep(1000);
+        auto* in = Channel<io::AnaInChannel>("SP_MEAS_DET");
+        sum += in ? in->readValue(io::Force::Yes, io::Calibrated::Yes) : kNaN;
+        Show(ui, framework::FormatString("DARK CAL %0.0f%% COMPLETE",
+                                         static_cast<float>(i) * 100.0f / 6.0f));
     }
     const float mean = sum / 6.0f;
-    kernel::Sleep(500);
+    framework::kernel::Sleep(500);
     if (SetFloatVar(kVarDarkOffset, mean))
-        Show(ui, FormatString("DARK OFFSET=%0.1f MV", mean));
+        Show(ui, framework::FormatString("DARK OFFSET=%0.1f MV", mean));
     else
-        Show(ui, FormatString("INVALID DARK OFFS=%0.1f MV", mean));
-    kernel::Sleep(2000);
+        Show(ui, framework::FormatString("INVALID DARK OFFS=%0.1f MV", mean));
+    framework::kernel::Sleep(2000);
     StandbyDrive();
     if (hold) hold->SetCondition(false);
 }
@@ -153,24 +154,24 @@ bool ComputeBenchCalibration(bool span, float actualPpb, float x) {
 }
 
 const char* PressureCompCalibration(const CalibrationUi& ui) {
-    static thread_local EString result;
+    static thread_local framework::EString result;
     Photometer* p = PhotometerInstance();
     if (ui.clearKeys) ui.clearKeys();
     if (ui.submitManual) ui.submitManual(5.0f, 0.0f, true);
     if (p) p->SetPressureCompensation(false);
-    Stopwatch watch;
+    framework::Stopwatch watch;
     watch.Start();
     const float duration = FloatVar(kVarPdeltaCalDur, 5.0f);
     bool aborted = false;
     for (;;) {
         const float raw = p ? p->RawFilteredPpb() : kNaN;
-        Show(ui, FormatString("PRESSURE COMP O3=%0.1f %0.0f%%", raw,
-                              watch.Minutes() * 100.0f / duration));
+        Show(ui, framework::FormatString("PRESSURE COMP O3=%0.1f %0.0f%%", raw,
+                                         watch.Minutes() * 100.0f / duration));
         if (ui.labelKey) ui.labelKey(kExitKey, "EXIT"); // the line clears the keys
         if (watch.Minutes() >= duration) {
             float c = kNaN, dp = kNaN;
             if (p) {
-                SemaphoreLock lock(p->Lock());
+                framework::SemaphoreLock lock(p->Lock());
                 c = p->RawFilteredPpb();
                 dp = p->PressureDeltaInHg();
             }
@@ -182,20 +183,20 @@ const char* PressureCompCalibration(const CalibrationUi& ui) {
                 result = "PRESSURE OR CONC INVALID";
                 break;
             case PressureCompOutcome::DeltaInvalid:
-                result = FormatString("PRESSURE DELTA INVALID: %0.4f", dp);
+                result = framework::FormatString("PRESSURE DELTA INVALID: %0.4f", dp);
                 break;
             case PressureCompOutcome::Passed:
                 SetFloatVar(kVarPdeltaGain, r.gain);
-                result = FormatString("PRESSURE COMP PASSED: %0.2f", r.gain);
+                result = framework::FormatString("PRESSURE COMP PASSED: %0.2f", r.gain);
                 break;
             case PressureCompOutcome::Failed:
-                result = FormatString("PRESSURE COMP FAILED: %0.2f", r.gain);
+                result = framework::FormatString("PRESSURE COMP FAILED: %0.2f", r.gain);
                 break;
             }
             break;
         }
         const int key = WaitKey(ui, 5000);
-        if (key == kExitKey || key == kRemoteAbort || !kernel::IsRunning()) {
+        if (key == kExitKey || key == kRemoteAbort || !framework::kernel::IsRunning()) {
             result = "PRESSURE COMP ABORTED";
             aborted = true;
             break;
@@ -206,11 +207,11 @@ const char* PressureCompCalibration(const CalibrationUi& ui) {
     Show(ui, result);
     if (aborted) {
         if (ui.clearKeys) ui.clearKeys();
-        kernel::Sleep(2000);
+        framework::kernel::Sleep(2000);
     } else {
         if (ui.labelKey) ui.labelKey(kExitKey, "EXIT");
-        for (int key = 0;
-             kernel::IsRunning() && ui.waitKey && key != kExitKey && key != kRemoteAbort;)
+        for (int key = 0; framework::kernel::IsRunning() && ui.waitKey && key != kExitKey &&
+                          key != kRemoteAbort;)
             key = WaitKey(ui, 1000);
     }
     return result.c_str();
@@ -238,12 +239,13 @@ void GeneratorCalibrationRun(const CalibrationUi& ui) {
         if (ui.clearKeys) ui.clearKeys();
         if (ui.submitManual) ui.submitManual(diluent, pt.driveMv, photometer);
         for (float left = pt.minutes; left > 0.0f && !cancelled;) {
-            Show(ui, FormatString("O3 GEN CAL %0.1f%% COMPLETE", elapsed * factor));
+            Show(ui, framework::FormatString("O3 GEN CAL %0.1f%% COMPLETE", elapsed * factor));
             if (ui.labelKey) ui.labelKey(kExitKey, "EXIT"); // the line clears the keys
             const int key = WaitKey(ui, 1000);
             // A host's abort cancels like EXIT: a wait it ends at once must
             // not count as a second of the point.
-            if (key == kExitKey || key == kRemoteAbort || !kernel::IsRunning()) cancelled = true;
+            if (key == kExitKey || key == kRemoteAbort || !framework::kernel::IsRunning())
+                cancelled = true;
             if (key == -1) {
                 left -= 1.0f / 60.0f;
                 elapsed += 1.0f / 60.0f;
@@ -258,16 +260,17 @@ void GeneratorCalibrationRun(const CalibrationUi& ui) {
             break;
         }
         if (std::isnan(ppb)) continue;
-        auto* ref = Channel<AnaInChannel>("O3_GEN_REF_DET");
-        const float refMv =
-            ReferenceDetectorFitted() && ref ? ref->readValue(Force::Yes, Calibrated::Yes) : 0.0f;
+        auto* ref = Channel<io::AnaInChannel>("O3_GEN_REF_DET");
+        const float refMv = ReferenceDetectorFitted() && ref
+                                ? ref->readValue(io::Force::Yes, io::Calibrated::Yes)
+                                : 0.0f;
         WithDriveTable([&](DriveTable& t) {
             t.Append(DriveEntry{DriveTable::KeyOf(ppb, flow), refMv, pt.driveMv});
         });
     }
     if (cancelled) {
         Show(ui, "O3 GEN CAL CANCELED");
-        if (ui.remote) kernel::Sleep(2000);
+        if (ui.remote) framework::kernel::Sleep(2000);
         if (!ReloadDriveTable()) WithDriveTable([](DriveTable& t) { t.Clear(); });
     } else {
         Show(ui, "STORING O3 CALIBRATION");
@@ -277,15 +280,15 @@ void GeneratorCalibrationRun(const CalibrationUi& ui) {
 }
 
 bool PumpStart(const std::function<bool(int)>& newAction) {
-    auto* pump = Channel<DigOutChannel>("O3_PUMP_ON");
+    auto* pump = Channel<io::DigOutChannel>("O3_PUMP_ON");
     if (!pump) return true;
     if (!BoolVar(kVarO3PumpStartup, false)) {
         pump->SetNormal(true);
         return true;
     }
     if (pump->CurrentState()) return true;
-    auto* valve = Channel<DigOutChannel>("PHOTO_REF_VALVE");
-    auto* flowIn = Channel<AnalogInputChannel>("PHOTO_FLOW");
+    auto* valve = Channel<io::DigOutChannel>("PHOTO_REF_VALVE");
+    auto* flowIn = Channel<io::AnalogInputChannel>("PHOTO_FLOW");
     if (valve) {
         valve->SetOverride(false);
         valve->selectSource(1);
@@ -293,9 +296,9 @@ bool PumpStart(const std::function<bool(int)>& newAction) {
     auto release = [valve] {
         if (valve) valve->selectSource(0);
     };
-    kernel::Sleep(1000);
+    framework::kernel::Sleep(1000);
     pump->SetNormal(true);
-    Stopwatch watch;
+    framework::Stopwatch watch;
     watch.Start();
     for (;;) {
         for (int i = 0; i < 10; ++i) {
@@ -305,25 +308,25 @@ bool PumpStart(const std::function<bool(int)>& newAction) {
                     release();
                     return true;
                 }
-            } else if (!kernel::Sleep(1000)) {
+            } else if (!framework::kernel::Sleep(1000)) {
                 release();
                 return false;
             }
-            const float flow =
-                flowIn ? flowIn->engineeringValue(Force::Yes) * FloatVar(kVarPhotoFlowSlope, 1.0f)
-                       : kNaN;
+            const float flow = flowIn ? flowIn->engineeringValue(io::Force::Yes) *
+                                            FloatVar(kVarPhotoFlowSlope, 1.0f)
+                                      : kNaN;
             if (flow >= FloatVar(kVarO3PumpMinFlow, 0.2f)) {
                 release();
                 return true;
             }
             if (watch.Seconds() > FloatVar(kVarO3PumpTimeout, 30.0f)) {
-                messages::ActivateWarning(status::Warning::O3Pump);
+                frontpanel::messages::ActivateWarning(status::Warning::O3Pump);
                 release();
                 return false;
             }
         }
         pump->SetNormal(false);
-        kernel::Sleep(static_cast<uint32_t>(FloatVar(kVarO3PumpPulse, 0.5f) * 1000.0f));
+        framework::kernel::Sleep(static_cast<uint32_t>(FloatVar(kVarO3PumpPulse, 0.5f) * 1000.0f));
         pump->SetNormal(true);
     }
 }

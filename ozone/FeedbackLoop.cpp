@@ -10,7 +10,8 @@ namespace {
 constexpr float kNaN = NAN;
 constexpr int kRecompute = 197;
 constexpr int kAverageCapacity = 10;
-constexpr uint32_t kOptions = PIDLoop::kIntegral | PIDLoop::kDerivative | PIDLoop::kNoClamp;
+constexpr uint32_t kOptions =
+    control::PIDLoop::kIntegral | control::PIDLoop::kDerivative | control::PIDLoop::kNoClamp;
 
 } // namespace
 
@@ -22,7 +23,7 @@ void FeedbackLoop::Begin(const DriveLookup& start, const FeedbackParams& params,
     params_ = params;
     result_ = start;
     const float setPoint = params.bench ? params.targetPpb : start.referenceMv;
-    pid_ = PIDLoop(setPoint, 0.0f, 1.0f, 0.0f, params.ki, params.kd, kOptions);
+    pid_ = control::PIDLoop(setPoint, 0.0f, 1.0f, 0.0f, params.ki, params.kd, kOptions);
     average_.Reset();
     average_.SetWindow(std::clamp(params.filterSize, 1, kAverageCapacity));
     drives_.Reset();

@@ -59,16 +59,16 @@ public:
 
     float StartDriveMv() const { return result_.driveMv; }
     float SetPoint() const { return pid_.setPoint; }
-    const PIDLoop& Pid() const { return pid_; }
+    const control::PIDLoop& Pid() const { return pid_; }
 
 private:
     float DriveFor(float x, bool& held);
 
     FeedbackParams params_;
     DriveLookup result_;
-    PIDLoop pid_;
-    EMAFilter average_;
-    ESDFilter drives_;
+    control::PIDLoop pid_;
+    control::EMAFilter average_;
+    control::ESDFilter drives_;
     DriveLookup pendingPoint_;
     uint64_t learnedAtMs_ = 0;
     bool firstStore_ = true;

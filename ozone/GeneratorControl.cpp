@@ -27,7 +27,8 @@ GeneratorCommand StandbyRequest(float defDriveMv) {
     return GeneratorCommand{command::kFixedDrive, 0, defDriveMv, 0.0f};
 }
 
-GeneratorControl::GeneratorControl(GeneratorIO& io, DriveTable& table, AMXSemaphore& tableLock)
+GeneratorControl::GeneratorControl(GeneratorIO& io, DriveTable& table,
+                                   framework::AMXSemaphore& tableLock)
     : io_(io), table_(table), tableLock_(tableLock) {}
 
 void GeneratorControl::SetFitted(bool generator, bool referenceDetector, bool photometer) {
@@ -106,7 +107,7 @@ bool GeneratorControl::SetDrive(float driveMv) {
 }
 
 DriveLookup GeneratorControl::Lookup(float ppb, float flowLpm) {
-    SemaphoreLock lock(tableLock_);
+    framework::SemaphoreLock lock(tableLock_);
     bool moved = false;
     const DriveLookup r = table_.Lookup(ppb, flowLpm, io_.Settings().cacheResolPpb, &moved);
     if (moved) io_.SaveTable(table_);
@@ -114,7 +115,7 @@ DriveLookup GeneratorControl::Lookup(float ppb, float flowLpm) {
 }
 
 int GeneratorControl::Store(const DriveLookup& point) {
-    SemaphoreLock lock(tableLock_);
+    framework::SemaphoreLock lock(tableLock_);
     const int index = table_.Store(point);
     io_.SaveTable(table_);
     return index;

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdint>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
 
 namespace ozone {
 
@@ -71,7 +73,7 @@ public:
     static constexpr uint32_t kIgnitionWaitMs = 1000;
 
     // `tableLock` ("o3gs") guards `table`.
-    GeneratorControl(GeneratorIO& io, DriveTable& table, AMXSemaphore& tableLock);
+    GeneratorControl(GeneratorIO& io, DriveTable& table, framework::AMXSemaphore& tableLock);
 
     void SetFitted(bool generator, bool referenceDetector, bool photometer);
     // Enters IDLE.
@@ -101,7 +103,7 @@ private:
 
     GeneratorIO& io_;
     DriveTable& table_;
-    AMXSemaphore& tableLock_;
+    framework::AMXSemaphore& tableLock_;
     FeedbackLoop feedback_;
     GeneratorCommand held_;
     bool hasHeld_ = false;

@@ -11,7 +11,7 @@ namespace ozone {
 // Generator modes of the generate command (and the manual action's modes).
 enum class GenMode : uint16_t { Off = 500, Const = 501, Ref = 502, Bench = 503 };
 
-namespace command = msgcode::generator;
+namespace command = framework::msgcode::generator;
 
 struct GeneratorCommand {
     uint16_t command = 0;

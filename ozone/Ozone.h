@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace status {
 class StatusFlag;
+} // namespace status
 
 namespace ozone {
 
@@ -61,7 +63,7 @@ float LatestConcentrationPpb();
 bool IsHolding();
 // The actions set this while the photometer is to measure their output.
 void SetPhotometerMeasuring(bool measuring);
-StatusFlag* PhotometerMeasuringFlag();
+status::StatusFlag* PhotometerMeasuringFlag();
 // The pump start check before measuring; `newAction` (when given) is asked
 // once a second whether a new action arrived, which ends it with success.
 bool PumpStart(const std::function<bool(int waitMs)>& newAction = {});

@@ -24,10 +24,10 @@
 namespace ozone {
 namespace {
 
-using keyboard::EMenuItem;
-using keyboard::KeyboardDriver;
-namespace menuid = keyboard::menuid;
-using edit::Text;
+using frontpanel::keyboard::EMenuItem;
+using frontpanel::keyboard::KeyboardDriver;
+namespace menuid = frontpanel::keyboard::menuid;
+using frontpanel::edit::Text;
 
 constexpr int kExitKey = 7;
 constexpr float kAdjustDriveMv = 2500.0f;
@@ -44,7 +44,7 @@ OzoneMenuHooks Hooks() {
 }
 
 KeyboardDriver* Kb() {
-    return keyboard::Driver();
+    return frontpanel::keyboard::Driver();
 }
 
 // A setup variable's own front-panel editor, with a label.
@@ -52,7 +52,7 @@ bool EditVariable(uint16_t id, uint16_t labelText) {
     settings::SetupVariableList* vars = settings::Variables();
     settings::SetupVariable* v = vars ? vars->FindVariable(id) : nullptr;
     if (!v) return false;
-    EditContext label(Text(labelText));
+    framework::EditContext label(Text(labelText));
     return v->Edit(&label, 0);
 }
 
@@ -61,14 +61,14 @@ void Adjust() {
     KeyboardDriver* kb = Kb();
     if (!kb) return;
     kb->clearLabels(0, 6);
-    messages::ResumeDisplays();
+    frontpanel::messages::ResumeDisplays();
     FixedDrive(kAdjustDriveMv);
     for (;;) {
         kb->setLabel(kExitKey, text::kExit);
         const int key = kb->waitKey(0);
         if (key == kExitKey || key == KeyboardDriver::kEnded) break;
     }
-    messages::SuspendDisplays();
+    frontpanel::messages::SuspendDisplays();
     StandbyDrive();
 }
 
@@ -78,23 +78,24 @@ void Adjust() {
 void BrowsePoints() {
     KeyboardDriver* kb = Kb();
     if (!kb) return;
-    MemoryArchive image;
-    WithCalibrationPoints([&](CalPointList& points) { points.StoreTo(image); });
-    CalPointList copy;
-    MemoryArchive source(image.Bytes());
+    framework::MemoryArchive image;
+    WithCalibrationPoints([&](io::CalPointList& points) { points.StoreTo(image); });
+    io::CalPointList copy;
+    framework::MemoryArchive source(image.Bytes());
     if (!copy.LoadFrom(source)) return;
-    const uint32_t flags = fmtflags::kBrowseInsert | fmtflags::kBrowseDelete |
-                           fmtflags::kBrowseEdit | fmtflags::kBrowseNumbers;
+    const uint32_t flags = framework::fmtflags::kBrowseInsert | framework::fmtflags::kBrowseDelete |
+                           framework::fmtflags::kBrowseEdit | framework::fmtflags::kBrowseNumbers;
     if (!copy.Edit(nullptr, flags)) return;
-    MemoryArchive edited;
+    framework::MemoryArchive edited;
     copy.StoreTo(edited);
-    WithCalibrationPoints([&](CalPointList& points) {
-        MemoryArchive in(edited.Bytes());
+    WithCalibrationPoints([&](io::CalPointList& points) {
+        framework::MemoryArchive in(edited.Bytes());
         points.LoadFrom(in);
     });
-    edit::showPromptText(*kb, text::kStoringPoints, edit::prompt::kClearKeys);
+    frontpanel::edit::showPromptText(*kb, text::kStoringPoints,
+                                     frontpanel::edit::prompt::kClearKeys);
     StoreCalibrationPoints();
-    kernel::Sleep(kNoticeMs);
+    framework::kernel::Sleep(kNoticeMs);
 }
 
 // BCAL: the bench-calibration code, then "O3 PHOTOMETER BENCH CAL".
@@ -102,15 +103,18 @@ void BenchMenu() {
     KeyboardDriver* kb = Kb();
     if (!kb) return;
     float code = 0.0f; // never pre-filled with the code
-    if (!edit::editNumber(*kb, code, 0.0f, 999.0f, Text(text::kEnterPassword), EString(), 0))
+    if (!frontpanel::edit::editNumber(*kb, code, 0.0f, 999.0f, Text(text::kEnterPassword),
+                                      framework::EString(), 0))
         return;
     const int32_t bench = IntVar(kVarBcalCode, -1); // a missing code opens nothing
     if (bench < 0 || static_cast<int32_t>(code + 0.5f) != bench) {
-        edit::showPromptText(*kb, text::kInvalidPassword,
-                             edit::prompt::kClearKeys | edit::prompt::kPause2s);
+        frontpanel::edit::showPromptText(*kb, text::kInvalidPassword,
+                                         frontpanel::edit::prompt::kClearKeys |
+                                             frontpanel::edit::prompt::kPause2s);
         return;
     }
-    if (keyboard::EMenu* menu = keyboard::FindMenu(menuid::kMenuPhotometerBenchCal))
+    if (frontpanel::keyboard::EMenu* menu =
+            frontpanel::keyboard::FindMenu(menuid::kMenuPhotometerBenchCal))
         menu->Run(0, 0);
 }
 
@@ -132,21 +136,22 @@ constexpr int kPointKey = 2;
 constexpr int kBenchWaitMs = 1000;
 
 uint16_t ItemCode(uint16_t item) {
-    const EMenuItem* i = keyboard::FindItem(item);
+    const EMenuItem* i = frontpanel::keyboard::FindItem(item);
     return i ? i->Code() : 0;
 }
 
 // Null when cancelled.
 const BenchChoice* ChooseBench() {
-    if (!keyboard::RunWithCurrent(menuid::kMenuBenchCal, ItemCode(menuid::kItemBenchCalZero)))
+    if (!frontpanel::keyboard::RunWithCurrent(menuid::kMenuBenchCal,
+                                              ItemCode(menuid::kItemBenchCalZero)))
         return nullptr;
-    const uint16_t code = keyboard::CurrentCode(menuid::kMenuBenchCal);
+    const uint16_t code = frontpanel::keyboard::CurrentCode(menuid::kMenuBenchCal);
     for (const BenchChoice& c : kBenchChoices)
         if (code != 0 && ItemCode(c.item) == code) return &c;
     return nullptr;
 }
 
-void MainReply(const EString& text) {
+void MainReply(const framework::EString& text) {
     if (auto* p = dynamic_cast<remote::VTRProtocol*>(remote::ports::MainProtocol()))
         p->Reply('C', text);
 }
@@ -154,27 +159,30 @@ void MainReply(const EString& text) {
 // ZERO or SPAN in the loop: the actual value (a span's edited from
 // O3_BCAL_SET, a zero's 0), confirmed, then the new slope and offset.
 void TakeBenchPoint(KeyboardDriver& kb, bool span) {
-    messages::SuspendDisplays();
+    frontpanel::messages::SuspendDisplays();
     float actual = 0.0f;
     bool entered = true;
     if (span) {
         actual = FloatVar(kVarO3BcalSet, 400.0f);
         float low = 0.1f, high = 10000.0f;
         FloatRange(kVarO3BcalSet, low, high);
-        entered =
-            edit::editNumber(kb, actual, low, high, Text(text::kActualConc), Text(text::kPpb), 1);
+        entered = frontpanel::edit::editNumber(kb, actual, low, high, Text(text::kActualConc),
+                                               Text(text::kPpb), 1);
     }
-    if (entered && keyboard::Confirm(Text(text::kAreYouSure), false) == keyboard::answer::kYes &&
+    if (entered &&
+        frontpanel::keyboard::Confirm(Text(text::kAreYouSure), false) ==
+            frontpanel::keyboard::answer::kYes &&
         !ComputeBenchCalibration(span, actual))
-        edit::showPromptText(kb, text::kInvalidConcentration,
-                             edit::prompt::kBeep | edit::prompt::kClearKeys |
-                                 edit::prompt::kPause2s);
-    messages::ResumeDisplays();
+        frontpanel::edit::showPromptText(kb, text::kInvalidConcentration,
+                                         frontpanel::edit::prompt::kBeep |
+                                             frontpanel::edit::prompt::kClearKeys |
+                                             frontpanel::edit::prompt::kPause2s);
+    frontpanel::messages::ResumeDisplays();
 }
 
 void Visible(uint16_t item, bool (*fitted)()) {
-    keyboard::AttachUpdate(
-        item, [fitted](EMenuItem& i) { i.SetVisibility(keyboard::ShownIf(fitted())); });
+    frontpanel::keyboard::AttachUpdate(
+        item, [fitted](EMenuItem& i) { i.SetVisibility(frontpanel::keyboard::ShownIf(fitted())); });
 }
 
 bool NoDefined() {
@@ -193,11 +201,11 @@ void BenchCalibration() {
     const float target = choice->span ? FloatVar(kVarO3BcalSet, 400.0f) : 0.0f;
     const OzoneMenuHooks h = Hooks();
     if (h.benchOzone) h.benchOzone(target, choice->generate);
-    messages::ResumeDisplays();
-    if (auto* modes = messages::ModeManager())
-        modes->SetModeText(choice->modeText, messages::modeid::kBenchCal, false);
+    frontpanel::messages::ResumeDisplays();
+    if (auto* modes = frontpanel::messages::ModeManager())
+        modes->SetModeText(choice->modeText, frontpanel::messages::modeid::kBenchCal, false);
     const char* kind = choice->span ? "SPAN" : "ZERO";
-    MainReply(FormatString("START BENCH %s CALIBRATION", kind));
+    MainReply(framework::FormatString("START BENCH %s CALIBRATION", kind));
     for (;;) {
         kb->setLabel(kPointKey, choice->span ? text::kSpan : text::kZero);
         kb->clearLabels(3, 4);
@@ -206,12 +214,13 @@ void BenchCalibration() {
         if (key == kExitKey || key == KeyboardDriver::kEnded) break;
         if (key == kPointKey) TakeBenchPoint(*kb, choice->span);
     }
-    MainReply(
-        FormatString("FINISH BENCH %s CALIBRATION, CONC=%0.1f", kind, ReportedConcentrationPpb()));
+    MainReply(framework::FormatString("FINISH BENCH %s CALIBRATION, CONC=%0.1f", kind,
+                                      ReportedConcentrationPpb()));
     const CalibrationUi ui = PanelCalibrationUi();
     if (ui.standby) ui.standby();
-    if (auto* modes = messages::ModeManager()) modes->ClearMode(messages::modeid::kBenchCal);
-    messages::SuspendDisplays();
+    if (auto* modes = frontpanel::messages::ModeManager())
+        modes->ClearMode(frontpanel::messages::modeid::kBenchCal);
+    frontpanel::messages::SuspendDisplays();
 }
 
 void AttachOzoneMenus(OzoneMenuHooks hooks) {
@@ -219,8 +228,8 @@ void AttachOzoneMenus(OzoneMenuHooks hooks) {
         std::lock_guard<std::mutex> lock(gHooksMutex);
         gHooks = std::move(hooks);
     }
-    using keyboard::AttachAction;
-    using keyboard::EActionMenuItem;
+    using frontpanel::keyboard::AttachAction;
+    using frontpanel::keyboard::EActionMenuItem;
     Visible(menuid::kItemSourceGasO3, &GeneratorFitted);
     Visible(menuid::kItemO3GenModeRef, &ReferenceDetectorFitted);
     Visible(menuid::kItemO3GasPhot, &PhotometerFitted);

@@ -39,17 +39,17 @@ namespace {
 constexpr float kNaN = NAN;
 constexpr uint16_t kAdjustingFlagId = 51923;
 
-iomap::IOMap* Map() {
-    return iomap::Map();
+io::map::IOMap* Map() {
+    return io::map::Map();
 }
 template <typename T> T* Channel(const char* name) {
     return Map() ? Map()->Find<T>(name) : nullptr;
 }
 
 void ActivateTest(uint16_t id, bool on) {
-    auto* manager = messages::MessageManager();
+    auto* manager = frontpanel::messages::MessageManager();
     if (!manager) return;
-    messages::DisplayMessage* m = manager->FindMessage(id);
+    frontpanel::messages::DisplayMessage* m = manager->FindMessage(id);
     if (!m) return;
     if (on)
         manager->Activate(m);
@@ -59,30 +59,31 @@ void ActivateTest(uint16_t id, bool on) {
 
 void ShowWarning(status::Warning w, bool on) {
     if (on)
-        messages::ActivateWarning(w);
+        frontpanel::messages::ActivateWarning(w);
     else
-        messages::ClearWarning(w);
+        frontpanel::messages::ClearWarning(w);
 }
 
 // --- Records -------------------------------------------------------------
 
-bool LoadTable(FileSystem* fs, const char* volume, DriveTable& table) {
+bool LoadTable(storage::FileSystem* fs, const char* volume, DriveTable& table) {
     if (!fs) return false;
     storage::ConfigRecord record(*fs, storage::VersionedRecordName(volume, "O3Csh", 4));
     uint8_t image[DriveTable::kRecordBytes];
     int got = 0;
-    const int st = record.Load(
-        [&](SerialArchive& ar) { got = ar.ReadBytes(image, static_cast<int>(sizeof image)); });
+    const int st = record.Load([&](storage::SerialArchive& ar) {
+        got = ar.ReadBytes(image, static_cast<int>(sizeof image));
+    });
     return st == 0 && got == static_cast<int>(sizeof image) && table.FromBytes(image, sizeof image);
 }
 
-void StoreTable(FileSystem* fs, const char* volume, const DriveTable& table) {
+void StoreTable(storage::FileSystem* fs, const char* volume, const DriveTable& table) {
     if (!fs) return;
     storage::ConfigRecord record(*fs, storage::VersionedRecordName(volume, "O3Csh", 4));
     uint8_t image[DriveTable::kRecordBytes];
     table.ToBytes(image);
     const int st = record.Save(
-        [&](SerialArchive& ar) { ar.WriteBytes(image, static_cast<int>(sizeof image)); });
+        [&](storage::SerialArchive& ar) { ar.WriteBytes(image, static_cast<int>(sizeof image)); });
     // The table stays in use in memory; the lost save shows on the debug output.
     if (st != 0)
         platform::DebugOutput("ozone: drive table not saved, storage status " + std::to_string(st));
@@ -106,7 +107,7 @@ public:
     void StartTicks(uint32_t firstMs, uint32_t periodMs) override;
     void StopTicks() override;
     void SaveTable(const DriveTable& table) override;
-    void WaitMs(uint32_t ms) override { kernel::Sleep(ms); }
+    void WaitMs(uint32_t ms) override { framework::kernel::Sleep(ms); }
     bool TakeForeignCommand(GeneratorCommand& command) override;
 
 private:
@@ -116,17 +117,17 @@ private:
 } // namespace
 
 struct GeneratorModule {
-    FileSystem* fs = nullptr;
-    AMXSemaphore lock{"o3gs", AMXSemaphore::kResource};
-    AMXMesgExchange queue{"o3gq", 10};
+    storage::FileSystem* fs = nullptr;
+    framework::AMXSemaphore lock{"o3gs", framework::AMXSemaphore::kResource};
+    framework::AMXMesgExchange queue{"o3gq", 10};
     DriveTable table;
     TaskGeneratorIO io{*this};
     GeneratorControl control{io, table, lock};
-    std::unique_ptr<AMXTimer> timer;
-    std::unique_ptr<AMXTask> task;
-    std::unique_ptr<AppStatusFlag> adjusting;
-    std::unique_ptr<ETempController> lampTemp;
-    CalPointList points; // "CONFIG/N480 O3Pts-4"
+    std::unique_ptr<framework::AMXTimer> timer;
+    std::unique_ptr<framework::AMXTask> task;
+    std::unique_ptr<status::AppStatusFlag> adjusting;
+    std::unique_ptr<control::ETempController> lampTemp;
+    io::CalPointList points; // "CONFIG/N480 O3Pts-4"
     std::function<bool()> flowActive;
     std::function<bool()> inStandby;
     CalibrationActions calibration; // set by the assembly before the tasks run
@@ -135,7 +136,7 @@ struct GeneratorModule {
 
 namespace {
 
-constinit ModuleSlot<GeneratorModule> gGenerator;
+constinit framework::ModuleSlot<GeneratorModule> gGenerator;
 
 GeneratorModule* Gen() {
     return gGenerator.Get();
@@ -165,28 +166,28 @@ GeneratorSettings TaskGeneratorIO::Settings() {
 }
 
 void TaskGeneratorIO::SetDriveMv(float mv) {
-    if (auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE"))
-        out->setValue(mv, 0, Force::No, Calibrated::Yes);
+    if (auto* out = Channel<io::AnaOutChannel>("O3_GEN_DRIVE"))
+        out->setValue(mv, 0, io::Force::No, io::Calibrated::Yes);
 }
 
 float TaskGeneratorIO::DriveFullScaleMv() {
-    auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE");
+    auto* out = Channel<io::AnaOutChannel>("O3_GEN_DRIVE");
     return out ? out->HighLimit() : 5000.0f;
 }
 
 void TaskGeneratorIO::SetLampStatus(bool lit) {
-    if (auto* out = Channel<DigOutChannel>("O3GEN_STATUS")) out->SetNormal(lit);
+    if (auto* out = Channel<io::DigOutChannel>("O3GEN_STATUS")) out->SetNormal(lit);
 }
 
 float TaskGeneratorIO::ReferenceMv() {
-    auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
-    return in ? in->readValue(Force::No, Calibrated::Yes) : kNaN;
+    auto* in = Channel<io::AnaInChannel>("O3_GEN_REF_DET");
+    return in ? in->readValue(io::Force::No, io::Calibrated::Yes) : kNaN;
 }
 
 void TaskGeneratorIO::PhotoLamp(bool on) {
-    if (auto* out = Channel<AnaOutChannel>("PHOTO_LAMP_DRIVE"))
-        out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, Force::No,
-                      Calibrated::Yes);
+    if (auto* out = Channel<io::AnaOutChannel>("PHOTO_LAMP_DRIVE"))
+        out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, io::Force::No,
+                      io::Calibrated::Yes);
 }
 
 void TaskGeneratorIO::SetAdjusting(bool on) {
@@ -194,7 +195,8 @@ void TaskGeneratorIO::SetAdjusting(bool on) {
 }
 
 void TaskGeneratorIO::ReportReferenceLow(bool low) {
-    if (AppStatusFlag* f = status::WarningFlag(status::Warning::O3GenRef)) f->SetCondition(low);
+    if (status::AppStatusFlag* f = status::WarningFlag(status::Warning::O3GenRef))
+        f->SetCondition(low);
 }
 
 void TaskGeneratorIO::StartTicks(uint32_t firstMs, uint32_t periodMs) {
@@ -218,21 +220,21 @@ bool TaskGeneratorIO::TakeForeignCommand(GeneratorCommand& command) {
 }
 
 // ACTIVE_LED: off while no gas flows, blinking while the output settles.
-void AdjustingChanged(AppStatusFlag& flag) {
-    auto* led = Channel<DigitalOutputChannel>("ACTIVE_LED");
+void AdjustingChanged(status::AppStatusFlag& flag) {
+    auto* led = Channel<io::DigitalOutputChannel>("ACTIVE_LED");
     GeneratorModule* g = Gen();
     if (!led || !g) return;
     const bool flowing = g->flowActive ? g->flowActive() : false;
     led->setIndicatorMode(!flowing ? 0 : flag.IsActive() ? 1 : 2);
 }
 
-void GeneratorTask(AMXTask& self) {
+void GeneratorTask(framework::AMXTask& self) {
     GeneratorModule& g = *Gen();
     g.control.Begin(platform::MonotonicMs());
     while (!self.StopRequested()) {
         GeneratorCommand c;
         if (!g.control.TakeHeld(c) && g.queue.Receive(&c, sizeof c, 0) != 0) {
-            if (!kernel::IsRunning()) return;
+            if (!framework::kernel::IsRunning()) return;
             continue;
         }
         g.control.Handle(c, platform::MonotonicMs());
@@ -243,18 +245,18 @@ void Post(uint16_t cmd, uint16_t mode, float v1, float v2) {
     GeneratorModule* g = Gen();
     if (!g) return;
     const GeneratorCommand c{cmd, mode, v1, v2};
-    if (g->queue.Send(&c, sizeof c) != amx::kOk)
+    if (g->queue.Send(&c, sizeof c) != framework::amx::kOk)
         platform::DebugOutput("o3gq full: command " + std::to_string(cmd) + " lost");
 }
 
 void CreateLampController(GeneratorModule& g) {
     control::TempControllerSetup setup = control::ZoneSetup(control::Zone::O3Lamp, [] {
-        auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
-        return in ? in->engineeringValue(Force::No) : kNaN;
+        auto* in = Channel<io::AnalogInputChannel>("O3_GEN_TEMP");
+        return in ? in->engineeringValue(io::Force::No) : kNaN;
     });
-    setup.onStart = [] { ActivateTest(messages::msgid::kO3GenTemp, true); };
+    setup.onStart = [] { ActivateTest(frontpanel::messages::msgid::kO3GenTemp, true); };
     setup.onStop = [] {
-        ActivateTest(messages::msgid::kO3GenTemp, false);
+        ActivateTest(frontpanel::messages::msgid::kO3GenTemp, false);
         ShowWarning(status::Warning::O3GenTemp, false);
     };
     g.lampTemp =
@@ -298,16 +300,16 @@ void Idle() {
 }
 
 float OzoneFlowLpm() {
-    auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE");
+    auto* valve = Channel<io::DigOutChannel>("O3_GEN_VALVE");
     return valve && valve->CurrentState() ? FloatVar(kVarO3GenFlow, 0.105f) : 0.0f;
 }
 
 void ValveOn() {
-    if (auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE")) valve->SetNormal(true);
+    if (auto* valve = Channel<io::DigOutChannel>("O3_GEN_VALVE")) valve->SetNormal(true);
 }
 
 void ValveOff() {
-    if (auto* valve = Channel<DigOutChannel>("O3_GEN_VALVE")) valve->SetNormal(false);
+    if (auto* valve = Channel<io::DigOutChannel>("O3_GEN_VALVE")) valve->SetNormal(false);
 }
 
 bool GeneratorFitted() {
@@ -334,11 +336,11 @@ bool Adjusting() {
 
 // --- Boot ---------------------------------------------------------------------
 
-ModuleSlot<GeneratorModule>& GeneratorSlot() {
+framework::ModuleSlot<GeneratorModule>& GeneratorSlot() {
     return gGenerator;
 }
 
-void InitGenerator(OzoneOwners& owners, FileSystem* fs) {
+void InitGenerator(OzoneOwners& owners, storage::FileSystem* fs) {
     auto g = std::make_unique<GeneratorModule>();
     g->fs = fs;
     if (fs)
@@ -348,17 +350,17 @@ void InitGenerator(OzoneOwners& owners, FileSystem* fs) {
     if (!LoadTable(fs, "DATA", g->table) && !LoadTable(fs, "CONFIG", g->table))
         g->table.SetDefaults();
     GeneratorModule* raw = g.get();
-    g->timer = std::make_unique<AMXTimer>(
+    g->timer = std::make_unique<framework::AMXTimer>(
         "o3tm",
-        [raw](AMXTimer&, void*) {
+        [raw](framework::AMXTimer&, void*) {
             const GeneratorCommand tick{command::kTick, 0, 0.0f, 0.0f};
             static_cast<void>(raw->queue.Send(&tick, sizeof tick)); // the next tick follows
         },
         true, 1000, nullptr);
-    g->adjusting =
-        std::make_unique<AppStatusFlag>(kAdjustingFlagId, false, 1, &AdjustingChanged, "O3ADJUST");
-    g->task = std::make_unique<AMXTask>(
-        [](AMXTask& self, const TaskMessage& m) {
+    g->adjusting = std::make_unique<status::AppStatusFlag>(kAdjustingFlagId, false, 1,
+                                                           &AdjustingChanged, "O3ADJUST");
+    g->task = std::make_unique<framework::AMXTask>(
+        [](framework::AMXTask& self, const framework::TaskMessage& m) {
             if (m.IsStart()) GeneratorTask(self);
         },
         "OzoneGenerator", 95, 1100);
@@ -369,26 +371,27 @@ void InitGenerator(OzoneOwners& owners, FileSystem* fs) {
 void StartGenerator() {
     GeneratorModule* g = Gen();
     if (!g) return;
-    if (auto* manager = messages::MessageManager()) {
-        using messages::NumberFormatter;
-        manager->BindTest(messages::msgid::kO3GenRef, NumberFormatter([] {
-                              auto* in = Channel<AnaInChannel>("O3_GEN_REF_DET");
-                              return in ? in->readValue(Force::No, Calibrated::Yes) : kNaN;
+    if (auto* manager = frontpanel::messages::MessageManager()) {
+        using frontpanel::messages::NumberFormatter;
+        manager->BindTest(frontpanel::messages::msgid::kO3GenRef, NumberFormatter([] {
+                              auto* in = Channel<io::AnaInChannel>("O3_GEN_REF_DET");
+                              return in ? in->readValue(io::Force::No, io::Calibrated::Yes) : kNaN;
                           }));
-        manager->BindTest(messages::msgid::kO3GenFlow, NumberFormatter(&OzoneFlowLpm));
-        manager->BindTest(messages::msgid::kO3GenDrive, NumberFormatter([] {
-                              auto* out = Channel<AnaOutChannel>("O3_GEN_DRIVE");
+        manager->BindTest(frontpanel::messages::msgid::kO3GenFlow, NumberFormatter(&OzoneFlowLpm));
+        manager->BindTest(frontpanel::messages::msgid::kO3GenDrive, NumberFormatter([] {
+                              auto* out = Channel<io::AnaOutChannel>("O3_GEN_DRIVE");
                               return out ? out->ValueOfBank(out->selectedBank()) : kNaN;
                           }));
-        manager->BindTest(messages::msgid::kO3GenTemp, NumberFormatter([] {
-                              auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP");
-                              return in ? in->engineeringValue(Force::No) : kNaN;
+        manager->BindTest(frontpanel::messages::msgid::kO3GenTemp, NumberFormatter([] {
+                              auto* in = Channel<io::AnalogInputChannel>("O3_GEN_TEMP");
+                              return in ? in->engineeringValue(io::Force::No) : kNaN;
                           }));
     }
     // "CAL" of "O3 GEN CALIBRATION" (its other items: OzoneMenus).
-    keyboard::AttachAction(keyboard::menuid::kItemO3GenCalCal, [](keyboard::EActionMenuItem&) {
-        GeneratorCalibrationRun(PanelCalibrationUi());
-    });
+    frontpanel::keyboard::AttachAction(frontpanel::keyboard::menuid::kItemO3GenCalCal,
+                                       [](frontpanel::keyboard::EActionMenuItem&) {
+                                           GeneratorCalibrationRun(PanelCalibrationUi());
+                                       });
     g->task->Start();
     if (g->lampTemp) g->lampTemp->Run(false);
     g->started = true;
@@ -414,28 +417,28 @@ void SetActionQueries(std::function<bool()> flowActive, std::function<bool()> in
 void WithDriveTable(const std::function<void(DriveTable&)>& fn) {
     GeneratorModule* g = Gen();
     if (!g) return;
-    SemaphoreLock lock(g->lock);
+    framework::SemaphoreLock lock(g->lock);
     fn(g->table);
 }
 
-void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn) {
+void WithCalibrationPoints(const std::function<void(io::CalPointList& points)>& fn) {
     GeneratorModule* g = Gen();
     if (!g) return;
-    SemaphoreLock lock(g->lock);
+    framework::SemaphoreLock lock(g->lock);
     fn(g->points);
 }
 
 bool StoreCalibrationPoints() {
     GeneratorModule* g = Gen();
     if (!g || !g->fs) return false;
-    SemaphoreLock lock(g->lock);
+    framework::SemaphoreLock lock(g->lock);
     return g->points.Store(*g->fs);
 }
 
 void SaveDriveTable(bool config) {
     GeneratorModule* g = Gen();
     if (!g) return;
-    SemaphoreLock lock(g->lock);
+    framework::SemaphoreLock lock(g->lock);
     StoreTable(g->fs, "DATA", g->table);
     if (config) StoreTable(g->fs, "CONFIG", g->table);
 }
@@ -443,13 +446,13 @@ void SaveDriveTable(bool config) {
 bool ReloadDriveTable() {
     GeneratorModule* g = Gen();
     if (!g) return false;
-    SemaphoreLock lock(g->lock);
+    framework::SemaphoreLock lock(g->lock);
     return LoadTable(g->fs, "DATA", g->table) || LoadTable(g->fs, "CONFIG", g->table);
 }
 
 namespace detail {
 void ApplyPhotometerOptions(int32_t options);
-void ShutdownPhotometer(ModuleOwner<PhotometerModule>& owner);
+void ShutdownPhotometer(framework::ModuleOwner<PhotometerModule>& owner);
 bool InStandby() {
     GeneratorModule* g = Gen();
     return g && g->inStandby && g->inStandby();
@@ -466,11 +469,11 @@ void ApplyOptions() {
         // The command carries nothing: the task reads the fitting at its next
         // command, under the same settings.
         g->control.SetFitted(fittedGen, reference, photometer);
-        if (auto* in = Channel<AnalogInputChannel>("O3_GEN_TEMP"))
+        if (auto* in = Channel<io::AnalogInputChannel>("O3_GEN_TEMP"))
             in->setBackgroundSampling(fittedGen);
-        if (auto* in = Channel<AnalogInputChannel>("O3_GEN_REF_DET"))
+        if (auto* in = Channel<io::AnalogInputChannel>("O3_GEN_REF_DET"))
             in->setBackgroundSampling(reference);
-        if (AppStatusFlag* f = status::WarningFlag(status::Warning::O3GenRef))
+        if (status::AppStatusFlag* f = status::WarningFlag(status::Warning::O3GenRef))
             f->SetEnabled(reference);
         if (g->adjusting) g->adjusting->SetEnabled(fittedGen);
         if (g->lampTemp && g->started) {
@@ -480,11 +483,11 @@ void ApplyOptions() {
                 g->lampTemp->SwitchOff();
         }
         if (g->started) {
-            ActivateTest(messages::msgid::kTargO3, fittedGen);
-            ActivateTest(messages::msgid::kActO3, fittedGen);
-            ActivateTest(messages::msgid::kO3GenDrive, fittedGen);
-            ActivateTest(messages::msgid::kO3GenFlow, fittedGen);
-            ActivateTest(messages::msgid::kO3GenRef, fittedGen && reference);
+            ActivateTest(frontpanel::messages::msgid::kTargO3, fittedGen);
+            ActivateTest(frontpanel::messages::msgid::kActO3, fittedGen);
+            ActivateTest(frontpanel::messages::msgid::kO3GenDrive, fittedGen);
+            ActivateTest(frontpanel::messages::msgid::kO3GenFlow, fittedGen);
+            ActivateTest(frontpanel::messages::msgid::kO3GenRef, fittedGen && reference);
         }
     }
     detail::ApplyPhotometerOptions(options);

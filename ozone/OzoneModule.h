@@ -7,28 +7,32 @@
 #include "ozone/DriveTable.h"
 #include "ozone/Photometer.h"
 
+namespace io {
 class CalPointList;
+} // namespace io
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace ozone {
 
 // The generator's and the photometer's state, tasks and controllers.
 struct GeneratorModule;
 struct PhotometerModule;
-ModuleSlot<GeneratorModule>& GeneratorSlot();
-ModuleSlot<PhotometerModule>& PhotometerSlot();
+framework::ModuleSlot<GeneratorModule>& GeneratorSlot();
+framework::ModuleSlot<PhotometerModule>& PhotometerSlot();
 struct OzoneOwners {
-    ModuleOwner<GeneratorModule> generator{GeneratorSlot()};
-    ModuleOwner<PhotometerModule> photometer{PhotometerSlot()};
+    framework::ModuleOwner<GeneratorModule> generator{GeneratorSlot()};
+    framework::ModuleOwner<PhotometerModule> photometer{PhotometerSlot()};
 };
 
 // Boot step 20: "o3gs", "o3gq", "o3tm", the drive table (DATA, then CONFIG,
 // then the defaults), the flags, "O3LampTempCont" and the task
 // "OzoneGenerator" (not started).
-void InitGenerator(OzoneOwners& owners, FileSystem* fs);
+void InitGenerator(OzoneOwners& owners, storage::FileSystem* fs);
 // Boot step 21: "sgsm", the step suppression with "CONFIG/N480 STEP-4",
 // the flags, "PhLampTempCont", the task "O3SigProcessing" and D PHOTOSTAT.
-void InitPhotometer(OzoneOwners& owners, FileSystem* fs);
+void InitPhotometer(OzoneOwners& owners, storage::FileSystem* fs);
 // Start phase: the tasks and the controllers, the test messages, then
 // ApplyOptions.
 void StartGenerator();
@@ -44,7 +48,7 @@ Photometer* PhotometerInstance();
 // The table under "o3gs" (calibration run, tests).
 void WithDriveTable(const std::function<void(DriveTable& table)>& fn);
 // The generator's calibration points under "o3gs".
-void WithCalibrationPoints(const std::function<void(CalPointList& points)>& fn);
+void WithCalibrationPoints(const std::function<void(io::CalPointList& points)>& fn);
 // Stores the calibration points in "CONFIG/N480 O3Pts-4".
 bool StoreCalibrationPoints();
 // Writes the table to "DATA/N480 O3Csh-4" and, with `config`, to

@@ -14,9 +14,9 @@ namespace {
 constexpr float kNaN = NAN;
 constexpr int kRecompute = 197;
 constexpr int kAverage = 6;
-constexpr uint32_t kAdaptiveOptions = EAdaptiveMAFilter::kRelativeTest |
-                                      EAdaptiveMAFilter::kAbsoluteTest |
-                                      EAdaptiveMAFilter::kTimeCondition;
+constexpr uint32_t kAdaptiveOptions = control::EAdaptiveMAFilter::kRelativeTest |
+                                      control::EAdaptiveMAFilter::kAbsoluteTest |
+                                      control::EAdaptiveMAFilter::kTimeCondition;
 
 uint32_t Ms(float seconds) {
     return seconds > 0.0f ? static_cast<uint32_t>(seconds * 1000.0f + 0.5f) : 0u;
@@ -26,7 +26,8 @@ uint32_t Ms(float seconds) {
 
 Photometer::Photometer(PhotometerIO& io)
     : io_(io), settings_(io.Settings()),
-      filter_(kNaN, std::clamp(settings_.filterSize, 1, EMAFilter::kMaxCapacity), kRecompute),
+      filter_(kNaN, std::clamp(settings_.filterSize, 1, control::EMAFilter::kMaxCapacity),
+              kRecompute),
       pressureAfterRef_(kNaN, kAverage, kAverage, kRecompute),
       pressureAfterMeas_(kNaN, kAverage, kAverage, kRecompute),
       cellTemp_(kNaN, kAverage, kAverage, kRecompute),
@@ -41,7 +42,7 @@ Photometer::Photometer(PhotometerIO& io)
 }
 
 void Photometer::ConfigureFilter() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     settings_ = io_.Settings();
     const PhotometerSettings& s = settings_;
     filter_.Configure(s.filterShort, s.filterSize, 0, s.filterDelayS, s.filterPct * 0.01f,
@@ -59,7 +60,7 @@ float Photometer::GetConcentration(float r, float m) {
 }
 
 PhotometerSettings Photometer::GetSettings() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return settings_;
 }
 
@@ -83,20 +84,20 @@ bool Photometer::ValidReference(float r) {
 }
 
 void Photometer::Invalidate() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     latest_ = kNaN;
     filter_.Reset();
 }
 
 void Photometer::Settle() {
-    ESDFilter deviation(0.0f, kSettlingWindow, kSettlingWindow, kRecompute);
+    control::ESDFilter deviation(0.0f, kSettlingWindow, kSettlingWindow, kRecompute);
     deviation.Add(0.0f);
     const uint64_t start = io_.NowMs();
     while (!stopped_ && io_.Fitted() && io_.NowMs() - start < kSettlingMs) {
         const float r = readPhase(true);
         const float m = readPhase(false);
         {
-            SemaphoreLock lock(lock_);
+            framework::SemaphoreLock lock(lock_);
             latestRef_ = r;
             latestMeas_ = m;
         }
@@ -113,12 +114,12 @@ void Photometer::PowerCycle() {
     io_.WaitMs(Ms(s.lampOffDelayS));
     io_.PhotoLamp(true);
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         steps_.Disarm();
     }
     io_.WaitMs(Ms(s.detectorValidDelayS));
     lampCycleMs_ = io_.NowMs();
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     menuPowerCycle_ = false;
 }
 
@@ -128,7 +129,7 @@ void Photometer::Cycle() {
     const float pRef = io_.SamplePressureInHg();
     bool use = false;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         settings_ = io_.Settings();
         latestRef_ = r;
         pressureAfterRef_.Add(pRef);
@@ -137,7 +138,7 @@ void Photometer::Cycle() {
         Invalidate();
     } else if (ValidReference(r)) {
         io_.ReportReferenceBad(false);
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         steps_.AddSample(r, true, io_.NowMs());
         use = true;
     } else {
@@ -148,7 +149,7 @@ void Photometer::Cycle() {
     if (stopped_) return;
     bool cycleLamp = false;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         latestMeas_ = m;
         cellTemp_.Add(io_.CellTempK());
         pressureAfterMeas_.Add(io_.SamplePressureInHg());
@@ -183,63 +184,64 @@ void Photometer::Run() {
 }
 
 float Photometer::LatestPpb() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return Correct(latest_, settings_.span);
 }
 
 float Photometer::RawFilteredPpb() const {
-    SemaphoreLock lock(lock_);
-    auto& f = const_cast<EAdaptiveMAFilter&>(filter_);
+    framework::SemaphoreLock lock(lock_);
+    auto& f = const_cast<control::EAdaptiveMAFilter&>(filter_);
     return f.Empty() ? kNaN : f.Value();
 }
 
 float Photometer::ReportedPpb() const {
     if (!io_.Measuring()) return kNaN;
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return Correct(RawFilteredPpb(), settings_.span);
 }
 
 float Photometer::LatestReferenceMv() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return latestRef_;
 }
 
 float Photometer::LatestMeasureMv() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return latestMeas_;
 }
 
 float Photometer::PressureDeltaInHg() const {
-    SemaphoreLock lock(lock_);
-    const float meas = const_cast<EMAFilter&>(pressureAfterMeas_).Value();
-    const float ref = const_cast<EMAFilter&>(pressureAfterRef_).Value();
+    framework::SemaphoreLock lock(lock_);
+    const float meas = const_cast<control::EMAFilter&>(pressureAfterMeas_).Value();
+    const float ref = const_cast<control::EMAFilter&>(pressureAfterRef_).Value();
     return std::isnan(meas) || std::isnan(ref) ? kNaN : meas - ref;
 }
 
 bool Photometer::Holding() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return steps_.Holding();
 }
 
 void Photometer::SetPressureCompensation(bool on) {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     compensation_ = on;
 }
 
 void Photometer::RequestPowerCycle() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     menuPowerCycle_ = true;
 }
 
-void Photometer::PrintStatistics(TextOutput& channel, bool reset) {
-    SemaphoreLock lock(lock_);
+void Photometer::PrintStatistics(framework::TextOutput& channel, bool reset) {
+    framework::SemaphoreLock lock(lock_);
     if (reset) {
         steps_.ClearStatistics();
         return;
     }
-    channel.WriteText(FormatString("Photo Detector Statistics:\r\n  Total reference readings: "
-                                   "%d\r\n  Reference step changes:   %d (%0.4f%%)\r\n",
-                                   steps_.Count(), steps_.Steps(), steps_.StepPercent()));
+    channel.WriteText(
+        framework::FormatString("Photo Detector Statistics:\r\n  Total reference readings: "
+                                "%d\r\n  Reference step changes:   %d (%0.4f%%)\r\n",
+                                steps_.Count(), steps_.Steps(), steps_.StepPercent()));
 }
 
 } // namespace ozone

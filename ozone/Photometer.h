@@ -15,7 +15,9 @@
 
 #include <cstdint>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace ozone {
 
@@ -85,9 +87,9 @@ public:
     void RequestPowerCycle();
     // The filter follows FILT_* (and its capacity FILT_SIZE at creation).
     void ConfigureFilter();
-    void PrintStatistics(TextOutput& channel, bool reset);
+    void PrintStatistics(framework::TextOutput& channel, bool reset);
     StepSuppression& Steps() { return steps_; }
-    AMXSemaphore& Lock() const { return lock_; }
+    framework::AMXSemaphore& Lock() const { return lock_; }
 
 private:
     PhotometerSettings GetSettings() const;
@@ -98,10 +100,10 @@ private:
     void PowerCycle();
 
     PhotometerIO& io_;
-    mutable AMXSemaphore lock_{"sgsm", AMXSemaphore::kResource};
+    mutable framework::AMXSemaphore lock_{"sgsm", framework::AMXSemaphore::kResource};
     PhotometerSettings settings_;
-    EAdaptiveMAFilter filter_;
-    EMAFilter pressureAfterRef_, pressureAfterMeas_, cellTemp_;
+    control::EAdaptiveMAFilter filter_;
+    control::EMAFilter pressureAfterRef_, pressureAfterMeas_, cellTemp_;
     StepSuppression steps_;
     float latest_;
     float latestRef_, latestMeas_;

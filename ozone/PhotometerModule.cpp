@@ -39,18 +39,19 @@ namespace {
 constexpr float kNaN = NAN;
 constexpr int kPhotostatKeyword = ids::kw::kPhotoStat;
 constexpr int kResetKeyword = ids::kw::kReset;
-constexpr uint16_t kPhotoTests[] = {messages::msgid::kPhotoMeas,  messages::msgid::kPhotoRef,
-                                    messages::msgid::kPhotoFlow,  messages::msgid::kPhotoSPress,
-                                    messages::msgid::kPhotoSTemp, messages::msgid::kPhotoSlope,
-                                    messages::msgid::kPhotoOffset};
+constexpr uint16_t kPhotoTests[] = {
+    frontpanel::messages::msgid::kPhotoMeas,  frontpanel::messages::msgid::kPhotoRef,
+    frontpanel::messages::msgid::kPhotoFlow,  frontpanel::messages::msgid::kPhotoSPress,
+    frontpanel::messages::msgid::kPhotoSTemp, frontpanel::messages::msgid::kPhotoSlope,
+    frontpanel::messages::msgid::kPhotoOffset};
 
 template <typename T> T* Channel(const char* name) {
-    return iomap::Map() ? iomap::Map()->Find<T>(name) : nullptr;
+    return io::map::Map() ? io::map::Map()->Find<T>(name) : nullptr;
 }
 
 void ActivateTest(uint16_t id, bool on) {
-    auto* manager = messages::MessageManager();
-    messages::DisplayMessage* m = manager ? manager->FindMessage(id) : nullptr;
+    auto* manager = frontpanel::messages::MessageManager();
+    frontpanel::messages::DisplayMessage* m = manager ? manager->FindMessage(id) : nullptr;
     if (!m) return;
     if (on)
         manager->Activate(m);
@@ -58,13 +59,13 @@ void ActivateTest(uint16_t id, bool on) {
         manager->Clear(m);
 }
 
-AppPressureSensor* SampleSensor() {
-    return iomap::Map() ? iomap::Map()->PressureSensors().Find(pressure::kSample) : nullptr;
+io::AppPressureSensor* SampleSensor() {
+    return io::map::Map() ? io::map::Map()->PressureSensors().Find(io::pressure::kSample) : nullptr;
 }
 
 // In-Hg absolute; NaN without the sensor or while it is disabled.
 float SamplePressure() {
-    AppPressureSensor* s = SampleSensor();
+    io::AppPressureSensor* s = SampleSensor();
     return s && s->Enabled() ? s->Read(false) : kNaN;
 }
 
@@ -73,8 +74,8 @@ bool Fitted() {
 }
 
 float PhotoFlowLpm() {
-    auto* in = Channel<AnalogInputChannel>("PHOTO_FLOW");
-    return in ? in->engineeringValue(Force::No) * FloatVar(kVarPhotoFlowSlope, 1.0f) : kNaN;
+    auto* in = Channel<io::AnalogInputChannel>("PHOTO_FLOW");
+    return in ? in->engineeringValue(io::Force::No) * FloatVar(kVarPhotoFlowSlope, 1.0f) : kNaN;
 }
 
 PhotometerSettings ReadSettings() {
@@ -108,34 +109,35 @@ public:
     uint64_t NowMs() override { return platform::MonotonicMs(); }
     bool WaitMs(uint32_t ms) override;
     void SetMeasureValve(bool on) override {
-        if (auto* valve = Channel<DigOutChannel>("PHOTO_REF_VALVE")) valve->SetNormal(on);
+        if (auto* valve = Channel<io::DigOutChannel>("PHOTO_REF_VALVE")) valve->SetNormal(on);
     }
     float Detector(bool reference) override {
-        auto* in = Channel<AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
-        return in ? in->readValue(Force::Yes, Calibrated::Yes) : kNaN;
+        auto* in = Channel<io::AnaInChannel>(reference ? "SP_REF_DET" : "SP_MEAS_DET");
+        return in ? in->readValue(io::Force::Yes, io::Calibrated::Yes) : kNaN;
     }
     float SamplePressureInHg() override { return SamplePressure(); }
     float CellTempK() override {
-        auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
-        return in ? in->EngineeringKelvin(Force::No) : kNaN;
+        auto* in = Channel<io::AnalogInputChannel>("PHOTO_SAMP_TEMP");
+        return in ? in->EngineeringKelvin(io::Force::No) : kNaN;
     }
     bool Holding() override;
     bool Measuring() override;
     bool DiagnosticActive() override {
-        StatusFlag* f = status::DiagnosticFlag();
+        status::StatusFlag* f = status::DiagnosticFlag();
         return f && f->IsActive();
     }
     void ReportReferenceBad(bool bad) override {
-        if (AppStatusFlag* f = status::WarningFlag(status::Warning::PhotoRef)) f->SetCondition(bad);
+        if (status::AppStatusFlag* f = status::WarningFlag(status::Warning::PhotoRef))
+            f->SetCondition(bad);
     }
     void ReportLampUnstable(bool unstable) override {
-        if (AppStatusFlag* f = status::WarningFlag(status::Warning::LampStabil))
+        if (status::AppStatusFlag* f = status::WarningFlag(status::Warning::LampStabil))
             f->SetCondition(unstable);
     }
     void PhotoLamp(bool on) override {
-        if (auto* out = Channel<AnaOutChannel>("PHOTO_LAMP_DRIVE"))
-            out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, Force::No,
-                          Calibrated::Yes);
+        if (auto* out = Channel<io::AnaOutChannel>("PHOTO_LAMP_DRIVE"))
+            out->setValue(on ? FloatVar(kVarPhotoLampPower, 4500.0f) : 0.0f, 0, io::Force::No,
+                          io::Calibrated::Yes);
     }
     bool InStandby() override { return detail::InStandby(); }
     void SetTestMessages(bool active) override {
@@ -150,29 +152,29 @@ private:
 } // namespace
 
 struct PhotometerModule {
-    FileSystem* fs = nullptr;
+    storage::FileSystem* fs = nullptr;
     TaskPhotometerIO io{*this};
     Photometer photometer{io};
-    AppStatusFlag hold{0, true, 1, nullptr, "PHOTOHOLD"};
-    AppStatusFlag measuring{0, false, 1, nullptr, "PHOTOMEASURING"};
-    std::unique_ptr<ETempController> lampTemp;
-    std::unique_ptr<AMXTask> task;
+    status::AppStatusFlag hold{0, true, 1, nullptr, "PHOTOHOLD"};
+    status::AppStatusFlag measuring{0, false, 1, nullptr, "PHOTOMEASURING"};
+    std::unique_ptr<control::ETempController> lampTemp;
+    std::unique_ptr<framework::AMXTask> task;
     std::unique_ptr<storage::ConfigRecord> stepRecord;
     std::atomic<bool> started{false};
 };
 
 namespace {
 
-constinit ModuleSlot<PhotometerModule> gPhotometer;
+constinit framework::ModuleSlot<PhotometerModule> gPhotometer;
 
 PhotometerModule* Pho() {
     return gPhotometer.Get();
 }
 
 bool TaskPhotometerIO::WaitMs(uint32_t ms) {
-    AMXTask* self = m_.task.get();
+    framework::AMXTask* self = m_.task.get();
     if (self && self->StopRequested()) return false;
-    if (ms > 0 && !kernel::Sleep(ms)) return false;
+    if (ms > 0 && !framework::kernel::Sleep(ms)) return false;
     return !(self && self->StopRequested());
 }
 
@@ -198,8 +200,9 @@ void LoadStepConfig(PhotometerModule& p) {
     if (!record) return;
     uint8_t image[StepConfig::kRecordBytes];
     int got = 0;
-    const int st = record->Load(
-        [&](SerialArchive& ar) { got = ar.ReadBytes(image, static_cast<int>(sizeof image)); });
+    const int st = record->Load([&](storage::SerialArchive& ar) {
+        got = ar.ReadBytes(image, static_cast<int>(sizeof image));
+    });
     StepConfig c;
     if (st == 0 && got == static_cast<int>(sizeof image) && c.FromBytes(image, sizeof image))
         p.photometer.Steps().SetConfig(c);
@@ -212,17 +215,17 @@ void PhotostatCommand(remote::VTRProtocol& protocol) {
     if (!p || (next != remote::tok::kEndOfLine && next != kResetKeyword)) return;
     const bool reset = next == kResetKeyword;
     if (reset && protocol.Tokens().Next() != remote::tok::kEndOfLine) return;
-    EString text;
-    class Collect : public TextOutput {
+    framework::EString text;
+    class Collect : public framework::TextOutput {
     public:
-        explicit Collect(EString& s) : s_(s) {}
+        explicit Collect(framework::EString& s) : s_(s) {}
         int Write(const char* data, int length) override {
-            s_ += EString(data, length);
+            s_ += framework::EString(data, length);
             return length;
         }
 
     private:
-        EString& s_;
+        framework::EString& s_;
     } out(text);
     p->photometer.PrintStatistics(out, reset);
     int start = 0;
@@ -236,13 +239,13 @@ void PhotostatCommand(remote::VTRProtocol& protocol) {
 
 void CreateLampController(PhotometerModule& p) {
     control::TempControllerSetup setup = control::ZoneSetup(control::Zone::PhotoLamp, [] {
-        auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
-        return in ? in->engineeringValue(Force::No) : kNaN;
+        auto* in = Channel<io::AnalogInputChannel>("PHOTO_LAMP_TEMP");
+        return in ? in->engineeringValue(io::Force::No) : kNaN;
     });
-    setup.onStart = [] { ActivateTest(messages::msgid::kPhotoLTemp, true); };
+    setup.onStart = [] { ActivateTest(frontpanel::messages::msgid::kPhotoLTemp, true); };
     setup.onStop = [] {
-        ActivateTest(messages::msgid::kPhotoLTemp, false);
-        messages::ClearWarning(status::Warning::PhotoLampTemp);
+        ActivateTest(frontpanel::messages::msgid::kPhotoLTemp, false);
+        frontpanel::messages::ClearWarning(status::Warning::PhotoLampTemp);
     };
     p.lampTemp =
         control::CreatePIDController(setup, control::ZonePIDVariables(control::Zone::PhotoLamp));
@@ -257,12 +260,14 @@ void ApplyPhotometerOptions(int32_t options) {
     if (!p) return;
     const bool on = (options & fitted::kPhotometer) != 0;
     p->measuring.SetEnabled(on);
-    if (AppStatusFlag* f = status::WarningFlag(status::Warning::PhotoRef)) f->SetEnabled(on);
-    if (AppStatusFlag* f = status::WarningFlag(status::Warning::LampStabil)) f->SetEnabled(on);
+    if (status::AppStatusFlag* f = status::WarningFlag(status::Warning::PhotoRef))
+        f->SetEnabled(on);
+    if (status::AppStatusFlag* f = status::WarningFlag(status::Warning::LampStabil))
+        f->SetEnabled(on);
     for (const char* name :
          {"PHOTO_DET", "PHOTO_SAMP_PRES", "PHOTO_FLOW", "PHOTO_SAMP_TEMP", "PHOTO_LAMP_TEMP"})
-        if (auto* in = Channel<AnalogInputChannel>(name)) in->setBackgroundSampling(on);
-    if (AppPressureSensor* s = SampleSensor()) s->SetEnabled(on);
+        if (auto* in = Channel<io::AnalogInputChannel>(name)) in->setBackgroundSampling(on);
+    if (io::AppPressureSensor* s = SampleSensor()) s->SetEnabled(on);
     if (p->lampTemp && p->started) {
         if (on)
             p->lampTemp->SwitchOn();
@@ -271,7 +276,7 @@ void ApplyPhotometerOptions(int32_t options) {
     }
 }
 
-void ShutdownPhotometer(ModuleOwner<PhotometerModule>& owner) {
+void ShutdownPhotometer(framework::ModuleOwner<PhotometerModule>& owner) {
     remote::Commands().UnregisterSubcommand(remote::tok::kD, kPhotostatKeyword);
     if (PhotometerModule* p = owner.Get()) {
         if (p->task) p->task->Stop(1000);
@@ -282,17 +287,17 @@ void ShutdownPhotometer(ModuleOwner<PhotometerModule>& owner) {
 
 } // namespace detail
 
-ModuleSlot<PhotometerModule>& PhotometerSlot() {
+framework::ModuleSlot<PhotometerModule>& PhotometerSlot() {
     return gPhotometer;
 }
 
-void InitPhotometer(OzoneOwners& owners, FileSystem* fs) {
+void InitPhotometer(OzoneOwners& owners, storage::FileSystem* fs) {
     auto p = std::make_unique<PhotometerModule>();
     p->fs = fs;
     LoadStepConfig(*p);
     PhotometerModule* raw = p.get();
-    p->task = std::make_unique<AMXTask>(
-        [raw](AMXTask&, const TaskMessage& m) {
+    p->task = std::make_unique<framework::AMXTask>(
+        [raw](framework::AMXTask&, const framework::TaskMessage& m) {
             if (m.IsStart()) raw->photometer.Run();
         },
         "O3SigProcessing", 101, 1000);
@@ -310,32 +315,33 @@ void InitPhotometer(OzoneOwners& owners, FileSystem* fs) {
 void StartPhotometer() {
     PhotometerModule* p = Pho();
     if (!p) return;
-    if (auto* manager = messages::MessageManager()) {
-        using messages::NumberFormatter;
+    if (auto* manager = frontpanel::messages::MessageManager()) {
+        using frontpanel::messages::NumberFormatter;
         Photometer* ph = &p->photometer;
-        manager->BindTest(messages::msgid::kPhotoMeas,
+        manager->BindTest(frontpanel::messages::msgid::kPhotoMeas,
                           NumberFormatter([ph] { return ph->LatestMeasureMv(); }));
-        manager->BindTest(messages::msgid::kPhotoRef,
+        manager->BindTest(frontpanel::messages::msgid::kPhotoRef,
                           NumberFormatter([ph] { return ph->LatestReferenceMv(); }));
-        manager->BindTest(messages::msgid::kPhotoFlow, NumberFormatter(&PhotoFlowLpm));
-        manager->BindTest(messages::msgid::kPhotoLTemp, NumberFormatter([] {
-                              auto* in = Channel<AnalogInputChannel>("PHOTO_LAMP_TEMP");
-                              return in ? in->engineeringValue(Force::No) : kNaN;
+        manager->BindTest(frontpanel::messages::msgid::kPhotoFlow, NumberFormatter(&PhotoFlowLpm));
+        manager->BindTest(frontpanel::messages::msgid::kPhotoLTemp, NumberFormatter([] {
+                              auto* in = Channel<io::AnalogInputChannel>("PHOTO_LAMP_TEMP");
+                              return in ? in->engineeringValue(io::Force::No) : kNaN;
                           }));
-        manager->BindTest(messages::msgid::kPhotoSPress, NumberFormatter(&SamplePressure));
-        manager->BindTest(messages::msgid::kPhotoSTemp, NumberFormatter([] {
-                              auto* in = Channel<AnalogInputChannel>("PHOTO_SAMP_TEMP");
-                              return in ? in->engineeringValue(Force::No) : kNaN;
+        manager->BindTest(frontpanel::messages::msgid::kPhotoSPress,
+                          NumberFormatter(&SamplePressure));
+        manager->BindTest(frontpanel::messages::msgid::kPhotoSTemp, NumberFormatter([] {
+                              auto* in = Channel<io::AnalogInputChannel>("PHOTO_SAMP_TEMP");
+                              return in ? in->engineeringValue(io::Force::No) : kNaN;
                           }));
-        manager->BindTest(messages::msgid::kPhotoSlope,
+        manager->BindTest(frontpanel::messages::msgid::kPhotoSlope,
                           NumberFormatter([] { return FloatVar(kVarO3Slope, 1.0f); }));
-        manager->BindTest(messages::msgid::kPhotoOffset,
+        manager->BindTest(frontpanel::messages::msgid::kPhotoOffset,
                           NumberFormatter([] { return FloatVar(kVarO3Offset, 0.0f); }));
     }
     // "DARK" of "O3 PHOTOMETER CONFIG" (BCAL, EDIT and CAL: OzoneMenus).
-    keyboard::AttachAction(keyboard::menuid::kItemO3PhotometerDark, [](keyboard::EActionMenuItem&) {
-        DarkCalibration(PanelCalibrationUi());
-    });
+    frontpanel::keyboard::AttachAction(
+        frontpanel::keyboard::menuid::kItemO3PhotometerDark,
+        [](frontpanel::keyboard::EActionMenuItem&) { DarkCalibration(PanelCalibrationUi()); });
     p->task->Start();
     if (p->lampTemp) p->lampTemp->Run(false);
     p->started = true;
@@ -353,10 +359,10 @@ bool SaveStepConfig() {
     if (!record) return false;
     uint8_t image[StepConfig::kRecordBytes];
     {
-        SemaphoreLock lock(p->photometer.Lock());
+        framework::SemaphoreLock lock(p->photometer.Lock());
         p->photometer.Steps().Config().ToBytes(image);
     }
-    return record->Save([&](SerialArchive& ar) {
+    return record->Save([&](storage::SerialArchive& ar) {
         ar.WriteBytes(image, static_cast<int>(sizeof image));
     }) == 0;
 }
@@ -380,13 +386,13 @@ void SetPhotometerMeasuring(bool measuring) {
     if (PhotometerModule* p = Pho()) p->measuring.SetCondition(measuring);
 }
 
-StatusFlag* PhotometerMeasuringFlag() {
+status::StatusFlag* PhotometerMeasuringFlag() {
     PhotometerModule* p = Pho();
     return p ? &p->measuring : nullptr;
 }
 
 namespace detail {
-StatusFlag* PhotometerHoldFlag() {
+status::StatusFlag* PhotometerHoldFlag() {
     PhotometerModule* p = Pho();
     return p ? &p->hold : nullptr;
 }

@@ -13,13 +13,13 @@
 namespace ozone {
 namespace {
 
-using keyboard::EMenu;
-using keyboard::EMenuItem;
-using keyboard::KeyboardDriver;
-namespace menuid = keyboard::menuid;
+using frontpanel::keyboard::EMenu;
+using frontpanel::keyboard::EMenuItem;
+using frontpanel::keyboard::KeyboardDriver;
+namespace menuid = frontpanel::keyboard::menuid;
 namespace text = ::ids::text;
-using edit::LabelOf;
-using edit::Text;
+using frontpanel::edit::LabelOf;
+using frontpanel::edit::Text;
 
 constexpr int kNoticeMs = 2000;
 
@@ -32,7 +32,7 @@ struct Snapshot {
 bool Read(Snapshot& s) {
     Photometer* p = PhotometerInstance();
     if (!p) return false;
-    SemaphoreLock lock(p->Lock());
+    framework::SemaphoreLock lock(p->Lock());
     s.config = p->Steps().Config();
     s.count = p->Steps().Count();
     s.steps = p->Steps().Steps();
@@ -43,40 +43,41 @@ bool Read(Snapshot& s) {
 void WithSteps(const std::function<void(Photometer&)>& fn) {
     Photometer* p = PhotometerInstance();
     if (!p) return;
-    SemaphoreLock lock(p->Lock());
+    framework::SemaphoreLock lock(p->Lock());
     fn(*p);
 }
 
-EString ItemText(EMenuItem& item) {
+framework::EString ItemText(EMenuItem& item) {
     Snapshot s;
-    if (!Read(s)) return EString();
+    if (!Read(s)) return framework::EString();
     const char* format = item.Name(0).c_str();
     const StepConfig& c = s.config;
     switch (item.Id()) {
     case menuid::kItemStepSuppressionPropertiesStepSuppression:
-        return FormatString(format, static_cast<uint16_t>(c.enabled ? text::kOn : text::kOff));
+        return framework::FormatString(format,
+                                       static_cast<uint16_t>(c.enabled ? text::kOn : text::kOff));
     case menuid::kItemStepSuppressionPropertiesStepThreshold:
-        return FormatString(format, c.thresholdPct);
+        return framework::FormatString(format, c.thresholdPct);
     case menuid::kItemStepSuppressionPropertiesWarningPercent:
-        return FormatString(format, c.warningPct);
+        return framework::FormatString(format, c.warningPct);
     case menuid::kItemStepSuppressionPropertiesWarningSamples:
-        return FormatString(format, static_cast<int>(c.warningSamples));
+        return framework::FormatString(format, static_cast<int>(c.warningSamples));
     case menuid::kItemStepSuppressionPropertiesPowerOffPercent:
-        return FormatString(format, c.powerOffPct);
+        return framework::FormatString(format, c.powerOffPct);
     case menuid::kItemStepSuppressionPropertiesReferenceReadings:
-        return FormatString(format, s.count);
+        return framework::FormatString(format, s.count);
     case menuid::kItemStepSuppressionPropertiesStepChanges:
-        return FormatString(format, s.steps, s.percent);
+        return framework::FormatString(format, s.steps, s.percent);
     default:
         return item.Name(0);
     }
 }
 
-EString EditLabel(EMenuItem& item) {
+framework::EString EditLabel(EMenuItem& item) {
     switch (item.Id()) {
     case menuid::kItemStepSuppressionPropertiesReferenceReadings:
     case menuid::kItemStepSuppressionPropertiesStepChanges:
-        return EString(); // shown only
+        return framework::EString(); // shown only
     case menuid::kItemStepSuppressionPropertiesResetStatistics:
         return Text(text::kRst);
     case menuid::kItemStepSuppressionPropertiesPowerCycleLamp:
@@ -86,10 +87,11 @@ EString EditLabel(EMenuItem& item) {
     }
 }
 
-bool EditPercent(KeyboardDriver& kb, float& value, float low, float high, const EString& label,
-                 int decimals) {
+bool EditPercent(KeyboardDriver& kb, float& value, float low, float high,
+                 const framework::EString& label, int decimals) {
     float v = value;
-    if (!edit::editNumber(kb, v, low, high, label, Text(text::kPercent), decimals) || v == value)
+    if (!frontpanel::edit::editNumber(kb, v, low, high, label, Text(text::kPercent), decimals) ||
+        v == value)
         return false;
     value = v;
     return true;
@@ -105,23 +107,24 @@ void Apply(const StepConfig& c, bool switched) {
 }
 
 void Store(KeyboardDriver& kb) {
-    edit::showPromptText(kb, text::kStoringProperties, edit::prompt::kClearKeys);
+    frontpanel::edit::showPromptText(kb, text::kStoringProperties,
+                                     frontpanel::edit::prompt::kClearKeys);
     SaveStepConfig();
-    kernel::Sleep(kNoticeMs);
+    framework::kernel::Sleep(kNoticeMs);
 }
 
 bool EditItem(EMenuItem& item) {
-    KeyboardDriver* kb = keyboard::Driver();
+    KeyboardDriver* kb = frontpanel::keyboard::Driver();
     Snapshot s;
     if (!kb || !Read(s)) return false;
     StepConfig c = s.config;
-    const EString label = LabelOf(ItemText(item));
+    const framework::EString label = LabelOf(ItemText(item));
     bool changed = false;
     switch (item.Id()) {
     case menuid::kItemStepSuppressionPropertiesStepSuppression: {
         bool on = c.enabled;
-        changed =
-            edit::editOnOff(*kb, on, label, Text(text::kOff), Text(text::kOn)) && on != c.enabled;
+        changed = frontpanel::edit::editOnOff(*kb, on, label, Text(text::kOff), Text(text::kOn)) &&
+                  on != c.enabled;
         c.enabled = on;
         break;
     }
@@ -136,9 +139,9 @@ bool EditItem(EMenuItem& item) {
         break;
     case menuid::kItemStepSuppressionPropertiesWarningSamples: {
         int32_t n = c.warningSamples;
-        changed =
-            edit::editIntegerDigits(*kb, n, 1, StepConfig::kMaxWarningSamples, label, EString()) &&
-            n != c.warningSamples;
+        changed = frontpanel::edit::editIntegerDigits(*kb, n, 1, StepConfig::kMaxWarningSamples,
+                                                      label, framework::EString()) &&
+                  n != c.warningSamples;
         c.warningSamples = static_cast<uint16_t>(n);
         break;
     }
@@ -160,14 +163,14 @@ bool EditItem(EMenuItem& item) {
 } // namespace
 
 void AttachStepSuppressionMenu() {
-    keyboard::AttachRefresh(menuid::kMenuStepSuppressionProperties, [](EMenu& m) {
+    frontpanel::keyboard::AttachRefresh(menuid::kMenuStepSuppressionProperties, [](EMenu& m) {
         Snapshot s;
         const bool enabled = Read(s) && s.config.enabled;
         for (EMenuItem* item : m.Items().Members<EMenuItem>())
             if (item->Id() != menuid::kItemStepSuppressionPropertiesStepSuppression)
-                item->SetVisibility(keyboard::ShownIf(enabled));
+                item->SetVisibility(frontpanel::keyboard::ShownIf(enabled));
     });
-    keyboard::AttachPropertyHandlers(
+    frontpanel::keyboard::AttachPropertyHandlers(
         menuid::kMenuStepSuppressionProperties,
         [](EMenu&, EMenuItem& item, uint32_t) { return ItemText(item); },
         [](EMenu&, EMenuItem& item, uint32_t) { return EditItem(item); },
@@ -175,8 +178,8 @@ void AttachStepSuppressionMenu() {
 }
 
 bool RunStepSuppressionMenu() {
-    EMenu* menu = keyboard::FindMenu(menuid::kMenuStepSuppressionProperties);
-    return menu && PhotometerInstance() && keyboard::Driver() && menu->Run(0, 0);
+    EMenu* menu = frontpanel::keyboard::FindMenu(menuid::kMenuStepSuppressionProperties);
+    return menu && PhotometerInstance() && frontpanel::keyboard::Driver() && menu->Run(0, 0);
 }
 
 } // namespace ozone

@@ -59,13 +59,13 @@ bool StepConfig::FromBytes(const uint8_t* data, size_t size) {
 
 StepSuppression::StepSuppression(Concentration concentration, Sink sink)
     : concentration_(std::move(concentration)), sink_(std::move(sink)),
-      counter_(std::make_unique<EMovingCounter>(config_.warningSamples)), r_(kNaN), m_(kNaN),
-      m2_(kNaN), c1_(kNaN), c2_(kNaN) {}
+      counter_(std::make_unique<control::EMovingCounter>(config_.warningSamples)), r_(kNaN),
+      m_(kNaN), m2_(kNaN), c1_(kNaN), c2_(kNaN) {}
 
 void StepSuppression::SetConfig(const StepConfig& config) {
     const bool resize = config.warningSamples != config_.warningSamples;
     config_ = config;
-    if (resize) counter_ = std::make_unique<EMovingCounter>(config_.warningSamples);
+    if (resize) counter_ = std::make_unique<control::EMovingCounter>(config_.warningSamples);
     if (!config_.enabled) holding_ = false;
 }
 

@@ -81,7 +81,7 @@ private:
     Concentration concentration_;
     Sink sink_;
     StepConfig config_;
-    std::unique_ptr<EMovingCounter> counter_;
+    std::unique_ptr<control::EMovingCounter> counter_;
     uint64_t startupMs_ = 0;
     int state_ = 0;
     float r_, m_, m2_, c1_, c2_;

@@ -5,7 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/WaitCondition.h"
 
-namespace platform::detail {
+namespace platform {
+
+namespace detail {
 
 // Whether the calling thread belongs to the instrument (set by
 // platform::Thread in its instrument role).
@@ -34,4 +36,6 @@ void Dequeue(Waiter& w);
 // what is due and lets it run until idle.
 void DriveTowards(InstrumentTime deadline);
 
-} // namespace platform::detail
+} // namespace detail
+
+} // namespace platform

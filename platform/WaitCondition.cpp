@@ -112,10 +112,6 @@ bool WaitCondition::BlockHost(std::unique_lock<std::mutex>& lock, HostClock::tim
     return true;
 }
 
-} // namespace platform
-
-namespace platform {
-
 namespace {
 
 // Host milliseconds until a host time point, rounded up (the whole interval

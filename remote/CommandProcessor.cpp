@@ -10,7 +10,7 @@ constexpr int kStopGraceMs = 1000;
 
 CommandProcessor::CommandProcessor(const char* name, int priority, int stackSize)
     : task_(
-          [this](AMXTask&, const TaskMessage& message) {
+          [this](framework::AMXTask&, const framework::TaskMessage& message) {
               if (message.IsStart()) CommandLoop();
           },
           name, priority, stackSize) {}
@@ -31,7 +31,7 @@ void CommandProcessor::Stop(int graceMs) {
 }
 
 bool CommandProcessor::ShouldStop() const {
-    return stopping_ || task_.StopRequested() || !kernel::IsRunning();
+    return stopping_ || task_.StopRequested() || !framework::kernel::IsRunning();
 }
 
 void CommandProcessor::Idle(int timeoutMs) {

@@ -9,7 +9,7 @@
 
 namespace remote {
 
-class CommandProcessor : public RootObject {
+class CommandProcessor : public framework::RootObject {
 public:
     // The task is created now, named `name`; it runs once started.
     CommandProcessor(const char* name, int priority, int stackSize);
@@ -30,8 +30,8 @@ public:
     // A derived class stops the task in its own destructor, before its
     // members go.
     void Stop(int graceMs);
-    AMXTask& Task() { return task_; }
-    const EString& Name() const { return task_.PrimaryName(); }
+    framework::AMXTask& Task() { return task_; }
+    const framework::EString& Name() const { return task_.PrimaryName(); }
 
 protected:
     // Whether the loop should end (stop asked, or the kernel stopped).
@@ -40,7 +40,7 @@ protected:
     void Idle(int timeoutMs);
 
 private:
-    AMXTask task_;
+    framework::AMXTask task_;
     std::atomic<bool> stopping_{false};
 };
 

@@ -53,10 +53,10 @@ SimulatorHandler CommandTable::Simulator() const {
 }
 
 namespace {
-constinit ModuleSlot<CommandTable> gCommands;
+constinit framework::ModuleSlot<CommandTable> gCommands;
 } // namespace
 
-ModuleSlot<CommandTable>& CommandsSlot() {
+framework::ModuleSlot<CommandTable>& CommandsSlot() {
     return gCommands;
 }
 

@@ -10,7 +10,9 @@
 #include <shared_mutex>
 #include <utility>
 
+namespace framework {
 class NamedObject;
+} // namespace framework
 
 namespace remote {
 
@@ -24,7 +26,7 @@ class VTRProtocol;
 using CommandHandler = std::function<void(VTRProtocol& protocol)>;
 // A line whose first token names a simulated device: the device and the
 // stream positioned after its name. Output goes to the stream's channel.
-using SimulatorHandler = std::function<void(NamedObject& device, TokenStream& tokens)>;
+using SimulatorHandler = std::function<void(framework::NamedObject& device, TokenStream& tokens)>;
 
 class CommandTable {
 public:
@@ -60,7 +62,7 @@ private:
 // The instrument's table; modules register their families during start-up.
 // Its owner installs it before the first module and lets it go after the
 // last (the assembly's first boot record; a test's fixture).
-ModuleSlot<CommandTable>& CommandsSlot();
+framework::ModuleSlot<CommandTable>& CommandsSlot();
 CommandTable& Commands();
 
 } // namespace remote

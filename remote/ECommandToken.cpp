@@ -8,13 +8,14 @@ ECommandToken::ECommandToken() {
     SetClassId(kClassId);
 }
 
-ECommandToken::ECommandToken(const char* text, uint16_t code) : NamedObject(text, code) {
+ECommandToken::ECommandToken(const char* text, uint16_t code) : framework::NamedObject(text, code) {
     SetClassId(kClassId);
 }
 
 bool RegisterCommandTokenClass() {
-    if (FindClass(ECommandToken::kClassId)) return true;
-    return RegisterClass(ECommandToken::kClassId, "ECommandToken", MakeObject<ECommandToken>);
+    if (framework::FindClass(ECommandToken::kClassId)) return true;
+    return framework::RegisterClass(ECommandToken::kClassId, "ECommandToken",
+                                    framework::MakeObject<ECommandToken>);
 }
 
 } // namespace remote

@@ -7,7 +7,7 @@
 
 namespace remote {
 
-class ECommandToken : public NamedObject {
+class ECommandToken : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 0x5DB6;
 

@@ -70,44 +70,45 @@ constexpr const char* kFixedLines[] = {
 constexpr int kFixedCount = static_cast<int>(sizeof kFixedLines / sizeof kFixedLines[0]);
 static_assert(kFixedCount + 2 == kHelpLineCount);
 
-EString TitleLine() {
-    EString title;
-    Format(title, "%T, %T, Help Screen", kTitleText, 0u, kRevisionText, 0u);
-    return FormatString("|%^68S|", title);
+framework::EString TitleLine() {
+    framework::EString title;
+    framework::Format(title, "%T, %T, Help Screen", kTitleText, 0u, kRevisionText, 0u);
+    return framework::FormatString("|%^68S|", title);
 }
 
 } // namespace
 
-EString HelpLine(int index) {
-    if (index == 0) return EString('-', kHelpWidth);
+framework::EString HelpLine(int index) {
+    if (index == 0) return framework::EString('-', kHelpWidth);
     if (index == 1) return TitleLine();
-    if (index < 2 || index >= kHelpLineCount) return EString();
-    return EString(kFixedLines[index - 2]);
+    if (index < 2 || index >= kHelpLineCount) return framework::EString();
+    return framework::EString(kFixedLines[index - 2]);
 }
 
-void WriteHelpScreen(TextOutput& out) {
+void WriteHelpScreen(framework::TextOutput& out) {
     for (int i = 0; i < kHelpLineCount; ++i)
         out.WriteText(HelpLine(i) + "\r\n");
 }
 
-uint8_t ByteSum(const EString& text) {
+uint8_t ByteSum(const framework::EString& text) {
     unsigned sum = 0;
     for (int i = 0; i < text.Length(); ++i)
         sum += static_cast<unsigned char>(text.CharAt(i));
     return static_cast<uint8_t>(sum);
 }
 
-EString IdentityLine(const EString& serialNumber) {
-    const EString framework = VersionText();
-    const EString body =
-        FormatString("[\"%T\",\"%T\",\"%S\",\"%T\",\"%S\"]", kProductText, 0u, kPartNumberText, 0u,
-                     serialNumber, kVersionText, 0u, framework);
-    return body + FormatString(",%#04x\r\n", static_cast<unsigned>(ByteSum(body)));
+framework::EString IdentityLine(const framework::EString& serialNumber) {
+    const framework::EString framework = framework::VersionText();
+    const framework::EString body =
+        framework::FormatString("[\"%T\",\"%T\",\"%S\",\"%T\",\"%S\"]", kProductText, 0u,
+                                kPartNumberText, 0u, serialNumber, kVersionText, 0u, framework);
+    return body + framework::FormatString(",%#04x\r\n", static_cast<unsigned>(ByteSum(body)));
 }
 
-EString CapabilitiesLine() {
-    const EString letters(kCapabilities);
-    return FormatString("\"%s\",%#04x\r\n", kCapabilities, static_cast<unsigned>(ByteSum(letters)));
+framework::EString CapabilitiesLine() {
+    const framework::EString letters(kCapabilities);
+    return framework::FormatString("\"%s\",%#04x\r\n", kCapabilities,
+                                   static_cast<unsigned>(ByteSum(letters)));
 }
 
 } // namespace remote

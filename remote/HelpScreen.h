@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace remote {
 
@@ -16,17 +18,17 @@ constexpr int kHelpLineCount = 52; // rule, title and 50 fixed lines
 
 // Line `index` (0 to kHelpLineCount - 1) of the help screen, without its
 // line end; empty outside the range.
-EString HelpLine(int index);
+framework::EString HelpLine(int index);
 // Writes the whole screen, one write per line (so that other writers'
 // lines never land inside one of its lines).
-void WriteHelpScreen(TextOutput& out);
+void WriteHelpScreen(framework::TextOutput& out);
 
 // The 8-bit sum of the bytes of `text`.
-uint8_t ByteSum(const EString& text);
+uint8_t ByteSum(const framework::EString& text);
 
 // "[\"product\",\"part number\",\"serial\",\"version\",\"framework\"],0xNN\r\n".
-EString IdentityLine(const EString& serialNumber);
+framework::EString IdentityLine(const framework::EString& serialNumber);
 // "\"acACkxpsuB\",0xc5\r\n".
-EString CapabilitiesLine();
+framework::EString CapabilitiesLine();
 
 } // namespace remote

@@ -30,14 +30,14 @@ bool PasswordMatches(int32_t candidate) {
     return match;
 }
 
-EString CommandPrompt() {
+framework::EString CommandPrompt() {
     const auto* prompt = Find<settings::StringVariable>(settings::varid::kCommandPrompt);
-    return prompt ? prompt->Value() : EString("Cmd> ");
+    return prompt ? prompt->Value() : framework::EString("Cmd> ");
 }
 
-EString SerialNumber() {
+framework::EString SerialNumber() {
     const auto* serial = Find<settings::StringVariable>(settings::varid::kSerialNumber);
-    return serial ? serial->Value() : EString();
+    return serial ? serial->Value() : framework::EString();
 }
 
 } // namespace remote

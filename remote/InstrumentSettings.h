@@ -15,8 +15,8 @@ int32_t MachineId();
 // candidate and nothing of either value is written anywhere.
 bool PasswordMatches(int32_t candidate);
 // "COMMAND_PROMPT" ("Cmd> " without the variable).
-EString CommandPrompt();
+framework::EString CommandPrompt();
 // "SERIAL_NUMBER" (empty without the variable).
-EString SerialNumber();
+framework::EString SerialNumber();
 
 } // namespace remote

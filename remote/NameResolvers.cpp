@@ -22,11 +22,11 @@ bool NameResolvers::Has(NameKind kind) const {
     return static_cast<bool>(resolvers_[static_cast<size_t>(index)]);
 }
 
-int NameResolvers::Resolve(const EString& word, NamedObject*& object) const {
+int NameResolvers::Resolve(const framework::EString& word, framework::NamedObject*& object) const {
     std::shared_lock lock(mutex_);
     for (const NameResolver& resolver : resolvers_) {
         if (!resolver) continue;
-        NamedObject* found = nullptr;
+        framework::NamedObject* found = nullptr;
         const int code = resolver(word, found);
         if (tok::IsObjectName(code)) {
             object = found;
@@ -38,10 +38,10 @@ int NameResolvers::Resolve(const EString& word, NamedObject*& object) const {
 }
 
 namespace {
-constinit ModuleSlot<NameResolvers> gResolvers;
+constinit framework::ModuleSlot<NameResolvers> gResolvers;
 } // namespace
 
-ModuleSlot<NameResolvers>& ResolversSlot() {
+framework::ModuleSlot<NameResolvers>& ResolversSlot() {
     return gResolvers;
 }
 
@@ -49,19 +49,20 @@ NameResolvers& Resolvers() {
     return *gResolvers.Get();
 }
 
-NameResolver ListResolver(const NamedObjectList* list, int code) {
-    return [list, code](const EString& word, NamedObject*& object) {
+NameResolver ListResolver(const framework::NamedObjectList* list, int code) {
+    return [list, code](const framework::EString& word, framework::NamedObject*& object) {
         object = list ? list->FindByName(word) : nullptr;
         return object ? code : 0;
     };
 }
 
 void RegisterSetupVariableResolver(NameResolvers& resolvers) {
-    resolvers.Register(NameKind::SetupVariable, [](const EString& word, NamedObject*& object) {
-        settings::SetupVariableList* list = settings::Variables();
-        object = list ? list->FindVariable(word) : nullptr;
-        return object ? tok::kSetupVariable : 0;
-    });
+    resolvers.Register(NameKind::SetupVariable,
+                       [](const framework::EString& word, framework::NamedObject*& object) {
+                           settings::SetupVariableList* list = settings::Variables();
+                           object = list ? list->FindVariable(word) : nullptr;
+                           return object ? tok::kSetupVariable : 0;
+                       });
 }
 
 } // namespace remote

@@ -10,8 +10,12 @@
 #include <functional>
 #include <shared_mutex>
 
+namespace framework {
 class NamedObject;
+} // namespace framework
+namespace framework {
 class NamedObjectList;
+} // namespace framework
 
 namespace remote {
 
@@ -30,7 +34,8 @@ constexpr int kNameKindCount = 8;
 
 // Returns the token code (200 to 208) and sets `object` when the word (any
 // case) names one of the module's objects; returns 0 otherwise.
-using NameResolver = std::function<int(const EString& word, NamedObject*& object)>;
+using NameResolver =
+    std::function<int(const framework::EString& word, framework::NamedObject*& object)>;
 
 class NameResolvers {
 public:
@@ -39,7 +44,7 @@ public:
     void Unregister(NameKind kind) { Register(kind, NameResolver()); }
     bool Has(NameKind kind) const;
     // First match in lookup order; codes outside 200 to 208 are ignored.
-    int Resolve(const EString& word, NamedObject*& object) const;
+    int Resolve(const framework::EString& word, framework::NamedObject*& object) const;
 
 private:
     mutable std::shared_mutex mutex_;
@@ -49,12 +54,12 @@ private:
 // The instrument's resolvers; modules register theirs during start-up. Its
 // owner installs them before the first module and lets them go after the
 // last (the assembly's first boot record; a test's fixture).
-ModuleSlot<NameResolvers>& ResolversSlot();
+framework::ModuleSlot<NameResolvers>& ResolversSlot();
 NameResolvers& Resolvers();
 
 // A resolver that finds members of `list` by name and reports `code`; the
 // list must outlive the registration.
-NameResolver ListResolver(const NamedObjectList* list, int code);
+NameResolver ListResolver(const framework::NamedObjectList* list, int code);
 
 // Registers the setup-variable resolver (the list of the settings module).
 void RegisterSetupVariableResolver(NameResolvers& resolvers);

@@ -28,7 +28,7 @@ constexpr uint16_t kE81 = 0x2000;
 struct PortSettings {
     uint16_t mode = 0;
     int baud = 9600; // a port without a baud variable
-    EString modemInit;
+    framework::EString modemInit;
 };
 
 // The UART's line-control byte and handshake word for a mode.

@@ -7,7 +7,7 @@
 
 namespace remote {
 
-bool InitRemote(ModuleOwner<TokenVocabulary>& vocabulary, FileSystem& fs) {
+bool InitRemote(framework::ModuleOwner<TokenVocabulary>& vocabulary, storage::FileSystem& fs) {
     const bool loaded = InitVocabulary(vocabulary, fs);
     RegisterSetupVariableResolver(Resolvers());
     RegisterSimulatorCommands(Resolvers(), Commands());

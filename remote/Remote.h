@@ -4,7 +4,9 @@
 
 #include "framework/ModuleSlot.h"
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace remote {
 
@@ -16,6 +18,6 @@ class TokenVocabulary;
 // built-in name resolvers (setup variables, simulator devices) and the
 // simulator command handler. False when a token section is missing (the
 // protocols then know no keywords).
-bool InitRemote(ModuleOwner<TokenVocabulary>& vocabulary, FileSystem& fs);
+bool InitRemote(framework::ModuleOwner<TokenVocabulary>& vocabulary, storage::FileSystem& fs);
 
 } // namespace remote

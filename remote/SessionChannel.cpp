@@ -5,8 +5,8 @@
 
 namespace remote {
 
-SessionChannel::SessionChannel(SerialChannel& port)
-    : SerialChannel(port.PrimaryName().c_str(), port.Id(), port.Device()), port_(port) {}
+SessionChannel::SessionChannel(io::SerialChannel& port)
+    : io::SerialChannel(port.PrimaryName().c_str(), port.Id(), port.Device()), port_(port) {}
 
 int SessionChannel::Read(char* buffer, int count, int timeoutMs) {
     return port_.Read(buffer, count, timeoutMs);

@@ -12,9 +12,9 @@
 
 namespace remote {
 
-class SessionChannel : public SerialChannel {
+class SessionChannel : public io::SerialChannel {
 public:
-    explicit SessionChannel(SerialChannel& port);
+    explicit SessionChannel(io::SerialChannel& port);
 
     int Read(char* buffer, int count, int timeoutMs) override;
     // To the current client on a client-tagged device, else to the port's
@@ -24,10 +24,10 @@ public:
     // The client whose command is being handled (0: none).
     void SetClient(uint32_t client) { client_.store(client); }
     uint32_t Client() const { return client_.load(); }
-    SerialChannel& Port() { return port_; }
+    io::SerialChannel& Port() { return port_; }
 
 private:
-    SerialChannel& port_;
+    io::SerialChannel& port_;
     std::atomic<uint32_t> client_{0};
 };
 

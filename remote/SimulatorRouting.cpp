@@ -12,27 +12,27 @@ namespace remote {
 namespace {
 
 // The protocol's token stream as the simulated devices read it.
-class StreamTokenSource : public SimTokenSource {
+class StreamTokenSource : public io::SimTokenSource {
 public:
     explicit StreamTokenSource(TokenStream& tokens) : tokens_(tokens) {}
     int Code() const override { return tokens_.Code(); }
     int Advance() override { return tokens_.Next(); }
     int32_t Integer() const override { return tokens_.Integer(); }
-    EString Text() const override { return tokens_.Text(); }
+    framework::EString Text() const override { return tokens_.Text(); }
 
 private:
     TokenStream& tokens_;
 };
 
-int ResolveDevice(const EString& word, NamedObject*& object) {
-    sim::SimulatedIOModule* module = sim::Module();
+int ResolveDevice(const framework::EString& word, framework::NamedObject*& object) {
+    io::sim::SimulatedIOModule* module = io::sim::Module();
     object = module ? module->FindCommandDevice(word) : nullptr;
     return object ? tok::kSimulatedDevice : 0;
 }
 
-void RunCommand(NamedObject& named, TokenStream& tokens) {
-    auto* device = dynamic_cast<AppSimulatedIODevice*>(&named);
-    SerialChannel* channel = tokens.Channel();
+void RunCommand(framework::NamedObject& named, TokenStream& tokens) {
+    auto* device = dynamic_cast<io::AppSimulatedIODevice*>(&named);
+    io::SerialChannel* channel = tokens.Channel();
     if (!device || !channel) return;
     StreamTokenSource source(tokens);
     device->Execute(source, *channel); // a malformed command is ignored silently

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-namespace remote::tok {
+namespace remote {
+
+namespace tok {
 
 // Hints to the tokenizer (never returned as codes).
 constexpr int kHintDotIsOperator = 100;  // "." starts an operator, not a number
@@ -41,4 +43,6 @@ constexpr bool IsObjectName(int code) {
 using namespace ::ids::op;
 using namespace ::ids::kw;
 
-} // namespace remote::tok
+} // namespace tok
+
+} // namespace remote

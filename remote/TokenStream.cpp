@@ -7,7 +7,8 @@
 
 namespace remote {
 
-TokenStream::TokenStream(SerialChannel* channel, const TokenVocabulary* vocabulary, int lineSize)
+TokenStream::TokenStream(io::SerialChannel* channel, const TokenVocabulary* vocabulary,
+                         int lineSize)
     : Tokenizer(vocabulary, lineSize), channel_(channel), assembler_(LineSize()),
       chunk_(static_cast<size_t>(LineSize()) + 1, '\0') {}
 
@@ -77,8 +78,8 @@ bool TokenStream::ReadLine(int timeoutMs) {
 // Nothing is echoed for a read that brought no line (a closed device).
 void TokenStream::Echo() {
     if (!debugEcho_ || !channel_ || lastReadEmpty_) return;
-    const EString shown = echoMasked_ ? EString("*") : Text();
-    channel_->WriteText(FormatString("\"%S\", %#06x\r\n", shown, Code()));
+    const framework::EString shown = echoMasked_ ? framework::EString("*") : Text();
+    channel_->WriteText(framework::FormatString("\"%S\", %#06x\r\n", shown, Code()));
 }
 
 void TokenStream::ScrubLine() {

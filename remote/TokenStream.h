@@ -7,14 +7,16 @@
 
 #include <vector>
 
+namespace io {
 class SerialChannel;
+} // namespace io
 
 namespace remote {
 
 class TokenStream : public Tokenizer {
 public:
     // Lines come from `channel` (which may be null: every read is empty).
-    TokenStream(SerialChannel* channel, const TokenVocabulary* vocabulary, int lineSize);
+    TokenStream(io::SerialChannel* channel, const TokenVocabulary* vocabulary, int lineSize);
     ~TokenStream() override;
 
     // Reads a line first when one is needed (the time-out goes to the
@@ -40,7 +42,7 @@ public:
     // While masked, echoed tokens show "*" instead of their text (secrets).
     void SetEchoMasked(bool on) { echoMasked_ = on; }
 
-    SerialChannel* Channel() const { return channel_; }
+    io::SerialChannel* Channel() const { return channel_; }
     // Wipes the current line and token (after a secret was read); the
     // received bytes of later lines are kept, those consumed are already
     // wiped.
@@ -51,7 +53,7 @@ private:
     bool TakePending();
     void Echo();
 
-    SerialChannel* channel_;
+    io::SerialChannel* channel_;
     LineAssembler assembler_;
     std::vector<char> chunk_; // line size + 1 bytes
     int chunkLength_ = 0;

@@ -10,32 +10,32 @@
 namespace remote {
 
 namespace {
-constinit ModuleSlot<TokenVocabulary> gSlot;
+constinit framework::ModuleSlot<TokenVocabulary> gSlot;
 } // namespace
 
-bool TokenVocabulary::Load(FileSystem& fs) {
-    const bool ops =
-        storage::LoadList(operators_, fs, EString(kOperatorPath), NamedObjectList::kNameIndex);
-    const bool keys =
-        storage::LoadList(keywords_, fs, EString(kKeywordPath), NamedObjectList::kNameIndex);
+bool TokenVocabulary::Load(storage::FileSystem& fs) {
+    const bool ops = storage::LoadList(operators_, fs, framework::EString(kOperatorPath),
+                                       framework::NamedObjectList::kNameIndex);
+    const bool keys = storage::LoadList(keywords_, fs, framework::EString(kKeywordPath),
+                                        framework::NamedObjectList::kNameIndex);
     MeasureOperators();
     return ops && keys;
 }
 
-bool TokenVocabulary::LoadInto(NamedObjectList& list, Archive& archive) {
-    archive.SetMode(Archive::kCreateMembers);
+bool TokenVocabulary::LoadInto(framework::NamedObjectList& list, framework::Archive& archive) {
+    archive.SetMode(framework::Archive::kCreateMembers);
     list.Serialize(archive);
-    list.BuildIndex(NamedObjectList::kNameIndex);
+    list.BuildIndex(framework::NamedObjectList::kNameIndex);
     return list.Count() > 0;
 }
 
-bool TokenVocabulary::LoadOperators(Archive& archive) {
+bool TokenVocabulary::LoadOperators(framework::Archive& archive) {
     const bool ok = LoadInto(operators_, archive);
     MeasureOperators();
     return ok;
 }
 
-bool TokenVocabulary::LoadKeywords(Archive& archive) {
+bool TokenVocabulary::LoadKeywords(framework::Archive& archive) {
     return LoadInto(keywords_, archive);
 }
 
@@ -47,25 +47,25 @@ void TokenVocabulary::Clear() {
 
 void TokenVocabulary::AddOperator(const char* text, uint16_t code) {
     operators_.Add(new ECommandToken(text, code));
-    operators_.BuildIndex(NamedObjectList::kNameIndex);
+    operators_.BuildIndex(framework::NamedObjectList::kNameIndex);
     MeasureOperators();
 }
 
 void TokenVocabulary::AddKeyword(const char* text, uint16_t code) {
     keywords_.Add(new ECommandToken(text, code));
-    keywords_.BuildIndex(NamedObjectList::kNameIndex);
+    keywords_.BuildIndex(framework::NamedObjectList::kNameIndex);
 }
 
 void TokenVocabulary::MeasureOperators() {
     longestOperator_ = 0;
-    for (RootObject* member : operators_.Members())
-        longestOperator_ =
-            std::max(longestOperator_, static_cast<NamedObject*>(member)->PrimaryName().Length());
+    for (framework::RootObject* member : operators_.Members())
+        longestOperator_ = std::max(
+            longestOperator_, static_cast<framework::NamedObject*>(member)->PrimaryName().Length());
 }
 
-int TokenVocabulary::CodeOf(const NamedObjectList& list, std::string_view text) {
+int TokenVocabulary::CodeOf(const framework::NamedObjectList& list, std::string_view text) {
     if (text.empty()) return 0;
-    const NamedObject* found = list.FindByName(EString(text));
+    const framework::NamedObject* found = list.FindByName(framework::EString(text));
     return found ? found->Id() : 0;
 }
 
@@ -73,9 +73,9 @@ int TokenVocabulary::KeywordCode(std::string_view word) const {
     return CodeOf(keywords_, word);
 }
 
-int TokenVocabulary::KeywordCode(const EString& word) const {
+int TokenVocabulary::KeywordCode(const framework::EString& word) const {
     if (word.IsEmpty()) return 0;
-    const NamedObject* found = keywords_.FindByName(word);
+    const framework::NamedObject* found = keywords_.FindByName(word);
     return found ? found->Id() : 0;
 }
 
@@ -83,7 +83,7 @@ int TokenVocabulary::OperatorCode(std::string_view text) const {
     return CodeOf(operators_, text);
 }
 
-ModuleSlot<TokenVocabulary>& VocabularySlot() {
+framework::ModuleSlot<TokenVocabulary>& VocabularySlot() {
     return gSlot;
 }
 
@@ -91,7 +91,7 @@ TokenVocabulary* Vocabulary() {
     return gSlot.Get();
 }
 
-bool InitVocabulary(ModuleOwner<TokenVocabulary>& owner, FileSystem& fs) {
+bool InitVocabulary(framework::ModuleOwner<TokenVocabulary>& owner, storage::FileSystem& fs) {
     RegisterCommandTokenClass();
     if (!owner) owner.Create();
     owner.Get()->Clear();

@@ -8,8 +8,12 @@
 
 #include <string_view>
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace remote {
 
@@ -24,10 +28,10 @@ public:
 
     // Both sections from the resource volume; false when either is missing
     // or damaged (what did load is kept).
-    bool Load(FileSystem& fs);
+    bool Load(storage::FileSystem& fs);
     // One stored list each (tests, tools). False when nothing was loaded.
-    bool LoadOperators(Archive& archive);
-    bool LoadKeywords(Archive& archive);
+    bool LoadOperators(framework::Archive& archive);
+    bool LoadKeywords(framework::Archive& archive);
     // Empties both lists.
     void Clear();
     // Adds one token by hand (tests).
@@ -36,33 +40,33 @@ public:
 
     // Token code of a keyword (any case), or 0.
     int KeywordCode(std::string_view word) const;
-    int KeywordCode(const EString& word) const;
+    int KeywordCode(const framework::EString& word) const;
     int KeywordCode(const char* word) const { return KeywordCode(std::string_view(word)); }
     // Token code of an operator text, or 0.
     int OperatorCode(std::string_view text) const;
     // Length of the longest operator text (bounds the operator match).
     int LongestOperator() const { return longestOperator_; }
 
-    const NamedObjectList& Operators() const { return operators_; }
-    const NamedObjectList& Keywords() const { return keywords_; }
+    const framework::NamedObjectList& Operators() const { return operators_; }
+    const framework::NamedObjectList& Keywords() const { return keywords_; }
 
 private:
-    static bool LoadInto(NamedObjectList& list, Archive& archive);
-    static int CodeOf(const NamedObjectList& list, std::string_view text);
+    static bool LoadInto(framework::NamedObjectList& list, framework::Archive& archive);
+    static int CodeOf(const framework::NamedObjectList& list, std::string_view text);
     void MeasureOperators();
 
-    NamedObjectList operators_;
-    NamedObjectList keywords_;
+    framework::NamedObjectList operators_;
+    framework::NamedObjectList keywords_;
     int longestOperator_ = 0;
 };
 
 // The instrument's vocabulary, created at the port set-up; null before and
 // once its owner has let it go (the protocols must be gone by then).
-ModuleSlot<TokenVocabulary>& VocabularySlot();
+framework::ModuleSlot<TokenVocabulary>& VocabularySlot();
 TokenVocabulary* Vocabulary();
 // Registers ECommandToken and loads both sections from `fs` into the
 // vocabulary of `owner` (made on the first call, reloaded on the next),
 // before the ports' protocols are created. False when a section is missing.
-bool InitVocabulary(ModuleOwner<TokenVocabulary>& owner, FileSystem& fs);
+bool InitVocabulary(framework::ModuleOwner<TokenVocabulary>& owner, storage::FileSystem& fs);
 
 } // namespace remote

@@ -81,7 +81,7 @@ void Tokenizer::ClearToken() {
     hex_ = false;
 }
 
-bool Tokenizer::ClassifyWord(const EString&, int&, NamedObject*&) {
+bool Tokenizer::ClassifyWord(const framework::EString&, int&, framework::NamedObject*&) {
     return false;
 }
 
@@ -223,7 +223,7 @@ int Tokenizer::ScanWord() {
     const int keyword = vocabulary_ ? vocabulary_->KeywordCode(word_) : 0;
     if (keyword != 0) return Accept(keyword, length);
     int code = 0;
-    NamedObject* object = nullptr;
+    framework::NamedObject* object = nullptr;
     if (ClassifyWord(word_, code, object) && code != 0) {
         Accept(code, length);
         object_ = object;

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+namespace framework {
 class NamedObject;
+} // namespace framework
 
 namespace remote {
 
@@ -36,10 +38,10 @@ public:
     int Scan(int hint = 0);
 
     int Code() const { return code_; }
-    const EString& Text() const { return text_; }
+    const framework::EString& Text() const { return text_; }
     int32_t Integer() const { return integer_; }
     float Real() const { return real_; }
-    NamedObject* Object() const { return object_; }
+    framework::NamedObject* Object() const { return object_; }
     bool IsHex() const { return hex_; }
 
     const std::string& Line() const { return line_; }
@@ -56,7 +58,8 @@ protected:
     // Classifies a word that is not a keyword: sets the code (and the
     // object of an object name) and returns true, or returns false (the
     // word is unrecognized). The base recognizes nothing.
-    virtual bool ClassifyWord(const EString& word, int& code, NamedObject*& object);
+    virtual bool ClassifyWord(const framework::EString& word, int& code,
+                              framework::NamedObject*& object);
     // Clears the current token (code kEndOfLine).
     void ClearToken();
 
@@ -79,11 +82,11 @@ private:
     int pos_ = 0;
 
     int code_ = tok::kEndOfLine;
-    EString text_; // refilled token by token: keeps its buffer
-    EString word_; // the word being classified
+    framework::EString text_; // refilled token by token: keeps its buffer
+    framework::EString word_; // the word being classified
     int32_t integer_ = 0;
     float real_ = 0.0f;
-    NamedObject* object_ = nullptr;
+    framework::NamedObject* object_ = nullptr;
     bool hex_ = false;
 };
 

@@ -25,7 +25,8 @@ VTRProtocol::Services VTRProtocol::InstrumentServices() {
     return {Vocabulary(), &Resolvers(), &Commands()};
 }
 
-VTRProtocol::VTRProtocol(const char* name, int priority, SerialChannel& channel, Services services)
+VTRProtocol::VTRProtocol(const char* name, int priority, io::SerialChannel& channel,
+                         Services services)
     : CommandProcessor(name, priority, kStackSize), channel_(channel), services_(services),
       tokens_(&session_, services.vocabulary, services.resolvers, VTRTokenStream::kLineSize) {
     SetClassId(kClassId);
@@ -181,7 +182,7 @@ void VTRProtocol::Logoff() {
 }
 
 void VTRProtocol::SetLoggedOn(uint32_t client, bool on) {
-    SemaphoreLock lock(state_);
+    framework::SemaphoreLock lock(state_);
     auto& list = loggedOnClients_;
     list.erase(std::remove(list.begin(), list.end(), client), list.end());
     if (!on) return;
@@ -200,20 +201,20 @@ uint32_t VTRProtocol::LineClient() const {
 }
 
 bool VTRProtocol::IsLoggedOn() const {
-    SemaphoreLock lock(state_);
+    framework::SemaphoreLock lock(state_);
     return flags_.allLoggedOn || std::find(loggedOnClients_.begin(), loggedOnClients_.end(),
                                            client_) != loggedOnClients_.end();
 }
 
 // ---- replies
 
-void VTRProtocol::WriteRaw(const EString& text) {
+void VTRProtocol::WriteRaw(const framework::EString& text) {
     session_.WriteText(text);
 }
 
 // The line is built in a buffer of the calling thread that keeps its room,
 // so a reply costs no allocation once the buffer has grown.
-void VTRProtocol::Reply(char letter, const EString& text, Suppress suppress) {
+void VTRProtocol::Reply(char letter, const framework::EString& text, Suppress suppress) {
     if (suppress == Suppress::WhenQuiet && IsQuiet()) return;
     thread_local std::string line;
     line.clear();
@@ -233,22 +234,22 @@ bool VTRProtocol::Addressed() {
 // ---- flags
 
 uint16_t VTRProtocol::Mode() const {
-    SemaphoreLock lock(state_);
+    framework::SemaphoreLock lock(state_);
     return flags_.mode;
 }
 
 bool VTRProtocol::IsQuiet() const {
-    SemaphoreLock lock(state_);
+    framework::SemaphoreLock lock(state_);
     return flags_.quiet;
 }
 
 bool VTRProtocol::ModemEnabled() const {
-    SemaphoreLock lock(state_);
+    framework::SemaphoreLock lock(state_);
     return flags_.modem;
 }
 
 bool VTRProtocol::PromptEnabled() const {
-    SemaphoreLock lock(state_);
+    framework::SemaphoreLock lock(state_);
     return flags_.prompt;
 }
 
@@ -260,12 +261,12 @@ PortSettings VTRProtocol::CurrentSettings() const {
 
 void VTRProtocol::ApplyPortSettings() {
     const PortSettings settings = CurrentSettings();
-    SerialDevice* device = channel_.Device();
+    io::SerialDevice* device = channel_.Device();
     const bool socket = device && device->ClassId() == kSocketDeviceClassId;
     ConfigureDevice(settings, socket);
     const uint16_t m = settings.mode;
     {
-        SemaphoreLock lock(state_);
+        framework::SemaphoreLock lock(state_);
         flags_.mode = m;
         flags_.allLoggedOn = (m & mode::kSecurity) == 0;
         flags_.prompt = (m & mode::kPrompt) != 0;
@@ -279,7 +280,7 @@ void VTRProtocol::ApplyPortSettings() {
 
 void VTRProtocol::ConfigureDevice(const PortSettings& settings, bool socket) {
     if (socket) return;
-    auto* uart = dynamic_cast<EPC_8250_SerialDevice*>(channel_.Device());
+    auto* uart = dynamic_cast<io::EPC_8250_SerialDevice*>(channel_.Device());
     if (!uart) return;
     const LineFormat format = LineFormatFor(settings.mode);
     uart->SetLineFormat(settings.baud, format.format, format.handshake);
@@ -287,12 +288,12 @@ void VTRProtocol::ConfigureDevice(const PortSettings& settings, bool socket) {
 
 // ---- modem
 
-bool VTRProtocol::SendModemText(const EString& text, bool wait, int timeoutMs) {
+bool VTRProtocol::SendModemText(const framework::EString& text, bool wait, int timeoutMs) {
     if (wait) events_.Clear(kOkEvent);
     WriteRaw(text + "\r");
     if (!wait) return true;
     const int limit = timeoutMs > 0 ? timeoutMs : kModemWaitMs;
-    return events_.Wait(kOkEvent, false, limit) == amx::kOk;
+    return events_.Wait(kOkEvent, false, limit) == framework::amx::kOk;
 }
 
 bool VTRProtocol::InitializeModem() {

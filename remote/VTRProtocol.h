@@ -18,7 +18,9 @@
 #include <map>
 #include <vector>
 
+namespace io {
 class SerialChannel;
+} // namespace io
 
 namespace remote {
 
@@ -58,7 +60,7 @@ public:
 
     // The task is named `name` ("VTRProtocol1" ...). Until the settings are
     // applied the port mode is 0 (everyone logged on).
-    VTRProtocol(const char* name, int priority, SerialChannel& channel,
+    VTRProtocol(const char* name, int priority, io::SerialChannel& channel,
                 Services services = InstrumentServices());
     ~VTRProtocol() override;
 
@@ -70,7 +72,7 @@ public:
 
     // Prefix, text and CR LF in one write; a suppressible reply is dropped
     // while quiet.
-    void Reply(char letter, const EString& text, Suppress suppress = Suppress::No);
+    void Reply(char letter, const framework::EString& text, Suppress suppress = Suppress::No);
     // Reads the next token: an integer is the command's instrument id (the
     // token after it becomes current) and the test is whether it is ours;
     // any other token stays current and the test is true.
@@ -79,10 +81,10 @@ public:
     VTRTokenStream& Tokens() { return tokens_; }
     // Where the handlers write their replies: to the client whose command
     // is being handled. For the port's own task only.
-    SerialChannel& Channel() { return session_; }
+    io::SerialChannel& Channel() { return session_; }
     // The port's own channel (every client): where other tasks write
     // unsolicited messages.
-    SerialChannel& PortChannel() { return channel_; }
+    io::SerialChannel& PortChannel() { return channel_; }
     uint16_t Mode() const;
     bool IsQuiet() const;
     bool ModemEnabled() const;
@@ -93,7 +95,7 @@ public:
     // Writes `text` and CR; with `wait`, waits up to timeoutMs (0 or less:
     // kModemWaitMs) for the modem's "OK" and says whether it came. Not from
     // the port's own task: that task reads the "OK".
-    bool SendModemText(const EString& text, bool wait, int timeoutMs);
+    bool SendModemText(const framework::EString& text, bool wait, int timeoutMs);
     // The port menu action: with the modem enabled, sends the init text and
     // waits for "OK", showing the progress messages.
     bool InitializeModem();
@@ -125,16 +127,16 @@ private:
     void ForgetGoneClients();
     uint32_t LineClient() const;
     bool Security() const { return (Mode() & mode::kSecurity) != 0; }
-    void WriteRaw(const EString& text);
+    void WriteRaw(const framework::EString& text);
     PortSettings CurrentSettings() const;
     void ConfigureDevice(const PortSettings& settings, bool socket);
 
-    SerialChannel& channel_;
+    io::SerialChannel& channel_;
     SessionChannel session_{channel_};
     Services services_;
     VTRTokenStream tokens_;
-    mutable AMXSemaphore state_{"VTRP", AMXSemaphore::kResource};
-    AMXEventGroup events_{"VTRP"};
+    mutable framework::AMXSemaphore state_{"VTRP", framework::AMXSemaphore::kResource};
+    framework::AMXEventGroup events_{"VTRP"};
     Flags flags_;
     std::vector<uint32_t> loggedOnClients_; // oldest first, bounded
     uint32_t client_ = 0;                   // of the line being handled

@@ -4,11 +4,12 @@
 
 namespace remote {
 
-VTRTokenStream::VTRTokenStream(SerialChannel* channel, const TokenVocabulary* vocabulary,
+VTRTokenStream::VTRTokenStream(io::SerialChannel* channel, const TokenVocabulary* vocabulary,
                                const NameResolvers* resolvers, int lineSize)
     : TokenStream(channel, vocabulary, lineSize), resolvers_(resolvers) {}
 
-bool VTRTokenStream::ClassifyWord(const EString& word, int& code, NamedObject*& object) {
+bool VTRTokenStream::ClassifyWord(const framework::EString& word, int& code,
+                                  framework::NamedObject*& object) {
     if (!resolvers_) return false;
     code = resolvers_->Resolve(word, object);
     return code != 0;

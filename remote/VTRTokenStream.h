@@ -13,11 +13,12 @@ public:
     static constexpr int kLineSize = 200;
 
     // `resolvers` may be null (no object names).
-    VTRTokenStream(SerialChannel* channel, const TokenVocabulary* vocabulary,
+    VTRTokenStream(io::SerialChannel* channel, const TokenVocabulary* vocabulary,
                    const NameResolvers* resolvers, int lineSize = kLineSize);
 
 protected:
-    bool ClassifyWord(const EString& word, int& code, NamedObject*& object) override;
+    bool ClassifyWord(const framework::EString& word, int& code,
+                      framework::NamedObject*& object) override;
 
 private:
     const NameResolvers* resolvers_;

@@ -13,7 +13,7 @@
 namespace settings {
 
 namespace {
-constexpr uint16_t kChoiceListClass = NamedObjectList::kClassId;
+constexpr uint16_t kChoiceListClass = framework::NamedObjectList::kClassId;
 constexpr int kMaxChoices = 256;
 
 // The text of the default character set, for use before the text table is
@@ -23,8 +23,8 @@ const char kDefaultCharset[] = "0123456789"
                                "abcdefghijklmnopqrstuvwxyz"
                                " @`~!#$%^&*()-_=+[]{}<>|;:,./?";
 
-EString Quoted(const EString& text) {
-    return EString("\"") + text + '"';
+framework::EString Quoted(const framework::EString& text) {
+    return framework::EString("\"") + text + '"';
 }
 } // namespace
 
@@ -35,12 +35,12 @@ BooleanVariable::BooleanVariable() {
 }
 
 bool BooleanVariable::Value() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return value_;
 }
 
-EString BooleanVariable::ValueText() const {
-    SemaphoreLock lock(Lock());
+framework::EString BooleanVariable::ValueText() const {
+    framework::SemaphoreLock lock(Lock());
     return value_ ? trueText_ : falseText_;
 }
 
@@ -51,7 +51,7 @@ void BooleanVariable::SetBool(bool value) {
     });
 }
 
-bool BooleanVariable::SetBoolByText(const EString& text) {
+bool BooleanVariable::SetBoolByText(const framework::EString& text) {
     if (text == falseText_) {
         SetBool(false);
         return true;
@@ -63,27 +63,27 @@ bool BooleanVariable::SetBoolByText(const EString& text) {
     return false;
 }
 
-EString BooleanVariable::Describe(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
-    const EString& name = FormName(flags);
-    const EString& text = value_ ? trueText_ : falseText_;
-    if (!(flags & fmtflags::kRemoteForm) && (flags & fmtflags::kForcePrimary))
-        return FormatString("%S=%S (%S or %S)", name, text, falseText_, trueText_);
-    return FormatString("%S=%S", name, text);
+framework::EString BooleanVariable::Describe(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
+    const framework::EString& name = FormName(flags);
+    const framework::EString& text = value_ ? trueText_ : falseText_;
+    if (!(flags & framework::fmtflags::kRemoteForm) && (flags & framework::fmtflags::kForcePrimary))
+        return framework::FormatString("%S=%S (%S or %S)", name, text, falseText_, trueText_);
+    return framework::FormatString("%S=%S", name, text);
 }
 
-void BooleanVariable::LoadDefinitionFields(Archive& archive) {
+void BooleanVariable::LoadDefinitionFields(framework::Archive& archive) {
     archive.ReadString(falseText_);
     archive.ReadString(trueText_);
     value_ = archive.ReadU16() != 0;
 }
 
-void BooleanVariable::StoreValue(Archive& archive) const {
+void BooleanVariable::StoreValue(framework::Archive& archive) const {
     archive.WriteU8(value_ ? 1 : 0);
     archive.WriteU8(0);
 }
 
-bool BooleanVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+bool BooleanVariable::LoadValue(framework::MemoryArchive& value, int valueBytes) {
     if (valueBytes != 2) return false;
     const uint8_t v = value.ReadU8();
     value.ReadU8();
@@ -98,25 +98,25 @@ EnumVariable::EnumVariable() {
     SetClassId(kClassId);
 }
 
-const NamedObject* EnumVariable::Selected() const {
+const framework::NamedObject* EnumVariable::Selected() const {
     return choices_.FindById(selectedId_);
 }
 
 uint16_t EnumVariable::SelectedId() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return selectedId_;
 }
 
-EString EnumVariable::SelectedName(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
-    const NamedObject* pair = Selected();
-    return pair ? pair->Name(flags) : EString();
+framework::EString EnumVariable::SelectedName(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
+    const framework::NamedObject* pair = Selected();
+    return pair ? pair->Name(flags) : framework::EString();
 }
 
-EString EnumVariable::ChoiceNames(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
-    EString names;
-    for (NamedObject* pair : choices_.Members<NamedObject>()) {
+framework::EString EnumVariable::ChoiceNames(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
+    framework::EString names;
+    for (framework::NamedObject* pair : choices_.Members<framework::NamedObject>()) {
         if (!names.IsEmpty()) names += ',';
         names += pair->Name(flags);
     }
@@ -131,30 +131,30 @@ bool EnumVariable::SelectPairById(uint16_t id) {
     });
 }
 
-bool EnumVariable::SelectPairByName(const EString& name) {
+bool EnumVariable::SelectPairByName(const framework::EString& name) {
     return Change([&] {
-        const NamedObject* pair = choices_.FindByName(name);
+        const framework::NamedObject* pair = choices_.FindByName(name);
         if (!pair) return false;
         selectedId_ = pair->Id();
         return true;
     });
 }
 
-EString EnumVariable::Describe(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
-    if (flags & fmtflags::kRemoteForm)
-        return PrimaryName() + "=" + Quoted(SelectedName(fmtflags::kForcePrimary));
-    const EString& name = FormName(flags);
-    if (flags & fmtflags::kForcePrimary)
-        return FormatString("%S=%S (%S)", name, SelectedName(flags), ChoiceNames(flags));
-    return FormatString("%S=%S", name, SelectedName(flags));
+framework::EString EnumVariable::Describe(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
+    if (flags & framework::fmtflags::kRemoteForm)
+        return PrimaryName() + "=" + Quoted(SelectedName(framework::fmtflags::kForcePrimary));
+    const framework::EString& name = FormName(flags);
+    if (flags & framework::fmtflags::kForcePrimary)
+        return framework::FormatString("%S=%S (%S)", name, SelectedName(flags), ChoiceNames(flags));
+    return framework::FormatString("%S=%S", name, SelectedName(flags));
 }
 
 bool EnumVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && Selected() != nullptr;
 }
 
-bool EnumVariable::LoadChoices(Archive& archive) {
+bool EnumVariable::LoadChoices(framework::Archive& archive) {
     const uint16_t listClass = archive.ReadU16();
     const int count = archive.ReadU16();
     if (archive.HasError() || listClass != kChoiceListClass || count > kMaxChoices) return false;
@@ -169,25 +169,26 @@ bool EnumVariable::LoadChoices(Archive& archive) {
         longest_ = std::max(longest_, length);
         choices_.Append(pair);
     }
-    choices_.BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+    choices_.BuildIndex(framework::NamedObjectList::kNameIndex |
+                        framework::NamedObjectList::kIdIndex);
     return true;
 }
 
-void EnumVariable::LoadDefinitionFields(Archive& archive) {
+void EnumVariable::LoadDefinitionFields(framework::Archive& archive) {
     selectedId_ = archive.ReadU16();
     if (!LoadChoices(archive)) MarkBroken();
 }
 
-void EnumVariable::StoreValue(Archive& archive) const {
+void EnumVariable::StoreValue(framework::Archive& archive) const {
     archive.WriteU16(selectedId_);
 }
 
-bool EnumVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+bool EnumVariable::LoadValue(framework::MemoryArchive& value, int valueBytes) {
     if (valueBytes != 2) return false;
     const uint16_t id = value.ReadU16();
     if (value.HasError() || choices_.Count() == 0) return false;
     // A choice that no longer exists falls back to the first one.
-    const auto* first = static_cast<NamedObject*>(choices_.At(choices_.FirstNode()));
+    const auto* first = static_cast<framework::NamedObject*>(choices_.At(choices_.FirstNode()));
     selectedId_ = choices_.FindById(id) ? id : first->Id();
     return true;
 }
@@ -198,35 +199,36 @@ StringVariable::StringVariable() {
     SetClassId(kClassId);
 }
 
-EString StringVariable::Value() const {
-    SemaphoreLock lock(Lock());
+framework::EString StringVariable::Value() const {
+    framework::SemaphoreLock lock(Lock());
     return value_;
 }
 
-EString StringVariable::Charset() const {
+framework::EString StringVariable::Charset() const {
     if (charsetText_ == 0) return ownCharset_;
-    EString set = LookupText(charsetText_, fmtflags::kForcePrimary);
-    if (charsetText_ == kDefaultCharsetText && set == EString("INVALID"))
-        return EString(kDefaultCharset);
+    framework::EString set =
+        framework::LookupText(charsetText_, framework::fmtflags::kForcePrimary);
+    if (charsetText_ == kDefaultCharsetText && set == framework::EString("INVALID"))
+        return framework::EString(kDefaultCharset);
     return set;
 }
 
-void StringVariable::SetOwnCharset(const EString& charset, uint16_t textId) {
-    SemaphoreLock lock(Lock());
+void StringVariable::SetOwnCharset(const framework::EString& charset, uint16_t textId) {
+    framework::SemaphoreLock lock(Lock());
     ownCharset_ = charset;
     charsetText_ = textId;
 }
 
-bool StringVariable::Acceptable(const EString& text) const {
+bool StringVariable::Acceptable(const framework::EString& text) const {
     if (maxLength_ > 0 && text.Length() > maxLength_) return false;
-    const EString set = Charset();
+    const framework::EString set = Charset();
     if (set.IsEmpty()) return true;
     for (int i = 0; i < text.Length(); ++i)
         if (set.View().find(text.CharAt(i)) == std::string_view::npos) return false;
     return true;
 }
 
-bool StringVariable::SetString(const EString& text) {
+bool StringVariable::SetString(const framework::EString& text) {
     return Change([&] {
         if (!Acceptable(text)) return false;
         value_ = text;
@@ -235,25 +237,25 @@ bool StringVariable::SetString(const EString& text) {
 }
 
 int StringVariable::ValueRecordSize() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return value_.StoredSize() + kHeaderSize;
 }
 
-EString StringVariable::Describe(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
+framework::EString StringVariable::Describe(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
     return FormName(flags) + "=" + Quoted(value_);
 }
 
-void StringVariable::LoadDefinitionFields(Archive& archive) {
+void StringVariable::LoadDefinitionFields(framework::Archive& archive) {
     archive.ReadString(value_);
 }
 
-void StringVariable::StoreValue(Archive& archive) const {
+void StringVariable::StoreValue(framework::Archive& archive) const {
     archive.WriteString(value_);
 }
 
-bool StringVariable::LoadValue(MemoryArchive& value, int valueBytes) {
-    EString text;
+bool StringVariable::LoadValue(framework::MemoryArchive& value, int valueBytes) {
+    framework::EString text;
     value.ReadString(text);
     if (value.HasError() || static_cast<int>(value.GetPosition()) != valueBytes) return false;
     if (!Acceptable(text)) return false;

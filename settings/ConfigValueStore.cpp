@@ -4,11 +4,12 @@
 
 namespace settings {
 
-ConfigValueStore::ConfigValueStore(FileSystem& fs, const EString& path) : record_(fs, path) {}
+ConfigValueStore::ConfigValueStore(storage::FileSystem& fs, const framework::EString& path)
+    : record_(fs, path) {}
 
 bool ConfigValueStore::Read(std::vector<uint8_t>& bytes) {
     bool sound = false;
-    const int status = record_.Load([&](SerialArchive& archive) {
+    const int status = record_.Load([&](storage::SerialArchive& archive) {
         const uint32_t size = archive.Size();
         if (size > kMaxRecordSize) return;
         bytes.resize(size);
@@ -18,7 +19,7 @@ bool ConfigValueStore::Read(std::vector<uint8_t>& bytes) {
 }
 
 bool ConfigValueStore::Write(const std::vector<uint8_t>& bytes) {
-    const int status = record_.Save([&](SerialArchive& archive) {
+    const int status = record_.Save([&](storage::SerialArchive& archive) {
         archive.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
     });
     return status == 0;

@@ -9,7 +9,7 @@ namespace settings {
 
 class ConfigValueStore : public ValueStore {
 public:
-    ConfigValueStore(FileSystem& fs, const EString& path);
+    ConfigValueStore(storage::FileSystem& fs, const framework::EString& path);
 
     bool Read(std::vector<uint8_t>& bytes) override;
     bool Write(const std::vector<uint8_t>& bytes) override;

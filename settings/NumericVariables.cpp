@@ -26,7 +26,7 @@ IntegerVariable::IntegerVariable() {
 }
 
 int32_t IntegerVariable::Value() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return value_;
 }
 
@@ -38,20 +38,21 @@ bool IntegerVariable::SetInt(int32_t value) {
     });
 }
 
-EString IntegerVariable::Describe(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
-    const EString& name = FormName(flags);
-    if (flags & fmtflags::kRemoteForm) return FormatString("%S=%ld", name, value_);
-    if (flags & fmtflags::kForcePrimary)
-        return FormatString("%S=%ld (%ld to %ld) %S", name, value_, low_, high_, units_);
-    return FormatString("%S=%ld %S", name, value_, units_);
+framework::EString IntegerVariable::Describe(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
+    const framework::EString& name = FormName(flags);
+    if (flags & framework::fmtflags::kRemoteForm)
+        return framework::FormatString("%S=%ld", name, value_);
+    if (flags & framework::fmtflags::kForcePrimary)
+        return framework::FormatString("%S=%ld (%ld to %ld) %S", name, value_, low_, high_, units_);
+    return framework::FormatString("%S=%ld %S", name, value_, units_);
 }
 
 bool IntegerVariable::DefinitionValid() const {
     return SetupVariable::DefinitionValid() && low_ <= high_ && InLimits(value_);
 }
 
-void IntegerVariable::LoadDefinitionFields(Archive& archive) {
+void IntegerVariable::LoadDefinitionFields(framework::Archive& archive) {
     archive.ReadString(units_);
     outerLow_ = archive.ReadI32();
     outerHigh_ = archive.ReadI32();
@@ -60,11 +61,11 @@ void IntegerVariable::LoadDefinitionFields(Archive& archive) {
     value_ = archive.ReadI32();
 }
 
-void IntegerVariable::StoreValue(Archive& archive) const {
+void IntegerVariable::StoreValue(framework::Archive& archive) const {
     archive.WriteI32(value_);
 }
 
-bool IntegerVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+bool IntegerVariable::LoadValue(framework::MemoryArchive& value, int valueBytes) {
     if (valueBytes != 4) return false;
     const int32_t v = value.ReadI32();
     if (value.HasError() || !InLimits(v)) return false;
@@ -79,7 +80,7 @@ FloatVariable::FloatVariable() {
 }
 
 float FloatVariable::Value() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return value_;
 }
 
@@ -91,18 +92,19 @@ bool FloatVariable::SetFloat(float value) {
     });
 }
 
-EString FloatVariable::Text(float v) const {
-    return FormatString("%.*f", static_cast<int>(precision_), v);
+framework::EString FloatVariable::Text(float v) const {
+    return framework::FormatString("%.*f", static_cast<int>(precision_), v);
 }
 
-EString FloatVariable::Describe(uint32_t flags) const {
-    SemaphoreLock lock(Lock());
-    const EString& name = FormName(flags);
-    if (flags & fmtflags::kRemoteForm) return FormatString("%S=%S", name, Text(value_));
-    if (flags & fmtflags::kForcePrimary)
-        return FormatString("%S=%S (%S to %S) %S", name, Text(value_), Text(low_), Text(high_),
-                            units_);
-    return FormatString("%S=%S %S", name, Text(value_), units_);
+framework::EString FloatVariable::Describe(uint32_t flags) const {
+    framework::SemaphoreLock lock(Lock());
+    const framework::EString& name = FormName(flags);
+    if (flags & framework::fmtflags::kRemoteForm)
+        return framework::FormatString("%S=%S", name, Text(value_));
+    if (flags & framework::fmtflags::kForcePrimary)
+        return framework::FormatString("%S=%S (%S to %S) %S", name, Text(value_), Text(low_),
+                                       Text(high_), units_);
+    return framework::FormatString("%S=%S %S", name, Text(value_), units_);
 }
 
 bool FloatVariable::DefinitionValid() const {
@@ -110,7 +112,7 @@ bool FloatVariable::DefinitionValid() const {
            Finite(high_) && low_ <= high_ && InLimits(value_);
 }
 
-void FloatVariable::LoadDefinitionFields(Archive& archive) {
+void FloatVariable::LoadDefinitionFields(framework::Archive& archive) {
     archive.ReadString(units_);
     precision_ = archive.ReadU16();
     outerLow_ = archive.ReadFloat();
@@ -120,11 +122,11 @@ void FloatVariable::LoadDefinitionFields(Archive& archive) {
     value_ = archive.ReadFloat();
 }
 
-void FloatVariable::StoreValue(Archive& archive) const {
+void FloatVariable::StoreValue(framework::Archive& archive) const {
     archive.WriteFloat(value_);
 }
 
-bool FloatVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+bool FloatVariable::LoadValue(framework::MemoryArchive& value, int valueBytes) {
     if (valueBytes != 4) return false;
     const float v = value.ReadFloat();
     if (value.HasError() || !InLimits(v)) return false;
@@ -139,12 +141,12 @@ FloatWarnVariable::FloatWarnVariable() {
 }
 
 float FloatWarnVariable::WarnLow() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return warnLow_;
 }
 
 float FloatWarnVariable::WarnHigh() const {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     return warnHigh_;
 }
 
@@ -173,33 +175,33 @@ bool FloatWarnVariable::SetWarnBand(float low, float high) {
     });
 }
 
-EString FloatWarnVariable::Describe(uint32_t flags) const {
-    if (!(flags & (fmtflags::kRemoteForm | fmtflags::kForcePrimary)))
+framework::EString FloatWarnVariable::Describe(uint32_t flags) const {
+    if (!(flags & (framework::fmtflags::kRemoteForm | framework::fmtflags::kForcePrimary)))
         return FloatVariable::Describe(flags);
-    SemaphoreLock lock(Lock());
-    EString text =
-        FormatString("%S=%S %S %S", FormName(flags), Text(value_), Text(warnLow_), Text(warnHigh_));
-    if (flags & fmtflags::kRemoteForm) return text;
-    return text + FormatString(" (%S to %S) %S", Text(Low()), Text(High()), Units());
+    framework::SemaphoreLock lock(Lock());
+    framework::EString text = framework::FormatString("%S=%S %S %S", FormName(flags), Text(value_),
+                                                      Text(warnLow_), Text(warnHigh_));
+    if (flags & framework::fmtflags::kRemoteForm) return text;
+    return text + framework::FormatString(" (%S to %S) %S", Text(Low()), Text(High()), Units());
 }
 
 bool FloatWarnVariable::DefinitionValid() const {
     return FloatVariable::DefinitionValid() && BandValid(warnLow_, warnHigh_);
 }
 
-void FloatWarnVariable::LoadDefinitionFields(Archive& archive) {
+void FloatWarnVariable::LoadDefinitionFields(framework::Archive& archive) {
     FloatVariable::LoadDefinitionFields(archive);
     warnLow_ = archive.ReadFloat();
     warnHigh_ = archive.ReadFloat();
 }
 
-void FloatWarnVariable::StoreValue(Archive& archive) const {
+void FloatWarnVariable::StoreValue(framework::Archive& archive) const {
     archive.WriteFloat(value_);
     archive.WriteFloat(warnLow_);
     archive.WriteFloat(warnHigh_);
 }
 
-bool FloatWarnVariable::LoadValue(MemoryArchive& value, int valueBytes) {
+bool FloatWarnVariable::LoadValue(framework::MemoryArchive& value, int valueBytes) {
     if (valueBytes != 12) return false;
     const float v = value.ReadFloat();
     const float low = value.ReadFloat();

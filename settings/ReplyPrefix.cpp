@@ -21,25 +21,26 @@ int MachineId() {
     return id ? id->Value() : 0;
 }
 
-EString BuiltInPrefix(char letter) {
-    const DateTime now = DateTime::Now();
-    const EString time = FormatString("%03d:%02d:%02d", now.DayOfYear(), now.Hour(), now.Minute());
-    return FormatString("%c  %S  %04d  ", letter, time, MachineId());
+framework::EString BuiltInPrefix(char letter) {
+    const framework::DateTime now = framework::DateTime::Now();
+    const framework::EString time =
+        framework::FormatString("%03d:%02d:%02d", now.DayOfYear(), now.Hour(), now.Minute());
+    return framework::FormatString("%c  %S  %04d  ", letter, time, MachineId());
 }
 } // namespace
 
-EString ReplyPrefix(char letter) {
+framework::EString ReplyPrefix(char letter) {
     const ReplyPrefixFn fn = gPrefixFn.load();
     return fn ? fn(letter) : BuiltInPrefix(letter);
 }
 
 void AppendReplyPrefix(char letter, std::string& out) {
     if (const ReplyPrefixFn fn = gPrefixFn.load()) {
-        const EString prefix = fn(letter);
+        const framework::EString prefix = fn(letter);
         out.append(prefix.c_str(), static_cast<size_t>(prefix.Length()));
         return;
     }
-    const DateTime now = DateTime::Now();
+    const framework::DateTime now = framework::DateTime::Now();
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%c  %03d:%02d:%02d  %04d  ", letter,
                                 now.DayOfYear(), now.Hour(), now.Minute(), MachineId());

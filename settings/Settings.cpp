@@ -10,21 +10,27 @@
 namespace settings {
 
 namespace {
-constinit ModuleSlot<SetupVariableList> gSlot;
+constinit framework::ModuleSlot<SetupVariableList> gSlot;
 } // namespace
 
 void RegisterSetupVariableClasses() {
-    RegisterClass(BooleanVariable::kClassId, "BooleanVariable", MakeObject<BooleanVariable>);
-    RegisterClass(IntegerVariable::kClassId, "IntegerVariable", MakeObject<IntegerVariable>);
-    RegisterClass(FloatVariable::kClassId, "FloatVariable", MakeObject<FloatVariable>);
-    RegisterClass(FloatWarnVariable::kClassId, "FloatWarnVariable", MakeObject<FloatWarnVariable>);
-    RegisterClass(classid::kEnumPair, "EnumPair", MakeObject<EnumPair>);
-    RegisterClass(EnumVariable::kClassId, "EnumVariable", MakeObject<EnumVariable>);
-    RegisterClass(StringVariable::kClassId, "StringVariable", MakeObject<StringVariable>);
+    framework::RegisterClass(BooleanVariable::kClassId, "BooleanVariable",
+                             framework::MakeObject<BooleanVariable>);
+    framework::RegisterClass(IntegerVariable::kClassId, "IntegerVariable",
+                             framework::MakeObject<IntegerVariable>);
+    framework::RegisterClass(FloatVariable::kClassId, "FloatVariable",
+                             framework::MakeObject<FloatVariable>);
+    framework::RegisterClass(FloatWarnVariable::kClassId, "FloatWarnVariable",
+                             framework::MakeObject<FloatWarnVariable>);
+    framework::RegisterClass(classid::kEnumPair, "EnumPair", framework::MakeObject<EnumPair>);
+    framework::RegisterClass(EnumVariable::kClassId, "EnumVariable",
+                             framework::MakeObject<EnumVariable>);
+    framework::RegisterClass(StringVariable::kClassId, "StringVariable",
+                             framework::MakeObject<StringVariable>);
 }
 
-bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, Archive& definitions,
-                        std::unique_ptr<ValueStore> values) {
+bool InitSetupVariables(framework::ModuleOwner<SetupVariableList>& owner,
+                        framework::Archive& definitions, std::unique_ptr<ValueStore> values) {
     RegisterSetupVariableClasses();
     owner.Reset();
     SetupVariableList::SetCurrent(nullptr);
@@ -34,19 +40,20 @@ bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, Archive& definiti
     return list.Count() > 0;
 }
 
-bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, FileSystem* fs) {
+bool InitSetupVariables(framework::ModuleOwner<SetupVariableList>& owner, storage::FileSystem* fs) {
     if (!fs) return false;
-    auto values = std::make_unique<ConfigValueStore>(*fs, EString("CONFIG/N480 Vars-2"));
-    SerialArchive definitions(*fs, EString("RESOURCE/Setup Variables"));
-    const bool usable = definitions.Open(File::kRead) == 0 && !definitions.ChecksumMismatch();
-    MemoryArchive none; // missing or damaged definitions: an empty list
-    Archive& source = usable ? static_cast<Archive&>(definitions) : none;
+    auto values = std::make_unique<ConfigValueStore>(*fs, framework::EString("CONFIG/N480 Vars-2"));
+    storage::SerialArchive definitions(*fs, framework::EString("RESOURCE/Setup Variables"));
+    const bool usable =
+        definitions.Open(storage::File::kRead) == 0 && !definitions.ChecksumMismatch();
+    framework::MemoryArchive none; // missing or damaged definitions: an empty list
+    framework::Archive& source = usable ? static_cast<framework::Archive&>(definitions) : none;
     const bool loaded = InitSetupVariables(owner, source, std::move(values));
     if (definitions.IsOpen()) definitions.Close();
     return usable && loaded;
 }
 
-ModuleSlot<SetupVariableList>& VariablesSlot() {
+framework::ModuleSlot<SetupVariableList>& VariablesSlot() {
     return gSlot;
 }
 

@@ -7,8 +7,12 @@
 
 #include <memory>
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace settings {
 
@@ -20,18 +24,18 @@ void RegisterSetupVariableClasses();
 // Variables" of the resource database), builds the indexes and applies the
 // stored values. Returns false when no variable was defined. Calling it
 // again replaces the list (tests). `owner` keeps the list and installs it.
-bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, Archive& definitions,
-                        std::unique_ptr<ValueStore> values);
+bool InitSetupVariables(framework::ModuleOwner<SetupVariableList>& owner,
+                        framework::Archive& definitions, std::unique_ptr<ValueStore> values);
 
 // Boot step 3 on the storage volumes: the definitions from "RESOURCE/Setup
 // Variables", the values in "CONFIG/N480 Vars-2". Missing or damaged
 // definitions leave the list empty (false).
-bool InitSetupVariables(ModuleOwner<SetupVariableList>& owner, FileSystem* fs);
+bool InitSetupVariables(framework::ModuleOwner<SetupVariableList>& owner, storage::FileSystem* fs);
 
 // Where the instrument's list is installed; Variables() reads it (null
 // before InitSetupVariables and once its owner has let it go; pending saves
 // are dropped with it).
-ModuleSlot<SetupVariableList>& VariablesSlot();
+framework::ModuleSlot<SetupVariableList>& VariablesSlot();
 SetupVariableList* Variables();
 
 } // namespace settings

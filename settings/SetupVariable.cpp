@@ -15,8 +15,8 @@ namespace settings {
 
 namespace {
 // Guards variables that belong to no list.
-AMXSemaphore& LonelySemaphore() {
-    static AMXSemaphore semaphore("SVar", AMXSemaphore::kResource);
+framework::AMXSemaphore& LonelySemaphore() {
+    static framework::AMXSemaphore semaphore("SVar", framework::AMXSemaphore::kResource);
     return semaphore;
 }
 } // namespace
@@ -41,17 +41,17 @@ SetupVariable::~SetupVariable() {
     if (owner_) owner_->Forget(this);
 }
 
-AMXSemaphore& SetupVariable::Lock() const {
+framework::AMXSemaphore& SetupVariable::Lock() const {
     return owner_ ? owner_->Semaphore() : LonelySemaphore();
 }
 
 void SetupVariable::SetChangeHandler(ChangeHandler handler) {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     handler_ = std::move(handler);
 }
 
 void SetupVariable::AddChangeHandler(ChangeHandler handler) {
-    SemaphoreLock lock(Lock());
+    framework::SemaphoreLock lock(Lock());
     if (!handler_) {
         handler_ = std::move(handler);
         return;
@@ -65,7 +65,7 @@ void SetupVariable::AddChangeHandler(ChangeHandler handler) {
 bool SetupVariable::Change(const std::function<bool()>& apply) {
     ChangeHandler handler;
     {
-        SemaphoreLock lock(Lock());
+        framework::SemaphoreLock lock(Lock());
         if (!apply()) return false;
         if (owner_) owner_->NoteChange(this);
         handler = handler_;
@@ -74,27 +74,27 @@ bool SetupVariable::Change(const std::function<bool()>& apply) {
     return true;
 }
 
-const EString& SetupVariable::FormName(uint32_t flags) const {
-    return (flags & fmtflags::kRemoteForm) ? PrimaryName() : Name(flags);
+const framework::EString& SetupVariable::FormName(uint32_t flags) const {
+    return (flags & framework::fmtflags::kRemoteForm) ? PrimaryName() : Name(flags);
 }
 
 // Built in a buffer of the calling thread that keeps its room.
-void SetupVariable::Print(TextOutput& channel, uint32_t flags) const {
+void SetupVariable::Print(framework::TextOutput& channel, uint32_t flags) const {
     thread_local std::string line;
     line.clear();
-    if (flags & fmtflags::kRemoteForm)
+    if (flags & framework::fmtflags::kRemoteForm)
         line.append("V ");
     else
         AppendReplyPrefix('V', line);
-    const EString text = Describe(flags | fmtflags::kForcePrimary);
+    const framework::EString text = Describe(flags | framework::fmtflags::kForcePrimary);
     line.append(text.c_str(), static_cast<size_t>(text.Length()));
     line.append("\r\n");
     channel.Write(line.data(), static_cast<int>(line.size()));
 }
 
-void SetupVariable::Serialize(Archive& archive) {
-    if (archive.Mode() & Archive::kCreateMembers) {
-        NamedObject::Serialize(archive);
+void SetupVariable::Serialize(framework::Archive& archive) {
+    if (archive.Mode() & framework::Archive::kCreateMembers) {
+        framework::NamedObject::Serialize(archive);
         if (archive.IsStoring()) {
             archive.WriteU16(level_);
             return;
@@ -114,19 +114,19 @@ void SetupVariable::Serialize(Archive& archive) {
     if (archive.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) !=
         static_cast<int>(bytes.size()))
         return;
-    MemoryArchive value(std::move(bytes));
+    framework::MemoryArchive value(std::move(bytes));
     LoadValueRecord(value, size);
 }
 
-void SetupVariable::StoreValueRecord(Archive& archive) const {
-    SemaphoreLock lock(Lock());
+void SetupVariable::StoreValueRecord(framework::Archive& archive) const {
+    framework::SemaphoreLock lock(Lock());
     archive.WriteU16(static_cast<uint16_t>(ValueRecordSize()));
     archive.WriteU16(Id());
     StoreValue(archive);
 }
 
-bool SetupVariable::LoadValueRecord(MemoryArchive& value, int recordSize) {
-    SemaphoreLock lock(Lock());
+bool SetupVariable::LoadValueRecord(framework::MemoryArchive& value, int recordSize) {
+    framework::SemaphoreLock lock(Lock());
     value.SetMode(0);
     return LoadValue(value, recordSize - kHeaderSize);
 }
@@ -135,7 +135,7 @@ EnumPair::EnumPair() {
     SetClassId(classid::kEnumPair);
 }
 
-EnumPair::EnumPair(const EString& name, uint16_t id) : NamedObject(name, id) {
+EnumPair::EnumPair(const framework::EString& name, uint16_t id) : framework::NamedObject(name, id) {
     SetClassId(classid::kEnumPair);
 }
 

@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace framework {
 class MemoryArchive;
+} // namespace framework
 
 namespace settings {
 
@@ -28,7 +32,7 @@ constexpr uint16_t kEnumPair = 32414;
 // True for the class id of one of the six variable classes.
 bool IsVariableClass(uint16_t classId);
 
-class SetupVariable : public NamedObject {
+class SetupVariable : public framework::NamedObject {
 public:
     using ChangeHandler = std::function<void()>;
     static constexpr int kHeaderSize = 4; // u16 size, u16 ID
@@ -40,11 +44,11 @@ public:
     SetupVariable();
     ~SetupVariable() override;
 
-    void Print(TextOutput& channel, uint32_t flags) const override;
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
     // Mode bit 2: definition (loading reads the class's fields, storing
     // writes the named part and the level only). Mode 1: the value record.
     // Mode 0: reads a value record and applies it when it is valid.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
     int Level() const override { return level_; }
 
@@ -54,11 +58,11 @@ public:
     SetupVariableList* Owner() const { return owner_; }
 
     // The value record: header and value.
-    void StoreValueRecord(Archive& archive) const;
+    void StoreValueRecord(framework::Archive& archive) const;
     // Applies the value bytes of a record of `recordSize` bytes (header
     // included) held by `value`; false (nothing changed) when the size does
     // not fit this variable or the value breaks its limits.
-    bool LoadValueRecord(MemoryArchive& value, int recordSize);
+    bool LoadValueRecord(framework::MemoryArchive& value, int recordSize);
     // The record size this variable writes now, header included.
     virtual int ValueRecordSize() const = 0;
     // Whether the loaded definition is consistent (limits ordered, value
@@ -68,20 +72,20 @@ public:
     bool DefinitionBroken() const { return broken_; }
 
 protected:
-    virtual void LoadDefinitionFields(Archive& archive) = 0;
-    virtual void StoreValue(Archive& archive) const = 0;
+    virtual void LoadDefinitionFields(framework::Archive& archive) = 0;
+    virtual void StoreValue(framework::Archive& archive) const = 0;
     // Reads the value from exactly the record's value bytes; returns whether
     // it was taken. Called under "SVar".
-    virtual bool LoadValue(MemoryArchive& value, int valueBytes) = 0;
+    virtual bool LoadValue(framework::MemoryArchive& value, int valueBytes) = 0;
 
     // The semaphore that guards the value ("SVar" of the owner).
-    AMXSemaphore& Lock() const;
+    framework::AMXSemaphore& Lock() const;
     // Applies a change: under "SVar" runs `apply`; when it returns true the
     // change is recorded with the owner; then, with "SVar" released, the
     // change handler runs. Returns what `apply` returned.
     bool Change(const std::function<bool()>& apply);
     // The name for the text forms: primary for script lines.
-    const EString& FormName(uint32_t flags) const;
+    const framework::EString& FormName(uint32_t flags) const;
     void MarkBroken() { broken_ = true; }
 
 private:
@@ -92,10 +96,10 @@ private:
 };
 
 // One choice of an EnumVariable: its name is the shown text, its ID the value.
-class EnumPair : public NamedObject {
+class EnumPair : public framework::NamedObject {
 public:
     EnumPair();
-    EnumPair(const EString& name, uint16_t id);
+    EnumPair(const framework::EString& name, uint16_t id);
 };
 
 } // namespace settings

@@ -13,20 +13,20 @@ namespace settings {
 namespace {
 std::atomic<SetupVariableList*> gCurrent{nullptr};
 
-void SaveOnTimer(AMXTimer&, void* context) {
+void SaveOnTimer(framework::AMXTimer&, void* context) {
     static_cast<SetupVariableList*>(context)->SaveValues();
 }
 } // namespace
 
 SetupVariableList::SetupVariableList(std::unique_ptr<ValueStore> values)
-    : semaphore_("SVar", AMXSemaphore::kResource),
+    : semaphore_("SVar", framework::AMXSemaphore::kResource),
       timer_("SVar", SaveOnTimer, false, kSaveDelayMs, this), values_(std::move(values)) {
     SetClassId(kClassId);
 }
 
 SetupVariableList::~SetupVariableList() {
     timer_.StopTimer();
-    SemaphoreLock lock(semaphore_); // waits for a save in progress
+    framework::SemaphoreLock lock(semaphore_); // waits for a save in progress
     changed_.clear();
     ClearList(); // while the semaphore and the changed list still exist
     SetupVariableList* self = this;
@@ -49,14 +49,14 @@ int SetupVariableList::MaxLevel(uint32_t flags) {
 
 // ---- definitions
 
-void SetupVariableList::Serialize(Archive& archive) {
+void SetupVariableList::Serialize(framework::Archive& archive) {
     LoadDefinitions(archive);
 }
 
-void SetupVariableList::LoadDefinitions(Archive& archive) {
-    SemaphoreLock lock(semaphore_);
+void SetupVariableList::LoadDefinitions(framework::Archive& archive) {
+    framework::SemaphoreLock lock(semaphore_);
     SetCurrent(this);
-    archive.SetMode(Archive::kCreateMembers);
+    archive.SetMode(framework::Archive::kCreateMembers);
     const uint16_t listClass = archive.ReadU16();
     const int count = archive.ReadU16();
     if (!archive.HasError() && listClass == kClassId)
@@ -66,10 +66,10 @@ void SetupVariableList::LoadDefinitions(Archive& archive) {
 }
 
 // Reads one definition; false when the stream cannot go on.
-bool SetupVariableList::LoadMember(Archive& archive) {
+bool SetupVariableList::LoadMember(framework::Archive& archive) {
     const uint16_t classId = archive.ReadU16();
     if (archive.HasError() || !IsVariableClass(classId) || !archive.SeekRelative(-2)) return false;
-    RootObject* object = CreateObject(classId);
+    framework::RootObject* object = framework::CreateObject(classId);
     if (!object) return false;
     auto* variable = static_cast<SetupVariable*>(object);
     variable->Serialize(archive);
@@ -90,16 +90,16 @@ bool SetupVariableList::LoadMember(Archive& archive) {
 
 void SetupVariableList::LoadValues() {
     if (!values_) return;
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     std::vector<uint8_t> bytes;
     if (!values_->Read(bytes) || bytes.size() > ValueStore::kMaxRecordSize) return;
-    MemoryArchive record(std::move(bytes));
+    framework::MemoryArchive record(std::move(bytes));
     record.SetMode(0);
     changed_.clear();
     ApplyRecord(record);
 }
 
-void SetupVariableList::ApplyRecord(MemoryArchive& record) {
+void SetupVariableList::ApplyRecord(framework::MemoryArchive& record) {
     const int count = record.ReadU16();
     record.ReadU16();
     const int total = static_cast<int>(record.Bytes().size());
@@ -117,11 +117,12 @@ void SetupVariableList::ApplyRecord(MemoryArchive& record) {
 }
 
 // Hands the value bytes of one record (not advancing) to its variable.
-void SetupVariableList::ApplyValue(MemoryArchive& record, int size, uint16_t id) {
+void SetupVariableList::ApplyValue(framework::MemoryArchive& record, int size, uint16_t id) {
     SetupVariable* variable = FindVariable(id);
     if (!variable) return;
     const auto begin = record.Bytes().begin() + static_cast<long>(record.GetPosition());
-    MemoryArchive value(std::vector<uint8_t>(begin, begin + (size - SetupVariable::kHeaderSize)));
+    framework::MemoryArchive value(
+        std::vector<uint8_t>(begin, begin + (size - SetupVariable::kHeaderSize)));
     if (variable->LoadValueRecord(value, size) && !InChanged(variable))
         changed_.push_back(variable);
 }
@@ -129,9 +130,9 @@ void SetupVariableList::ApplyValue(MemoryArchive& record, int size, uint16_t id)
 bool SetupVariableList::SaveValues() {
     bool ok = false;
     {
-        SemaphoreLock lock(semaphore_);
-        MemoryArchive record;
-        record.SetMode(Archive::kStoring);
+        framework::SemaphoreLock lock(semaphore_);
+        framework::MemoryArchive record;
+        record.SetMode(framework::Archive::kStoring);
         record.WriteU16(static_cast<uint16_t>(changed_.size()));
         record.WriteU16(0);
         for (SetupVariable* variable : changed_)
@@ -140,7 +141,7 @@ bool SetupVariableList::SaveValues() {
     }
     std::function<void(bool)> observer;
     {
-        SemaphoreLock lock(semaphore_);
+        framework::SemaphoreLock lock(semaphore_);
         observer = saveObserver_;
     }
     if (observer) observer(ok);
@@ -148,7 +149,7 @@ bool SetupVariableList::SaveValues() {
 }
 
 void SetupVariableList::SetSaveObserver(std::function<void(bool ok)> observer) {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     saveObserver_ = std::move(observer);
 }
 
@@ -161,45 +162,47 @@ bool SetupVariableList::InChanged(const SetupVariable* variable) const {
 }
 
 void SetupVariableList::NoteChange(SetupVariable* variable) {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     if (!InChanged(variable)) changed_.push_back(variable);
     timer_.StartTimer(kSaveDelayMs);
 }
 
 void SetupVariableList::Forget(SetupVariable* variable) {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     changed_.erase(std::remove(changed_.begin(), changed_.end(), variable), changed_.end());
 }
 
 std::vector<SetupVariable*> SetupVariableList::ChangedList() {
-    SemaphoreLock lock(semaphore_);
+    framework::SemaphoreLock lock(semaphore_);
     return changed_;
 }
 
 // ---- listing, browsing and lookup
 
-void SetupVariableList::Print(TextOutput& channel, uint32_t flags) const {
-    NamedObjectIterator it(const_cast<SetupVariableList*>(this), EString(), MaxLevel(flags), flags);
+void SetupVariableList::Print(framework::TextOutput& channel, uint32_t flags) const {
+    framework::NamedObjectIterator it(const_cast<SetupVariableList*>(this), framework::EString(),
+                                      MaxLevel(flags), flags);
     PrintItems(it, channel, flags);
 }
 
-void SetupVariableList::PrintItems(DoubleListIterator& iterator, TextOutput& channel,
-                                   uint32_t flags) const {
+void SetupVariableList::PrintItems(framework::DoubleListIterator& iterator,
+                                   framework::TextOutput& channel, uint32_t flags) const {
     for (void* item = iterator.First(); item; item = iterator.Next())
-        static_cast<SetupVariable*>(static_cast<RootObject*>(item))->Print(channel, flags);
+        static_cast<SetupVariable*>(static_cast<framework::RootObject*>(item))
+            ->Print(channel, flags);
 }
 
-bool SetupVariableList::Edit(EditContext*, uint32_t flags) {
-    NamedObjectIterator it(this, EString(), MaxLevel(flags), flags);
-    return Browse(it,
-                  flags | fmtflags::kBrowseEdit | fmtflags::kBrowseJump | fmtflags::kBrowsePrint);
+bool SetupVariableList::Edit(framework::EditContext*, uint32_t flags) {
+    framework::NamedObjectIterator it(this, framework::EString(), MaxLevel(flags), flags);
+    return Browse(it, flags | framework::fmtflags::kBrowseEdit | framework::fmtflags::kBrowseJump |
+                          framework::fmtflags::kBrowsePrint);
 }
 
 SetupVariable* SetupVariableList::FindVariable(uint16_t id) const {
     return static_cast<SetupVariable*>(FindById(id));
 }
 
-SetupVariable* SetupVariableList::FindVariable(const EString& name) const {
+SetupVariable* SetupVariableList::FindVariable(const framework::EString& name) const {
     return static_cast<SetupVariable*>(FindByName(name));
 }
 

@@ -14,7 +14,7 @@
 
 namespace settings {
 
-class SetupVariableList : public NamedObjectList {
+class SetupVariableList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 24180;
     static constexpr uint32_t kSaveDelayMs = 2000;
@@ -31,20 +31,20 @@ public:
     static void SetCurrent(SetupVariableList* list);
 
     // = LoadDefinitions from a definitions archive (mode 2).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     // Loads the definitions and builds the name and ID indexes.
-    void LoadDefinitions(Archive& archive);
+    void LoadDefinitions(framework::Archive& archive);
     void LoadValues();
     // Writes the changed variables' values; false when the store failed.
     bool SaveValues();
 
-    void Print(TextOutput& channel, uint32_t flags) const override;
-    void PrintItems(DoubleListIterator& iterator, TextOutput& channel,
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
+    void PrintItems(framework::DoubleListIterator& iterator, framework::TextOutput& channel,
                     uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     SetupVariable* FindVariable(uint16_t id) const;
-    SetupVariable* FindVariable(const EString& name) const;
+    SetupVariable* FindVariable(const framework::EString& name) const;
     template <typename T> T* Find(uint16_t id) const {
         SetupVariable* v = FindVariable(id);
         return v && v->ClassId() == T::kClassId ? static_cast<T*>(v) : nullptr;
@@ -55,7 +55,7 @@ public:
     // The highest level the flags show.
     static int MaxLevel(uint32_t flags);
 
-    AMXSemaphore& Semaphore() { return semaphore_; }
+    framework::AMXSemaphore& Semaphore() { return semaphore_; }
     // Called by a variable under "SVar" after its value changed.
     void NoteChange(SetupVariable* variable);
     // Called when a variable is destroyed.
@@ -68,13 +68,13 @@ public:
     void SetSaveObserver(std::function<void(bool ok)> observer);
 
 private:
-    bool LoadMember(Archive& archive);
-    void ApplyRecord(MemoryArchive& record);
-    void ApplyValue(MemoryArchive& record, int size, uint16_t id);
+    bool LoadMember(framework::Archive& archive);
+    void ApplyRecord(framework::MemoryArchive& record);
+    void ApplyValue(framework::MemoryArchive& record, int size, uint16_t id);
     bool InChanged(const SetupVariable* variable) const;
 
-    AMXSemaphore semaphore_;
-    AMXTimer timer_;
+    framework::AMXSemaphore semaphore_;
+    framework::AMXTimer timer_;
     std::vector<SetupVariable*> changed_; // not owned: the list owns them
     std::unique_ptr<ValueStore> values_;
     std::function<void(bool)> saveObserver_;

@@ -16,13 +16,14 @@ constexpr int kWaitMs = 1000;
 constexpr int kChoiceKeys = 6;
 constexpr int kChoiceLabelWidth = 5;
 
-EString PromptOf(const EditContext* context, const NamedObject& v, uint32_t flags) {
+framework::EString PromptOf(const framework::EditContext* context, const framework::NamedObject& v,
+                            uint32_t flags) {
     return context && context->HasLabel() ? context->Label() : v.Name(flags);
 }
 
-void EnterExit(panel::Services& p) {
-    p.SetLabelText(panel::kEnterKey, ids::text::kEnter);
-    p.SetLabelText(panel::kExitKey, ids::text::kExit);
+void EnterExit(framework::panel::Services& p) {
+    p.SetLabelText(framework::panel::kEnterKey, ids::text::kEnter);
+    p.SetLabelText(framework::panel::kExitKey, ids::text::kExit);
 }
 
 int32_t RoundHalfAway(float v) {
@@ -31,14 +32,14 @@ int32_t RoundHalfAway(float v) {
 
 } // namespace
 
-bool BooleanVariable::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool BooleanVariable::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
-    const EString prompt = PromptOf(context, *this, flags);
+    const framework::EString prompt = PromptOf(context, *this, flags);
     const bool start = Value();
     bool shown = start;
     for (;;) {
-        const EString& text = shown ? trueText_ : falseText_;
+        const framework::EString& text = shown ? trueText_ : falseText_;
         p->SetLabel(0, text);
         p->ClearLabels(1, 5);
         EnterExit(*p);
@@ -46,18 +47,18 @@ bool BooleanVariable::Edit(EditContext* context, uint32_t flags) {
         const int key = p->WaitKey(kWaitMs);
         if (key == 0) {
             shown = !shown;
-        } else if (key == panel::kEnterKey) {
+        } else if (key == framework::panel::kEnterKey) {
             SetBool(shown);
             return true;
-        } else if (key == panel::kExitKey || key == panel::kEnded) {
-            if (key == panel::kExitKey && shown != start) p->Beep();
+        } else if (key == framework::panel::kExitKey || key == framework::panel::kEnded) {
+            if (key == framework::panel::kExitKey && shown != start) p->Beep();
             return false;
         }
     }
 }
 
-bool IntegerVariable::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool IntegerVariable::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     float v = static_cast<float>(Value());
     if (!p->EditNumber(v, static_cast<float>(low_), static_cast<float>(high_),
@@ -66,8 +67,8 @@ bool IntegerVariable::Edit(EditContext* context, uint32_t flags) {
     return SetInt(RoundHalfAway(v));
 }
 
-bool FloatVariable::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool FloatVariable::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     float v = Value();
     if (!p->EditNumber(v, low_, high_, PromptOf(context, *this, flags), units_, precision_))
@@ -76,17 +77,18 @@ bool FloatVariable::Edit(EditContext* context, uint32_t flags) {
 }
 
 // The value, then the warning low and high levels, each its own entry.
-bool FloatWarnVariable::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool FloatWarnVariable::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
-    const EString prompt = PromptOf(context, *this, flags);
+    const framework::EString prompt = PromptOf(context, *this, flags);
     bool any = FloatVariable::Edit(context, flags);
     float low = WarnLow();
-    if (p->EditNumber(low, Low(), High(), prompt + LookupText(ids::text::kLowSuffix, 0), Units(),
-                      Precision()))
+    if (p->EditNumber(low, Low(), High(), prompt + framework::LookupText(ids::text::kLowSuffix, 0),
+                      Units(), Precision()))
         any = SetWarnLow(low) || any;
     float high = WarnHigh();
-    if (p->EditNumber(high, Low(), High(), prompt + LookupText(ids::text::kHighSuffix, 0), Units(),
+    if (p->EditNumber(high, Low(), High(),
+                      prompt + framework::LookupText(ids::text::kHighSuffix, 0), Units(),
                       Precision()))
         any = SetWarnHigh(high) || any;
     return any;
@@ -94,12 +96,12 @@ bool FloatWarnVariable::Edit(EditContext* context, uint32_t flags) {
 
 // Up to six short choices sit on their own keys; more or longer ones are
 // stepped with PREV and NEXT.
-bool EnumVariable::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool EnumVariable::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p || choices_.Count() == 0) return false;
-    const EString prompt = PromptOf(context, *this, flags);
-    std::vector<NamedObject*> choices;
-    for (NamedObject* c : choices_.Members<NamedObject>())
+    const framework::EString prompt = PromptOf(context, *this, flags);
+    std::vector<framework::NamedObject*> choices;
+    for (framework::NamedObject* c : choices_.Members<framework::NamedObject>())
         choices.push_back(c);
     const int n = static_cast<int>(choices.size());
     const bool onKeys = n <= kChoiceKeys && longest_ <= kChoiceLabelWidth;
@@ -126,19 +128,19 @@ bool EnumVariable::Edit(EditContext* context, uint32_t flags) {
             --shown;
         } else if (!onKeys && key == 1 && shown < n - 1) {
             ++shown;
-        } else if (key == panel::kEnterKey) {
+        } else if (key == framework::panel::kEnterKey) {
             return SelectPairById(choices[static_cast<size_t>(shown)]->Id());
-        } else if (key == panel::kExitKey || key == panel::kEnded) {
-            if (key == panel::kExitKey && shown != start) p->Beep();
+        } else if (key == framework::panel::kExitKey || key == framework::panel::kEnded) {
+            if (key == framework::panel::kExitKey && shown != start) p->Beep();
             return false;
         }
     }
 }
 
-bool StringVariable::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool StringVariable::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
-    EString text = Value();
+    framework::EString text = Value();
     if (!p->EditText(text, PromptOf(context, *this, flags), maxLength_, Charset())) return false;
     return SetString(text);
 }

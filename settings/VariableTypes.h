@@ -14,26 +14,26 @@ public:
     static constexpr uint16_t kClassId = classid::kBoolean;
     BooleanVariable();
 
-    EString Describe(uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    framework::EString Describe(uint32_t flags) const override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int ValueRecordSize() const override { return 6; }
 
     bool Value() const;
-    EString ValueText() const;
-    const EString& FalseText() const { return falseText_; }
-    const EString& TrueText() const { return trueText_; }
+    framework::EString ValueText() const;
+    const framework::EString& FalseText() const { return falseText_; }
+    const framework::EString& TrueText() const { return trueText_; }
     void SetBool(bool value);
     // Case-insensitive match of the false or true text; false otherwise.
-    bool SetBoolByText(const EString& text);
+    bool SetBoolByText(const framework::EString& text);
 
 protected:
-    void LoadDefinitionFields(Archive& archive) override;
-    void StoreValue(Archive& archive) const override;
-    bool LoadValue(MemoryArchive& value, int valueBytes) override;
+    void LoadDefinitionFields(framework::Archive& archive) override;
+    void StoreValue(framework::Archive& archive) const override;
+    bool LoadValue(framework::MemoryArchive& value, int valueBytes) override;
 
 private:
-    EString falseText_;
-    EString trueText_;
+    framework::EString falseText_;
+    framework::EString trueText_;
     bool value_ = false;
 };
 
@@ -42,27 +42,27 @@ public:
     static constexpr uint16_t kClassId = classid::kInteger;
     IntegerVariable();
 
-    EString Describe(uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    framework::EString Describe(uint32_t flags) const override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int ValueRecordSize() const override { return 8; }
     bool DefinitionValid() const override;
 
     int32_t Value() const;
     int32_t Low() const { return low_; }
     int32_t High() const { return high_; }
-    const EString& Units() const { return units_; }
+    const framework::EString& Units() const { return units_; }
     // Only inside the low and high limits; false otherwise.
     bool SetInt(int32_t value);
 
 protected:
-    void LoadDefinitionFields(Archive& archive) override;
-    void StoreValue(Archive& archive) const override;
-    bool LoadValue(MemoryArchive& value, int valueBytes) override;
+    void LoadDefinitionFields(framework::Archive& archive) override;
+    void StoreValue(framework::Archive& archive) const override;
+    bool LoadValue(framework::MemoryArchive& value, int valueBytes) override;
 
 private:
     bool InLimits(int32_t v) const { return v >= low_ && v <= high_; }
 
-    EString units_;
+    framework::EString units_;
     int32_t outerLow_ = 0, outerHigh_ = 0, low_ = 0, high_ = 0, value_ = 0;
 };
 
@@ -71,8 +71,8 @@ public:
     static constexpr uint16_t kClassId = classid::kFloat;
     FloatVariable();
 
-    EString Describe(uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    framework::EString Describe(uint32_t flags) const override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int ValueRecordSize() const override { return 8; }
     bool DefinitionValid() const override;
 
@@ -80,21 +80,21 @@ public:
     float Low() const { return low_; }
     float High() const { return high_; }
     int Precision() const { return precision_; }
-    const EString& Units() const { return units_; }
+    const framework::EString& Units() const { return units_; }
     // Only inside the low and high limits (NaN never is); false otherwise.
     bool SetFloat(float value);
 
 protected:
-    void LoadDefinitionFields(Archive& archive) override;
-    void StoreValue(Archive& archive) const override;
-    bool LoadValue(MemoryArchive& value, int valueBytes) override;
+    void LoadDefinitionFields(framework::Archive& archive) override;
+    void StoreValue(framework::Archive& archive) const override;
+    bool LoadValue(framework::MemoryArchive& value, int valueBytes) override;
     bool InLimits(float v) const { return v >= low_ && v <= high_; }
     // "%.*f" of a value with this variable's precision.
-    EString Text(float v) const;
+    framework::EString Text(float v) const;
     float value_ = 0.0f;
 
 private:
-    EString units_;
+    framework::EString units_;
     uint16_t precision_ = 0;
     float outerLow_ = 0, outerHigh_ = 0, low_ = 0, high_ = 0;
 };
@@ -104,8 +104,8 @@ public:
     static constexpr uint16_t kClassId = classid::kFloatWarn;
     FloatWarnVariable();
 
-    EString Describe(uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    framework::EString Describe(uint32_t flags) const override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int ValueRecordSize() const override { return 16; }
     bool DefinitionValid() const override;
 
@@ -119,9 +119,9 @@ public:
     bool SetWarnBand(float low, float high);
 
 protected:
-    void LoadDefinitionFields(Archive& archive) override;
-    void StoreValue(Archive& archive) const override;
-    bool LoadValue(MemoryArchive& value, int valueBytes) override;
+    void LoadDefinitionFields(framework::Archive& archive) override;
+    void StoreValue(framework::Archive& archive) const override;
+    bool LoadValue(framework::MemoryArchive& value, int valueBytes) override;
 
 private:
     bool BandValid(float low, float high) const {
@@ -135,31 +135,31 @@ public:
     static constexpr uint16_t kClassId = classid::kEnum;
     EnumVariable();
 
-    EString Describe(uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    framework::EString Describe(uint32_t flags) const override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int ValueRecordSize() const override { return 6; }
     bool DefinitionValid() const override;
 
     uint16_t SelectedId() const;
     // The selected choice's name per the flags; empty when none.
-    EString SelectedName(uint32_t flags) const;
+    framework::EString SelectedName(uint32_t flags) const;
     // Every choice name per the flags, joined by ",".
-    EString ChoiceNames(uint32_t flags) const;
+    framework::EString ChoiceNames(uint32_t flags) const;
     int LongestChoice() const { return longest_; }
-    const NamedObjectList& Choices() const { return choices_; }
+    const framework::NamedObjectList& Choices() const { return choices_; }
     bool SelectPairById(uint16_t id);
-    bool SelectPairByName(const EString& name);
+    bool SelectPairByName(const framework::EString& name);
 
 protected:
-    void LoadDefinitionFields(Archive& archive) override;
-    void StoreValue(Archive& archive) const override;
-    bool LoadValue(MemoryArchive& value, int valueBytes) override;
+    void LoadDefinitionFields(framework::Archive& archive) override;
+    void StoreValue(framework::Archive& archive) const override;
+    bool LoadValue(framework::MemoryArchive& value, int valueBytes) override;
 
 private:
-    const NamedObject* Selected() const;
-    bool LoadChoices(Archive& archive);
+    const framework::NamedObject* Selected() const;
+    bool LoadChoices(framework::Archive& archive);
 
-    NamedObjectList choices_;
+    framework::NamedObjectList choices_;
     uint16_t selectedId_ = 0;
     int longest_ = 0;
 };
@@ -171,30 +171,30 @@ public:
     static constexpr int kDefaultMaxLength = 100;
     StringVariable();
 
-    EString Describe(uint32_t flags) const override;
-    bool Edit(EditContext* context, uint32_t flags) override;
+    framework::EString Describe(uint32_t flags) const override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int ValueRecordSize() const override;
 
-    EString Value() const;
+    framework::EString Value() const;
     // Refused when longer than the maximum length or holding a character
     // outside a non-empty character set.
-    bool SetString(const EString& text);
+    bool SetString(const framework::EString& text);
     // The character set in use: the text string, or the own set when its
     // text ID is 0.
-    EString Charset() const;
-    void SetOwnCharset(const EString& charset, uint16_t textId);
+    framework::EString Charset() const;
+    void SetOwnCharset(const framework::EString& charset, uint16_t textId);
     void SetMaxLength(int length) { maxLength_ = length; }
 
 protected:
-    void LoadDefinitionFields(Archive& archive) override;
-    void StoreValue(Archive& archive) const override;
-    bool LoadValue(MemoryArchive& value, int valueBytes) override;
+    void LoadDefinitionFields(framework::Archive& archive) override;
+    void StoreValue(framework::Archive& archive) const override;
+    bool LoadValue(framework::MemoryArchive& value, int valueBytes) override;
 
 private:
-    bool Acceptable(const EString& text) const;
+    bool Acceptable(const framework::EString& text) const;
 
-    EString value_;
-    EString ownCharset_;
+    framework::EString value_;
+    framework::EString ownCharset_;
     uint16_t charsetText_ = kDefaultCharsetText;
     int maxLength_ = kDefaultMaxLength;
 };

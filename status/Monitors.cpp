@@ -32,17 +32,17 @@ struct MonitorState {
     std::mutex mutex; // everything below
     MonitorHooks hooks;
     Notice notice = Notice::Waiting;
-    Stopwatch startup;
-    Stopwatch calibration;
-    Stopwatch service;
-    std::unique_ptr<AMXTask> statusTask;
-    std::unique_ptr<AMXTask> serviceTask;
+    framework::Stopwatch startup;
+    framework::Stopwatch calibration;
+    framework::Stopwatch service;
+    std::unique_ptr<framework::AMXTask> statusTask;
+    std::unique_ptr<framework::AMXTask> serviceTask;
     std::atomic<bool> stopping{false};
 };
 
 namespace {
 
-constinit ModuleSlot<MonitorState> gSlot;
+constinit framework::ModuleSlot<MonitorState> gSlot;
 
 MonitorState* State() {
     return gSlot.Get();
@@ -130,19 +130,20 @@ void CheckCalibration(const MonitorHooks& hooks) {
 
 // Sleeps one period on the task's own wake handshake; false when the task
 // is to end (woken for the stop, or the kernel stopped).
-bool Sleep(AMXTask& self, int periodMs) {
+bool Sleep(framework::AMXTask& self, int periodMs) {
     const int r = self.TaskWait(periodMs);
     MonitorState* s = State();
-    return r == amx::kTimeout && s && !s->stopping && kernel::IsRunning() && !self.StopRequested();
+    return r == framework::amx::kTimeout && s && !s->stopping && framework::kernel::IsRunning() &&
+           !self.StopRequested();
 }
 
-void StatusMonitorBody(AMXTask& self, const TaskMessage& message) {
+void StatusMonitorBody(framework::AMXTask& self, const framework::TaskMessage& message) {
     if (!message.IsStart()) return;
     while (Sleep(self, kStatusPeriodMs))
         StatusMonitorPass();
 }
 
-void ServiceMonitorBody(AMXTask& self, const TaskMessage& message) {
+void ServiceMonitorBody(framework::AMXTask& self, const framework::TaskMessage& message) {
     if (!message.IsStart()) return;
     for (;;) {
         ServiceIntervalCheck();
@@ -150,7 +151,7 @@ void ServiceMonitorBody(AMXTask& self, const TaskMessage& message) {
         float minutes = -1.0f;
         if (MonitorState* s = State()) {
             std::lock_guard<std::mutex> lock(s->mutex);
-            Stopwatch& w = s->service;
+            framework::Stopwatch& w = s->service;
             if (w.IsRunning()) {
                 w.Stop();
                 minutes = w.Minutes();
@@ -167,11 +168,11 @@ void AddHours(uint16_t id, float hours) {
 
 } // namespace
 
-ModuleSlot<MonitorState>& MonitorsSlot() {
+framework::ModuleSlot<MonitorState>& MonitorsSlot() {
     return gSlot;
 }
 
-void InitMonitorState(ModuleOwner<MonitorState>& owner) {
+void InitMonitorState(framework::ModuleOwner<MonitorState>& owner) {
     owner.Create();
 }
 
@@ -196,8 +197,10 @@ void CreateMonitors() {
     if (!State()) return;
     MonitorState& s = *State();
     s.stopping = false;
-    auto status = std::make_unique<AMXTask>(&StatusMonitorBody, "StatusMonitor", 107, 800);
-    auto service = std::make_unique<AMXTask>(&ServiceMonitorBody, "SystemServiceMonitor", 119, 800);
+    auto status =
+        std::make_unique<framework::AMXTask>(&StatusMonitorBody, "StatusMonitor", 107, 800);
+    auto service =
+        std::make_unique<framework::AMXTask>(&ServiceMonitorBody, "SystemServiceMonitor", 119, 800);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.calibration.Reset(true);
     s.service.Reset(true);
@@ -216,7 +219,7 @@ void StartMonitors() {
 void DestroyMonitors() {
     if (!State()) return;
     MonitorState& s = *State();
-    std::unique_ptr<AMXTask> status, service;
+    std::unique_ptr<framework::AMXTask> status, service;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         status = std::move(s.statusTask);
@@ -225,7 +228,7 @@ void DestroyMonitors() {
         s.startup.Reset();
     }
     s.stopping = true;
-    for (AMXTask* t : {status.get(), service.get()})
+    for (framework::AMXTask* t : {status.get(), service.get()})
         if (t) {
             t->TaskWake();
             t->Stop(1000);

@@ -30,9 +30,9 @@ struct MonitorHooks {
 // The hooks, the tasks and their stopwatches; everything here does
 // nothing without it.
 struct MonitorState;
-ModuleSlot<MonitorState>& MonitorsSlot();
+framework::ModuleSlot<MonitorState>& MonitorsSlot();
 // Boot step 7 (with the status flag list): the state, no tasks yet.
-void InitMonitorState(ModuleOwner<MonitorState>& owner);
+void InitMonitorState(framework::ModuleOwner<MonitorState>& owner);
 
 void SetMonitorHooks(MonitorHooks hooks);
 // Changes some of the hooks and keeps the others (each module fills its own).

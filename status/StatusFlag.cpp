@@ -6,40 +6,40 @@
 #include <memory>
 
 namespace status {
+
 namespace {
 
-constinit ModuleSlot<NamedObjectList> gSlot;
+constinit framework::ModuleSlot<framework::NamedObjectList> gSlot;
 
 } // namespace
 
-AMXSemaphore& StatusLock() {
-    static AMXSemaphore* const lock = new AMXSemaphore("stsm", AMXSemaphore::kResource);
+framework::AMXSemaphore& StatusLock() {
+    static framework::AMXSemaphore* const lock =
+        new framework::AMXSemaphore("stsm", framework::AMXSemaphore::kResource);
     return *lock;
 }
 
-void InitStatusFlagList(ModuleOwner<NamedObjectList>& owner) {
+void InitStatusFlagList(framework::ModuleOwner<framework::NamedObjectList>& owner) {
     ShutdownStatusFlagList(owner);
-    SemaphoreLock lock(StatusLock());
-    owner.Install(std::make_unique<NamedObjectRefList>()); // the owners delete the flags
+    framework::SemaphoreLock lock(StatusLock());
+    owner.Install(std::make_unique<framework::NamedObjectRefList>()); // the owners delete the flags
 }
 
-ModuleSlot<NamedObjectList>& StatusFlagListSlot() {
+framework::ModuleSlot<framework::NamedObjectList>& StatusFlagListSlot() {
     return gSlot;
 }
 
-NamedObjectList* StatusFlagList() {
+framework::NamedObjectList* StatusFlagList() {
     return gSlot.Get();
 }
 
-void ShutdownStatusFlagList(ModuleOwner<NamedObjectList>& owner) {
-    SemaphoreLock lock(StatusLock());
+void ShutdownStatusFlagList(framework::ModuleOwner<framework::NamedObjectList>& owner) {
+    framework::SemaphoreLock lock(StatusLock());
     owner.Reset();
 }
 
-} // namespace status
-
 StatusFlag::StatusFlag(uint16_t id, bool enabled, int threshold)
-    : NamedObject("", id), enabled_(enabled), threshold_(threshold) {
+    : framework::NamedObject("", id), enabled_(enabled), threshold_(threshold) {
     SetClassId(kClassId);
 }
 
@@ -118,10 +118,10 @@ AppStatusFlag::AppStatusFlag(uint16_t id, bool enabled, int threshold, Handler h
                              const char* name)
     : StatusFlag(id, enabled, threshold), handler_(std::move(handler)) {
     SetClassId(kClassId);
-    if (name && *name) SetPrimaryName(EString(name));
+    if (name && *name) SetPrimaryName(framework::EString(name));
     if (id == 0) return;
-    SemaphoreLock lock(status::StatusLock());
-    if (NamedObjectList* list = status::StatusFlagList()) {
+    framework::SemaphoreLock lock(status::StatusLock());
+    if (framework::NamedObjectList* list = status::StatusFlagList()) {
         list->Append(this);
         listed_ = true;
     }
@@ -129,9 +129,9 @@ AppStatusFlag::AppStatusFlag(uint16_t id, bool enabled, int threshold, Handler h
 
 AppStatusFlag::~AppStatusFlag() {
     if (!listed_) return;
-    SemaphoreLock lock(status::StatusLock());
-    if (NamedObjectList* list = status::StatusFlagList())
-        list->RemoveItem(static_cast<RootObject*>(this));
+    framework::SemaphoreLock lock(status::StatusLock());
+    if (framework::NamedObjectList* list = status::StatusFlagList())
+        list->RemoveItem(static_cast<framework::RootObject*>(this));
 }
 
 void AppStatusFlag::Notify() {
@@ -146,3 +146,5 @@ void AppStatusFlag::SetHandler(Handler handler) {
     handler_ = std::move(handler);
     Unlock();
 }
+
+} // namespace status

@@ -8,10 +8,16 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace framework {
 class NamedObjectList;
+} // namespace framework
 
-class StatusFlag : public NamedObject {
+namespace status {
+
+class StatusFlag : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 21018;
 
@@ -61,19 +67,17 @@ private:
     bool listed_ = false;
 };
 
-namespace status {
-
 // The status lock "stsm"; exists from the first use for the whole process.
-AMXSemaphore& StatusLock();
+framework::AMXSemaphore& StatusLock();
 
 // Boot step 7: the status flag list (it references the flags; their owners
 // keep them), kept by `owner`. Calling it again starts an empty list (tests).
-void InitStatusFlagList(ModuleOwner<NamedObjectList>& owner);
+void InitStatusFlagList(framework::ModuleOwner<framework::NamedObjectList>& owner);
 // Where the list is installed. Null before InitStatusFlagList. Read it
 // under the status lock.
-ModuleSlot<NamedObjectList>& StatusFlagListSlot();
-NamedObjectList* StatusFlagList();
+framework::ModuleSlot<framework::NamedObjectList>& StatusFlagListSlot();
+framework::NamedObjectList* StatusFlagList();
 // Forgets the list; the flags themselves stay with their owners.
-void ShutdownStatusFlagList(ModuleOwner<NamedObjectList>& owner);
+void ShutdownStatusFlagList(framework::ModuleOwner<framework::NamedObjectList>& owner);
 
 } // namespace status

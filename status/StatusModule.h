@@ -11,10 +11,10 @@ namespace status {
 
 // What the status module is made of.
 struct StatusOwners {
-    ModuleOwner<StatusOutputs> outputs{OutputsSlot()};
-    ModuleOwner<NamedObjectList> flagList{StatusFlagListSlot()};
-    ModuleOwner<WarningState> warnings{WarningsSlot()};
-    ModuleOwner<MonitorState> monitors{MonitorsSlot()};
+    framework::ModuleOwner<StatusOutputs> outputs{OutputsSlot()};
+    framework::ModuleOwner<framework::NamedObjectList> flagList{StatusFlagListSlot()};
+    framework::ModuleOwner<WarningState> warnings{WarningsSlot()};
+    framework::ModuleOwner<MonitorState> monitors{MonitorsSlot()};
 };
 
 // Boot step 7: the status lock "stsm", the outputs, the status flag list,

@@ -20,7 +20,7 @@ struct StatusOutputs {
 
 namespace {
 
-constinit ModuleSlot<StatusOutputs> gSlot;
+constinit framework::ModuleSlot<StatusOutputs> gSlot;
 
 bool Active(const StatusFlag* f) {
     return f && f->IsActive();
@@ -68,39 +68,39 @@ const char* OutputName(Output output) {
     return names[static_cast<int>(output)];
 }
 
-ModuleSlot<StatusOutputs>& OutputsSlot() {
+framework::ModuleSlot<StatusOutputs>& OutputsSlot() {
     return gSlot;
 }
 
-void InitOutputs(ModuleOwner<StatusOutputs>& owner) {
-    SemaphoreLock lock(StatusLock());
+void InitOutputs(framework::ModuleOwner<StatusOutputs>& owner) {
+    framework::SemaphoreLock lock(StatusLock());
     owner.Create();
 }
 
 void SetOutputWriter(OutputWriter writer) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     if (StatusOutputs* o = gSlot.Get()) o->writer = std::move(writer);
 }
 
 bool OutputState(Output output) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     StatusOutputs* o = gSlot.Get();
     return o && o->state[static_cast<size_t>(output)];
 }
 
 int OutputWriteCount(Output output) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     StatusOutputs* o = gSlot.Get();
     return o ? o->writes[static_cast<size_t>(output)] : 0;
 }
 
 void SetDiagnosticFlag(StatusFlag* flag) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     if (StatusOutputs* o = gSlot.Get()) o->diagnostic = flag;
 }
 
 void SetMaintenanceFlags(StatusFlag* first, StatusFlag* second) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     StatusOutputs* o = gSlot.Get();
     if (!o) return;
     o->maintenance[0] = first;
@@ -108,23 +108,23 @@ void SetMaintenanceFlags(StatusFlag* first, StatusFlag* second) {
 }
 
 StatusFlag* DiagnosticFlag() {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     StatusOutputs* o = gSlot.Get();
     return o ? o->diagnostic : nullptr;
 }
 
 void UpdateOutput(Output output) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     if (StatusOutputs* o = gSlot.Get()) WriteLocked(*o, output, Compute(*o, output));
 }
 
 void WriteOutput(Output output, bool on) {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     if (StatusOutputs* o = gSlot.Get()) WriteLocked(*o, output, on);
 }
 
 void ResetOutputsForTests() {
-    SemaphoreLock lock(StatusLock());
+    framework::SemaphoreLock lock(StatusLock());
     StatusOutputs* o = gSlot.Get();
     if (!o) return;
     o->state.fill(false);

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-class StatusFlag;
-
 namespace status {
+
+class StatusFlag;
 
 enum class Output : int { SystemOk, TempAlarm, PressAlarm, DiagMode };
 constexpr int kOutputCount = 4;
@@ -15,9 +15,9 @@ constexpr int kOutputCount = 4;
 // The outputs' states, their writer and the flags they follow; everything
 // below does nothing without it.
 struct StatusOutputs;
-ModuleSlot<StatusOutputs>& OutputsSlot();
+framework::ModuleSlot<StatusOutputs>& OutputsSlot();
 // Boot step 7 (with the status flag list): every output off, no writer.
-void InitOutputs(ModuleOwner<StatusOutputs>& owner);
+void InitOutputs(framework::ModuleOwner<StatusOutputs>& owner);
 
 // The output's signal name ("ST_SYSTEM_OK", ...).
 const char* OutputName(Output output);

@@ -84,7 +84,7 @@ struct WarningState {
 
 namespace {
 
-constinit ModuleSlot<WarningState> gSlot;
+constinit framework::ModuleSlot<WarningState> gSlot;
 
 WarningDisplayFn DisplayHook() {
     WarningState* s = gSlot.Get();
@@ -152,11 +152,11 @@ bool WarningOfMessage(uint16_t messageId, Warning& out) {
     return false;
 }
 
-ModuleSlot<WarningState>& WarningsSlot() {
+framework::ModuleSlot<WarningState>& WarningsSlot() {
     return gSlot;
 }
 
-void InitWarnings(ModuleOwner<WarningState>& owner) {
+void InitWarnings(framework::ModuleOwner<WarningState>& owner) {
     owner.Create();
 }
 

@@ -55,9 +55,9 @@ bool WarningOfMessage(uint16_t messageId, Warning& out);
 // The warning flags with the display and the hooks they call; everything
 // below does nothing without it.
 struct WarningState;
-ModuleSlot<WarningState>& WarningsSlot();
+framework::ModuleSlot<WarningState>& WarningsSlot();
 // Boot step 7 (with the status flag list): the state, no flags yet.
-void InitWarnings(ModuleOwner<WarningState>& owner);
+void InitWarnings(framework::ModuleOwner<WarningState>& owner);
 
 // The flag behind a warning; null for the five without one and before
 // CreateWarningFlags. The owning modules report to these.

@@ -14,27 +14,28 @@ ConfigDescHooks& ConfigDescHookTable() {
 
 namespace {
 
-EString TextWith(const ConfigDesc& line, uint32_t flags, const EString& value) {
-    EString out;
-    FormatText(out, line.Id(), flags, value);
+framework::EString TextWith(const ConfigDesc& line, uint32_t flags,
+                            const framework::EString& value) {
+    framework::EString out;
+    framework::FormatText(out, line.Id(), flags, value);
     return out;
 }
 
-EString SerialNumberText(const ConfigDesc& line, uint32_t flags) {
+framework::EString SerialNumberText(const ConfigDesc& line, uint32_t flags) {
     const auto& hook = ConfigDescHookTable().serialNumber;
-    return TextWith(line, flags, hook ? hook() : EString());
+    return TextWith(line, flags, hook ? hook() : framework::EString());
 }
 
-EString LibraryText(const ConfigDesc& line, uint32_t flags) {
-    return TextWith(line, flags, VersionText());
+framework::EString LibraryText(const ConfigDesc& line, uint32_t flags) {
+    return TextWith(line, flags, framework::VersionText());
 }
 
-EString BoardText(const ConfigDesc& line, uint32_t flags) {
-    return TextWith(line, flags, OsNameText());
+framework::EString BoardText(const ConfigDesc& line, uint32_t flags) {
+    return TextWith(line, flags, framework::OsNameText());
 }
 
-EString FactoryDateText(const ConfigDesc& line, uint32_t flags) {
-    DateTime date;
+framework::EString FactoryDateText(const ConfigDesc& line, uint32_t flags) {
+    framework::DateTime date;
     const auto& hook = ConfigDescHookTable().factoryDate;
     if (hook) hook(date);
     return TextWith(line, flags, date.DateText(2, flags));
@@ -42,7 +43,7 @@ EString FactoryDateText(const ConfigDesc& line, uint32_t flags) {
 
 } // namespace
 
-void BuildConfigDescList(NamedObjectList& list) {
+void BuildConfigDescList(framework::NamedObjectList& list) {
     const ConfigDescHooks& hooks = ConfigDescHookTable();
     int line = 0;
     auto add = [&](uint16_t id, ConfigDesc::TextFunction text = nullptr) {
@@ -55,28 +56,29 @@ void BuildConfigDescList(NamedObjectList& list) {
     add(kTextLibraryRev, LibraryText);
     add(kTextDebugBuild);
     add(hooks.cpuType && hooks.cpuType() == 1 ? kTextBoardPc104 : kTextBoardPc, BoardText);
-    DateTime date;
+    framework::DateTime date;
     if (hooks.factoryDate && hooks.factoryDate(date)) add(kTextFactorySaved, FactoryDateText);
     add(kTextSupport);
 }
-
-} // namespace storage
 
 ConfigDesc::ConfigDesc() {
     SetClassId(kClassId);
 }
 
 ConfigDesc::ConfigDesc(uint16_t textId, int lineNumber, TextFunction text)
-    : NamedObject(EString(), textId), line_(lineNumber), text_(std::move(text)) {
+    : framework::NamedObject(framework::EString(), textId), line_(lineNumber),
+      text_(std::move(text)) {
     SetClassId(kClassId);
 }
 
-EString ConfigDesc::Describe(uint32_t flags) const {
-    EString out;
+framework::EString ConfigDesc::Describe(uint32_t flags) const {
+    framework::EString out;
     if (flags & 0x0001) {
         const auto& hook = storage::ConfigDescHookTable().replyPrefix;
-        Format(out, "%SCONFIG[%d]=", hook ? hook('V') : EString(), line_);
+        framework::Format(out, "%SCONFIG[%d]=", hook ? hook('V') : framework::EString(), line_);
     }
-    out += text_ ? text_(*this, flags) : LookupText(Id(), flags);
+    out += text_ ? text_(*this, flags) : framework::LookupText(Id(), flags);
     return out;
 }
+
+} // namespace storage

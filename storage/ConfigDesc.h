@@ -7,34 +7,36 @@
 
 #include <functional>
 
+namespace framework {
 class DateTime;
+} // namespace framework
+namespace framework {
 class NamedObjectList;
+} // namespace framework
 
 namespace storage {
 
 // What the lines show that other modules own; each hook may stay empty.
 struct ConfigDescHooks {
-    std::function<EString()> serialNumber;           // the serial-number setting
-    std::function<int()> cpuType;                    // 0 generic PC, 1 the PC/104 board
-    std::function<bool(DateTime& date)> factoryDate; // false when never saved
-    std::function<EString(char letter)> replyPrefix; // the remote reply-line prefix
+    std::function<framework::EString()> serialNumber;           // the serial-number setting
+    std::function<int()> cpuType;                               // 0 generic PC, 1 the PC/104 board
+    std::function<bool(framework::DateTime& date)> factoryDate; // false when never saved
+    std::function<framework::EString(char letter)> replyPrefix; // the remote reply-line prefix
 };
 
 // The hooks in force (set by the modules that own the values).
 ConfigDescHooks& ConfigDescHookTable();
 
-} // namespace storage
-
-class ConfigDesc : public NamedObject {
+class ConfigDesc : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 30837;
-    using TextFunction = std::function<EString(const ConfigDesc& line, uint32_t flags)>;
+    using TextFunction = std::function<framework::EString(const ConfigDesc& line, uint32_t flags)>;
 
     ConfigDesc();
     ConfigDesc(uint16_t textId, int lineNumber, TextFunction text = nullptr);
 
     // Remote form (flag 0x0001): "<V prefix>CONFIG[<line>]=" before the text.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
 
     int LineNumber() const { return line_; }
 
@@ -42,8 +44,6 @@ private:
     int line_ = 0;
     TextFunction text_;
 };
-
-namespace storage {
 
 // Text IDs of the lines.
 constexpr uint16_t kTextProduct = ids::text::kProductName;
@@ -59,6 +59,6 @@ constexpr uint16_t kTextSupport = ids::text::kSupport;
 
 // Appends the lines in their order; the factory-save line only when the
 // factory-date hook reports a date.
-void BuildConfigDescList(NamedObjectList& list);
+void BuildConfigDescList(framework::NamedObjectList& list);
 
 } // namespace storage

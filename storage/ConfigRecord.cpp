@@ -13,18 +13,18 @@ namespace {
 constexpr int kUpdateMode = File::kRead | File::kWrite | File::kStampOnClose; // 0x13
 constexpr int kCreateMode = File::kRead | File::kWrite | File::kCreate;       // 0x0B
 
-EString FileNameOf(const EString& path) {
+framework::EString FileNameOf(const framework::EString& path) {
     const int slash = path.FindFirst('/');
-    return slash < 0 ? EString() : path.Mid(slash + 1);
+    return slash < 0 ? framework::EString() : path.Mid(slash + 1);
 }
 
 } // namespace
 
-ConfigRecord::ConfigRecord(FileSystem& fs, const EString& path) : fs_(fs), path_(path) {}
+ConfigRecord::ConfigRecord(FileSystem& fs, const framework::EString& path) : fs_(fs), path_(path) {}
 
 ConfigRecord::~ConfigRecord() = default;
 
-void ConfigRecord::SetPath(const EString& path) {
+void ConfigRecord::SetPath(const framework::EString& path) {
     if (path == path_) return;
     path_ = path;
     archive_.reset();
@@ -69,7 +69,7 @@ int ConfigRecord::Load(const Body& body, int archiveMode) {
     return shortRead ? kFormatError : kOk;
 }
 
-void KeepDamagedRecord(FileSystem& fs, const EString& path) {
+void KeepDamagedRecord(FileSystem& fs, const framework::EString& path) {
     const int slash = path.FindFirst('/');
     if (slash < 0) return;
     StorageDevice* device = fs.FindDevice(path.Left(slash));
@@ -78,11 +78,11 @@ void KeepDamagedRecord(FileSystem& fs, const EString& path) {
                                 "\" failed its check and starts from its defaults");
 }
 
-int RemoveStaleKeyedRecords(FileSystem& fs, const EString& path) {
+int RemoveStaleKeyedRecords(FileSystem& fs, const framework::EString& path) {
     const int slash = path.FindFirst('/');
-    const EString name = FileNameOf(path);
+    const framework::EString name = FileNameOf(path);
     if (slash < 0 || !HasKeySuffix(name)) return 0;
-    const EString prefix = name.Left(name.Length() - 4);
+    const framework::EString prefix = name.Left(name.Length() - 4);
     FileSystemLock lock(fs);
     StorageDevice* device = fs.FindDevice(path.Left(slash));
     if (!device || !device->IsMounted() || device->IsReadOnlyVolume()) return 0;
@@ -95,7 +95,8 @@ int RemoveStaleKeyedRecords(FileSystem& fs, const EString& path) {
             continue;
         volume::DirEntry entry;
         if (device->ReadEntry(i, entry) != kOk) continue;
-        const EString other(std::string_view(entry.name, static_cast<size_t>(entry.NameLength())));
+        const framework::EString other(
+            std::string_view(entry.name, static_cast<size_t>(entry.NameLength())));
         if (other.Length() != name.Length() || other.Left(prefix.Length()) != prefix ||
             !HasKeySuffix(other) || other == name)
             continue;

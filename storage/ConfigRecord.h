@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
+namespace storage {
+
 class FileSystem;
 class SerialArchive;
-
-namespace storage {
 
 class ConfigRecord {
 public:
@@ -22,14 +22,14 @@ public:
     static constexpr int kLoadInPlace = 0;   // members exist, read in list order
     static constexpr int kLoadCreating = 2;  // members are created from their class ids
 
-    ConfigRecord(FileSystem& fs, const EString& path);
+    ConfigRecord(FileSystem& fs, const framework::EString& path);
     ~ConfigRecord();
     ConfigRecord(const ConfigRecord&) = delete;
     ConfigRecord& operator=(const ConfigRecord&) = delete;
 
-    const EString& Path() const { return path_; }
+    const framework::EString& Path() const { return path_; }
     // A new name (a key that changed with the definitions).
-    void SetPath(const EString& path);
+    void SetPath(const framework::EString& path);
 
     // Opens the record for update (mode 0x13), or creates it (0x0B with
     // attribute 0x40) when missing, lets `body` write it and closes it.
@@ -49,17 +49,17 @@ private:
     int SaveOnce(const Body& body, int archiveMode);
 
     FileSystem& fs_;
-    EString path_;
+    framework::EString path_;
     std::unique_ptr<SerialArchive> archive_;
 };
 
 // A record at `path` failed its data check: the volume as it stands (with
 // the damaged record) is kept beside its host file before a save can
 // overwrite the record, and the event is reported.
-void KeepDamagedRecord(FileSystem& fs, const EString& path);
+void KeepDamagedRecord(FileSystem& fs, const framework::EString& path);
 
 // Deletes the records of the same volume and name as `path` ("N480 SRC-")
 // whose key differs; files open elsewhere are kept. Returns the count.
-int RemoveStaleKeyedRecords(FileSystem& fs, const EString& path);
+int RemoveStaleKeyedRecords(FileSystem& fs, const framework::EString& path);
 
 } // namespace storage

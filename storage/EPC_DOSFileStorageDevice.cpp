@@ -12,13 +12,15 @@
 #include <cstring>
 #include <new>
 
+namespace storage {
+
 using namespace storage;
 
 namespace {
 
 constexpr uint32_t kDataFileBytes = 0x200000;
 
-bool IsDataFileName(const EString& name) {
+bool IsDataFileName(const framework::EString& name) {
     static const char kName[] = "data.bin";
     if (name.Length() != 8) return false;
     for (int i = 0; i < 8; ++i)
@@ -32,11 +34,10 @@ bool AllZero(const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(const EString& name, uint16_t id, int minEntries,
-                                                   const EString& hostFile, uint32_t sizeBytes,
-                                                   AMXSemaphore& boardSemaphore, int deviceFlags,
-                                                   uint16_t volumeOptions, uint32_t flushDelayMs,
-                                                   int blockSize, platform::HostStore* store)
+EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(
+    const framework::EString& name, uint16_t id, int minEntries, const framework::EString& hostFile,
+    uint32_t sizeBytes, framework::AMXSemaphore& boardSemaphore, int deviceFlags,
+    uint16_t volumeOptions, uint32_t flushDelayMs, int blockSize, platform::HostStore* store)
     : StorageDevice(name, id, minEntries, volumeOptions), path_(hostFile.Str()),
       sizeBytes_(IsDataFileName(hostFile) ? kDataFileBytes : sizeBytes), board_(boardSemaphore),
       flags_(deviceFlags), requestedOptions_(volumeOptions), flushDelayMs_(flushDelayMs),
@@ -44,9 +45,9 @@ EPC_DOSFileStorageDevice::EPC_DOSFileStorageDevice(const EString& name, uint16_t
     SetClassId(kClassId);
     SetReadOnlyDevice((flags_ & kReadOnly) != 0);
     if ((flags_ & kFlushAfterDelay) && flushDelayMs_ > 0) {
-        timer_ = std::make_unique<AMXTimer>(
-            name.c_str(), [this](AMXTimer&, void*) { OnFlushTimer(); }, false, flushDelayMs_,
-            nullptr);
+        timer_ = std::make_unique<framework::AMXTimer>(
+            name.c_str(), [this](framework::AMXTimer&, void*) { OnFlushTimer(); }, false,
+            flushDelayMs_, nullptr);
     }
 }
 
@@ -55,14 +56,14 @@ EPC_DOSFileStorageDevice::~EPC_DOSFileStorageDevice() {
         timer_->StopTimer();
         timer_.reset();
     }
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     FlushLocked(true);
 }
 
 // ---- opening ----------------------------------------------------------------
 
 int EPC_DOSFileStorageDevice::OpenDevice(int& blockSize, int& blockCount) {
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     try {
         return OpenLocked(blockSize, blockCount);
     } catch (const std::bad_alloc&) {
@@ -189,7 +190,7 @@ int EPC_DOSFileStorageDevice::KeepAside(const char* tag) {
 }
 
 int EPC_DOSFileStorageDevice::KeepDamagedCopy(const std::string& why) {
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     if (damagedKept_ || !loaded_ || (flags_ & kReadOnly)) return kOk;
     std::string aside;
     if (!store_.WriteAside(path_, "damaged", image_.data(), image_.size(), aside)) {
@@ -249,7 +250,7 @@ bool EPC_DOSFileStorageDevice::RangeOk(int block, int offset, int length) const 
 
 int EPC_DOSFileStorageDevice::ReadBlock(void* buffer, int block, int offset, int length) {
     if (!buffer) return kFormatError;
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     if (!loaded_) return kFileNotFound;
     if (!RangeOk(block, offset, length)) return kFormatError;
     const size_t at = static_cast<size_t>(block) * imageBlockSize_ + offset;
@@ -260,7 +261,7 @@ int EPC_DOSFileStorageDevice::ReadBlock(void* buffer, int block, int offset, int
 int EPC_DOSFileStorageDevice::WriteBlock(const void* buffer, int block, int offset, int length) {
     if (!buffer) return kFormatError;
     {
-        SemaphoreLock lock(board_);
+        framework::SemaphoreLock lock(board_);
         if (flags_ & kReadOnly) return kAccessRefused;
         if (!loaded_) return kFileNotFound;
         if (!RangeOk(block, offset, length)) return kFormatError;
@@ -274,7 +275,7 @@ int EPC_DOSFileStorageDevice::WriteBlock(const void* buffer, int block, int offs
 }
 
 int EPC_DOSFileStorageDevice::EraseDevice() {
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     const size_t size = image_.size();
     loaded_ = false;
     dirty_ = false;
@@ -288,12 +289,12 @@ int EPC_DOSFileStorageDevice::EraseDevice() {
 // ---- flushing ---------------------------------------------------------------
 
 bool EPC_DOSFileStorageDevice::Dirty() const {
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     return dirty_;
 }
 
 int EPC_DOSFileStorageDevice::FlushDevice() {
-    SemaphoreLock lock(board_);
+    framework::SemaphoreLock lock(board_);
     return FlushLocked(false);
 }
 
@@ -310,7 +311,7 @@ int EPC_DOSFileStorageDevice::FlushLocked(bool force) {
 void EPC_DOSFileStorageDevice::OnFlushTimer() {
     int st;
     {
-        SemaphoreLock lock(board_);
+        framework::SemaphoreLock lock(board_);
         st = FlushLocked(false);
     }
     if (st != kOk) {
@@ -326,3 +327,5 @@ void EPC_DOSFileStorageDevice::RestartFlushTimer() {
 void EPC_DOSFileStorageDevice::UpdatesEnded() {
     if (Dirty()) RestartFlushTimer();
 }
+
+} // namespace storage

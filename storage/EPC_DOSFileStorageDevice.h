@@ -10,12 +10,18 @@
 #include <string>
 #include <vector>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace framework {
 class AMXTimer;
+} // namespace framework
 
 namespace platform {
 class HostStore;
 }
+
+namespace storage {
 
 class EPC_DOSFileStorageDevice : public StorageDevice {
 public:
@@ -33,10 +39,10 @@ public:
     static constexpr uint64_t kMaxHostFileBytes = 64u * 1024u * 1024u;
 
     // `boardSemaphore` serialises every host file access of all volumes.
-    EPC_DOSFileStorageDevice(const EString& name, uint16_t id, int minEntries,
-                             const EString& hostFile, uint32_t sizeBytes,
-                             AMXSemaphore& boardSemaphore, int deviceFlags, uint16_t volumeOptions,
-                             uint32_t flushDelayMs, int blockSize,
+    EPC_DOSFileStorageDevice(const framework::EString& name, uint16_t id, int minEntries,
+                             const framework::EString& hostFile, uint32_t sizeBytes,
+                             framework::AMXSemaphore& boardSemaphore, int deviceFlags,
+                             uint16_t volumeOptions, uint32_t flushDelayMs, int blockSize,
                              platform::HostStore* store = nullptr);
     ~EPC_DOSFileStorageDevice() override;
 
@@ -79,13 +85,13 @@ private:
 
     std::string path_;
     uint32_t sizeBytes_;
-    AMXSemaphore& board_;
+    framework::AMXSemaphore& board_;
     int flags_;
     uint16_t requestedOptions_;
     uint32_t flushDelayMs_;
     int newBlockSize_;
     platform::HostStore& store_;
-    std::unique_ptr<AMXTimer> timer_;
+    std::unique_ptr<framework::AMXTimer> timer_;
 
     std::vector<uint8_t> image_;
     uint64_t imageOffset_ = 0;
@@ -97,3 +103,5 @@ private:
     bool hostReadOnly_ = false;
     bool damagedKept_ = false;
 };
+
+} // namespace storage

@@ -43,7 +43,7 @@ int SaveFactoryConfiguration(FileSystem& fs) {
     return config ? config->SaveFactoryCopy() : kNoDevice;
 }
 
-bool FactorySaveDate(FileSystem& fs, DateTime& date) {
+bool FactorySaveDate(FileSystem& fs, framework::DateTime& date) {
     File marker(fs, kFactoryMarkerPath);
     if (marker.Open(File::kRead) != kOk) return false;
     const uint32_t stamp = marker.TimeStamp();

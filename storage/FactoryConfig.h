@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class DateTime;
-class FileSystem;
-
+} // namespace framework
 namespace storage {
+
+class FileSystem;
 
 // "CONFIG/N480 FctCfg-1": its time stamp is the moment of the last save.
 extern const char kFactoryMarkerPath[];
@@ -18,7 +20,7 @@ extern const char kFactoryMarkerPath[];
 // its factory copy under the file system's lock. Returns the status.
 int SaveFactoryConfiguration(FileSystem& fs);
 // The time stamp of the marker record; false when there is none.
-bool FactorySaveDate(FileSystem& fs, DateTime& date);
+bool FactorySaveDate(FileSystem& fs, framework::DateTime& date);
 
 enum class MemoryReset { Data, Config, DataAndConfig, EraseDataAndConfig };
 

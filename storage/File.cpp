@@ -9,25 +9,27 @@
 #include <algorithm>
 #include <cstring>
 
+namespace storage {
+
 using namespace storage;
 using namespace volume;
 
 namespace {
 
-EString DeviceOf(const EString& path) {
+framework::EString DeviceOf(const framework::EString& path) {
     const int slash = path.FindFirst('/');
     return slash < 0 ? path : path.Left(slash);
 }
 
-EString NameOf(const EString& path) {
+framework::EString NameOf(const framework::EString& path) {
     const int slash = path.FindFirst('/');
-    return slash < 0 ? EString() : path.Mid(slash + 1);
+    return slash < 0 ? framework::EString() : path.Mid(slash + 1);
 }
 
 } // namespace
 
-File::File(FileSystem& fs, const EString& path)
-    : NamedObject(NameOf(path), 0), fs_(fs), deviceName_(DeviceOf(path)) {
+File::File(FileSystem& fs, const framework::EString& path)
+    : framework::NamedObject(NameOf(path), 0), fs_(fs), deviceName_(DeviceOf(path)) {
     SetClassId(kClassId);
     FileSystemLock lock(fs_);
     device_ = fs_.FindDevice(deviceName_);
@@ -127,11 +129,11 @@ int File::OpenForWrite(int mode, int attributes) {
 // Replaces the file. An existing file keeps its entry and blocks until
 // Close commits the new content, so a failed write loses nothing.
 int File::OpenCreate(int attributes) {
-    const EString& name = PrimaryName();
+    const framework::EString& name = PrimaryName();
     DirEntry fresh;
     fresh.SetName(name.c_str(), name.Length());
     fresh.attributes = static_cast<uint16_t>((attributes & 0x46) | kInUse);
-    fresh.timeStamp = DateTime::Now().Seconds();
+    fresh.timeStamp = framework::DateTime::Now().Seconds();
     fresh.checksum = (fresh.attributes & kChecksummed) ? 0xFFFF : 0;
     if (index_ >= 0) {
         LoadChain();
@@ -185,7 +187,7 @@ int File::LoadChain() {
 int File::DataChecksum(uint16_t& checksum) {
     const uint32_t b = static_cast<uint32_t>(device_->BlockSize());
     std::vector<uint8_t> block(b);
-    Crc16 crc;
+    framework::Crc16 crc;
     uint32_t left = size_;
     for (size_t i = 0; i < chain_.size() && left > 0; ++i) {
         const uint32_t n = std::min(left, b);
@@ -396,7 +398,7 @@ int File::Commit() {
     if (st == kOk && ((state_ & kDataChanged) || truncating_)) {
         if (entry_.attributes & kChecksummed) st = DataChecksum(entry_.checksum);
         if ((state_ & kDataChanged) && (state_ & kStampOnClose))
-            entry_.timeStamp = DateTime::Now().Seconds();
+            entry_.timeStamp = framework::DateTime::Now().Seconds();
         state_ |= kEntryChanged;
     }
     if (st == kOk && (state_ & kEntryChanged)) {
@@ -479,7 +481,7 @@ void File::WriteBool(bool v) {
     WriteU16(v ? 1 : 0);
 }
 
-void File::WriteString(const EString& s) {
+void File::WriteString(const framework::EString& s) {
     const int n = std::min(s.Length(), 0xFFFF);
     if (n > 254) {
         WriteU8(255);
@@ -512,11 +514,13 @@ bool File::ReadBool() {
     return ReadU16() != 0;
 }
 
-void File::ReadString(EString& s) {
+void File::ReadString(framework::EString& s) {
     uint32_t n = ReadU8();
     if (n == 255) n = ReadU16();
     n = std::min(n, size_ - std::min(position_, size_));
     std::vector<char> text(n);
     const int got = n ? Read(text.data(), static_cast<int>(n)) : 0;
-    s = EString(std::string_view(text.data(), static_cast<size_t>(got)));
+    s = framework::EString(std::string_view(text.data(), static_cast<size_t>(got)));
 }
+
+} // namespace storage

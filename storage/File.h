@@ -13,10 +13,12 @@
 #include <map>
 #include <vector>
 
+namespace storage {
+
 class FileSystem;
 class StorageDevice;
 
-class File : public NamedObject {
+class File : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 30136;
 
@@ -41,7 +43,7 @@ public:
     static constexpr int kFromCurrent = 1;
     static constexpr int kFromEnd = 2;
 
-    File(FileSystem& fs, const EString& path);
+    File(FileSystem& fs, const framework::EString& path);
     ~File() override;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -63,18 +65,18 @@ public:
     uint32_t Position() const { return position_; }
     uint32_t TimeStamp() const { return entry_.timeStamp; }
     uint16_t Attributes() const { return entry_.attributes; }
-    const EString& DeviceName() const { return deviceName_; }
+    const framework::EString& DeviceName() const { return deviceName_; }
 
     void WriteU8(uint8_t v);
     void WriteU16(uint16_t v);
     void WriteU32(uint32_t v);
     void WriteBool(bool v); // u16 0 or 1
-    void WriteString(const EString& s);
+    void WriteString(const framework::EString& s);
     uint8_t ReadU8();
     uint16_t ReadU16();
     uint32_t ReadU32();
     bool ReadBool();
-    void ReadString(EString& s);
+    void ReadString(framework::EString& s);
 
 private:
     int Fail(int status);
@@ -95,7 +97,7 @@ private:
 
     FileSystem& fs_;
     StorageDevice* device_ = nullptr;
-    EString deviceName_;
+    framework::EString deviceName_;
     int state_ = 0;
     int status_ = 0;
     bool open_ = false;
@@ -118,3 +120,5 @@ private:
     uint16_t originalTailLink_ = 0;
     std::map<uint32_t, std::vector<uint8_t>> undo_; // original content of overwritten blocks
 };
+
+} // namespace storage

@@ -2,7 +2,9 @@
 
 #include "storage/StorageDevice.h"
 
-FileSystem::FileSystem() : semaphore_("fssm", AMXSemaphore::kResource) {
+namespace storage {
+
+FileSystem::FileSystem() : semaphore_("fssm", framework::AMXSemaphore::kResource) {
     SetClassId(kClassId);
 }
 
@@ -21,9 +23,9 @@ void FileSystem::RemoveDevice(StorageDevice* device) {
     devices_.RemoveItem(device);
 }
 
-StorageDevice* FileSystem::FindDevice(const EString& name) {
+StorageDevice* FileSystem::FindDevice(const framework::EString& name) {
     FileSystemLock lock(*this);
-    for (DoubleListNode* n = devices_.FirstNode(); n; n = n->next) {
+    for (framework::DoubleListNode* n = devices_.FirstNode(); n; n = n->next) {
         auto* device = static_cast<StorageDevice*>(n->item);
         if (device->PrimaryName() == name) return device; // device names compare caselessly
     }
@@ -38,9 +40,11 @@ int FileSystem::DeviceCount() {
 int FileSystem::FlushAll() {
     FileSystemLock lock(*this);
     int first = 0;
-    for (DoubleListNode* n = devices_.FirstNode(); n; n = n->next) {
+    for (framework::DoubleListNode* n = devices_.FirstNode(); n; n = n->next) {
         const int st = static_cast<StorageDevice*>(n->item)->FlushDevice();
         if (first == 0) first = st;
     }
     return first;
 }
+
+} // namespace storage

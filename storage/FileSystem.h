@@ -6,9 +6,11 @@
 #include "framework/DoubleList.h"
 #include "framework/RootObject.h"
 
+namespace storage {
+
 class StorageDevice;
 
-class FileSystem : public RootObject {
+class FileSystem : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 6040;
 
@@ -19,7 +21,7 @@ public:
     void AddDevice(StorageDevice* device);
     void RemoveDevice(StorageDevice* device);
     // Case-insensitive; null when no such device is held.
-    StorageDevice* FindDevice(const EString& name);
+    StorageDevice* FindDevice(const framework::EString& name);
     int DeviceCount();
     // Under "fssm": makes every device's changes durable on the host.
     // Returns the first failure or 0.
@@ -27,11 +29,11 @@ public:
 
     void Lock() { semaphore_.Acquire(); }
     void Unlock() { semaphore_.Release(); }
-    AMXSemaphore& Semaphore() { return semaphore_; }
+    framework::AMXSemaphore& Semaphore() { return semaphore_; }
 
 private:
-    AMXSemaphore semaphore_;
-    DoubleList devices_;
+    framework::AMXSemaphore semaphore_;
+    framework::DoubleList devices_;
 };
 
 // Holds "fssm" for a scope.
@@ -45,3 +47,5 @@ public:
 private:
     FileSystem& fs_;
 };
+
+} // namespace storage

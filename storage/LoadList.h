@@ -4,8 +4,15 @@
 
 #include "framework/EString.h"
 
+namespace storage {
+
 class FileSystem;
+
+} // namespace storage
+
+namespace framework {
 class NamedObjectList;
+} // namespace framework
 
 namespace storage {
 
@@ -13,6 +20,7 @@ namespace storage {
 // checksum fails, loads the list with member creation (archive mode 2)
 // and builds the indexes of `indexFlags` (1 name, 2 ID). Returns whether
 // the list was loaded; a failed file leaves the list untouched.
-bool LoadList(NamedObjectList& list, FileSystem& fs, const EString& path, int indexFlags);
+bool LoadList(framework::NamedObjectList& list, FileSystem& fs, const framework::EString& path,
+              int indexFlags);
 
 } // namespace storage

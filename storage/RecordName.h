@@ -15,12 +15,12 @@ inline uint16_t RecordKey(uint16_t checksums, uint16_t version) {
 }
 
 // "CONFIG/N480 Vars-2" from ("CONFIG", "Vars", 2).
-EString VersionedRecordName(const char* volume, const char* record, int version);
+framework::EString VersionedRecordName(const char* volume, const char* record, int version);
 // "CONFIG/N480 SRC-1a2b" from ("CONFIG", "SRC", checksums, version).
-EString KeyedRecordName(const char* volume, const char* record, uint16_t checksums,
-                        uint16_t version);
+framework::EString KeyedRecordName(const char* volume, const char* record, uint16_t checksums,
+                                   uint16_t version);
 // True when `name` (a file name without the volume) ends in '-' and four
 // lower-case hexadecimal digits.
-bool HasKeySuffix(const EString& name);
+bool HasKeySuffix(const framework::EString& name);
 
 } // namespace storage

@@ -1,6 +1,8 @@
 #include "storage/SerialArchive.h"
 
-SerialArchive::SerialArchive(FileSystem& fs, const EString& path) : File(fs, path) {
+namespace storage {
+
+SerialArchive::SerialArchive(FileSystem& fs, const framework::EString& path) : File(fs, path) {
     File::SetClassId(kClassId);
 }
 
@@ -27,3 +29,5 @@ bool SerialArchive::SeekRelative(int delta) {
     if (!ok) error_ = true;
     return ok;
 }
+
+} // namespace storage

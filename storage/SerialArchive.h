@@ -5,11 +5,13 @@
 #include "framework/Archive.h"
 #include "storage/File.h"
 
-class SerialArchive : public File, public Archive {
+namespace storage {
+
+class SerialArchive : public File, public framework::Archive {
 public:
     static constexpr uint16_t kClassId = 25945;
 
-    SerialArchive(FileSystem& fs, const EString& path);
+    SerialArchive(FileSystem& fs, const framework::EString& path);
 
     // As File::Open; also clears the error state of the archive.
     int Open(int mode, int attributes = 0);
@@ -20,17 +22,19 @@ public:
     // A short transfer or failed seek since the last open, or no open file.
     bool HasError() const override { return error_ || !IsOpen(); }
 
-    using Archive::ReadBool;
-    using Archive::ReadString;
-    using Archive::ReadU16;
-    using Archive::ReadU32;
-    using Archive::ReadU8;
-    using Archive::WriteBool;
-    using Archive::WriteString;
-    using Archive::WriteU16;
-    using Archive::WriteU32;
-    using Archive::WriteU8;
+    using framework::Archive::ReadBool;
+    using framework::Archive::ReadString;
+    using framework::Archive::ReadU16;
+    using framework::Archive::ReadU32;
+    using framework::Archive::ReadU8;
+    using framework::Archive::WriteBool;
+    using framework::Archive::WriteString;
+    using framework::Archive::WriteU16;
+    using framework::Archive::WriteU32;
+    using framework::Archive::WriteU8;
 
 private:
     bool error_ = false;
 };
+
+} // namespace storage

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace storage {
+
 using namespace volume;
 using namespace storage;
 
@@ -19,9 +21,9 @@ private:
     StorageDevice& device_;
 };
 
-StorageDevice::StorageDevice(const EString& name, uint16_t id, int minEntries,
+StorageDevice::StorageDevice(const framework::EString& name, uint16_t id, int minEntries,
                              uint16_t volumeOptions)
-    : NamedObject(name, id), minEntries_(minEntries), requestedOptions_(volumeOptions),
+    : framework::NamedObject(name, id), minEntries_(minEntries), requestedOptions_(volumeOptions),
       options_(volumeOptions) {
     SetClassId(kClassId);
 }
@@ -234,12 +236,13 @@ int StorageDevice::WriteEntry(int index, const DirEntry& entry) {
     return st;
 }
 
-int StorageDevice::FindEntry(int from, const EString& pattern) {
+int StorageDevice::FindEntry(int from, const framework::EString& pattern) {
     for (int i = std::max(from, 0); i < EntryCount(); ++i) {
         if (!(table_[i] & kInUse)) continue;
         DirEntry e;
         if (ReadEntry(i, e) != kOk) continue;
-        if (pattern.Matches(EString(std::string_view(e.name, static_cast<size_t>(e.NameLength())))))
+        if (pattern.Matches(
+                framework::EString(std::string_view(e.name, static_cast<size_t>(e.NameLength())))))
             return i;
     }
     return -1;
@@ -396,3 +399,5 @@ int StorageDevice::WriteData(uint16_t block, int offset, const void* buffer, int
         return kFormatError;
     return WriteBlock(buffer, block, offset, length);
 }
+
+} // namespace storage

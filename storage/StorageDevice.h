@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-class StorageDevice : public NamedObject {
+namespace storage {
+
+class StorageDevice : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 39154;
 
-    StorageDevice(const EString& name, uint16_t id, int minEntries, uint16_t volumeOptions);
+    StorageDevice(const framework::EString& name, uint16_t id, int minEntries,
+                  uint16_t volumeOptions);
     ~StorageDevice() override;
 
     // Slots 8 to 11: the device's own transfers. Blocks are device blocks
@@ -55,7 +58,7 @@ public:
     int ReadEntry(int index, volume::DirEntry& entry);
     int WriteEntry(int index, const volume::DirEntry& entry);
     // Next in-use entry from `from` whose name the pattern matches, or -1.
-    int FindEntry(int from, const EString& pattern);
+    int FindEntry(int from, const framework::EString& pattern);
     int FindUnusedEntry() const;
     uint16_t TableAttributes(int index) const;
     void SetOpenMark(int index, bool open);
@@ -120,3 +123,5 @@ private:
     bool readOnlyDevice_ = false;
     std::atomic<int> updates_{0};
 };
+
+} // namespace storage

@@ -25,21 +25,22 @@ struct StorageModule {
 
 namespace {
 
-constinit ModuleSlot<StorageModule> gSlot;
+constinit framework::ModuleSlot<StorageModule> gSlot;
 
 struct DeviceParams {
     const char* name;
     uint16_t id;
     int minEntries;
-    EString file;
+    framework::EString file;
     uint32_t size;
     int flags;
     uint16_t options;
     int blockSize;
 };
 
-std::unique_ptr<StorageDevice> MountDevice(const DeviceParams& params, AMXSemaphore& board,
-                                           FileSystem& fs, bool& initialised) {
+std::unique_ptr<StorageDevice> MountDevice(const DeviceParams& params,
+                                           framework::AMXSemaphore& board, FileSystem& fs,
+                                           bool& initialised) {
     auto device = std::make_unique<EPC_DOSFileStorageDevice>(
         params.name, params.id, params.minEntries, params.file, params.size, board, params.flags,
         params.options, kFlushDelayMs, params.blockSize);
@@ -74,12 +75,12 @@ uint32_t DataDeviceSize(uint32_t dataSizeOption) {
     return size;
 }
 
-ModuleSlot<StorageModule>& StorageSlot() {
+framework::ModuleSlot<StorageModule>& StorageSlot() {
     return gSlot;
 }
 
-int InitStorage(ModuleOwner<StorageModule>& owner, const StorageOptions& options,
-                AMXSemaphore& boardSemaphore) {
+int InitStorage(framework::ModuleOwner<StorageModule>& owner, const StorageOptions& options,
+                framework::AMXSemaphore& boardSemaphore) {
     ShutdownStorage(owner); // a second start in the same process begins afresh
     auto made = std::make_unique<StorageModule>();
     StorageModule& m = *made;
@@ -136,7 +137,7 @@ void RemoveResourceDevice() {
     m.resource.reset();
 }
 
-void ShutdownStorage(ModuleOwner<StorageModule>& owner) {
+void ShutdownStorage(framework::ModuleOwner<StorageModule>& owner) {
     StorageModule* m = owner.Get();
     if (!m) return;
     gSlot.ClearIf(m); // no new reader finds the devices while they go

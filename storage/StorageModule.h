@@ -8,16 +8,18 @@
 
 #include <cstdint>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace storage {
+
 class FileSystem;
 class StorageDevice;
 
-namespace storage {
-
 struct StorageOptions {
-    EString configFileName = "config.bin";
-    EString resourceFileName; // the program file by default
-    uint32_t dataSize = 0;    // the start-up option; see DataDeviceSize
+    framework::EString configFileName = "config.bin";
+    framework::EString resourceFileName; // the program file by default
+    uint32_t dataSize = 0;               // the start-up option; see DataDeviceSize
 };
 
 // Device parameters of the boot.
@@ -32,14 +34,14 @@ uint32_t DataDeviceSize(uint32_t dataSizeOption);
 
 // The file system, its devices and what the start found.
 struct StorageModule;
-ModuleSlot<StorageModule>& StorageSlot();
+framework::ModuleSlot<StorageModule>& StorageSlot();
 
 // Creates the file system and each device, mounts it and adds it when the
 // mount succeeds; a device that does not mount is deleted and left out.
 // `owner` keeps them (what it held before goes first). Returns the number
 // of devices mounted.
-int InitStorage(ModuleOwner<StorageModule>& owner, const StorageOptions& options,
-                AMXSemaphore& boardSemaphore);
+int InitStorage(framework::ModuleOwner<StorageModule>& owner, const StorageOptions& options,
+                framework::AMXSemaphore& boardSemaphore);
 
 // Null before InitStorage and after ShutdownStorage.
 FileSystem* FileSystemInstance();
@@ -55,6 +57,6 @@ bool ConfigInitialised();
 void RemoveResourceDevice();
 // Deletes every device (each flushes its host file), then the file system
 // and the rest of the owner's module.
-void ShutdownStorage(ModuleOwner<StorageModule>& owner);
+void ShutdownStorage(framework::ModuleOwner<StorageModule>& owner);
 
 } // namespace storage

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace storage {
+
 namespace volume {
 
 uint16_t GetU16(const uint8_t* p) {
@@ -44,11 +46,11 @@ void EncodeDeviceHeader(const DeviceHeader& header, uint8_t out[kHeaderBytes]) {
     PutU16(out + 2, header.blockSize);
     PutU16(out + 4, header.blockCount);
     PutU16(out + 6, header.deviceId);
-    PutU16(out + 14, Crc16::Of(out, 14));
+    PutU16(out + 14, framework::Crc16::Of(out, 14));
 }
 
 bool DecodeDeviceHeader(const uint8_t in[kHeaderBytes], DeviceHeader& header) {
-    if (GetU16(in) != kDeviceMagic || GetU16(in + 14) != Crc16::Of(in, 14)) return false;
+    if (GetU16(in) != kDeviceMagic || GetU16(in + 14) != framework::Crc16::Of(in, 14)) return false;
     header.blockSize = GetU16(in + 2);
     header.blockCount = GetU16(in + 4);
     header.deviceId = GetU16(in + 6);
@@ -116,7 +118,7 @@ int SystemBlocksForMount(int entries, int blockSize, int blocksPerCopy) {
 }
 
 uint16_t SystemAreaChecksum(const uint8_t* area, size_t length) {
-    Crc16 crc;
+    framework::Crc16 crc;
     const size_t fieldEnd = kChecksumOffset + 2;
     for (size_t i = kFsHeaderOffset; i < length && i < kChecksumOffset; ++i)
         crc.Update(area[i]);
@@ -127,3 +129,5 @@ uint16_t SystemAreaChecksum(const uint8_t* area, size_t length) {
 }
 
 } // namespace volume
+
+} // namespace storage

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace storage {
+
 namespace volume {
 
 constexpr uint16_t kDeviceMagic = 0xEB84;
@@ -99,3 +101,5 @@ inline int EntryOffset(int index) {
 uint16_t SystemAreaChecksum(const uint8_t* area, size_t length);
 
 } // namespace volume
+
+} // namespace storage

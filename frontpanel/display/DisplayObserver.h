@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace frontpanel {
+
 struct ScreenSnapshot {
     // One byte per cell, row after row, hidden columns included.
     std::string characters;
@@ -30,3 +32,5 @@ public:
 protected:
     ~ObservedScreen() = default;
 };
+
+} // namespace frontpanel

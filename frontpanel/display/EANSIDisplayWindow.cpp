@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace frontpanel {
+
 namespace {
 
 constexpr int kBellDelayMs = 250;
@@ -71,12 +73,12 @@ void EANSIDisplayWindow::Bell() {
     platform::PlayTone(kBellFrequencyHz, kBellDurationMs, kBellDelayMs);
 }
 
-EString EANSIDisplayWindow::ScreenText(uint32_t flags) const {
+framework::EString EANSIDisplayWindow::ScreenText(uint32_t flags) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return ScreenTextLocked(flags);
 }
 
-EString EANSIDisplayWindow::VisibleText() const {
+framework::EString EANSIDisplayWindow::VisibleText() const {
     return ScreenText(kCharacters);
 }
 
@@ -138,7 +140,7 @@ bool EANSIDisplayWindow::Interpret(const char* data, int length) {
     return changed;
 }
 
-EString EANSIDisplayWindow::ScreenTextLocked(uint32_t flags) const {
+framework::EString EANSIDisplayWindow::ScreenTextLocked(uint32_t flags) const {
     int first = 0;
     int end = visible_;
     if ((flags & kAllColumns) == kAllColumns) {
@@ -162,7 +164,7 @@ EString EANSIDisplayWindow::ScreenTextLocked(uint32_t flags) const {
                 text += static_cast<char>(CellCode(cells[c]));
         }
     }
-    return EString(std::string_view(text));
+    return framework::EString(std::string_view(text));
 }
 
 bool EANSIDisplayWindow::Apply(const DisplayItem& item) {
@@ -277,3 +279,5 @@ ScreenSnapshot EANSIDisplayWindow::SnapshotLocked() const {
     }
     return snapshot;
 }
+
+} // namespace frontpanel

@@ -12,7 +12,11 @@
 #include <mutex>
 #include <vector>
 
-class EANSIDisplayWindow : public RootObject, public TextOutput, public ObservedScreen {
+namespace frontpanel {
+
+class EANSIDisplayWindow : public framework::RootObject,
+                           public framework::TextOutput,
+                           public ObservedScreen {
 public:
     static constexpr uint16_t kClassId = 11145;
 
@@ -56,8 +60,8 @@ public:
     virtual void ScreenModeHook(int /*mode*/) {}
     // Counts the bell and asks the host for its tone; never blocks.
     virtual void Bell();
-    virtual EString ScreenText(uint32_t flags) const;
-    virtual EString VisibleText() const;
+    virtual framework::EString ScreenText(uint32_t flags) const;
+    virtual framework::EString VisibleText() const;
     // Interprets the bytes; a sequence cut off at the end waits for the
     // next write. Returns the count taken (all of them).
     int Write(const char* data, int length) override;
@@ -84,7 +88,7 @@ protected:
     // The body of Write, for callers holding CellLock; true when a cell
     // changed (Refresh has then run).
     bool Interpret(const char* data, int length);
-    EString ScreenTextLocked(uint32_t flags) const;
+    framework::EString ScreenTextLocked(uint32_t flags) const;
     void CountBell() { bells_.fetch_add(1); }
     std::mutex& CellLock() const { return mutex_; }
     uint32_t* RowCells(int row) { return &cells_[static_cast<size_t>(row * stride_)]; }
@@ -114,3 +118,5 @@ private:
     std::atomic<uint64_t> bells_{0};
     std::atomic<uint64_t> refreshes_{0};
 };
+
+} // namespace frontpanel

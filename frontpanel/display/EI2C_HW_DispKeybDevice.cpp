@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-EI2C_HW_DispKeybDevice::EI2C_HW_DispKeybDevice(I2C_Interface* bus, uint8_t address,
-                                               EPC_Device* board)
-    : bus_(bus), address_(address), expander_(bus, address, 1, I2C_DigIoDevice::Initial::Ones),
+namespace frontpanel {
+
+EI2C_HW_DispKeybDevice::EI2C_HW_DispKeybDevice(io::I2C_Interface* bus, uint8_t address,
+                                               io::EPC_Device* board)
+    : bus_(bus), address_(address), expander_(bus, address, 1, io::I2C_DigIoDevice::Initial::Ones),
       board_(board) {
     SetClassId(kClassId);
 }
@@ -23,18 +25,18 @@ bool EI2C_HW_DispKeybDevice::WriteSpan(int row, int column, const char* text, in
     packet.push_back(static_cast<uint8_t>(row));
     packet.push_back(static_cast<uint8_t>(column));
     packet.insert(packet.end(), text, text + count);
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (!bus_) return false;
     bus_->LockBus();
     lastError_ = bus_->Write(address_, packet.data(), static_cast<int>(packet.size()));
     bus_->UnlockBus();
-    return lastError_ == i2cerr::kOk;
+    return lastError_ == io::i2cerr::kOk;
 }
 
-int EI2C_HW_DispKeybDevice::IntensityPercent(const EString& choice) {
-    if (choice == EString("DIM")) return 25;
-    if (choice == EString("LOW")) return 50;
-    if (choice == EString("MED")) return 75;
+int EI2C_HW_DispKeybDevice::IntensityPercent(const framework::EString& choice) {
+    if (choice == framework::EString("DIM")) return 25;
+    if (choice == framework::EString("LOW")) return 50;
+    if (choice == framework::EString("MED")) return 75;
     return 100;
 }
 
@@ -43,36 +45,36 @@ bool EI2C_HW_DispKeybDevice::SetIntensity(int percent) {
     const int level = std::clamp((percent + 12) / 25 * 25, 25, 100);
     intensity_ = level;
     const uint8_t packet[] = {kControlRow, static_cast<uint8_t>(level)};
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (!bus_) return false;
     bus_->LockBus();
     lastError_ = bus_->Write(address_, packet, static_cast<int>(sizeof packet));
     bus_->UnlockBus();
-    return lastError_ == i2cerr::kOk;
+    return lastError_ == io::i2cerr::kOk;
 }
 
 bool EI2C_HW_DispKeybDevice::SoundBell() {
-    SemaphoreLock hold(lock_);
-    expander_.SetOutputBit(kBellBit, false, I2C_DigIoDevice::WriteNow::Yes);
+    framework::SemaphoreLock hold(lock_);
+    expander_.SetOutputBit(kBellBit, false, io::I2C_DigIoDevice::WriteNow::Yes);
     lastError_ = expander_.ErrorCode();
-    const bool ok = lastError_ == i2cerr::kOk;
-    expander_.SetOutputBit(kBellBit, true, I2C_DigIoDevice::WriteNow::Yes);
+    const bool ok = lastError_ == io::i2cerr::kOk;
+    expander_.SetOutputBit(kBellBit, true, io::I2C_DigIoDevice::WriteNow::Yes);
     return ok;
 }
 
 void EI2C_HW_DispKeybDevice::StartKeypad(std::function<void(int key)> sink) {
     sink_ = std::move(sink);
-    poll_ = std::make_unique<AMXTimer>(
-        "IKPT", [this](AMXTimer&, void*) { PollKeys(); }, true, kPollMs, nullptr);
+    poll_ = std::make_unique<framework::AMXTimer>(
+        "IKPT", [this](framework::AMXTimer&, void*) { PollKeys(); }, true, kPollMs, nullptr);
     poll_->StartPeriod();
 }
 
 void EI2C_HW_DispKeybDevice::PollKeys() {
     int pressed = -1;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         lastError_ = expander_.ReadInputs();
-        if (lastError_ != i2cerr::kOk) return;
+        if (lastError_ != io::i2cerr::kOk) return;
         for (int k = 0; k < kKeys && pressed < 0; ++k)
             if (!expander_.GetInputBit(k, false)) pressed = k;
     }
@@ -80,3 +82,5 @@ void EI2C_HW_DispKeybDevice::PollKeys() {
     down_ = pressed;
     if (fresh && sink_) sink_(pressed);
 }
+
+} // namespace frontpanel

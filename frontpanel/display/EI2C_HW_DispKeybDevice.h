@@ -14,18 +14,26 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
 class AMXTimer;
+} // namespace framework
+namespace io {
 class EPC_Device;
+} // namespace io
+namespace io {
 class I2C_Interface;
+} // namespace io
 
-class EI2C_HW_DispKeybDevice : public RootObject, public I2CDisplayBus {
+namespace frontpanel {
+
+class EI2C_HW_DispKeybDevice : public framework::RootObject, public I2CDisplayBus {
 public:
     static constexpr uint16_t kClassId = 11867;
     static constexpr int kKeys = 8;
     static constexpr int kBellBit = 8;
     static constexpr int kPollMs = 100;
 
-    EI2C_HW_DispKeybDevice(I2C_Interface* bus, uint8_t address, EPC_Device* board);
+    EI2C_HW_DispKeybDevice(io::I2C_Interface* bus, uint8_t address, io::EPC_Device* board);
     ~EI2C_HW_DispKeybDevice() override;
 
     // Row, first column and the characters, in one transfer.
@@ -39,7 +47,7 @@ public:
     int Intensity() const { return intensity_.load(); }
     // The percent a DISP_INTENSITY choice stands for: DIM 25, LOW 50, MED 75,
     // anything else 100.
-    static int IntensityPercent(const EString& choice);
+    static int IntensityPercent(const framework::EString& choice);
 
     // Starts polling the keypad (after the kernel runs).
     void StartKeypad(std::function<void(int key)> sink);
@@ -49,15 +57,15 @@ public:
     int LastError() const { return lastError_.load(); }
 
 private:
-    mutable AMXSemaphore lock_{"IDWS", AMXSemaphore::kResource};
-    I2C_Interface* bus_;
+    mutable framework::AMXSemaphore lock_{"IDWS", framework::AMXSemaphore::kResource};
+    io::I2C_Interface* bus_;
     uint8_t address_;
-    PCF8574_Device expander_;
+    io::PCF8574_Device expander_;
     std::atomic<int> lastError_{0};
     std::atomic<int> intensity_{100};
-    [[maybe_unused]] EPC_Device* board_; // the board the display belongs to
+    [[maybe_unused]] io::EPC_Device* board_; // the board the display belongs to
     std::function<void(int key)> sink_;
-    std::unique_ptr<AMXTimer> poll_;
+    std::unique_ptr<framework::AMXTimer> poll_;
     int down_ = -1; // the key held at the last poll
 };
 
@@ -78,3 +86,5 @@ public:
 private:
     std::atomic<I2CDisplayBus*> bus_{nullptr};
 };
+
+} // namespace frontpanel

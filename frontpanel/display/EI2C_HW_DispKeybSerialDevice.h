@@ -6,12 +6,14 @@
 #include "framework/TextOutput.h"
 #include "io/serial/SerialDevice.h"
 
-class EI2C_HW_DispKeybSerialDevice : public SerialDevice {
+namespace frontpanel {
+
+class EI2C_HW_DispKeybSerialDevice : public io::SerialDevice {
 public:
     static constexpr uint16_t kClassId = 0xC45E;
 
-    explicit EI2C_HW_DispKeybSerialDevice(TextOutput* window)
-        : SerialDevice("I2C_DispKeyb", 6356), window_(window) {
+    explicit EI2C_HW_DispKeybSerialDevice(framework::TextOutput* window)
+        : io::SerialDevice("I2C_DispKeyb", 6356), window_(window) {
         SetClassId(kClassId);
     }
     int Read(char*, int, int) override { return 0; }
@@ -20,5 +22,7 @@ public:
     }
 
 private:
-    TextOutput* window_;
+    framework::TextOutput* window_;
 };
+
+} // namespace frontpanel

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace frontpanel {
+
 bool PrepareSpan(uint32_t* cells, int visibleColumns, uint32_t mask, bool blinkPhase,
                  DisplaySpan& span) {
     span = DisplaySpan{};
@@ -41,17 +43,17 @@ EI2C_HW_DisplayWindow::~EI2C_HW_DisplayWindow() {
 
 bool EI2C_HW_DisplayWindow::Start() {
     if (task_) return true;
-    task_ = std::make_unique<AMXTask>(
-        [](AMXTask&, const TaskMessage& message) {
+    task_ = std::make_unique<framework::AMXTask>(
+        [](framework::AMXTask&, const framework::TaskMessage& message) {
             UpdateMessage update{};
             if (message.Read(update) && update.window != nullptr)
                 update.window->RunUpdate(update.kind == 1);
         },
         "I2CDisplayUpdate", 25, 500);
-    blinkTimer_ = std::make_unique<AMXTimer>(
-        "IDBT", [this](AMXTimer&, void*) { Post(1); }, true, kBlinkPeriodMs, nullptr);
-    updateTimer_ = std::make_unique<AMXTimer>(
-        "IDMT", [this](AMXTimer&, void*) { Post(0); }, false, kUpdateDelayMs, nullptr);
+    blinkTimer_ = std::make_unique<framework::AMXTimer>(
+        "IDBT", [this](framework::AMXTimer&, void*) { Post(1); }, true, kBlinkPeriodMs, nullptr);
+    updateTimer_ = std::make_unique<framework::AMXTimer>(
+        "IDMT", [this](framework::AMXTimer&, void*) { Post(0); }, false, kUpdateDelayMs, nullptr);
     if (task_->Start() != 0) return false;
     blinkTimer_->StartPeriod();
     return true;
@@ -67,18 +69,18 @@ void EI2C_HW_DisplayWindow::Bell() {
     ScheduleUpdate(0);
 }
 
-EString EI2C_HW_DisplayWindow::ScreenText(uint32_t flags) const {
-    SemaphoreLock hold(lock_);
+framework::EString EI2C_HW_DisplayWindow::ScreenText(uint32_t flags) const {
+    framework::SemaphoreLock hold(lock_);
     return EANSIDisplayWindow::ScreenText(flags);
 }
 
-EString EI2C_HW_DisplayWindow::VisibleText() const {
-    SemaphoreLock hold(lock_);
+framework::EString EI2C_HW_DisplayWindow::VisibleText() const {
+    framework::SemaphoreLock hold(lock_);
     return EANSIDisplayWindow::VisibleText();
 }
 
 int EI2C_HW_DisplayWindow::Write(const char* data, int length) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     bool changed = false;
     {
         std::lock_guard<std::mutex> cells(CellLock());
@@ -119,3 +121,5 @@ void EI2C_HW_DisplayWindow::SendRow(int row, uint32_t mask) {
     }
     if (found) bus_.WriteSpan(row, span.first, span.text, span.Length());
 }
+
+} // namespace frontpanel

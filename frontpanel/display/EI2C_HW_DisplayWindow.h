@@ -7,8 +7,14 @@
 
 #include <memory>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace framework {
 class AMXTimer;
+} // namespace framework
+
+namespace frontpanel {
 
 // The I2C side of the display board. The bus module supplies the real one.
 class I2CDisplayBus {
@@ -57,8 +63,8 @@ public:
 
     void ScheduleUpdate(int reason) override;
     void Bell() override;
-    EString ScreenText(uint32_t flags) const override;
-    EString VisibleText() const override;
+    framework::EString ScreenText(uint32_t flags) const override;
+    framework::EString VisibleText() const override;
     int Write(const char* data, int length) override;
 
     // One pass of the update task: a blink tick (true) or a collected update.
@@ -75,10 +81,12 @@ private:
     void SendRow(int row, uint32_t mask);
 
     I2CDisplayBus& bus_;
-    mutable AMXSemaphore lock_{"IDWS", AMXSemaphore::kResource};
-    std::unique_ptr<AMXTask> task_;
-    std::unique_ptr<AMXTimer> blinkTimer_;
-    std::unique_ptr<AMXTimer> updateTimer_;
+    mutable framework::AMXSemaphore lock_{"IDWS", framework::AMXSemaphore::kResource};
+    std::unique_ptr<framework::AMXTask> task_;
+    std::unique_ptr<framework::AMXTimer> blinkTimer_;
+    std::unique_ptr<framework::AMXTimer> updateTimer_;
     bool blinkPhase_ = true;
     bool bellRequest_ = false;
 };
+
+} // namespace frontpanel

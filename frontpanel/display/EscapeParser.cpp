@@ -1,5 +1,7 @@
 #include "frontpanel/display/EscapeParser.h"
 
+namespace frontpanel {
+
 namespace {
 
 constexpr uint8_t kEsc = 27;
@@ -78,3 +80,5 @@ bool EscapeParser::Finish(uint8_t command, DisplayItem& out) {
     state_ = State::Ground;
     return true;
 }
+
+} // namespace frontpanel

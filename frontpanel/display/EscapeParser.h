@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace frontpanel {
+
 struct DisplayItem {
     static constexpr int kMaxParams = 10;
     enum class Kind { Character, Control, Sequence };
@@ -44,3 +46,5 @@ private:
     bool digits_ = false;    // the open parameter has a digit
     bool separator_ = false; // a ';' has been read
 };
+
+} // namespace frontpanel

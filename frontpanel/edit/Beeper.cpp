@@ -4,9 +4,11 @@
 #include "framework/AMXTimer.h"
 #include "framework/Kernel.h"
 
+namespace frontpanel {
+
 namespace edit {
 namespace {
-constinit ModuleSlot<Beeper> gSlot;
+constinit framework::ModuleSlot<Beeper> gSlot;
 std::atomic<uint64_t> gBeeps{0};
 } // namespace
 
@@ -18,15 +20,15 @@ Beeper::~Beeper() {
 
 void Beeper::CreateTask(std::function<void(bool on)> output) {
     out_.output = std::move(output);
-    phaseTimer_ = std::make_unique<AMXTimer>(
-        "bttm", [this](AMXTimer&, void*) { Post({Type::Phase}); }, false, 0, nullptr);
-    pauseTimer_ = std::make_unique<AMXTimer>(
-        "bdtm", [this](AMXTimer&, void*) { Post({Type::Resume}); }, false, 0, nullptr);
+    phaseTimer_ = std::make_unique<framework::AMXTimer>(
+        "bttm", [this](framework::AMXTimer&, void*) { Post({Type::Phase}); }, false, 0, nullptr);
+    pauseTimer_ = std::make_unique<framework::AMXTimer>(
+        "bdtm", [this](framework::AMXTimer&, void*) { Post({Type::Resume}); }, false, 0, nullptr);
     out_.startPhase = [this](int ms) { phaseTimer_->StartTimer(static_cast<uint32_t>(ms)); };
     out_.stopPhase = [this] { phaseTimer_->StopTimer(); };
     out_.startPause = [this](int ms) { pauseTimer_->StartTimer(static_cast<uint32_t>(ms)); };
-    task_ = std::make_unique<AMXTask>(
-        [this](AMXTask&, const TaskMessage& msg) {
+    task_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask&, const framework::TaskMessage& msg) {
             Message m;
             if (msg.Read(m)) Handle(m);
         },
@@ -150,13 +152,13 @@ void Beeper::Handle(const Message& m) {
         break;
     case Type::Beep:
         SetOutput(true);
-        kernel::Sleep(kBeepMs);
+        framework::kernel::Sleep(kBeepMs);
         SetOutput(onPhase_ && slots_[current_].active && enabled_);
         break;
     }
 }
 
-ModuleSlot<Beeper>& BeeperSlot() {
+framework::ModuleSlot<Beeper>& BeeperSlot() {
     return gSlot;
 }
 
@@ -174,3 +176,5 @@ uint64_t BeepCount() {
 }
 
 } // namespace edit
+
+} // namespace frontpanel

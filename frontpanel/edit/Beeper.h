@@ -9,9 +9,17 @@
 #include <functional>
 #include <memory>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace framework {
 class AMXTimer;
+} // namespace framework
+namespace framework {
 class TaskMessage;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace edit {
 
@@ -81,17 +89,19 @@ private:
     bool on_ = false;
     bool enabled_ = true;
     std::atomic<uint64_t> beeps_{0};
-    std::unique_ptr<AMXTask> task_;
-    std::unique_ptr<AMXTimer> phaseTimer_;
-    std::unique_ptr<AMXTimer> pauseTimer_;
+    std::unique_ptr<framework::AMXTask> task_;
+    std::unique_ptr<framework::AMXTimer> phaseTimer_;
+    std::unique_ptr<framework::AMXTimer> pauseTimer_;
 };
 
 // Where the beeper the boot created is installed (null before, and in
 // headless tests without one).
-ModuleSlot<Beeper>& BeeperSlot();
+framework::ModuleSlot<Beeper>& BeeperSlot();
 Beeper* TheBeeper();
 // One short beep (200 ms), counted even without a beeper.
 void Beep();
 uint64_t BeepCount();
 
 } // namespace edit
+
+} // namespace frontpanel

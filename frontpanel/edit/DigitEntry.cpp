@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace frontpanel {
+
 namespace edit {
 namespace {
 
 // Characters before the point of "%0.*f" (the whole text without one).
 int IntegerChars(float magnitude, int decimals) {
-    const EString s = FormatString("%0.*f", decimals, magnitude);
+    const framework::EString s = framework::FormatString("%0.*f", decimals, magnitude);
     const int point = s.FindChar(0, '.');
     return point < 0 ? s.Length() : point;
 }
@@ -43,7 +45,7 @@ DigitEntry::DigitEntry(float value, float low, float high, int decimals)
         break;
     }
     const int width = (sign ? 1 : 0) + (decimals_ < 1 ? i : i + decimals_ + 1);
-    text_ = FormatString("%*.*f", width, decimals_, std::fabs(v));
+    text_ = framework::FormatString("%*.*f", width, decimals_, std::fabs(v));
     for (int k = 0; k < text_.Length() && text_.CharAt(k) == ' '; ++k) {
         text_.Delete(k, 1);
         text_.InsertChars(k, '0', 1);
@@ -89,7 +91,9 @@ bool DigitEntry::Step(int key) {
 }
 
 float DigitEntry::Value() const {
-    return TextToFloat(text_.c_str());
+    return framework::TextToFloat(text_.c_str());
 }
 
 } // namespace edit
+
+} // namespace frontpanel

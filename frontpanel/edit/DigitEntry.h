@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace frontpanel {
+
 namespace edit {
 
 class DigitEntry {
@@ -17,10 +19,10 @@ public:
     // Decimals are clamped to 0 to 6, then reduced to fit the budget.
     DigitEntry(float value, float low, float high, int decimals);
 
-    const EString& Text() const { return text_; }
+    const framework::EString& Text() const { return text_; }
     int Decimals() const { return decimals_; }
     // The label of each key, left to right.
-    const std::vector<EString>& Keys() const { return labels_; }
+    const std::vector<framework::EString>& Keys() const { return labels_; }
     // Steps the digit of a key ("9" -> "0", "+" <-> "-"); false outside.
     bool Step(int key);
     float Value() const;
@@ -38,11 +40,13 @@ private:
     float low_;
     float high_;
     int decimals_;
-    EString text_;
-    std::vector<EString> labels_;
+    framework::EString text_;
+    std::vector<framework::EString> labels_;
     std::vector<int> positions_; // text position of the digit each key steps
     bool fromZero_ = false;
     bool changed_ = false;
 };
 
 } // namespace edit
+
+} // namespace frontpanel

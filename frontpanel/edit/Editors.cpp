@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace frontpanel {
+
 namespace edit {
 namespace {
 
@@ -35,24 +37,26 @@ bool Cancel(int key, bool changed) {
 
 } // namespace
 
-EString Text(uint16_t id) {
-    return LookupText(id, 0);
+framework::EString Text(uint16_t id) {
+    return framework::LookupText(id, 0);
 }
 
-EString LabelOf(const EString& line) {
+framework::EString LabelOf(const framework::EString& line) {
     const int colon = line.FindFirst(':');
     return colon < 0 ? line : line.Left(colon);
 }
 
-void showLine(KeyboardDriver& kb, const EString& line) {
-    if (TextOutput* c = kb.Console()) c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", line));
+void showLine(KeyboardDriver& kb, const framework::EString& line) {
+    if (framework::TextOutput* c = kb.Console())
+        c->WriteText(framework::FormatString("\x1b[0;10H\x1b[0K  %S", line));
 }
 
 void clearLine(KeyboardDriver& kb) {
-    if (TextOutput* c = kb.Console()) c->WriteText(EString("\x1b[0;10H\x1b[0K"));
+    if (framework::TextOutput* c = kb.Console())
+        c->WriteText(framework::EString("\x1b[0;10H\x1b[0K"));
 }
 
-bool RunEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
+bool RunEditBox(KeyboardDriver& kb, TextEditBox& box, framework::EString& out) {
     bool changed = false;
     for (;;) {
         box.adjustWindow();
@@ -61,7 +65,9 @@ bool RunEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
         kb.SetLabelIf(1, text::kNextChar, box.canMoveRight());
         kb.SetLabelIf(2, text::kIns, box.canInsert());
         kb.SetLabelIf(3, text::kDel, box.canDelete());
-        kb.SetLabelIf(4, box.canCycle() ? EString(box.Text().CharAt(box.Cursor())) : EString(),
+        kb.SetLabelIf(4,
+                      box.canCycle() ? framework::EString(box.Text().CharAt(box.Cursor()))
+                                     : framework::EString(),
                       box.canCycle());
         kb.clearLabel(5);
         kb.SetLabelIf(kEnterKey, text::kEnter, box.canAccept());
@@ -89,28 +95,30 @@ bool RunEditBox(KeyboardDriver& kb, TextEditBox& box, EString& out) {
     }
 }
 
-bool editText(KeyboardDriver& kb, EString& value, const EString& label, int maxLength) {
+bool editText(KeyboardDriver& kb, framework::EString& value, const framework::EString& label,
+              int maxLength) {
     TextEditBox box(value, label, maxLength);
     return RunEditBox(kb, box, value);
 }
 
-bool EditCharset(KeyboardDriver& kb, EString& value, const EString& label, int maxLength,
-                 const EString& charset) {
+bool EditCharset(KeyboardDriver& kb, framework::EString& value, const framework::EString& label,
+                 int maxLength, const framework::EString& charset) {
     if (charset.IsEmpty()) return editText(kb, value, label, maxLength);
     CharsetEditBox box(value, label, maxLength, charset);
     return RunEditBox(kb, box, value);
 }
 
 bool editInteger(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t high,
-                 const EString& label, const EString& unit) {
-    IntegerEditBox box(FormatString("%ld", value), label, kIntegerMaxLength, unit, low, high);
-    EString out;
+                 const framework::EString& label, const framework::EString& unit) {
+    IntegerEditBox box(framework::FormatString("%ld", value), label, kIntegerMaxLength, unit, low,
+                       high);
+    framework::EString out;
     if (!RunEditBox(kb, box, out)) return false;
     return IntegerEditBox::ParseInteger(out, value);
 }
 
-bool editNumber(KeyboardDriver& kb, float& value, float low, float high, const EString& label,
-                const EString& unit, int decimals) {
+bool editNumber(KeyboardDriver& kb, float& value, float low, float high,
+                const framework::EString& label, const framework::EString& unit, int decimals) {
     DigitEntry entry(value, low, high, decimals);
     for (;;) {
         const auto& keys = entry.Keys();
@@ -119,7 +127,8 @@ bool editNumber(KeyboardDriver& kb, float& value, float low, float high, const E
                                               : kb.clearLabel(k);
         kb.SetLabelIf(kEnterKey, text::kEnter, entry.canAccept());
         kb.setLabel(kExitKey, text::kExit);
-        showLine(kb, FormatString("%S:%0.*f %S", label, entry.Decimals(), entry.Value(), unit));
+        showLine(kb, framework::FormatString("%S:%0.*f %S", label, entry.Decimals(), entry.Value(),
+                                             unit));
         const int key = kb.waitKey(kWaitMs);
         if (key >= 0 && key < static_cast<int>(keys.size())) {
             entry.Step(key);
@@ -133,7 +142,7 @@ bool editNumber(KeyboardDriver& kb, float& value, float low, float high, const E
 }
 
 bool editIntegerDigits(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t high,
-                       const EString& label, const EString& unit) {
+                       const framework::EString& label, const framework::EString& unit) {
     float v = static_cast<float>(value);
     if (!editNumber(kb, v, static_cast<float>(low), static_cast<float>(high), label, unit, 0))
         return false;
@@ -141,10 +150,10 @@ bool editIntegerDigits(KeyboardDriver& kb, int32_t& value, int32_t low, int32_t 
     return true;
 }
 
-bool editBits(KeyboardDriver& kb, const EString& label, uint32_t& value, const BitItem* items,
-              int count, uint32_t options) {
+bool editBits(KeyboardDriver& kb, const framework::EString& label, uint32_t& value,
+              const BitItem* items, int count, uint32_t options) {
     if (!items || count <= 0) return false;
-    const EString shown = label.IsEmpty() ? EString() : label + " ";
+    const framework::EString shown = label.IsEmpty() ? framework::EString() : label + " ";
     uint32_t bits = value;
     bool changed = false;
     int k = 0;
@@ -157,9 +166,11 @@ bool editBits(KeyboardDriver& kb, const EString& label, uint32_t& value, const B
         kb.setLabel(2, on ? text::kOn : text::kOffBits);
         kb.setLabel(kEnterKey, text::kEnter);
         kb.setLabel(kExitKey, text::kExit);
-        const EString name = (options & kBitTextIds) ? LookupText(item.textId, 0)
-                                                     : EString(item.text ? item.text : "");
-        showLine(kb, shown + name + ":" + LookupText(on ? text::kOn : text::kOffBits, 0));
+        const framework::EString name = (options & kBitTextIds)
+                                            ? framework::LookupText(item.textId, 0)
+                                            : framework::EString(item.text ? item.text : "");
+        showLine(kb,
+                 shown + name + ":" + framework::LookupText(on ? text::kOn : text::kOffBits, 0));
         const int key = kb.waitKey(kWaitMs);
         if (key == 0 && k > 0) {
             --k;
@@ -183,15 +194,15 @@ bool editBits(KeyboardDriver& kb, const EString& label, uint32_t& value, const B
     }
 }
 
-bool editOnOff(KeyboardDriver& kb, bool& value, const EString& label, const EString& offText,
-               const EString& onText) {
+bool editOnOff(KeyboardDriver& kb, bool& value, const framework::EString& label,
+               const framework::EString& offText, const framework::EString& onText) {
     const int colon = label.FindChar(0, ':');
-    const EString head = colon < 0 ? label : label.Left(colon);
+    const framework::EString head = colon < 0 ? label : label.Left(colon);
     bool state = value;
     bool toggled = false;
     kb.clearLabels(1, 5);
     for (;;) {
-        const EString& shown = state ? onText : offText;
+        const framework::EString& shown = state ? onText : offText;
         kb.setLabel(0, shown);
         kb.setLabel(kEnterKey, text::kEnter);
         kb.setLabel(kExitKey, text::kExit);
@@ -209,11 +220,12 @@ bool editOnOff(KeyboardDriver& kb, bool& value, const EString& label, const EStr
     }
 }
 
-bool editCode(KeyboardDriver& kb, EString& code, const EString& label, int length) {
+bool editCode(KeyboardDriver& kb, framework::EString& code, const framework::EString& label,
+              int length) {
     if (length < 1 || length > kCodeKeys) length = kCodeKeys;
-    EString chars = LookupText(text::kCodeChars, 0);
+    framework::EString chars = framework::LookupText(text::kCodeChars, 0);
     chars.SetCaseSensitive(true);
-    EString work = code.Left(length);
+    framework::EString work = code.Left(length);
     for (int i = 0; i < work.Length(); ++i)
         if (chars.FindChar(0, work.CharAt(i)) < 0) {
             work.Delete(i, 1);
@@ -224,7 +236,7 @@ bool editCode(KeyboardDriver& kb, EString& code, const EString& label, int lengt
     bool changed = false;
     for (;;) {
         for (int k = 0; k < kCodeKeys; ++k)
-            kb.SetLabelIf(k, EString(work.CharAt(k)), k < length);
+            kb.SetLabelIf(k, framework::EString(work.CharAt(k)), k < length);
         kb.SetLabelIf(kEnterKey, text::kEnter, work.CharAt(0) != '-');
         kb.setLabel(kExitKey, text::kExit);
         showLine(kb, label + ":" + work);
@@ -245,7 +257,7 @@ bool editCode(KeyboardDriver& kb, EString& code, const EString& label, int lengt
     }
 }
 
-int showPrompt(KeyboardDriver& kb, const EString& line, uint32_t options) {
+int showPrompt(KeyboardDriver& kb, const framework::EString& line, uint32_t options) {
     showLine(kb, line);
     const uint32_t wait = options & (prompt::kWaitEnter | prompt::kWaitExit);
     if (options & (prompt::kClearKeys | wait)) kb.clearAllLabels();
@@ -262,14 +274,16 @@ int showPrompt(KeyboardDriver& kb, const EString& line, uint32_t options) {
         }
     }
     if (options & prompt::kPause1s)
-        kernel::Sleep(1000);
+        framework::kernel::Sleep(1000);
     else if (options & prompt::kPause2s)
-        kernel::Sleep(2000);
+        framework::kernel::Sleep(2000);
     return 0;
 }
 
 int showPromptText(KeyboardDriver& kb, uint16_t textId, uint32_t options) {
-    return showPrompt(kb, LookupText(textId, 0), options);
+    return showPrompt(kb, framework::LookupText(textId, 0), options);
 }
 
 } // namespace edit
+
+} // namespace frontpanel

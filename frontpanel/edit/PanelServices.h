@@ -5,40 +5,45 @@
 
 #include "framework/FrontPanel.h"
 
+namespace frontpanel {
+
 namespace keyboard {
 class KeyboardDriver;
 }
 
 namespace edit {
 
-class PanelServices : public panel::Services {
+class PanelServices : public framework::panel::Services {
 public:
     // `printer` takes what the browser prints (the debug and audit console
     // channel); none drops it.
-    explicit PanelServices(keyboard::KeyboardDriver& driver, TextOutput* printer = nullptr)
+    explicit PanelServices(keyboard::KeyboardDriver& driver,
+                           framework::TextOutput* printer = nullptr)
         : kb_(driver), printer_(printer) {}
 
-    void SetLabel(int key, const EString& text) override;
+    void SetLabel(int key, const framework::EString& text) override;
     void SetLabelText(int key, uint16_t textId) override;
     void ClearLabels(int first, int last) override;
-    void ShowLine(const EString& text) override;
+    void ShowLine(const framework::EString& text) override;
     int WaitKey(int timeoutMs) override;
     void Beep() override;
-    bool EditNumber(float& value, float low, float high, const EString& label, const EString& unit,
-                    int decimals) override;
-    bool EditInteger(int32_t& value, int32_t low, int32_t high, const EString& label,
-                     const EString& unit) override;
-    bool EditText(EString& text, const EString& label, int maxLength,
-                  const EString& charset) override;
-    bool EditOnOff(bool& value, const EString& label, const EString& offText,
-                   const EString& onText) override;
-    int Confirm(const EString& prompt, bool allowCancel) override;
-    int ShowPrompt(const EString& text, uint32_t options) override;
-    TextOutput* Console() override;
+    bool EditNumber(float& value, float low, float high, const framework::EString& label,
+                    const framework::EString& unit, int decimals) override;
+    bool EditInteger(int32_t& value, int32_t low, int32_t high, const framework::EString& label,
+                     const framework::EString& unit) override;
+    bool EditText(framework::EString& text, const framework::EString& label, int maxLength,
+                  const framework::EString& charset) override;
+    bool EditOnOff(bool& value, const framework::EString& label, const framework::EString& offText,
+                   const framework::EString& onText) override;
+    int Confirm(const framework::EString& prompt, bool allowCancel) override;
+    int ShowPrompt(const framework::EString& text, uint32_t options) override;
+    framework::TextOutput* Console() override;
 
 private:
     keyboard::KeyboardDriver& kb_;
-    TextOutput* printer_;
+    framework::TextOutput* printer_;
 };
 
 } // namespace edit
+
+} // namespace frontpanel

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace frontpanel {
+
 namespace edit {
 
-TextEditBox::TextEditBox(const EString& text, const EString& label, int maxLength)
-    : text_(text), label_(label.IsEmpty() ? EString() : label + ":"),
+TextEditBox::TextEditBox(const framework::EString& text, const framework::EString& label,
+                         int maxLength)
+    : text_(text), label_(label.IsEmpty() ? framework::EString() : label + ":"),
       maxLength_(maxLength < 0 ? 0 : maxLength) {
     SetClassId(kClassId);
 }
@@ -29,9 +32,9 @@ void TextEditBox::adjustWindow() {
     if (cursor_ > start_ + width - e) start_ = cursor_ + e - width;
 }
 
-EString TextEditBox::Describe(uint32_t) const {
+framework::EString TextEditBox::Describe(uint32_t) const {
     const int width = visibleWidth();
-    EString out = label_;
+    framework::EString out = label_;
     const int end = start_ + width < text_.Length() ? start_ + width : text_.Length();
     for (int i = start_; i < end; ++i) {
         if (i == cursor_) {
@@ -68,8 +71,8 @@ void TextEditBox::cycleChar() {
     SetCharAtCursor(c >= 32 && c <= 125 ? static_cast<char>(c + 1) : ' ');
 }
 
-CharsetEditBox::CharsetEditBox(const EString& text, const EString& label, int maxLength,
-                               const EString& charset)
+CharsetEditBox::CharsetEditBox(const framework::EString& text, const framework::EString& label,
+                               int maxLength, const framework::EString& charset)
     : TextEditBox(text, label, maxLength), charset_(charset) {
     SetClassId(kClassId);
     charset_.SetCaseSensitive(true);
@@ -86,10 +89,10 @@ void CharsetEditBox::cycleChar() {
                                                           : charset_.CharAt(at + 1));
 }
 
-FloatEditBox::FloatEditBox(const EString& text, const EString& label, int maxLength,
-                           const EString& unit, float low, float high)
-    : CharsetEditBox(text, label, maxLength, EString("0123456789.+-")),
-      unit_(unit.IsEmpty() ? EString() : " " + unit), low_(low), high_(high) {
+FloatEditBox::FloatEditBox(const framework::EString& text, const framework::EString& label,
+                           int maxLength, const framework::EString& unit, float low, float high)
+    : CharsetEditBox(text, label, maxLength, framework::EString("0123456789.+-")),
+      unit_(unit.IsEmpty() ? framework::EString() : " " + unit), low_(low), high_(high) {
     SetClassId(kClassId);
 }
 
@@ -127,8 +130,9 @@ bool FloatEditBox::canAccept() const {
     return v >= low_ && v <= high_;
 }
 
-IntegerEditBox::IntegerEditBox(const EString& text, const EString& label, int maxLength,
-                               const EString& unit, int32_t low, int32_t high)
+IntegerEditBox::IntegerEditBox(const framework::EString& text, const framework::EString& label,
+                               int maxLength, const framework::EString& unit, int32_t low,
+                               int32_t high)
     : FloatEditBox(text, label, maxLength, unit, static_cast<float>(low), static_cast<float>(high)),
       low_(low), high_(high) {
     SetClassId(kClassId);
@@ -139,7 +143,7 @@ void IntegerEditBox::adjustWindow() {
     ChooseCharset("0123456789+-", "0123456789");
 }
 
-bool IntegerEditBox::ParseInteger(const EString& text, int32_t& value) {
+bool IntegerEditBox::ParseInteger(const framework::EString& text, int32_t& value) {
     if (text.IsEmpty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -156,3 +160,5 @@ bool IntegerEditBox::canAccept() const {
 }
 
 } // namespace edit
+
+} // namespace frontpanel

@@ -7,18 +7,20 @@
 
 #include <cstdint>
 
+namespace frontpanel {
+
 namespace edit {
 
-class TextEditBox : public RootObject {
+class TextEditBox : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 56667;
     static constexpr int kLineWidth = 28;
 
     // `label` is shown followed by ":" (nothing when empty).
-    TextEditBox(const EString& text, const EString& label, int maxLength);
+    TextEditBox(const framework::EString& text, const framework::EString& label, int maxLength);
 
     // The label and the window of the text, the cursor character in [ ].
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
 
     virtual void adjustWindow();
     virtual int visibleWidth() const;
@@ -35,18 +37,18 @@ public:
     virtual void cycleChar();
     virtual bool canAccept() const { return text_.Length() > 0; }
 
-    const EString& Text() const { return text_; }
+    const framework::EString& Text() const { return text_; }
     int Cursor() const { return cursor_; }
     int WindowStart() const { return start_; }
     void SetInsertAllowed(bool on) { insertAllowed_ = on; }
 
 protected:
-    virtual EString Suffix() const { return EString(); }
+    virtual framework::EString Suffix() const { return framework::EString(); }
     char CharAtCursor() const { return text_.CharAt(cursor_); }
     void SetCharAtCursor(char c);
 
-    EString text_;
-    EString label_;
+    framework::EString text_;
+    framework::EString label_;
     int maxLength_;
     int start_ = 0;
     int cursor_ = 0;
@@ -56,30 +58,30 @@ protected:
 class CharsetEditBox : public TextEditBox {
 public:
     static constexpr uint16_t kClassId = 10812;
-    CharsetEditBox(const EString& text, const EString& label, int maxLength,
-                   const EString& charset);
+    CharsetEditBox(const framework::EString& text, const framework::EString& label, int maxLength,
+                   const framework::EString& charset);
     char defaultChar() const override;
     void cycleChar() override;
 
 protected:
-    EString charset_;
+    framework::EString charset_;
 };
 
 class FloatEditBox : public CharsetEditBox {
 public:
     static constexpr uint16_t kClassId = 35435;
-    FloatEditBox(const EString& text, const EString& label, int maxLength, const EString& unit,
-                 float low, float high);
+    FloatEditBox(const framework::EString& text, const framework::EString& label, int maxLength,
+                 const framework::EString& unit, float low, float high);
     void adjustWindow() override;
     int visibleWidth() const override;
     bool canInsert() const override;
     bool canAccept() const override;
 
 protected:
-    EString Suffix() const override { return unit_; }
+    framework::EString Suffix() const override { return unit_; }
     // The sets for the sign position and the others.
     void ChooseCharset(const char* first, const char* rest);
-    EString unit_;
+    framework::EString unit_;
 
 private:
     float low_;
@@ -89,12 +91,12 @@ private:
 class IntegerEditBox : public FloatEditBox {
 public:
     static constexpr uint16_t kClassId = 17660;
-    IntegerEditBox(const EString& text, const EString& label, int maxLength, const EString& unit,
-                   int32_t low, int32_t high);
+    IntegerEditBox(const framework::EString& text, const framework::EString& label, int maxLength,
+                   const framework::EString& unit, int32_t low, int32_t high);
     void adjustWindow() override;
     bool canAccept() const override;
     // The text as an integer; false when it is not one (or out of range).
-    static bool ParseInteger(const EString& text, int32_t& value);
+    static bool ParseInteger(const framework::EString& text, int32_t& value);
 
 private:
     int32_t low_;
@@ -102,3 +104,5 @@ private:
 };
 
 } // namespace edit
+
+} // namespace frontpanel

@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace frontpanel {
+
 namespace keyboard {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kMapNext = 0x2002;
 constexpr int kMapEnter = 0x2003;
 constexpr int kMapExit = 0x2004;
 
-std::vector<EMenuItem*> VisibleItems(NamedObjectList& items) {
+std::vector<EMenuItem*> VisibleItems(framework::NamedObjectList& items) {
     std::vector<EMenuItem*> out;
     for (EMenuItem* item : items.Members<EMenuItem>())
         if (item->Visible()) out.push_back(item);
@@ -31,20 +33,20 @@ std::vector<EMenuItem*> VisibleItems(NamedObjectList& items) {
 
 } // namespace
 
-MenuIterator::MenuIterator(DoubleList* items) : DoubleListIterator(items) {
+MenuIterator::MenuIterator(framework::DoubleList* items) : framework::DoubleListIterator(items) {
     First();
 }
 
 bool MenuIterator::Accept(void* item) const {
-    return item && static_cast<EMenuItem*>(static_cast<RootObject*>(item))->Visible();
+    return item && static_cast<EMenuItem*>(static_cast<framework::RootObject*>(item))->Visible();
 }
 
 EMenu::EMenu() {
-    SetClassId(NamedObject::kClassId);
+    SetClassId(framework::NamedObject::kClassId);
 }
 
-void EMenu::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void EMenu::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     items_.Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(flags_);
@@ -83,21 +85,22 @@ EKeyboardMenu::EKeyboardMenu() {
 
 EKeyboardMenu::EKeyboardMenu(const char* name, uint16_t id, uint16_t flags) {
     SetClassId(kClassId);
-    SetPrimaryName(EString(name));
+    SetPrimaryName(framework::EString(name));
     SetId(id);
     flags_ = flags;
 }
 
-EString EKeyboardMenu::itemText(EMenuItem& item, uint32_t context) {
-    return itemText_ ? itemText_(*this, item, context) : EString();
+framework::EString EKeyboardMenu::itemText(EMenuItem& item, uint32_t context) {
+    return itemText_ ? itemText_(*this, item, context) : framework::EString();
 }
 
 bool EKeyboardMenu::editItem(EMenuItem& item, uint32_t context) {
     return edit_ ? edit_(*this, item, context) : false;
 }
 
-EString EKeyboardMenu::editLabel(EMenuItem& item, uint32_t context) {
-    return editLabel_ ? editLabel_(*this, item, context) : LookupText(ids::text::kEdit, 0);
+framework::EString EKeyboardMenu::editLabel(EMenuItem& item, uint32_t context) {
+    return editLabel_ ? editLabel_(*this, item, context)
+                      : framework::LookupText(ids::text::kEdit, 0);
 }
 
 bool EKeyboardMenu::Run(uint32_t context1, uint32_t context2) {
@@ -107,9 +110,9 @@ bool EKeyboardMenu::Run(uint32_t context1, uint32_t context2) {
     return (flags_ & menuflag::kPropertyList) ? PropertyLoop() : SoftKeyLoop();
 }
 
-void EKeyboardMenu::ShowTitle(const EString& text) {
-    if (TextOutput* c = driver_->Console())
-        c->WriteText(FormatString("\x1b[0;10H\x1b[0K  %S", text));
+void EKeyboardMenu::ShowTitle(const framework::EString& text) {
+    if (framework::TextOutput* c = driver_->Console())
+        c->WriteText(framework::FormatString("\x1b[0;10H\x1b[0K  %S", text));
 }
 
 bool EKeyboardMenu::SoftKeyLoop() {
@@ -154,10 +157,11 @@ bool EKeyboardMenu::SoftKeyLoop() {
                 kb.clearLabel(key);
             }
         }
-        EString title = Name(0);
+        framework::EString title = Name(0);
         if ((flags_ & (menuflag::kLeaveOnSelect | menuflag::kTitleShowsChoice)) ==
             (menuflag::kLeaveOnSelect | menuflag::kTitleShowsChoice))
-            title += ":" + (current_ ? current_->Name(0) : LookupText(ids::text::kInvalid, 0));
+            title += ":" +
+                     (current_ ? current_->Name(0) : framework::LookupText(ids::text::kInvalid, 0));
         ShowTitle(title);
 
         const int pressed = kb.waitKey(0);
@@ -181,7 +185,7 @@ bool EKeyboardMenu::SoftKeyLoop() {
             return true;
         } else if (entry == kMapExit) {
             if (result && (flags_ & menuflag::kBeepOnExit) && kb.Console())
-                kb.Console()->WriteText(EString("\x07"));
+                kb.Console()->WriteText(framework::EString("\x07"));
             return false;
         }
     }
@@ -193,9 +197,9 @@ bool EKeyboardMenu::PropertyLoop() {
     bool result = false;
     for (;;) {
         Refresh();
-        auto* item = static_cast<EMenuItem*>(static_cast<RootObject*>(it.Current()));
+        auto* item = static_cast<EMenuItem*>(static_cast<framework::RootObject*>(it.Current()));
         if (item && !item->Visible())
-            item = static_cast<EMenuItem*>(static_cast<RootObject*>(it.First()));
+            item = static_cast<EMenuItem*>(static_cast<framework::RootObject*>(it.First()));
         kb.SetLabelIf(0, ids::text::kPrevSet, it.HasPrev());
         kb.SetLabelIf(1, ids::text::kNextSet, it.HasNext());
         if (item)
@@ -204,7 +208,7 @@ bool EKeyboardMenu::PropertyLoop() {
             kb.clearLabel(2);
         kb.clearLabels(3, 6);
         kb.setLabel(7, ids::text::kExit);
-        ShowTitle(item ? itemText(*item, context2_) : EString());
+        ShowTitle(item ? itemText(*item, context2_) : framework::EString());
         const int key = kb.waitKey(kPropertyWaitMs);
         if (key == 0) {
             it.Prev();
@@ -223,7 +227,7 @@ EMenuList::EMenuList() {
 }
 
 EMenu* EMenuList::findMenu(uint16_t id) const {
-    NamedObject* m = FindById(id);
+    framework::NamedObject* m = FindById(id);
     return static_cast<EMenu*>(m);
 }
 
@@ -240,3 +244,5 @@ void EMenuList::ResolveAll() {
 }
 
 } // namespace keyboard
+
+} // namespace frontpanel

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace frontpanel {
+
 namespace keyboard {
 
 class KeyboardDriver;
@@ -22,31 +24,33 @@ constexpr uint16_t kPropertyList = 0x20;
 } // namespace menuflag
 
 // Accepts only the visible items of a menu.
-class MenuIterator : public DoubleListIterator {
+class MenuIterator : public framework::DoubleListIterator {
 public:
-    explicit MenuIterator(DoubleList* items);
+    explicit MenuIterator(framework::DoubleList* items);
     bool Accept(void* item) const override;
 };
 
-class EMenu : public NamedObject {
+class EMenu : public framework::NamedObject {
 public:
     using RefreshHook = std::function<void(EMenu& menu)>;
-    using ItemText = std::function<EString(EMenu& menu, EMenuItem& item, uint32_t context)>;
+    using ItemText =
+        std::function<framework::EString(EMenu& menu, EMenuItem& item, uint32_t context)>;
     using EditItem = std::function<bool(EMenu& menu, EMenuItem& item, uint32_t context)>;
-    using EditLabel = std::function<EString(EMenu& menu, EMenuItem& item, uint32_t context)>;
+    using EditLabel =
+        std::function<framework::EString(EMenu& menu, EMenuItem& item, uint32_t context)>;
 
     EMenu();
     // NamedObject part, the item list (members created), the flags (u16).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
-    virtual EString itemText(EMenuItem& item, uint32_t context) = 0;
+    virtual framework::EString itemText(EMenuItem& item, uint32_t context) = 0;
     virtual bool editItem(EMenuItem& item, uint32_t context) = 0;
-    virtual EString editLabel(EMenuItem& item, uint32_t context) = 0;
+    virtual framework::EString editLabel(EMenuItem& item, uint32_t context) = 0;
     virtual bool Run(uint32_t context1, uint32_t context2) = 0;
     // The refresh hook, then every item's update.
     virtual void Refresh();
 
-    NamedObjectList& Items() { return items_; }
+    framework::NamedObjectList& Items() { return items_; }
     EMenuItem* findItem(uint16_t id) const;
     EMenuItem* FindCode(uint16_t code) const;
     uint16_t GetFlags() const { return flags_; }
@@ -62,7 +66,7 @@ public:
     void SetPropertyHandlers(ItemText text, EditItem edit, EditLabel label);
 
 protected:
-    NamedObjectList items_;
+    framework::NamedObjectList items_;
     uint16_t flags_ = 0;
     RefreshHook refresh_;
     uint32_t context1_ = 0;
@@ -83,19 +87,19 @@ public:
     EKeyboardMenu();
     EKeyboardMenu(const char* name, uint16_t id, uint16_t flags);
 
-    EString itemText(EMenuItem& item, uint32_t context) override;
+    framework::EString itemText(EMenuItem& item, uint32_t context) override;
     bool editItem(EMenuItem& item, uint32_t context) override;
-    EString editLabel(EMenuItem& item, uint32_t context) override; // "EDIT" by default
+    framework::EString editLabel(EMenuItem& item, uint32_t context) override; // "EDIT" by default
     // The property-list loop with flag 0x20, else the soft-key loop.
     bool Run(uint32_t context1, uint32_t context2) override;
 
 private:
     bool SoftKeyLoop();
     bool PropertyLoop();
-    void ShowTitle(const EString& text);
+    void ShowTitle(const framework::EString& text);
 };
 
-class EMenuList : public NamedObjectList {
+class EMenuList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 13188;
     EMenuList();
@@ -108,3 +112,5 @@ public:
 };
 
 } // namespace keyboard
+
+} // namespace frontpanel

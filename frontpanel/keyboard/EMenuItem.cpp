@@ -3,6 +3,8 @@
 #include "framework/Archive.h"
 #include "frontpanel/keyboard/EMenu.h"
 
+namespace frontpanel {
+
 namespace keyboard {
 
 EMenuItem::EMenuItem() {
@@ -10,12 +12,12 @@ EMenuItem::EMenuItem() {
 }
 
 EMenuItem::EMenuItem(const char* name, uint16_t id, uint16_t code)
-    : NamedObject(name, id), code_(code) {
+    : framework::NamedObject(name, id), code_(code) {
     SetClassId(kClassId);
 }
 
-void EMenuItem::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void EMenuItem::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(ownerId_);
         archive.WriteU16(code_);
@@ -48,7 +50,7 @@ ESubMenuItem::ESubMenuItem() {
     SetClassId(kClassId);
 }
 
-void ESubMenuItem::Serialize(Archive& archive) {
+void ESubMenuItem::Serialize(framework::Archive& archive) {
     EMenuItem::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(subMenuId_);
@@ -85,3 +87,5 @@ void EActionMenuItem::Select() {
 }
 
 } // namespace keyboard
+
+} // namespace frontpanel

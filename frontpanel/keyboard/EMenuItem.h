@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace frontpanel {
+
 namespace keyboard {
 
 class EMenu;
@@ -18,7 +20,7 @@ constexpr Visibility ShownIf(bool condition) {
     return condition ? Visibility::Shown : Visibility::Hidden;
 }
 
-class EMenuItem : public NamedObject {
+class EMenuItem : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 26498;
     using UpdateHook = std::function<void(EMenuItem& item)>;
@@ -26,7 +28,7 @@ public:
     EMenuItem();
     EMenuItem(const char* name, uint16_t id, uint16_t code = 0);
     // NamedObject part, owner menu ID, code, visible (u16 each).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
     // Slot 8: makes this item its owner's current item.
     virtual void Select();
@@ -58,7 +60,7 @@ public:
 
     ESubMenuItem();
     // The item, the sub-menu ID, then code and visible again (not read back).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     // Current item, then runs the sub-menu with context words 0, 0.
     void Select() override;
     void Resolve(EMenuList& menus) override;
@@ -87,3 +89,5 @@ private:
 };
 
 } // namespace keyboard
+
+} // namespace frontpanel

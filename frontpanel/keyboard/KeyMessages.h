@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
+namespace frontpanel {
+
 namespace keyboard {
 
-constexpr uint16_t kKeyMessage = msgcode::key::kPress; // | key index
-constexpr uint16_t kKindMask = msgcode::key::kKindMask;
-constexpr uint16_t kDiagnosticStart = msgcode::key::kDiagnosticStart;
-constexpr uint16_t kDiagnosticAbort = msgcode::key::kDiagnosticAbort;
+constexpr uint16_t kKeyMessage = framework::msgcode::key::kPress; // | key index
+constexpr uint16_t kKindMask = framework::msgcode::key::kKindMask;
+constexpr uint16_t kDiagnosticStart = framework::msgcode::key::kDiagnosticStart;
+constexpr uint16_t kDiagnosticAbort = framework::msgcode::key::kDiagnosticAbort;
 
 inline bool IsKeyMessage(uint16_t code) {
     return (code & kKindMask) == kKeyMessage;
@@ -41,3 +43,5 @@ struct PanelMessage {
 static_assert(sizeof(void*) <= 8, "the record holds one pointer after the code");
 
 } // namespace keyboard
+
+} // namespace frontpanel

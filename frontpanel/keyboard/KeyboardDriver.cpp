@@ -6,11 +6,14 @@
 #include "framework/TextLookup.h"
 #include "framework/TextOutput.h"
 
+namespace frontpanel {
+
 namespace keyboard {
 
-KeyboardDriver::KeyboardDriver(TextOutput* console, int row, int offset, int width, int keys)
+KeyboardDriver::KeyboardDriver(framework::TextOutput* console, int row, int offset, int width,
+                               int keys)
     : console_(console), row_(row), offset_(offset), width_(width), keys_(keys),
-      stdq_(std::make_unique<AMXMesgExchange>("STDQ", kStdDepth)),
+      stdq_(std::make_unique<framework::AMXMesgExchange>("STDQ", kStdDepth)),
       receivers_(static_cast<size_t>(keys > 0 ? keys : 0), nullptr) {
     SetClassId(kClassId);
 }
@@ -19,30 +22,31 @@ KeyboardDriver::~KeyboardDriver() {
     SetClassId(kClassId);
 }
 
-void KeyboardDriver::Write(const EString& text) {
+void KeyboardDriver::Write(const framework::EString& text) {
     if (console_) console_->WriteText(text);
 }
 
-void KeyboardDriver::setLabel(int key, const EString& text, AMXMesgExchange* exchange) {
+void KeyboardDriver::setLabel(int key, const framework::EString& text,
+                              framework::AMXMesgExchange* exchange) {
     if (!ValidKey(key)) return;
     if (text.IsEmpty()) return clearLabels(key, key);
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     receivers_[static_cast<size_t>(key)] = exchange ? exchange : stdq_.get();
-    Write(FormatString("\x1b[%d;%dH%^*S", row_, key * width_ + offset_, width_,
-                       EString(text, width_)));
+    Write(framework::FormatString("\x1b[%d;%dH%^*S", row_, key * width_ + offset_, width_,
+                                  framework::EString(text, width_)));
 }
 
-void KeyboardDriver::setLabel(int key, uint16_t textId, AMXMesgExchange* exchange) {
-    setLabel(key, LookupText(textId, 0), exchange);
+void KeyboardDriver::setLabel(int key, uint16_t textId, framework::AMXMesgExchange* exchange) {
+    setLabel(key, framework::LookupText(textId, 0), exchange);
 }
 
-void KeyboardDriver::SetLabelIf(int key, const EString& text, bool condition,
-                                AMXMesgExchange* exchange) {
+void KeyboardDriver::SetLabelIf(int key, const framework::EString& text, bool condition,
+                                framework::AMXMesgExchange* exchange) {
     condition ? setLabel(key, text, exchange) : clearLabels(key, key);
 }
 
 void KeyboardDriver::SetLabelIf(int key, uint16_t textId, bool condition,
-                                AMXMesgExchange* exchange) {
+                                framework::AMXMesgExchange* exchange) {
     condition ? setLabel(key, textId, exchange) : clearLabels(key, key);
 }
 
@@ -50,23 +54,23 @@ void KeyboardDriver::clearLabels(int first, int last) {
     if (first < 0) first = 0;
     if (last >= keys_) last = keys_ - 1;
     if (first > last) return;
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     for (int k = first; k <= last; ++k)
         receivers_[static_cast<size_t>(k)] = nullptr;
-    Write(FormatString("\x1b[%d;%dH\x1b[%dk", row_, first * width_ + offset_,
-                       (last - first + 1) * width_));
+    Write(framework::FormatString("\x1b[%d;%dH\x1b[%dk", row_, first * width_ + offset_,
+                                  (last - first + 1) * width_));
 }
 
-AMXMesgExchange* KeyboardDriver::Receiver(int key) const {
+framework::AMXMesgExchange* KeyboardDriver::Receiver(int key) const {
     if (!ValidKey(key)) return nullptr;
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return receivers_[static_cast<size_t>(key)];
 }
 
 bool KeyboardDriver::keyPressed(int key) {
-    AMXMesgExchange* to = Receiver(key);
+    framework::AMXMesgExchange* to = Receiver(key);
     if (!to) return false;
-    return to->SendValue(static_cast<uint16_t>(kKeyMessage | key)) == amx::kOk;
+    return to->SendValue(static_cast<uint16_t>(kKeyMessage | key)) == framework::amx::kOk;
 }
 
 bool KeyboardDriver::PostMessage(uint16_t code, void* context) {
@@ -75,7 +79,7 @@ bool KeyboardDriver::PostMessage(uint16_t code, void* context) {
     m.context = context;
     uint8_t bytes[PanelMessage::kSize];
     m.Pack(bytes);
-    return stdq_->Send(bytes, PanelMessage::kSize) == amx::kOk;
+    return stdq_->Send(bytes, PanelMessage::kSize) == framework::amx::kOk;
 }
 
 // A non-key message is kept for its loop; one that ends an activity ends it
@@ -100,10 +104,10 @@ int KeyboardDriver::waitKey(int timeoutMs) {
             for (const Ending& e : endings_)
                 if (e.ended) return kEnded;
         }
-        if (!kernel::IsRunning()) return kEnded;
+        if (!framework::kernel::IsRunning()) return kEnded;
         uint8_t bytes[PanelMessage::kSize];
-        if (stdq_->Receive(bytes, PanelMessage::kSize, timeoutMs) != amx::kOk)
-            return kernel::IsRunning() ? kNoKey : kEnded;
+        if (stdq_->Receive(bytes, PanelMessage::kSize, timeoutMs) != framework::amx::kOk)
+            return framework::kernel::IsRunning() ? kNoKey : kEnded;
         const PanelMessage m = PanelMessage::Unpack(bytes);
         if (Sort(m)) return m.code & ~kKindMask;
     }
@@ -119,7 +123,7 @@ bool KeyboardDriver::NextMessage(PanelMessage& out, int timeoutMs) {
         }
     }
     uint8_t bytes[PanelMessage::kSize];
-    if (stdq_->Receive(bytes, PanelMessage::kSize, timeoutMs) != amx::kOk) return false;
+    if (stdq_->Receive(bytes, PanelMessage::kSize, timeoutMs) != framework::amx::kOk) return false;
     out = PanelMessage::Unpack(bytes);
     std::lock_guard<std::mutex> lock(keptMutex_);
     for (Ending& e : endings_)
@@ -146,3 +150,5 @@ bool KeyboardDriver::Activity::Ended() const {
 }
 
 } // namespace keyboard
+
+} // namespace frontpanel

@@ -13,11 +13,15 @@
 #include <mutex>
 #include <vector>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace keyboard {
 
-class KeyboardDriver : public RootObject {
+class KeyboardDriver : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 17053;
     static constexpr int kStdDepth = 10;
@@ -25,16 +29,19 @@ public:
     static constexpr int kNoKey = -1;
     static constexpr int kEnded = -2;
 
-    KeyboardDriver(TextOutput* console, int row = 1, int offset = 0, int width = 5, int keys = 8);
+    KeyboardDriver(framework::TextOutput* console, int row = 1, int offset = 0, int width = 5,
+                   int keys = 8);
     ~KeyboardDriver() override;
 
     // Records the receiver (STDQ when none) and writes the label centred in
     // its field; an empty text clears the key instead.
-    void setLabel(int key, const EString& text, AMXMesgExchange* exchange = nullptr);
-    void setLabel(int key, uint16_t textId, AMXMesgExchange* exchange = nullptr);
-    void SetLabelIf(int key, const EString& text, bool condition,
-                    AMXMesgExchange* exchange = nullptr);
-    void SetLabelIf(int key, uint16_t textId, bool condition, AMXMesgExchange* exchange = nullptr);
+    void setLabel(int key, const framework::EString& text,
+                  framework::AMXMesgExchange* exchange = nullptr);
+    void setLabel(int key, uint16_t textId, framework::AMXMesgExchange* exchange = nullptr);
+    void SetLabelIf(int key, const framework::EString& text, bool condition,
+                    framework::AMXMesgExchange* exchange = nullptr);
+    void SetLabelIf(int key, uint16_t textId, bool condition,
+                    framework::AMXMesgExchange* exchange = nullptr);
     // Clears the receivers and erases the fields, one erase per run of keys.
     void clearLabels(int first, int last);
     void clearLabel(int key) { clearLabels(key, key); }
@@ -44,7 +51,7 @@ public:
     // Never blocks: the host window and the remote ports call it.
     bool keyPressed(int key);
     // The receiver of a key, or null.
-    AMXMesgExchange* Receiver(int key) const;
+    framework::AMXMesgExchange* Receiver(int key) const;
 
     // The next key from STDQ: its index, kNoKey on time-out (0 waits without
     // limit) or kEnded when the current activity has ended or the run
@@ -74,32 +81,34 @@ public:
         KeyboardDriver& driver_;
     };
 
-    AMXMesgExchange& StandardQueue() { return *stdq_; }
+    framework::AMXMesgExchange& StandardQueue() { return *stdq_; }
     int KeyCount() const { return keys_; }
     int LabelRow() const { return row_; }
-    TextOutput* Console() const { return console_; }
+    framework::TextOutput* Console() const { return console_; }
 
 private:
     struct Ending {
         uint16_t code;
         bool ended;
     };
-    void Write(const EString& text);
+    void Write(const framework::EString& text);
     bool ValidKey(int key) const { return key >= 0 && key < keys_; }
     // Sorts one received message; true when it is a key for the caller.
     bool Sort(const PanelMessage& m);
 
-    TextOutput* console_;
+    framework::TextOutput* console_;
     const int row_;
     const int offset_;
     const int width_;
     const int keys_;
-    std::unique_ptr<AMXMesgExchange> stdq_;
-    mutable AMXSemaphore lock_{"KBRD", AMXSemaphore::kResource};
-    std::vector<AMXMesgExchange*> receivers_; // under "KBRD"
+    std::unique_ptr<framework::AMXMesgExchange> stdq_;
+    mutable framework::AMXSemaphore lock_{"KBRD", framework::AMXSemaphore::kResource};
+    std::vector<framework::AMXMesgExchange*> receivers_; // under "KBRD"
     mutable std::mutex keptMutex_;
     std::deque<PanelMessage> kept_; // non-key messages not yet handled
     std::vector<Ending> endings_;   // innermost last
 };
 
 } // namespace keyboard
+
+} // namespace frontpanel

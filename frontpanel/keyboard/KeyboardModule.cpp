@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace frontpanel {
+
 namespace keyboard {
 
 // Destroyed in reverse: the menus before the driver they use.
@@ -14,22 +16,22 @@ struct KeyboardModule {
     std::unique_ptr<KeyboardDriver> driver;
     std::unique_ptr<EMenuList> menus;
     // Serialises the use of the one confirmation menu.
-    AMXSemaphore confirmLock{"KBCF", AMXSemaphore::kResource};
+    framework::AMXSemaphore confirmLock{"KBCF", framework::AMXSemaphore::kResource};
 };
 
 namespace {
 
-constinit ModuleSlot<KeyboardModule> gSlot;
+constinit framework::ModuleSlot<KeyboardModule> gSlot;
 
 KeyboardModule* M() {
     return gSlot.Get();
 }
 
-bool IsMenu(const RootObject* o) {
+bool IsMenu(const framework::RootObject* o) {
     return o->ClassId() == EKeyboardMenu::kClassId;
 }
 
-bool IsItem(const RootObject* o) {
+bool IsItem(const framework::RootObject* o) {
     const uint16_t id = o->ClassId();
     return id == EMenuItem::kClassId || id == ESubMenuItem::kClassId ||
            id == EActionMenuItem::kClassId;
@@ -37,15 +39,15 @@ bool IsItem(const RootObject* o) {
 
 // A section of another shape must not be taken for menus: members of the
 // wrong class are dropped.
-template <typename Pred> void KeepOnly(NamedObjectList& list, Pred keep) {
-    DoubleListIterator it(&list);
+template <typename Pred> void KeepOnly(framework::NamedObjectList& list, Pred keep) {
+    framework::DoubleListIterator it(&list);
     for (void* p = it.First(); p;) {
-        auto* o = static_cast<RootObject*>(p);
+        auto* o = static_cast<framework::RootObject*>(p);
         if (keep(o)) {
             p = it.Next();
             continue;
         }
-        delete static_cast<RootObject*>(it.RemoveCurrent());
+        delete static_cast<framework::RootObject*>(it.RemoveCurrent());
         p = it.Current();
     }
 }
@@ -57,18 +59,19 @@ bool Finish(KeyboardModule& m, bool loaded) {
         KeepOnly(menu->Items(), IsItem);
         menu->SetDriver(m.driver.get());
     }
-    menus.BuildIndex(NamedObjectList::kIdIndex);
+    menus.BuildIndex(framework::NamedObjectList::kIdIndex);
     menus.ResolveAll();
     return loaded && menus.Count() > 0;
 }
 
 } // namespace
 
-ModuleSlot<KeyboardModule>& KeyboardSlot() {
+framework::ModuleSlot<KeyboardModule>& KeyboardSlot() {
     return gSlot;
 }
 
-KeyboardDriver& InitKeyboardDriver(ModuleOwner<KeyboardModule>& owner, TextOutput* console) {
+KeyboardDriver& InitKeyboardDriver(framework::ModuleOwner<KeyboardModule>& owner,
+                                   framework::TextOutput* console) {
     owner.Reset();
     auto m = std::make_unique<KeyboardModule>();
     m->driver = std::make_unique<KeyboardDriver>(console, 1, 0, 5, 8);
@@ -76,34 +79,37 @@ KeyboardDriver& InitKeyboardDriver(ModuleOwner<KeyboardModule>& owner, TextOutpu
 }
 
 void RegisterMenuClasses() {
-    RegisterClass(EKeyboardMenu::kClassId, "EKeyboardMenu", &MakeObject<EKeyboardMenu>);
-    RegisterClass(EMenuList::kClassId, "EMenuList", &MakeObject<EMenuList>);
-    RegisterClass(EMenuItem::kClassId, "EMenuItem", &MakeObject<EMenuItem>);
-    RegisterClass(ESubMenuItem::kClassId, "ESubMenuItem", &MakeObject<ESubMenuItem>);
-    RegisterClass(EActionMenuItem::kClassId, "EActionMenuItem", &MakeObject<EActionMenuItem>);
+    framework::RegisterClass(EKeyboardMenu::kClassId, "EKeyboardMenu",
+                             &framework::MakeObject<EKeyboardMenu>);
+    framework::RegisterClass(EMenuList::kClassId, "EMenuList", &framework::MakeObject<EMenuList>);
+    framework::RegisterClass(EMenuItem::kClassId, "EMenuItem", &framework::MakeObject<EMenuItem>);
+    framework::RegisterClass(ESubMenuItem::kClassId, "ESubMenuItem",
+                             &framework::MakeObject<ESubMenuItem>);
+    framework::RegisterClass(EActionMenuItem::kClassId, "EActionMenuItem",
+                             &framework::MakeObject<EActionMenuItem>);
 }
 
-bool InitKeyboardMenus(Archive& section) {
+bool InitKeyboardMenus(framework::Archive& section) {
     RegisterMenuClasses();
     KeyboardModule* m = M();
     if (!m) return false;
     m->menus = std::make_unique<EMenuList>();
-    section.SetMode(Archive::kCreateMembers);
+    section.SetMode(framework::Archive::kCreateMembers);
     m->menus->Serialize(section);
     return Finish(*m, !section.HasError());
 }
 
-bool InitKeyboardMenus(FileSystem* fs) {
+bool InitKeyboardMenus(storage::FileSystem* fs) {
     RegisterMenuClasses();
     KeyboardModule* m = M();
     if (!m) return false;
     m->menus = std::make_unique<EMenuList>();
     bool loaded = false;
     if (fs) {
-        SerialArchive archive(*fs, EString("RESOURCE/Keyboard Menus"));
-        if (archive.Open(File::kRead) == 0) {
+        storage::SerialArchive archive(*fs, framework::EString("RESOURCE/Keyboard Menus"));
+        if (archive.Open(storage::File::kRead) == 0) {
             if (!archive.ChecksumMismatch() && !archive.HasError()) {
-                archive.SetMode(Archive::kCreateMembers);
+                archive.SetMode(framework::Archive::kCreateMembers);
                 m->menus->Serialize(archive);
                 loaded = !archive.HasError();
             }
@@ -182,13 +188,13 @@ uint16_t CurrentCode(uint16_t menuId) {
     return menu && menu->Current() ? menu->Current()->Code() : 0;
 }
 
-int Confirm(const EString& prompt, bool allowCancel) {
+int Confirm(const framework::EString& prompt, bool allowCancel) {
     const int unanswered = allowCancel ? answer::kCancel : answer::kNo;
     EMenu* menu = FindMenu(menuid::kMenuConfirmation);
     if (!menu) return answer::kNo;
     KeyboardModule* m = M();
     if (!m) return answer::kNo;
-    SemaphoreLock lock(m->confirmLock);
+    framework::SemaphoreLock lock(m->confirmLock);
     menu->SetPrimaryName(prompt);
     if (EMenuItem* cancel = menu->FindCode(answer::kCancel))
         cancel->SetVisibility(ShownIf(allowCancel));
@@ -197,8 +203,10 @@ int Confirm(const EString& prompt, bool allowCancel) {
     return menu->Current()->Code();
 }
 
-void ShutdownKeyboard(ModuleOwner<KeyboardModule>& owner) {
+void ShutdownKeyboard(framework::ModuleOwner<KeyboardModule>& owner) {
     owner.Reset();
 }
 
 } // namespace keyboard
+
+} // namespace frontpanel

@@ -9,26 +9,35 @@
 #include "frontpanel/keyboard/KeyboardDriver.h"
 #include "frontpanel/keyboard/MenuIds.h"
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace keyboard {
 
 // The driver and the menus.
 struct KeyboardModule;
-ModuleSlot<KeyboardModule>& KeyboardSlot();
+framework::ModuleSlot<KeyboardModule>& KeyboardSlot();
 
 // Step 4: the module, kept by `owner` (replacing an earlier one, menus and
 // all), with the driver on the console (row 1, offset 0, width 5, 8 keys).
-KeyboardDriver& InitKeyboardDriver(ModuleOwner<KeyboardModule>& owner, TextOutput* console);
+KeyboardDriver& InitKeyboardDriver(framework::ModuleOwner<KeyboardModule>& owner,
+                                   framework::TextOutput* console);
 // Step 5: registers the menu classes and loads the menus into the module;
 // every menu gets the driver and every item its owner. False when the
 // section is missing or damaged (no menus then; the runners skip them) or
 // the driver's step has not run.
-bool InitKeyboardMenus(FileSystem* fs);
+bool InitKeyboardMenus(storage::FileSystem* fs);
 // The same from a stored list image (tests).
-bool InitKeyboardMenus(Archive& section);
+bool InitKeyboardMenus(framework::Archive& section);
 void RegisterMenuClasses();
 
 // Null before the steps ran.
@@ -61,9 +70,11 @@ constexpr int kCancel = 102;
 // time: a second caller waits until the first has its answer. A question
 // that ends unanswered (the activity ended) reads as NO, or CANC when
 // cancelling is allowed. NO when the menu is missing.
-int Confirm(const EString& prompt, bool allowCancel);
+int Confirm(const framework::EString& prompt, bool allowCancel);
 
 // Deletes the menus and the driver (end of the run, tests).
-void ShutdownKeyboard(ModuleOwner<KeyboardModule>& owner);
+void ShutdownKeyboard(framework::ModuleOwner<KeyboardModule>& owner);
 
 } // namespace keyboard
+
+} // namespace frontpanel

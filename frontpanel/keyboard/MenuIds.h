@@ -184,6 +184,8 @@
     X(kItemStepSuppressionPropertiesPowerCycleLamp, 61572) /* "POWER CYCLE LAMP" */
 // clang-format on
 
+namespace frontpanel {
+
 namespace keyboard::menuid {
 
 #define N480_MENU_CONSTANT(name, id) constexpr uint16_t name = id;
@@ -211,3 +213,5 @@ constexpr bool FindMenuSymbol(std::string_view name, uint16_t& id) {
 }
 
 } // namespace keyboard::menuid
+
+} // namespace frontpanel

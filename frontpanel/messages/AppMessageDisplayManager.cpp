@@ -6,6 +6,8 @@
 #include "framework/TextOutput.h"
 #include "status/StatusFlag.h"
 
+namespace frontpanel {
+
 namespace messages {
 namespace {
 
@@ -16,13 +18,15 @@ constexpr int kKeyWidth = 5;       // soft-key labels on row 1
 
 } // namespace
 
-AppMessageDisplayManager::AppMessageDisplayManager(TextOutput* console) : console_(console) {}
+AppMessageDisplayManager::AppMessageDisplayManager(framework::TextOutput* console)
+    : console_(console) {}
 
 AppMessageDisplayManager::~AppMessageDisplayManager() {
     StopTask();
 }
 
-void AppMessageDisplayManager::SetEcho(TextOutput* channel, std::function<bool()> enabled) {
+void AppMessageDisplayManager::SetEcho(framework::TextOutput* channel,
+                                       std::function<bool()> enabled) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         echoChannel_ = channel;
@@ -32,7 +36,7 @@ void AppMessageDisplayManager::SetEcho(TextOutput* channel, std::function<bool()
 }
 
 void AppMessageDisplayManager::Refresh() {
-    TextOutput* channel;
+    framework::TextOutput* channel;
     std::function<bool()> enabled;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -47,7 +51,7 @@ void AppMessageDisplayManager::Refresh() {
     MessageDisplayManager::Refresh();
 }
 
-void AppMessageDisplayManager::SetWarningsPresentFlag(StatusFlag* flag) {
+void AppMessageDisplayManager::SetWarningsPresentFlag(status::StatusFlag* flag) {
     std::lock_guard<std::mutex> lock(mutex_);
     present_ = flag;
 }
@@ -57,45 +61,45 @@ void AppMessageDisplayManager::SetKeyLabeler(KeyLabeler labeler) {
     labeler_ = std::move(labeler);
 }
 
-EString AppMessageDisplayManager::FitField(const EString& text, int width) {
-    EString t = text;
+framework::EString AppMessageDisplayManager::FitField(const framework::EString& text, int width) {
+    framework::EString t = text;
     for (int i = t.Length() - 1; t.Length() > width && i > 0; --i)
         if (t.CharAt(i) == ' ') t.Delete(i, 1);
     return t.Length() > width ? t.Left(width) : t;
 }
 
-EString AppMessageDisplayManager::FieldText(const DisplayMessage& message) {
-    return FitField(message.Describe(fmtflags::kBrowseNumbers), kFieldWidth);
+framework::EString AppMessageDisplayManager::FieldText(const DisplayMessage& message) {
+    return FitField(message.Describe(framework::fmtflags::kBrowseNumbers), kFieldWidth);
 }
 
-void AppMessageDisplayManager::Write(const EString& text) {
+void AppMessageDisplayManager::Write(const framework::EString& text) {
     if (console_) console_->WriteText(text);
 }
 
 void AppMessageDisplayManager::ShowMessage(const DisplayMessage& message) {
     const int colour = message.IsWarning() ? kWarningColour : kTestColour;
-    Write(FormatString("\x1b[0;10H  \x1b[%dm%-18S\x1b[36m", colour, FieldText(message)));
+    Write(framework::FormatString("\x1b[0;10H  \x1b[%dm%-18S\x1b[36m", colour, FieldText(message)));
 }
 
 void AppMessageDisplayManager::EraseMessage() {
-    Write(EString("\x1b[0;10H\x1b[20k"));
+    Write(framework::EString("\x1b[0;10H\x1b[20k"));
 }
 
 // The flag's handler runs on this task: no lock of ours is held for it.
 void AppMessageDisplayManager::WarningsPresent() {
-    if (StatusFlag* f = PresentFlag()) f->SetCondition(true);
+    if (status::StatusFlag* f = PresentFlag()) f->SetCondition(true);
 }
 
 void AppMessageDisplayManager::WarningsGone() {
-    if (StatusFlag* f = PresentFlag()) f->SetCondition(false);
+    if (status::StatusFlag* f = PresentFlag()) f->SetCondition(false);
 }
 
-StatusFlag* AppMessageDisplayManager::PresentFlag() const {
+status::StatusFlag* AppMessageDisplayManager::PresentFlag() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return present_;
 }
 
-void AppMessageDisplayManager::Label(int key, const EString* text) {
+void AppMessageDisplayManager::Label(int key, const framework::EString* text) {
     KeyLabeler labeler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -104,12 +108,13 @@ void AppMessageDisplayManager::Label(int key, const EString* text) {
     if (labeler) return labeler(key, text, &Keys());
     // Without a keyboard driver (tests of the display alone) the labels are
     // drawn on row 1 directly.
-    const EString shown = text ? *text : EString();
-    Write(FormatString("\x1b[1;%dH%^5S", key * kKeyWidth, EString(shown, kKeyWidth)));
+    const framework::EString shown = text ? *text : framework::EString();
+    Write(framework::FormatString("\x1b[1;%dH%^5S", key * kKeyWidth,
+                                  framework::EString(shown, kKeyWidth)));
 }
 
 void AppMessageDisplayManager::LabelKey(int key, uint16_t textId) {
-    const EString text = LookupText(textId, 0);
+    const framework::EString text = framework::LookupText(textId, 0);
     Label(key, &text);
 }
 
@@ -118,12 +123,14 @@ void AppMessageDisplayManager::ClearKey(int key) {
 }
 
 void AppMessageDisplayManager::EchoWarning(const DisplayMessage& message) {
-    TextOutput* channel = nullptr;
+    framework::TextOutput* channel = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (echo_) channel = echoChannel_;
     }
-    if (channel) message.Print(*channel, fmtflags::kBrowseNumbers);
+    if (channel) message.Print(*channel, framework::fmtflags::kBrowseNumbers);
 }
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -10,6 +10,8 @@
 #include "frontpanel/messages/MessageIds.h"
 #include "platform/DebugOutput.h"
 
+namespace frontpanel {
+
 namespace messages {
 namespace {
 
@@ -27,20 +29,20 @@ constexpr uint16_t kEntryIds[ConcDisplay::kEntries] = {
 
 const char kMissing[] = "XXXX";
 
-EString Or(const EString& value) {
-    return value.IsEmpty() ? EString(kMissing) : value;
+framework::EString Or(const framework::EString& value) {
+    return value.IsEmpty() ? framework::EString(kMissing) : value;
 }
 
 // The label of a text without a unit part: between the two-character
 // prefix and "=", "___" without "=".
-EString PlainLabel(const EString& t, int equals) {
-    if (equals < 1) return EString("___");
+framework::EString PlainLabel(const framework::EString& t, int equals) {
+    if (equals < 1) return framework::EString("___");
     return equals >= 3 ? t.Mid(2, equals - 2) : t.Left(equals);
 }
 
 } // namespace
 
-ConcEntryText SplitConcText(const EString& t, bool target) {
+ConcEntryText SplitConcText(const framework::EString& t, bool target) {
     ConcEntryText r;
     const int s1 = t.FindFirst(' ');
     const int s2 = t.FindLast(' ');
@@ -67,19 +69,19 @@ ConcEntryText SplitConcText(const EString& t, bool target) {
     return r;
 }
 
-EString ConcFieldText(const ConcEntryText& entry, int pair, bool blink) {
-    EString value = entry.value;
+framework::EString ConcFieldText(const ConcEntryText& entry, int pair, bool blink) {
+    framework::EString value = entry.value;
     const int w = kFieldChars - entry.label.Length();
     const int dot = value.FindFirst('.');
     const int integerDigits = dot < 0 ? value.Length() : dot;
     if (integerDigits > w) value = kMissing;
     const int width = (w >= value.Length() || value == kMissing) ? w : value.Length();
-    return FormatString("\x1b[0;30H\x1b[0K \x1b[37;42m%S=%s%*S%s %S%1d\x1b[36;40m", entry.label,
-                        blink ? "\x1b[5m" : "", width, value, blink ? "\x1b[0m" : "", entry.unit,
-                        pair);
+    return framework::FormatString("\x1b[0;30H\x1b[0K \x1b[37;42m%S=%s%*S%s %S%1d\x1b[36;40m",
+                                   entry.label, blink ? "\x1b[5m" : "", width, value,
+                                   blink ? "\x1b[0m" : "", entry.unit, pair);
 }
 
-ConcDisplay::ConcDisplay(MessageDisplayManager& manager, TextOutput* console)
+ConcDisplay::ConcDisplay(MessageDisplayManager& manager, framework::TextOutput* console)
     : manager_(manager), console_(console) {
     for (int i = 0; i < kEntries; ++i)
         messages_[i] = manager_.FindMessage(kEntryIds[i]);
@@ -98,8 +100,8 @@ void ConcDisplay::SetOzoneHeld(std::function<bool()> held) {
 void ConcDisplay::CreateTask() {
     StopTask();
     stopping_ = false;
-    task_ = std::make_unique<AMXTask>(
-        [this](AMXTask&, const TaskMessage& message) {
+    task_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask&, const framework::TaskMessage& message) {
             if (message.IsStart()) GetBody();
         },
         "ConcDispUpdate", 70, 1100);
@@ -115,7 +117,7 @@ void ConcDisplay::StopTask() {
 
 void ConcDisplay::Post(uint16_t command, void* ack) {
     const Message m{command, ack};
-    if (queue_.SendBytes(&m, sizeof m) != amx::kOk)
+    if (queue_.SendBytes(&m, sizeof m) != framework::amx::kOk)
         platform::DebugOutput("cupq full: command " + std::to_string(command) + " lost");
 }
 
@@ -129,15 +131,15 @@ void ConcDisplay::Restart() {
 
 void ConcDisplay::Stop() {
     const bool answered = task_ && task_->IsRunning();
-    AMXSemaphore ack("cack", 0);
+    framework::AMXSemaphore ack("cack", 0);
     Post(kStop, answered ? &ack : nullptr);
-    if (answered) ack.AcquireWait(amx::kWaitForever);
+    if (answered) ack.AcquireWait(framework::amx::kWaitForever);
 }
 
 bool ConcDisplay::Handle(const Message& m) {
     if (m.command == kStop) {
         running_ = false;
-        if (m.ack) static_cast<AMXSemaphore*>(m.ack)->Release();
+        if (m.ack) static_cast<framework::AMXSemaphore*>(m.ack)->Release();
     } else if (m.command == kStart) {
         running_ = true;
     }
@@ -149,19 +151,20 @@ bool ConcDisplay::Handle(const Message& m) {
 bool ConcDisplay::Wait(int ms) {
     Message m{};
     const int r = queue_.Receive(&m, sizeof m, ms);
-    if (stopping_ || !kernel::IsRunning()) return false;
-    if (r == amx::kOk) return Handle(m);
+    if (stopping_ || !framework::kernel::IsRunning()) return false;
+    if (r == framework::amx::kOk) return Handle(m);
     return true;
 }
 
 void ConcDisplay::GetBody() {
-    while (!stopping_ && kernel::IsRunning()) {
+    while (!stopping_ && framework::kernel::IsRunning()) {
         if (running_) {
             Cycle();
             continue;
         }
         Message m{};
-        if (queue_.Receive(&m, sizeof m, amx::kWaitForever) != amx::kOk) continue;
+        if (queue_.Receive(&m, sizeof m, framework::amx::kWaitForever) != framework::amx::kOk)
+            continue;
         if (!stopping_) Handle(m);
     }
 }
@@ -205,7 +208,7 @@ bool ConcDisplay::ShowEntry(int index) {
     if (!m || ((index == 2 || index == 3) && !OzoneActive())) return false;
     // Describe copies the message's fields under "msgs" and formats the copy.
     const ConcEntryText entry =
-        SplitConcText(m->Describe(fmtflags::kBrowseNumbers), index % 2 == 0);
+        SplitConcText(m->Describe(framework::fmtflags::kBrowseNumbers), index % 2 == 0);
     bool blink = false;
     if (index == 3) {
         std::lock_guard<std::mutex> lock(heldMutex_);
@@ -216,3 +219,5 @@ bool ConcDisplay::ShowEntry(int index) {
 }
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -12,7 +12,11 @@
 #include <memory>
 #include <mutex>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace messages {
 
@@ -21,23 +25,23 @@ class MessageDisplayManager;
 
 // One entry's text split for the field.
 struct ConcEntryText {
-    EString label, value, unit;
+    framework::EString label, value, unit;
 };
 // Splits a message text ("T-GAS=50.0 PPB NO", "A-CAL=1.000 LPM").
-ConcEntryText SplitConcText(const EString& text, bool target);
+ConcEntryText SplitConcText(const framework::EString& text, bool target);
 // The escape sequence that shows one entry.
-EString ConcFieldText(const ConcEntryText& entry, int pair, bool blink);
+framework::EString ConcFieldText(const ConcEntryText& entry, int pair, bool blink);
 
 class ConcDisplay {
 public:
     static constexpr int kEntries = 8;
     enum Command : uint16_t {
-        kRestart = msgcode::conc::kRestart,
-        kStart = msgcode::conc::kStart,
-        kStop = msgcode::conc::kStop
+        kRestart = framework::msgcode::conc::kRestart,
+        kStart = framework::msgcode::conc::kStart,
+        kStop = framework::msgcode::conc::kStop
     };
 
-    ConcDisplay(MessageDisplayManager& manager, TextOutput* console);
+    ConcDisplay(MessageDisplayManager& manager, framework::TextOutput* console);
     ~ConcDisplay();
 
     // Whether the photometer's step suppression holds the ozone reading (the
@@ -45,7 +49,7 @@ public:
     void SetOzoneHeld(std::function<bool()> held);
 
     void CreateTask();
-    AMXTask* Task() const { return task_.get(); }
+    framework::AMXTask* Task() const { return task_.get(); }
     void Start();   // command 1
     void Restart(); // command 0
     // Command 2; waits for the task's acknowledgement while it runs.
@@ -69,9 +73,9 @@ private:
     bool OzoneActive() const;
 
     MessageDisplayManager& manager_;
-    TextOutput* const console_;
-    AMXMesgExchange queue_{"cupq", 10};
-    std::unique_ptr<AMXTask> task_;
+    framework::TextOutput* const console_;
+    framework::AMXMesgExchange queue_{"cupq", 10};
+    std::unique_ptr<framework::AMXTask> task_;
     std::atomic<bool> stopping_{false};
     bool running_ = false; // task-side state
     DisplayMessage* messages_[kEntries] = {};
@@ -81,3 +85,5 @@ private:
 };
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace frontpanel {
+
 namespace messages {
 
 struct ConcDisplayMessage {
@@ -16,3 +18,5 @@ struct ConcDisplayMessage {
 static_assert(sizeof(ConcDisplayMessage) <= 16, "one exchange record");
 
 } // namespace messages
+
+} // namespace frontpanel

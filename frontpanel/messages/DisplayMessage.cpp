@@ -13,44 +13,47 @@
 #include <cstring>
 #include <string>
 
+namespace frontpanel {
+
 namespace messages {
 
 DisplayMessage::DisplayMessage() {
     SetClassId(kClassId);
 }
 
-const EString& DisplayMessage::FormatText(uint32_t flags) const {
-    if ((flags & fmtflags::kAlternateName) && !alternateText_.IsEmpty()) return alternateText_;
+const framework::EString& DisplayMessage::FormatText(uint32_t flags) const {
+    if ((flags & framework::fmtflags::kAlternateName) && !alternateText_.IsEmpty())
+        return alternateText_;
     return text_;
 }
 
-EString DisplayMessage::Describe(uint32_t flags) const {
+framework::EString DisplayMessage::Describe(uint32_t flags) const {
     // A copy taken under the owner's lock: the formatter and the texts may
     // be replaced by another task while this one formats.
     Formatter formatter;
-    EString format;
+    framework::EString format;
     {
-        AMXSemaphore* lock = owner_ ? &owner_->Lock() : nullptr;
+        framework::AMXSemaphore* lock = owner_ ? &owner_->Lock() : nullptr;
         if (lock) lock->Acquire();
         formatter = formatter_;
         format = FormatText(flags);
         if (lock) lock->Release();
     }
     if (!formatter) return format;
-    EString out;
+    framework::EString out;
     formatter(out, *this, flags);
     return out;
 }
 
-void DisplayMessage::Print(TextOutput& channel, uint32_t flags) const {
-    EString line = settings::ReplyPrefix(warning_ ? 'W' : 'T');
-    line += Describe(flags | fmtflags::kForcePrimary);
+void DisplayMessage::Print(framework::TextOutput& channel, uint32_t flags) const {
+    framework::EString line = settings::ReplyPrefix(warning_ ? 'W' : 'T');
+    line += Describe(flags | framework::fmtflags::kForcePrimary);
     line.AppendLine();
     channel.WriteText(line);
 }
 
-void DisplayMessage::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void DisplayMessage::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     if (archive.IsStoring()) return;
     archive.ReadString(text_);
     archive.ReadString(alternateText_);
@@ -58,7 +61,7 @@ void DisplayMessage::Serialize(Archive& archive) {
     active_ = archive.ReadU16() != 0;
 }
 
-int FormatPrecision(const EString& format) {
+int FormatPrecision(const framework::EString& format) {
     for (const char* p = std::strchr(format.c_str(), '%'); p; p = std::strchr(p + 1, '%')) {
         const char* q = p + 1;
         while (*q && std::strchr("-+ #0123456789", *q))
@@ -76,27 +79,28 @@ int FormatPrecision(const EString& format) {
 DisplayMessage::Formatter NumberFormatter(std::function<float()> value,
                                           std::function<int()> precision) {
     return [value = std::move(value), precision = std::move(precision)](
-               EString& out, const DisplayMessage& m, uint32_t flags) {
-        const EString& format = m.FormatText(flags);
+               framework::EString& out, const DisplayMessage& m, uint32_t flags) {
+        const framework::EString& format = m.FormatText(flags);
         const float v = value ? value() : NAN;
         const int decimals = precision ? precision() : FormatPrecision(format);
-        if (flags & fmtflags::kRemoteForm) {
-            Format(out, "%0.*f", decimals, v);
+        if (flags & framework::fmtflags::kRemoteForm) {
+            framework::Format(out, "%0.*f", decimals, v);
         } else if (std::strstr(format.c_str(), ".*")) {
-            Format(out, format.c_str(), decimals, v);
+            framework::Format(out, format.c_str(), decimals, v);
         } else {
-            Format(out, format.c_str(), v);
+            framework::Format(out, format.c_str(), v);
         }
     };
 }
 
-DisplayMessage::Formatter TextFormatter(std::function<EString(uint32_t flags)> value) {
-    return [value = std::move(value)](EString& out, const DisplayMessage& m, uint32_t flags) {
-        const EString v = value ? value(flags) : EString();
-        if (flags & fmtflags::kRemoteForm)
+DisplayMessage::Formatter TextFormatter(std::function<framework::EString(uint32_t flags)> value) {
+    return [value = std::move(value)](framework::EString& out, const DisplayMessage& m,
+                                      uint32_t flags) {
+        const framework::EString v = value ? value(flags) : framework::EString();
+        if (flags & framework::fmtflags::kRemoteForm)
             out = v;
         else
-            Format(out, m.FormatText(flags).c_str(), v);
+            framework::Format(out, m.FormatText(flags).c_str(), v);
     };
 }
 
@@ -133,7 +137,7 @@ const char* SkipDirective(const char* q, int& width) {
 
 } // namespace
 
-EString MissingValueText(const EString& format) {
+framework::EString MissingValueText(const framework::EString& format) {
     std::string out;
     for (const char* p = format.c_str(); *p;) {
         if (*p != '%') {
@@ -148,14 +152,16 @@ EString MissingValueText(const EString& format) {
             out.append(static_cast<size_t>(width > 0 ? width : kMissingWidth), 'X');
         }
     }
-    return EString(out.c_str());
+    return framework::EString(out.c_str());
 }
 
 DisplayMessage::Formatter MissingValueFormatter() {
-    return [](EString& out, const DisplayMessage& m, uint32_t flags) {
-        out = (flags & fmtflags::kRemoteForm) ? EString("XXXX")
-                                              : MissingValueText(m.FormatText(flags));
+    return [](framework::EString& out, const DisplayMessage& m, uint32_t flags) {
+        out = (flags & framework::fmtflags::kRemoteForm) ? framework::EString("XXXX")
+                                                         : MissingValueText(m.FormatText(flags));
     };
 }
 
 } // namespace messages
+
+} // namespace frontpanel

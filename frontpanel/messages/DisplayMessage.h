@@ -7,50 +7,54 @@
 #include <cstdint>
 #include <functional>
 
+namespace status {
 class StatusFlag;
+} // namespace status
+
+namespace frontpanel {
 
 namespace messages {
 
 class MessageDisplayManager;
 
-class DisplayMessage : public NamedObject {
+class DisplayMessage : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 11634;
     // Produces the current text of `message` for the format flags.
     using Formatter =
-        std::function<void(EString& out, const DisplayMessage& message, uint32_t flags)>;
+        std::function<void(framework::EString& out, const DisplayMessage& message, uint32_t flags)>;
 
     DisplayMessage();
 
     // The formatter's output, else the alternate text (flag 0x0800, when not
     // empty), else the text. Takes the owner's lock only to copy the fields.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // Reply prefix for 'W' or 'T', then Describe(flags | 1), as one line.
-    void Print(TextOutput& channel, uint32_t flags) const override;
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
     // Loading: NamedObject part, text, alternate text, u16 kind (nonzero:
     // warning), u16 initially active. Storing writes the NamedObject part.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
-    const EString& Text() const { return text_; }
-    const EString& AlternateText() const { return alternateText_; }
+    const framework::EString& Text() const { return text_; }
+    const framework::EString& AlternateText() const { return alternateText_; }
     // The format the text is made from for these flags.
-    const EString& FormatText(uint32_t flags) const;
+    const framework::EString& FormatText(uint32_t flags) const;
     bool IsWarning() const { return warning_; }
 
     // The rotation state; read and written under the owner's lock.
     bool ActiveFlag() const { return active_; }
     bool Refreshing() const { return refreshing_; }
-    StatusFlag* Flag() const { return flag_; }
+    status::StatusFlag* Flag() const { return flag_; }
     MessageDisplayManager* Owner() const { return owner_; }
 
 private:
     friend class MessageDisplayManager;
 
     MessageDisplayManager* owner_ = nullptr;
-    StatusFlag* flag_ = nullptr;
+    status::StatusFlag* flag_ = nullptr;
     Formatter formatter_;
-    EString text_;
-    EString alternateText_;
+    framework::EString text_;
+    framework::EString alternateText_;
     bool warning_ = false;
     bool active_ = false;
     bool refreshing_ = false;
@@ -61,13 +65,15 @@ private:
 // the format. A NaN value prints as X's.
 DisplayMessage::Formatter NumberFormatter(std::function<float()> value,
                                           std::function<int()> precision = {});
-DisplayMessage::Formatter TextFormatter(std::function<EString(uint32_t flags)> value);
+DisplayMessage::Formatter TextFormatter(std::function<framework::EString(uint32_t flags)> value);
 // The text with each value directive shown as X's (its width, else 4);
 // with flag 0x4000 the bare "XXXX". For a test whose owner is not there.
 DisplayMessage::Formatter MissingValueFormatter();
-EString MissingValueText(const EString& format);
+framework::EString MissingValueText(const framework::EString& format);
 
 // The decimals of the first "%.Nf" in a format (1 when it has none).
-int FormatPrecision(const EString& format);
+int FormatPrecision(const framework::EString& format);
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -4,10 +4,13 @@
 #include "framework/TextOutput.h"
 #include "frontpanel/messages/TextStrings.h"
 
+namespace frontpanel {
+
 namespace messages {
 
-EModeField::EModeField(const EString& primary, const EString& alternate, uint16_t id, bool blink)
-    : NamedObject(primary, alternate, id), blink_(blink) {
+EModeField::EModeField(const framework::EString& primary, const framework::EString& alternate,
+                       uint16_t id, bool blink)
+    : framework::NamedObject(primary, alternate, id), blink_(blink) {
     SetClassId(kClassId);
 }
 
@@ -17,9 +20,9 @@ EModeManager::EModeManager() {
 
 EModeManager::~EModeManager() = default;
 
-void EModeManager::SetMode(const EString& primary, const EString& alternate, uint16_t modeId,
-                           bool blink) {
-    SemaphoreLock lock(lock_);
+void EModeManager::SetMode(const framework::EString& primary, const framework::EString& alternate,
+                           uint16_t modeId, bool blink) {
+    framework::SemaphoreLock lock(lock_);
     auto* field = static_cast<EModeField*>(fields_.FindById(modeId));
     if (field) {
         field->SetPrimaryName(primary);
@@ -39,10 +42,10 @@ void EModeManager::SetModeText(uint16_t textId, uint16_t modeId, bool blink) {
 }
 
 void EModeManager::ClearMode(uint16_t modeId) {
-    SemaphoreLock lock(lock_);
-    NamedObject* field = fields_.FindById(modeId);
+    framework::SemaphoreLock lock(lock_);
+    framework::NamedObject* field = fields_.FindById(modeId);
     if (!field) return;
-    fields_.RemoveItem(static_cast<RootObject*>(field));
+    fields_.RemoveItem(static_cast<framework::RootObject*>(field));
     if (field == current_) {
         current_ = nullptr;
         for (EModeField* f : fields_.Members<EModeField>())
@@ -52,28 +55,30 @@ void EModeManager::ClearMode(uint16_t modeId) {
     RedrawLocked();
 }
 
-EString EModeManager::CurrentModeName(uint32_t flags) const {
-    SemaphoreLock lock(lock_);
-    return current_ ? current_->Name(flags) : EString();
+framework::EString EModeManager::CurrentModeName(uint32_t flags) const {
+    framework::SemaphoreLock lock(lock_);
+    return current_ ? current_->Name(flags) : framework::EString();
 }
 
 void EModeManager::RedrawMode() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     RedrawLocked();
 }
 
 void EModeManager::RedrawLocked() {
-    EString text = FormatMode(current_ ? current_->Name(0) : EString());
+    framework::EString text = FormatMode(current_ ? current_->Name(0) : framework::EString());
     if (current_ && current_->Blink()) text = "\x1b[5m" + text + "\x1b[0m";
     OutputMode(text);
 }
 
-EString AppModeManager::FormatMode(const EString& text) {
-    return FormatString("\x1b[0;0H\x1b[33m%-10S\x1b[36m", text);
+framework::EString AppModeManager::FormatMode(const framework::EString& text) {
+    return framework::FormatString("\x1b[0;0H\x1b[33m%-10S\x1b[36m", text);
 }
 
-void AppModeManager::OutputMode(const EString& text) {
+void AppModeManager::OutputMode(const framework::EString& text) {
     if (console_) console_->WriteText(text);
 }
 
 } // namespace messages
+
+} // namespace frontpanel

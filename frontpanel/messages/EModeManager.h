@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace messages {
 
@@ -23,10 +27,11 @@ constexpr uint16_t kDiagTest = 106;
 } // namespace modeid
 
 // One mode: the names are its text in two languages, the ID its priority.
-class EModeField : public NamedObject {
+class EModeField : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 7320;
-    EModeField(const EString& primary, const EString& alternate, uint16_t id, bool blink);
+    EModeField(const framework::EString& primary, const framework::EString& alternate, uint16_t id,
+               bool blink);
     bool Blink() const { return blink_; }
     void SetBlink(bool on) { blink_ = on; }
 
@@ -34,7 +39,7 @@ private:
     bool blink_;
 };
 
-class EModeManager : public RootObject {
+class EModeManager : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 21649;
 
@@ -43,34 +48,37 @@ public:
 
     // Updates or creates the field of `modeId`; it becomes current when
     // there is none or its ID is at least the current one's. Redraws.
-    void SetMode(const EString& primary, const EString& alternate, uint16_t modeId, bool blink);
+    void SetMode(const framework::EString& primary, const framework::EString& alternate,
+                 uint16_t modeId, bool blink);
     // Both names from the text table.
     void SetModeText(uint16_t textId, uint16_t modeId, bool blink);
     // Removes the field; the highest remaining one becomes current.
     void ClearMode(uint16_t modeId);
-    EString CurrentModeName(uint32_t flags) const;
+    framework::EString CurrentModeName(uint32_t flags) const;
     void RedrawMode();
 
-    virtual EString FormatMode(const EString& text) = 0;
-    virtual void OutputMode(const EString& text) = 0;
+    virtual framework::EString FormatMode(const framework::EString& text) = 0;
+    virtual void OutputMode(const framework::EString& text) = 0;
 
 private:
     void RedrawLocked();
 
-    mutable AMXSemaphore lock_{"emds", AMXSemaphore::kResource};
-    NamedObjectList fields_;
+    mutable framework::AMXSemaphore lock_{"emds", framework::AMXSemaphore::kResource};
+    framework::NamedObjectList fields_;
     EModeField* current_ = nullptr;
 };
 
 // Yellow, 10 columns, on the console.
 class AppModeManager : public EModeManager {
 public:
-    explicit AppModeManager(TextOutput* console) : console_(console) {}
-    EString FormatMode(const EString& text) override;
-    void OutputMode(const EString& text) override;
+    explicit AppModeManager(framework::TextOutput* console) : console_(console) {}
+    framework::EString FormatMode(const framework::EString& text) override;
+    void OutputMode(const framework::EString& text) override;
 
 private:
-    TextOutput* const console_;
+    framework::TextOutput* const console_;
 };
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -5,13 +5,15 @@
 
 #include <cmath>
 
+namespace frontpanel {
+
 namespace messages {
 
 EProgressIndicator::EProgressIndicator(int width, float fullScale, bool showPercent)
     : inner_(width > 2 ? width - 2 : 0), fullScale_(fullScale > 0.0f ? fullScale : 1.0f),
       perUnit_(static_cast<float>(inner_) / fullScale_), percentPerUnit_(100.0f / fullScale_),
       showPercent_(showPercent && inner_ > 5) {
-    empty_ = EString("[") + EString('_', inner_) + EString("]");
+    empty_ = framework::EString("[") + framework::EString('_', inner_) + framework::EString("]");
 }
 
 void EProgressIndicator::SetProgress(float value) {
@@ -19,13 +21,13 @@ void EProgressIndicator::SetProgress(float value) {
     OutputProgress(BarText());
 }
 
-EString EProgressIndicator::BarText() const {
-    EString bar = empty_;
+framework::EString EProgressIndicator::BarText() const {
+    framework::EString bar = empty_;
     const int filled = static_cast<int>(value_ * perUnit_ + 0.5f);
     if (filled > 0) bar.Fill(1, '#', filled > inner_ ? inner_ : filled);
     if (showPercent_) {
-        const EString pct =
-            FormatString("%3d%%", static_cast<int>(value_ * percentPerUnit_ + 0.5f));
+        const framework::EString pct =
+            framework::FormatString("%3d%%", static_cast<int>(value_ * percentPerUnit_ + 0.5f));
         const int at = 1 + (inner_ - pct.Length()) / 2;
         for (int i = 0; i < pct.Length(); ++i)
             bar.Fill(at + i, pct.CharAt(i), 1);
@@ -33,14 +35,17 @@ EString EProgressIndicator::BarText() const {
     return bar;
 }
 
-AppProgressIndicator::AppProgressIndicator(TextOutput* console, const EString& prefix, int width,
+AppProgressIndicator::AppProgressIndicator(framework::TextOutput* console,
+                                           const framework::EString& prefix, int width,
                                            float fullScale, bool showPercent, Prompt prompt)
     : EProgressIndicator(width, fullScale, showPercent), console_(console), prefix_(prefix),
       prompt_(std::move(prompt)) {}
 
-void AppProgressIndicator::OutputProgress(const EString& text) {
+void AppProgressIndicator::OutputProgress(const framework::EString& text) {
     if (prompt_) return prompt_(text);
     if (console_) console_->WriteText(prefix_ + text);
 }
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -6,11 +6,15 @@
 
 #include <functional>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace messages {
 
-class EProgressIndicator : public RootObject {
+class EProgressIndicator : public framework::RootObject {
 public:
     EProgressIndicator(int width, float fullScale, bool showPercent);
 
@@ -19,13 +23,13 @@ public:
     float Progress() const { return value_; }
     // The bar for the current value: the filled part "#", the rest "_",
     // and, when shown, the percentage centred over the bar.
-    EString BarText() const;
+    framework::EString BarText() const;
 
-    virtual void OutputProgress(const EString& text) = 0;
+    virtual void OutputProgress(const framework::EString& text) = 0;
 
 private:
-    EString empty_; // "[____...]"
-    int inner_;     // width - 2
+    framework::EString empty_; // "[____...]"
+    int inner_;                // width - 2
     float fullScale_;
     float perUnit_; // inner / full scale
     float value_ = 0.0f;
@@ -35,18 +39,20 @@ private:
 
 class AppProgressIndicator : public EProgressIndicator {
 public:
-    using Prompt = std::function<void(const EString& text)>;
+    using Prompt = std::function<void(const framework::EString& text)>;
 
     // The text goes to `console` after `prefix`, or, with `prompt`, to the
     // prompt operation.
-    AppProgressIndicator(TextOutput* console, const EString& prefix, int width, float fullScale,
-                         bool showPercent, Prompt prompt = {});
-    void OutputProgress(const EString& text) override;
+    AppProgressIndicator(framework::TextOutput* console, const framework::EString& prefix,
+                         int width, float fullScale, bool showPercent, Prompt prompt = {});
+    void OutputProgress(const framework::EString& text) override;
 
 private:
-    TextOutput* const console_;
-    EString prefix_;
+    framework::TextOutput* const console_;
+    framework::EString prefix_;
     Prompt prompt_;
 };
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -9,6 +9,8 @@
 #include "remote/TokenCodes.h"
 #include "remote/VTRProtocol.h"
 
+namespace frontpanel {
+
 namespace messages {
 
 namespace {
@@ -29,7 +31,7 @@ DisplayMessage* MessageOfKind(VTRProtocol& protocol, bool warnings) {
 }
 
 void PrintMessage(VTRProtocol& protocol, const DisplayMessage& message) {
-    message.Print(protocol.Channel(), fmtflags::kForcePrimary);
+    message.Print(protocol.Channel(), framework::fmtflags::kForcePrimary);
 }
 
 // "LIST" and its options up to the end of the line; any other token
@@ -103,7 +105,7 @@ void MessageCommand(VTRProtocol& protocol, bool warnings) {
 }
 
 // A display message by name: 201 for a test, 202 for a warning.
-int ResolveMessage(const EString& word, NamedObject*& object) {
+int ResolveMessage(const framework::EString& word, framework::NamedObject*& object) {
     AppMessageDisplayManager* manager = MessageManager();
     DisplayMessage* m = manager ? manager->FindMessage(word) : nullptr;
     object = m;
@@ -115,7 +117,7 @@ int ResolveMessage(const EString& word, NamedObject*& object) {
 void ModeCommand(VTRProtocol& protocol) {
     AppModeManager* modes = ModeManager();
     if (!modes) return;
-    protocol.Reply('V', modes->CurrentModeName(fmtflags::kForcePrimary));
+    protocol.Reply('V', modes->CurrentModeName(framework::fmtflags::kForcePrimary));
 }
 
 } // namespace
@@ -139,3 +141,5 @@ void UnregisterMessageCommands(remote::CommandTable& commands, remote::NameResol
 }
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -9,6 +9,8 @@ class CommandTable;
 class NameResolvers;
 } // namespace remote
 
+namespace frontpanel {
+
 namespace messages {
 
 void RegisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers);
@@ -17,3 +19,5 @@ void RegisterMessageCommands();
 void UnregisterMessageCommands(remote::CommandTable& commands, remote::NameResolvers& resolvers);
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -10,10 +10,13 @@
 #include "settings/ReplyPrefix.h"
 #include "status/StatusFlag.h"
 
+namespace frontpanel {
+
 namespace messages {
 namespace {
 
-constexpr uint32_t kCompactFlags = fmtflags::kRemoteForm | fmtflags::kForcePrimary;
+constexpr uint32_t kCompactFlags =
+    framework::fmtflags::kRemoteForm | framework::fmtflags::kForcePrimary;
 
 // Texts of the key labels.
 
@@ -27,13 +30,14 @@ MessageDisplayManager::~MessageDisplayManager() {
     StopTask();
 }
 
-void MessageDisplayManager::Serialize(Archive& archive) {
+void MessageDisplayManager::Serialize(framework::Archive& archive) {
     if (archive.IsStoring()) return;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         list_.ClearList();
         list_.Serialize(archive);
-        list_.BuildIndex(NamedObjectList::kIdIndex | NamedObjectList::kNameIndex);
+        list_.BuildIndex(framework::NamedObjectList::kIdIndex |
+                         framework::NamedObjectList::kNameIndex);
         IndexKinds();
         SetUpRotations();
     }
@@ -43,7 +47,7 @@ void MessageDisplayManager::Serialize(Archive& archive) {
 void MessageDisplayManager::IndexKinds() {
     warnings_.clear();
     tests_.clear();
-    for (RootObject* m : list_.Members()) {
+    for (framework::RootObject* m : list_.Members()) {
         if (m->ClassId() != DisplayMessage::kClassId) continue;
         auto* d = static_cast<DisplayMessage*>(m);
         d->owner_ = this;
@@ -69,28 +73,28 @@ void MessageDisplayManager::SetUpRotations() {
 }
 
 DisplayMessage* MessageDisplayManager::FindMessage(uint16_t id) const {
-    SemaphoreLock lock(lock_);
-    NamedObject* m = list_.FindById(id);
+    framework::SemaphoreLock lock(lock_);
+    framework::NamedObject* m = list_.FindById(id);
     return m && m->ClassId() == DisplayMessage::kClassId ? static_cast<DisplayMessage*>(m)
                                                          : nullptr;
 }
 
-DisplayMessage* MessageDisplayManager::FindMessage(const EString& name) const {
-    SemaphoreLock lock(lock_);
-    NamedObject* m = list_.FindByName(name);
+DisplayMessage* MessageDisplayManager::FindMessage(const framework::EString& name) const {
+    framework::SemaphoreLock lock(lock_);
+    framework::NamedObject* m = list_.FindByName(name);
     return m && m->ClassId() == DisplayMessage::kClassId ? static_cast<DisplayMessage*>(m)
                                                          : nullptr;
 }
 
-DisplayMessage* MessageDisplayManager::BindWarning(uint16_t id, StatusFlag* flag) {
-    SemaphoreLock lock(lock_);
+DisplayMessage* MessageDisplayManager::BindWarning(uint16_t id, status::StatusFlag* flag) {
+    framework::SemaphoreLock lock(lock_);
     DisplayMessage* m = FindMessage(id);
     if (m) m->flag_ = flag;
     return m;
 }
 
 DisplayMessage* MessageDisplayManager::BindTest(uint16_t id, DisplayMessage::Formatter formatter) {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     DisplayMessage* m = FindMessage(id);
     if (m) {
         m->formatter_ = std::move(formatter);
@@ -100,8 +104,8 @@ DisplayMessage* MessageDisplayManager::BindTest(uint16_t id, DisplayMessage::For
 }
 
 void MessageDisplayManager::BindMissingValues() {
-    SemaphoreLock lock(lock_);
-    for (DoubleListNode* n = list_.FirstNode(); n; n = n->next) {
+    framework::SemaphoreLock lock(lock_);
+    for (framework::DoubleListNode* n = list_.FirstNode(); n; n = n->next) {
         auto* m = dynamic_cast<DisplayMessage*>(list_.At(n));
         if (m && !m->warning_ && !m->formatter_) m->formatter_ = MissingValueFormatter();
     }
@@ -110,7 +114,7 @@ void MessageDisplayManager::BindMissingValues() {
 void MessageDisplayManager::Activate(DisplayMessage* message) {
     if (!message) return;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         if (message->active_) return;
         ActivateLocked(message);
         RedrawLocked();
@@ -120,9 +124,9 @@ void MessageDisplayManager::Activate(DisplayMessage* message) {
 
 void MessageDisplayManager::Clear(DisplayMessage* message) {
     if (!message) return;
-    StatusFlag* flag = nullptr;
+    status::StatusFlag* flag = nullptr;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         if (!message->active_) return;
         flag = ClearLocked(message);
         RedrawLocked();
@@ -133,7 +137,7 @@ void MessageDisplayManager::Clear(DisplayMessage* message) {
 
 bool MessageDisplayManager::IsActive(const DisplayMessage* message) const {
     if (!message) return false;
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return message->active_;
 }
 
@@ -153,7 +157,7 @@ void MessageDisplayManager::ActivateLocked(DisplayMessage* m) {
 
 // Returns the bound flag, whose condition the caller withdraws once "msgs"
 // is released.
-StatusFlag* MessageDisplayManager::ClearLocked(DisplayMessage* m) {
+status::StatusFlag* MessageDisplayManager::ClearLocked(DisplayMessage* m) {
     m->active_ = false;
     if (m->warning_) {
         if (m == currentWarning_) {
@@ -207,7 +211,7 @@ DisplayMessage* MessageDisplayManager::MessageAt(bool warning, int bit) const {
 // (the status lock is never taken while "msgs" is held), and under the
 // status lock, so that the last sync always writes the latest count.
 void MessageDisplayManager::SyncWarningIndicator() {
-    SemaphoreLock lock(status::StatusLock());
+    framework::SemaphoreLock lock(status::StatusLock());
     if (warningCount_.load() > 0)
         WarningsPresent();
     else
@@ -242,12 +246,12 @@ void MessageDisplayManager::RedrawLocked() {
 }
 
 void MessageDisplayManager::Refresh() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     RedrawLocked();
 }
 
 void MessageDisplayManager::ShowFirst() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     auto first = [](const std::vector<DisplayMessage*>& v) -> DisplayMessage* {
         for (DisplayMessage* m : v)
             if (m->active_) return m;
@@ -261,7 +265,7 @@ void MessageDisplayManager::ShowFirst() {
 }
 
 void MessageDisplayManager::EnableDisplay(bool on) {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     if (on) {
         if (++enableCount_ == 1) RedrawLocked();
     } else {
@@ -270,22 +274,22 @@ void MessageDisplayManager::EnableDisplay(bool on) {
 }
 
 bool MessageDisplayManager::IsDisplayEnabled() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return enableCount_ > 0;
 }
 
 const DisplayMessage* MessageDisplayManager::ShownMessage() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return shown_;
 }
 
 bool MessageDisplayManager::ShowingWarnings() const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return showingWarnings_;
 }
 
 int MessageDisplayManager::ActiveCount(bool warning) const {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     return warning ? warningCount_.load() : testCount_;
 }
 
@@ -295,16 +299,16 @@ void MessageDisplayManager::SetByMask(uint32_t options, uint32_t mask) {
     const bool warning = options & listopt::kWarnings;
     const bool masked = options & listopt::kMask;
     const bool clear = options & listopt::kClear;
-    std::vector<StatusFlag*> withdraw;
+    std::vector<status::StatusFlag*> withdraw;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         --enableCount_;
         const std::vector<DisplayMessage*>& v = GetKind(warning);
         for (size_t n = 0; n < v.size(); ++n) {
             if (masked && (n >= kMaskBits || !((mask >> n) & 1u))) continue;
             DisplayMessage* m = v[n];
             if (clear && m->active_) {
-                if (StatusFlag* f = ClearLocked(m)) withdraw.push_back(f);
+                if (status::StatusFlag* f = ClearLocked(m)) withdraw.push_back(f);
             } else if (!clear && !m->active_) {
                 ActivateLocked(m);
             }
@@ -312,32 +316,33 @@ void MessageDisplayManager::SetByMask(uint32_t options, uint32_t mask) {
         if (++enableCount_ == 1) RedrawLocked();
     }
     if (warning) SyncWarningIndicator();
-    for (StatusFlag* f : withdraw)
+    for (status::StatusFlag* f : withdraw)
         f->SetCondition(false);
 }
 
 // The lines are made under "msgs" and written after it is released.
-void MessageDisplayManager::List(TextOutput& channel, uint32_t options, uint32_t mask) const {
-    const EString text = ListText(options, mask);
+void MessageDisplayManager::List(framework::TextOutput& channel, uint32_t options,
+                                 uint32_t mask) const {
+    const framework::EString text = ListText(options, mask);
     channel.WriteText(text);
 }
 
-EString MessageDisplayManager::ListText(uint32_t options, uint32_t mask) const {
-    SemaphoreLock lock(lock_);
+framework::EString MessageDisplayManager::ListText(uint32_t options, uint32_t mask) const {
+    framework::SemaphoreLock lock(lock_);
     const bool warning = options & listopt::kWarnings;
-    const EString prefix = settings::ReplyPrefix(warning ? 'W' : 'T');
+    const framework::EString prefix = settings::ReplyPrefix(warning ? 'W' : 'T');
     const std::vector<DisplayMessage*>& v = GetKind(warning);
     const size_t addressable = v.size() < kMaskBits ? v.size() : kMaskBits;
     auto item = [&](const DisplayMessage* m) {
         return (options & listopt::kNames) ? m->PrimaryName()
-                                           : m->Describe(fmtflags::kForcePrimary);
+                                           : m->Describe(framework::fmtflags::kForcePrimary);
     };
-    EString out;
+    framework::EString out;
     if (options & listopt::kHex) {
         uint32_t bits = 0;
         for (size_t n = 0; n < addressable; ++n)
             if (v[n]->active_) bits |= 1u << n;
-        return prefix + FormatString("%#010lx\r\n", bits);
+        return prefix + framework::FormatString("%#010lx\r\n", bits);
     }
     const bool all = options & listopt::kAll;
     if (options & listopt::kMask) {
@@ -364,7 +369,7 @@ EString MessageDisplayManager::ListText(uint32_t options, uint32_t mask) const {
 void MessageDisplayManager::HandleKey(uint16_t key) {
     DisplayMessage* toClear = nullptr;
     {
-        SemaphoreLock lock(lock_);
+        framework::SemaphoreLock lock(lock_);
         switch (key) {
         case kKeyBase + 0:
             if (showingWarnings_) {
@@ -399,22 +404,22 @@ void MessageDisplayManager::HandleKey(uint16_t key) {
 }
 
 void MessageDisplayManager::Tick() {
-    SemaphoreLock lock(lock_);
+    framework::SemaphoreLock lock(lock_);
     if (enableCount_ > 0 && shown_ && shown_->refreshing_) ShowMessage(*shown_);
 }
 
 void MessageDisplayManager::CreateTask() {
     StopTask();
     stopping_ = false;
-    task_ = std::make_unique<AMXTask>(
-        [this](AMXTask&, const TaskMessage& message) {
+    task_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask&, const framework::TaskMessage& message) {
             if (!message.IsStart()) return;
             Refresh();
-            while (!stopping_ && kernel::IsRunning()) {
+            while (!stopping_ && framework::kernel::IsRunning()) {
                 uint16_t key = 0;
                 const int r = keys_.Receive(&key, sizeof key, 1000);
-                if (stopping_ || !kernel::IsRunning()) return;
-                r == amx::kOk ? HandleKey(key) : Tick();
+                if (stopping_ || !framework::kernel::IsRunning()) return;
+                r == framework::amx::kOk ? HandleKey(key) : Tick();
             }
         },
         "MessageManager", 35, 1000);
@@ -423,9 +428,11 @@ void MessageDisplayManager::CreateTask() {
 void MessageDisplayManager::StopTask() {
     if (!task_) return;
     stopping_ = true;
-    static_cast<void>(keys_.SendValue(msgcode::key::kWake)); // full: the task is awake
+    static_cast<void>(keys_.SendValue(framework::msgcode::key::kWake)); // full: the task is awake
     task_->Stop(1000);
     task_.reset();
 }
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -13,8 +13,14 @@
 #include <memory>
 #include <vector>
 
+namespace status {
 class StatusFlag;
+} // namespace status
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace messages {
 
@@ -32,7 +38,7 @@ constexpr uint32_t kCompact = 0x40;
 // Key messages of "msgq".
 constexpr uint16_t kKeyBase = keyboard::kKeyMessage;
 
-class MessageDisplayManager : public RootObject {
+class MessageDisplayManager : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 10335;
     static constexpr int kMaskBits = 32;
@@ -42,11 +48,11 @@ public:
 
     // Loads the message list (loading only) and sets up the rotations from
     // the initially active messages.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
     DisplayMessage* FindMessage(uint16_t id) const;
-    DisplayMessage* FindMessage(const EString& name) const;
-    DisplayMessage* BindWarning(uint16_t id, StatusFlag* flag);
+    DisplayMessage* FindMessage(const framework::EString& name) const;
+    DisplayMessage* BindWarning(uint16_t id, status::StatusFlag* flag);
     DisplayMessage* BindTest(uint16_t id, DisplayMessage::Formatter formatter);
     // Every test that no owner has bound yet shows the missing-value form
     // of its text (each value as X's) until its owner binds it.
@@ -59,7 +65,7 @@ public:
     bool IsActive(const DisplayMessage* message) const;
 
     // The T and W back end (see listopt).
-    void List(TextOutput& channel, uint32_t options, uint32_t mask) const;
+    void List(framework::TextOutput& channel, uint32_t options, uint32_t mask) const;
     void SetByMask(uint32_t options, uint32_t mask);
     // The message of one kind by its bit number (list order), or null.
     DisplayMessage* MessageAt(bool warning, int bit) const;
@@ -76,15 +82,15 @@ public:
 
     // The task "MessageManager" (created, not started).
     void CreateTask();
-    AMXTask* Task() const { return task_.get(); }
+    framework::AMXTask* Task() const { return task_.get(); }
     void StopTask();
     // One key message or a time-out (0) of the task's loop.
     void HandleKey(uint16_t key);
     void Tick();
 
-    AMXSemaphore& Lock() const { return lock_; }
-    AMXMesgExchange& Keys() { return keys_; }
-    NamedObjectList& Messages() { return list_; }
+    framework::AMXSemaphore& Lock() const { return lock_; }
+    framework::AMXMesgExchange& Keys() { return keys_; }
+    framework::NamedObjectList& Messages() { return list_; }
 
     // Rotation state, for the display and tests.
     const DisplayMessage* ShownMessage() const;
@@ -109,19 +115,19 @@ private:
     void IndexKinds();
     void SetUpRotations();
     void ActivateLocked(DisplayMessage* m);
-    StatusFlag* ClearLocked(DisplayMessage* m);
+    status::StatusFlag* ClearLocked(DisplayMessage* m);
     DisplayMessage* Search(const DisplayMessage* from, bool forward) const;
     void SyncWarningIndicator();
     const std::vector<DisplayMessage*>& GetKind(bool warning) const {
         return warning ? warnings_ : tests_;
     }
-    EString ListText(uint32_t options, uint32_t mask) const;
+    framework::EString ListText(uint32_t options, uint32_t mask) const;
 
-    mutable AMXSemaphore lock_{"msgs", AMXSemaphore::kResource};
-    AMXMesgExchange keys_{"msgq", 10};
-    std::unique_ptr<AMXTask> task_;
+    mutable framework::AMXSemaphore lock_{"msgs", framework::AMXSemaphore::kResource};
+    framework::AMXMesgExchange keys_{"msgq", 10};
+    std::unique_ptr<framework::AMXTask> task_;
     std::atomic<bool> stopping_{false};
-    NamedObjectList list_;
+    framework::NamedObjectList list_;
     std::vector<DisplayMessage*> warnings_; // in list order
     std::vector<DisplayMessage*> tests_;
 
@@ -136,3 +142,5 @@ private:
 };
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -4,6 +4,10 @@
 
 #include "ids/DispMessages.h"
 
+namespace frontpanel {
+
 namespace messages {
 namespace msgid = ids::msg;
 } // namespace messages
+
+} // namespace frontpanel

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 
+namespace frontpanel {
+
 namespace messages {
 
 struct MessagesModule {
@@ -30,7 +32,7 @@ struct MessagesModule {
 
 namespace {
 
-constinit ModuleSlot<MessagesModule> gSlot;
+constinit framework::ModuleSlot<MessagesModule> gSlot;
 
 MessagesModule* M() {
     return gSlot.Get();
@@ -44,18 +46,20 @@ float BoxTemperature() {
 }
 
 // The wall clock in the CLOCK_FORMAT pattern; the bare time remotely.
-EString ClockText(uint32_t flags) {
-    EString pattern("%H:%M:%S");
-    if (!(flags & fmtflags::kRemoteForm))
+framework::EString ClockText(uint32_t flags) {
+    framework::EString pattern("%H:%M:%S");
+    if (!(flags & framework::fmtflags::kRemoteForm))
         if (settings::SetupVariableList* vars = settings::Variables())
             if (auto* v = vars->Find<settings::StringVariable>(settings::varid::kClockFormat))
                 pattern = v->Value();
-    return DateTime::Now().FormatDateTime(pattern.c_str());
+    return framework::DateTime::Now().FormatDateTime(pattern.c_str());
 }
 
-MessagesModule& CreateManagers(ModuleOwner<MessagesModule>& owner, TextOutput* console) {
+MessagesModule& CreateManagers(framework::ModuleOwner<MessagesModule>& owner,
+                               framework::TextOutput* console) {
     ShutdownDisplayMessages(owner);
-    RegisterClass(DisplayMessage::kClassId, "DisplayMessage", &MakeObject<DisplayMessage>);
+    framework::RegisterClass(DisplayMessage::kClassId, "DisplayMessage",
+                             &framework::MakeObject<DisplayMessage>);
     auto m = std::make_unique<MessagesModule>();
     m->modes = std::make_unique<AppModeManager>(console);
     m->manager = std::make_unique<AppMessageDisplayManager>(console);
@@ -69,7 +73,8 @@ void Bind(MessagesModule& m) {
     AppMessageDisplayManager& mm = *m.manager;
     for (int i = 0; i < status::kWarningCount; ++i) {
         const auto w = static_cast<status::Warning>(i);
-        if (StatusFlag* f = status::WarningFlag(w)) mm.BindWarning(status::InfoOf(w).messageId, f);
+        if (status::StatusFlag* f = status::WarningFlag(w))
+            mm.BindWarning(status::InfoOf(w).messageId, f);
     }
     status::SetWarningDisplay([](uint16_t id, bool show) {
         AppMessageDisplayManager* m = MessageManager();
@@ -82,13 +87,13 @@ void Bind(MessagesModule& m) {
         mm.BindTest(id, NumberFormatter([] { return NAN; }, [] { return 3; }));
     for (uint16_t id :
          {msgid::kActConc, msgid::kTargConc, msgid::kActO3, msgid::kTargO3, msgid::kTargFlow})
-        mm.BindTest(id, TextFormatter([](uint32_t) { return EString(); }));
+        mm.BindTest(id, TextFormatter([](uint32_t) { return framework::EString(); }));
     mm.BindTest(msgid::kBoxTemp, NumberFormatter(&BoxTemperature));
     mm.BindTest(msgid::kClockTime, TextFormatter(&ClockText));
     mm.BindMissingValues();
 }
 
-bool Finish(MessagesModule& m, bool loaded, TextOutput* console) {
+bool Finish(MessagesModule& m, bool loaded, framework::TextOutput* console) {
     Bind(m);
     m.manager->CreateTask();
     m.conc = std::make_unique<ConcDisplay>(*m.manager, console);
@@ -103,26 +108,27 @@ DisplayMessage* WarningMessage(status::Warning w) {
 
 } // namespace
 
-ModuleSlot<MessagesModule>& MessagesSlot() {
+framework::ModuleSlot<MessagesModule>& MessagesSlot() {
     return gSlot;
 }
 
-bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, Archive& section,
-                         TextOutput* console) {
+bool InitDisplayMessages(framework::ModuleOwner<MessagesModule>& owner, framework::Archive& section,
+                         framework::TextOutput* console) {
     MessagesModule& m = CreateManagers(owner, console);
-    section.SetMode(Archive::kCreateMembers);
+    section.SetMode(framework::Archive::kCreateMembers);
     m.manager->Serialize(section);
     return Finish(m, !section.HasError() && m.manager->Messages().Count() > 0, console);
 }
 
-bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, FileSystem* fs, TextOutput* console) {
+bool InitDisplayMessages(framework::ModuleOwner<MessagesModule>& owner, storage::FileSystem* fs,
+                         framework::TextOutput* console) {
     MessagesModule& m = CreateManagers(owner, console);
     bool loaded = false;
     if (fs) {
-        SerialArchive archive(*fs, EString("RESOURCE/Disp Messages"));
-        if (archive.Open(File::kRead) == 0) {
+        storage::SerialArchive archive(*fs, framework::EString("RESOURCE/Disp Messages"));
+        if (archive.Open(storage::File::kRead) == 0) {
             if (!archive.ChecksumMismatch() && !archive.HasError()) {
-                archive.SetMode(Archive::kCreateMembers);
+                archive.SetMode(framework::Archive::kCreateMembers);
                 m.manager->Serialize(archive);
                 loaded = !archive.HasError() && m.manager->Messages().Count() > 0;
             }
@@ -178,7 +184,7 @@ void ClearWarning(status::Warning w) {
     if (AppMessageDisplayManager* m = MessageManager()) m->Clear(WarningMessage(w));
 }
 
-void SetWarningEcho(TextOutput* channel, std::function<bool()> enabled) {
+void SetWarningEcho(framework::TextOutput* channel, std::function<bool()> enabled) {
     if (AppMessageDisplayManager* m = MessageManager()) m->SetEcho(channel, std::move(enabled));
 }
 
@@ -204,7 +210,7 @@ ConcDisplay* ConcentrationDisplay() {
     return m ? m->conc.get() : nullptr;
 }
 
-void ShutdownDisplayMessages(ModuleOwner<MessagesModule>& owner) {
+void ShutdownDisplayMessages(framework::ModuleOwner<MessagesModule>& owner) {
     status::SetWarningDisplay(nullptr);
     if (MessagesModule* m = owner.Get()) {
         if (m->conc) m->conc->StopTask();
@@ -214,3 +220,5 @@ void ShutdownDisplayMessages(ModuleOwner<MessagesModule>& owner) {
 }
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -12,24 +12,34 @@
 
 #include <functional>
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace frontpanel {
 
 namespace messages {
 
 // The managers, the concentration display and the box temperature reader.
 struct MessagesModule;
-ModuleSlot<MessagesModule>& MessagesSlot();
+framework::ModuleSlot<MessagesModule>& MessagesSlot();
 
 // Boot step 26, kept by `owner`: the mode manager and the message manager on `console`
 // ("CONSOLE"); "RESOURCE/Disp Messages" loaded; warnings bound to their
 // flags, the default test formatters attached; "cupq" and the
 // "ConcDispUpdate" and "MessageManager" tasks created (not started).
 // False when the section could not be read (the managers still exist).
-bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, FileSystem* fs, TextOutput* console);
+bool InitDisplayMessages(framework::ModuleOwner<MessagesModule>& owner, storage::FileSystem* fs,
+                         framework::TextOutput* console);
 // The same from a stored list image (tests).
-bool InitDisplayMessages(ModuleOwner<MessagesModule>& owner, Archive& section, TextOutput* console);
+bool InitDisplayMessages(framework::ModuleOwner<MessagesModule>& owner, framework::Archive& section,
+                         framework::TextOutput* console);
 
 // Start phase: starts "MessageManager" and "ConcDispUpdate".
 void StartDisplayMessages();
@@ -52,7 +62,7 @@ void ActivateWarning(status::Warning w);
 void ClearWarning(status::Warning w);
 
 // The warnings echo on the debug/audit channel (COM1), see SetEcho.
-void SetWarningEcho(TextOutput* channel, std::function<bool()> enabled = {});
+void SetWarningEcho(framework::TextOutput* channel, std::function<bool()> enabled = {});
 // The engineering value of the analog input "BOX_TEMP" for the BOXTEMP test.
 // Once the module exists.
 void SetBoxTemperatureReader(std::function<float()> reader);
@@ -63,6 +73,8 @@ AppModeManager* ModeManager();
 ConcDisplay* ConcentrationDisplay();
 
 // Stops the tasks and deletes the managers (end of the run, tests).
-void ShutdownDisplayMessages(ModuleOwner<MessagesModule>& owner);
+void ShutdownDisplayMessages(framework::ModuleOwner<MessagesModule>& owner);
 
 } // namespace messages
+
+} // namespace frontpanel

@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+namespace frontpanel {
+
 ETextString::ETextString() {
     SetClassId(kClassId);
 }
 
-ETextString::ETextString(const char* text, uint16_t id) : NamedObject(text, id) {
+ETextString::ETextString(const char* text, uint16_t id) : framework::NamedObject(text, id) {
     SetClassId(kClassId);
 }
 
@@ -24,11 +26,11 @@ namespace messages {
 // The loaded list and a sorted (ID, text) index of its own: the table never
 // changes after loading, so lookups need no lock once it is published.
 struct TextTable {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     std::vector<std::pair<uint16_t, const ETextString*>> byId;
 
     void Index() {
-        for (RootObject* m : list.Members())
+        for (framework::RootObject* m : list.Members())
             if (m->ClassId() == ETextString::kClassId) {
                 auto* t = static_cast<const ETextString*>(m);
                 byId.emplace_back(t->Id(), t);
@@ -46,58 +48,59 @@ struct TextTable {
 
 namespace {
 
-constinit ModuleSlot<TextTable> gSlot;
+constinit framework::ModuleSlot<TextTable> gSlot;
 
 const ETextString& Invalid() {
     static const ETextString* invalid = [] {
         auto* t = new ETextString("INVALID", 0);
-        t->SetAlternateName(EString("INVALID"));
+        t->SetAlternateName(framework::EString("INVALID"));
         return t;
     }();
     return *invalid;
 }
 
-bool Lookup(void* context, uint16_t id, uint32_t nameFlags, EString& out) {
+bool Lookup(void* context, uint16_t id, uint32_t nameFlags, framework::EString& out) {
     const ETextString* t = static_cast<const TextTable*>(context)->Find(id);
     if (!t) return false;
     out = t->Name(nameFlags);
     return true;
 }
 
-void Publish(ModuleOwner<TextTable>& owner, std::unique_ptr<TextTable> table) {
+void Publish(framework::ModuleOwner<TextTable>& owner, std::unique_ptr<TextTable> table) {
     table->Index();
-    InstallTextLookup(&Lookup, &owner.Install(std::move(table)));
+    framework::InstallTextLookup(&Lookup, &owner.Install(std::move(table)));
 }
 
 } // namespace
 
 void RegisterTextStringClass() {
-    RegisterClass(ETextString::kClassId, "ETextString", &MakeObject<ETextString>);
+    framework::RegisterClass(ETextString::kClassId, "ETextString",
+                             &framework::MakeObject<ETextString>);
 }
 
-bool LoadTextStrings(ModuleOwner<TextTable>& owner, Archive& archive) {
+bool LoadTextStrings(framework::ModuleOwner<TextTable>& owner, framework::Archive& archive) {
     RegisterTextStringClass();
     ShutdownTextStrings(owner);
     auto table = std::make_unique<TextTable>();
-    archive.SetMode(Archive::kCreateMembers);
+    archive.SetMode(framework::Archive::kCreateMembers);
     table->list.Serialize(archive);
     const bool ok = !archive.HasError() && table->list.Count() > 0;
     Publish(owner, std::move(table));
     return ok;
 }
 
-bool InitTextStrings(ModuleOwner<TextTable>& owner, FileSystem* fs) {
+bool InitTextStrings(framework::ModuleOwner<TextTable>& owner, storage::FileSystem* fs) {
     RegisterTextStringClass();
     ShutdownTextStrings(owner);
     auto table = std::make_unique<TextTable>();
-    const bool ok =
-        fs != nullptr && storage::LoadList(table->list, *fs, EString("RESOURCE/Text Strings"),
-                                           NamedObjectList::kIdIndex);
+    const bool ok = fs != nullptr &&
+                    storage::LoadList(table->list, *fs, framework::EString("RESOURCE/Text Strings"),
+                                      framework::NamedObjectList::kIdIndex);
     Publish(owner, std::move(table));
     return ok && TextStringCount() > 0;
 }
 
-ModuleSlot<TextTable>& TextsSlot() {
+framework::ModuleSlot<TextTable>& TextsSlot() {
     return gSlot;
 }
 
@@ -107,7 +110,7 @@ const ETextString& FindText(uint16_t id) {
     return t ? *t : Invalid();
 }
 
-EString Text(uint16_t id, uint32_t nameFlags) {
+framework::EString Text(uint16_t id, uint32_t nameFlags) {
     return FindText(id).Name(nameFlags);
 }
 
@@ -116,9 +119,11 @@ int TextStringCount() {
     return table ? static_cast<int>(table->byId.size()) : 0;
 }
 
-void ShutdownTextStrings(ModuleOwner<TextTable>& owner) {
-    InstallTextLookup(nullptr, nullptr);
+void ShutdownTextStrings(framework::ModuleOwner<TextTable>& owner) {
+    framework::InstallTextLookup(nullptr, nullptr);
     owner.Reset();
 }
 
 } // namespace messages
+
+} // namespace frontpanel

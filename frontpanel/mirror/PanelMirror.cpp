@@ -51,16 +51,16 @@ bool DisplayOptions(VTRProtocol& protocol, uint32_t& flags) {
 
 // The display as two 'K' lines, one per row.
 void PrintDisplay(VTRProtocol& protocol, const EANSIDisplayWindow& display, uint32_t flags) {
-    const EString text = display.ScreenText(flags);
+    const framework::EString text = display.ScreenText(flags);
     const int half = text.Length() / 2;
     protocol.Reply('K', text.Left(half));
     protocol.Reply('K', text.Mid(half));
 }
 
 void PrintLamps(VTRProtocol& protocol) {
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     if (!map) return;
-    protocol.Reply('K', map->Blinker().Describe(fmtflags::kForcePrimary));
+    protocol.Reply('K', map->Blinker().Describe(framework::fmtflags::kForcePrimary));
 }
 
 struct KeyLine {
@@ -111,7 +111,7 @@ void PressKeys(VTRProtocol& protocol, const PanelMirrorContext& context) {
     for (int i = 0; i < line.count; ++i)
         Press(context, line.keys[static_cast<size_t>(i)]);
     if (!line.display || !context.display) return;
-    kernel::Sleep(kKeySettleMs);
+    framework::kernel::Sleep(kKeySettleMs);
     PrintDisplay(protocol, *context.display, line.flags);
 }
 

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <functional>
 
+namespace frontpanel {
+
 class EANSIDisplayWindow;
+
+} // namespace frontpanel
 
 namespace remote {
 class CommandTable;

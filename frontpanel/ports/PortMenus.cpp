@@ -95,38 +95,40 @@ void RefreshPortMenu(EMenu& menu) {
     show(menuid::kItemCommPortPropertiesTestPort, baudVar && protocol);
 }
 
-EString PortText(const CommPortProperties& p, EMenuItem& item) {
+framework::EString PortText(const CommPortProperties& p, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
-    const EString& name = p.PrimaryName();
+    const framework::EString& name = p.PrimaryName();
     switch (item.Id()) {
     case menuid::kItemCommPortPropertiesMode: {
         auto* m = Variable<settings::IntegerVariable>(p.ModeVariable());
-        return FormatString(format, name, static_cast<long>(m ? m->Value() : 0));
+        return framework::FormatString(format, name, static_cast<long>(m ? m->Value() : 0));
     }
     case menuid::kItemCommPortPropertiesBaudRate: {
         auto* b = Variable<settings::EnumVariable>(p.BaudVariable());
-        return FormatString(format, name, b ? b->SelectedName(fmtflags::kForcePrimary) : EString());
+        return framework::FormatString(format, name,
+                                       b ? b->SelectedName(framework::fmtflags::kForcePrimary)
+                                         : framework::EString());
     }
     case menuid::kItemCommPortPropertiesModemInit: {
         auto* t = Variable<settings::StringVariable>(p.ModemVariable());
-        return FormatString(format, name, t ? t->Value() : EString());
+        return framework::FormatString(format, name, t ? t->Value() : framework::EString());
     }
     default:
-        return FormatString(format, name);
+        return framework::FormatString(format, name);
     }
 }
 
 // About one second of traffic on a UART port.
 void TestPort(KeyboardDriver& kb, PortId id, const CommPortProperties& p) {
-    SerialChannel* channel = remote::ports::Channel(id);
+    io::SerialChannel* channel = remote::ports::Channel(id);
     if (!channel || (id != PortId::Com1 && id != PortId::Com2)) return;
-    EString line;
-    FormatText(line, text::kTransmittingTo, 0, p.PrimaryName());
+    framework::EString line;
+    framework::FormatText(line, text::kTransmittingTo, 0, p.PrimaryName());
     edit::showLine(kb, line);
     const int lines = p.Settings().baud / kTestLinesPerBaud;
     for (int i = 0; i < lines; ++i)
         channel->Write(kTestLine, static_cast<int>(std::strlen(kTestLine)));
-    kernel::Sleep(kTestPauseMs);
+    framework::kernel::Sleep(kTestPauseMs);
 }
 
 bool EditPortItem(KeyboardDriver& kb, PortId id, EMenuItem& item) {
@@ -156,7 +158,7 @@ bool EditPortItem(KeyboardDriver& kb, PortId id, EMenuItem& item) {
     }
 }
 
-EString PortEditLabel(EMenuItem& item) {
+framework::EString PortEditLabel(EMenuItem& item) {
     switch (item.Id()) {
     case menuid::kItemCommPortPropertiesInitializeModem:
         return Text(text::kInit);
@@ -182,32 +184,32 @@ void RefreshNetworkMenu(EMenu& menu) {
         if (EMenuItem* item = menu.findItem(id)) item->SetVisibility(keyboard::Visibility::Hidden);
 }
 
-EString NetworkText(const NetworkSettings& s, EMenuItem& item) {
+framework::EString NetworkText(const NetworkSettings& s, EMenuItem& item) {
     const char* format = item.Name(0).c_str();
     switch (item.Id()) {
     case menuid::kItemInternetPropertiesDhcp:
-        return FormatString(format, (s.options & kDhcpOption) ? text::kOn : text::kOff);
+        return framework::FormatString(format, (s.options & kDhcpOption) ? text::kOn : text::kOff);
     case menuid::kItemInternetPropertiesInstIp:
-        return FormatString(format, s.address);
+        return framework::FormatString(format, s.address);
     case menuid::kItemInternetPropertiesGateway:
-        return FormatString(format, s.gateway);
+        return framework::FormatString(format, s.gateway);
     case menuid::kItemInternetPropertiesSubnetMask:
-        return FormatString(format, s.subnetMask);
+        return framework::FormatString(format, s.subnetMask);
     case menuid::kItemInternetPropertiesTcpPort1:
-        return FormatString(format, static_cast<unsigned>(s.tcp1Port));
+        return framework::FormatString(format, static_cast<unsigned>(s.tcp1Port));
     case menuid::kItemInternetPropertiesTcpPort2:
-        return FormatString(format, static_cast<unsigned>(s.tcp2Port));
+        return framework::FormatString(format, static_cast<unsigned>(s.tcp2Port));
     case menuid::kItemInternetPropertiesOnline:
-        return FormatString(format, Online() ? text::kOn : text::kOff);
+        return framework::FormatString(format, Online() ? text::kOn : text::kOff);
     default:
         return item.Name(0);
     }
 }
 
 // A dotted address; anything else is refused with "INVALID".
-bool EditAddress(KeyboardDriver& kb, EString& address, const EString& label) {
-    EString edited = address;
-    if (!edit::EditCharset(kb, edited, label, kAddressLength, EString("0123456789.")) ||
+bool EditAddress(KeyboardDriver& kb, framework::EString& address, const framework::EString& label) {
+    framework::EString edited = address;
+    if (!edit::EditCharset(kb, edited, label, kAddressLength, framework::EString("0123456789.")) ||
         edited == address)
         return false;
     if (!ICDSI_Device::IsDottedAddress(edited)) {
@@ -218,9 +220,10 @@ bool EditAddress(KeyboardDriver& kb, EString& address, const EString& label) {
     return true;
 }
 
-bool EditPortNumber(KeyboardDriver& kb, int& port, const EString& label) {
+bool EditPortNumber(KeyboardDriver& kb, int& port, const framework::EString& label) {
     int32_t value = port;
-    if (!edit::editInteger(kb, value, 1, 65535, label, EString()) || value == port) return false;
+    if (!edit::editInteger(kb, value, 1, 65535, label, framework::EString()) || value == port)
+        return false;
     port = value;
     return true;
 }
@@ -229,7 +232,7 @@ bool EditNetworkItem(KeyboardDriver& kb, EMenuItem& item) {
     ICDSI_Device* dev = remote::ports::NetworkDevice();
     if (!dev) return false;
     NetworkSettings s = dev->Settings();
-    const EString label = LabelOf(NetworkText(s, item));
+    const framework::EString label = LabelOf(NetworkText(s, item));
     bool changed = false;
     switch (item.Id()) {
     case menuid::kItemInternetPropertiesDhcp: {
@@ -328,7 +331,7 @@ void AttachPortMenus() {
         menuid::kMenuCommPortProperties,
         [](EMenu&, EMenuItem& item, uint32_t context) {
             CommPortProperties* p = PortOf(context);
-            return p ? PortText(*p, item) : EString();
+            return p ? PortText(*p, item) : framework::EString();
         },
         [](EMenu&, EMenuItem& item, uint32_t context) {
             KeyboardDriver* kb = keyboard::Driver();
@@ -340,14 +343,14 @@ void AttachPortMenus() {
         menuid::kMenuInternetProperties,
         [](EMenu&, EMenuItem& item, uint32_t) {
             ICDSI_Device* dev = remote::ports::NetworkDevice();
-            return dev ? NetworkText(dev->Settings(), item) : EString();
+            return dev ? NetworkText(dev->Settings(), item) : framework::EString();
         },
         [](EMenu&, EMenuItem& item, uint32_t) {
             KeyboardDriver* kb = keyboard::Driver();
             return kb && EditNetworkItem(*kb, item);
         },
         [](EMenu&, EMenuItem& item, uint32_t) {
-            return item.Id() == menuid::kItemInternetPropertiesOnline ? EString()
+            return item.Id() == menuid::kItemInternetPropertiesOnline ? framework::EString()
                                                                       : Text(text::kEdit);
         });
 }

@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+namespace frontpanel {
+
 namespace keyboard {
 class KeyboardDriver;
 }
+
+} // namespace frontpanel
 
 namespace remote::ports {
 class CommPortProperties;

@@ -45,7 +45,7 @@ void EditPassEnable() {
     settings::SetupVariableList* vars = settings::Variables();
     settings::SetupVariable* v = vars ? vars->FindVariable(settings::varid::kPassEnable) : nullptr;
     if (!v) return;
-    EditContext label(LookupText(text::kPasswordEnable, 0));
+    framework::EditContext label(framework::LookupText(text::kPasswordEnable, 0));
     v->Edit(&label, 0);
 }
 
@@ -55,7 +55,7 @@ void BrowseVariables() {
     uint32_t flags = 0;
     const FrontPanelHooks h = Hooks();
     if (!h.accessLevel || !h.accessLevel(flags)) return; // no code, no browse
-    vars->Edit(nullptr, flags | fmtflags::kBrowseNumbers);
+    vars->Edit(nullptr, flags | framework::fmtflags::kBrowseNumbers);
 }
 
 // "MAINTENANCE MODE" with the software maintenance mode's state current.
@@ -68,9 +68,9 @@ void RunMaintenance() {
 }
 
 void EditClock(bool date) {
-    DateTime now = DateTime::Now();
+    framework::DateTime now = framework::DateTime::Now();
     const uint16_t prompt = date ? text::kDate : text::kTime;
-    if (!now.EditDateTime(LookupText(prompt, 0), date, !date, nullptr, nullptr)) return;
+    if (!now.EditDateTime(framework::LookupText(prompt, 0), date, !date, nullptr, nullptr)) return;
     const FrontPanelHooks h = Hooks();
     if (h.setClock) h.setClock(now);
 }
@@ -81,8 +81,8 @@ bool SetupPassword() {
         vars ? vars->Find<settings::BooleanVariable>(settings::varid::kPassEnable) : nullptr;
     if (!pass || !pass->Value()) return true;
     float code = 0.0f;
-    if (!edit::editNumber(*Kb(), code, 0.0f, 999.0f, LookupText(text::kEnterPassword, 0), EString(),
-                          0))
+    if (!edit::editNumber(*Kb(), code, 0.0f, 999.0f, framework::LookupText(text::kEnterPassword, 0),
+                          framework::EString(), 0))
         return false;
     const FrontPanelHooks h = Hooks();
     if (h.userCode && h.userCode(static_cast<int>(code + 0.5f))) return true;
@@ -140,7 +140,7 @@ void LabelMainScreen() {
     kb.setLabel(kStandbyKey, text::kStandby);
     kb.setLabel(kSetupKey, text::kSetup);
     const FrontPanelHooks h = Hooks();
-    const EString fourth = h.fourthKeyLabel ? h.fourthKeyLabel() : EString();
+    const framework::EString fourth = h.fourthKeyLabel ? h.fourthKeyLabel() : framework::EString();
     kb.SetLabelIf(kFourthKey, fourth, !fourth.IsEmpty());
 }
 
@@ -174,12 +174,12 @@ void HandleMainMessage(uint16_t code, void* context) {
 void FrontPanelLoop() {
     keyboard::KeyboardDriver* kb = Kb();
     if (!kb) {
-        while (kernel::Sleep(60000)) {
+        while (framework::kernel::Sleep(60000)) {
         }
         return;
     }
     messages::ResumeDisplays();
-    while (kernel::IsRunning()) {
+    while (framework::kernel::IsRunning()) {
         LabelMainScreen();
         keyboard::PanelMessage m;
         if (!kb->NextMessage(m, kLoopWaitMs)) continue;

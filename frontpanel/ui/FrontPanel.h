@@ -8,8 +8,12 @@
 
 #include <functional>
 
+namespace framework {
 class DateTime;
+} // namespace framework
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace frontpanel {
 
@@ -20,7 +24,7 @@ struct FrontPanelHooks {
     std::function<void()> generate;
     std::function<void()> standby;
     // Key 4: its label ("ACT>", "SEQ" or none) and its press.
-    std::function<EString()> fourthKeyLabel;
+    std::function<framework::EString()> fourthKeyLabel;
     std::function<void()> fourthKey;
     // A remote diagnostic start (the message's context) and its abort.
     std::function<void(void* context)> runQueuedTest;
@@ -33,7 +37,7 @@ struct FrontPanelHooks {
     // "CFG": prints the instrument configuration.
     std::function<void()> printConfiguration;
     // Sets the instrument clock (TIME, DATE).
-    std::function<void(const DateTime& when)> setClock;
+    std::function<void(const framework::DateTime& when)> setClock;
 };
 void SetFrontPanelHooks(FrontPanelHooks hooks);
 // Lets a module fill its own members and keep the others', e.g.

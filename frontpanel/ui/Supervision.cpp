@@ -26,12 +26,12 @@ template <typename T> T* Var(uint16_t id) {
 }
 
 template <typename T> T* Signal(const char* name) {
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     return map ? map->Find<T>(name) : nullptr;
 }
 
 bool InputActive(const char* name) {
-    DigInChannel* in = Signal<DigInChannel>(name);
+    io::DigInChannel* in = Signal<io::DigInChannel>(name);
     return in && in->readState(true);
 }
 
@@ -39,13 +39,13 @@ bool Read(const std::function<bool()>& f) {
     return f && f();
 }
 
-constinit ModuleSlot<PanelSupervisor> gSlot;
+constinit framework::ModuleSlot<PanelSupervisor> gSlot;
 
 } // namespace
 
-uint32_t NameChoiceFor(const EString& language, bool secondLanguageInput) {
-    const bool second =
-        language == EString("SECD") || (language == EString("EXTN") && secondLanguageInput);
+uint32_t NameChoiceFor(const framework::EString& language, bool secondLanguageInput) {
+    const bool second = language == framework::EString("SECD") ||
+                        (language == framework::EString("EXTN") && secondLanguageInput);
     return second ? kSecondName : kPrimaryName;
 }
 
@@ -53,7 +53,7 @@ SupervisionIo InstrumentSupervisionIo() {
     SupervisionIo io;
     io.language = [] {
         auto* v = Var<settings::EnumVariable>(settings::varid::kLanguageSelect);
-        return v ? v->SelectedName(fmtflags::kForcePrimary) : EString();
+        return v ? v->SelectedName(framework::fmtflags::kForcePrimary) : framework::EString();
     };
     io.secondLanguageInput = [] { return InputActive("LANG2_SELECT"); };
     io.factoryOptions = [] {
@@ -78,7 +78,7 @@ SupervisionIo InstrumentSupervisionIo() {
             modes->ClearMode(messages::modeid::kMaint);
     };
     io.faultLed = [](int mode) {
-        if (auto* led = Signal<DigitalOutputChannel>("FAULT_LED")) led->setIndicatorMode(mode);
+        if (auto* led = Signal<io::DigitalOutputChannel>("FAULT_LED")) led->setIndicatorMode(mode);
     };
     io.diagModeOutput = [] { status::UpdateOutput(status::Output::DiagMode); };
     return io;
@@ -88,21 +88,21 @@ SupervisionIo InstrumentSupervisionIo() {
 // alone writes the mode field and the indicator: so their writes never
 // cross.
 PanelSupervisor::PanelSupervisor(SupervisionIo io)
-    : io_(std::move(io)), warnings_(0, true, 1, [this](AppStatusFlag&) { Wake(); }),
+    : io_(std::move(io)), warnings_(0, true, 1, [this](status::AppStatusFlag&) { Wake(); }),
       switch_(0, true, 1,
-              [this](AppStatusFlag&) {
+              [this](status::AppStatusFlag&) {
                   if (io_.diagModeOutput) io_.diagModeOutput();
                   Wake();
               }),
-      software_(0, true, 1, [this](AppStatusFlag& flag) {
+      software_(0, true, 1, [this](status::AppStatusFlag& flag) {
           if (flag.IsActive()) softwareStarted_ = true;
           if (io_.diagModeOutput) io_.diagModeOutput();
           Wake();
       }) {
-    task_ = std::make_unique<AMXTask>(
-        [this](AMXTask& self, const TaskMessage& message) {
+    task_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask& self, const framework::TaskMessage& message) {
             if (!message.IsStart()) return;
-            while (kernel::IsRunning() && !self.StopRequested()) {
+            while (framework::kernel::IsRunning() && !self.StopRequested()) {
                 Pass();
                 self.TaskWait(kPeriodMs);
             }
@@ -142,12 +142,12 @@ void PanelSupervisor::ApplyLanguage() {
 }
 
 void PanelSupervisor::LanguagePart(bool first) {
-    const EString language = io_.language ? io_.language() : EString();
+    const framework::EString language = io_.language ? io_.language() : framework::EString();
     const bool second = Read(io_.secondLanguageInput);
     if (!first && language == language_ && second == secondInput_) return;
     language_ = language;
     secondInput_ = second;
-    SetDefaultNameChoice(NameChoiceFor(language, second));
+    framework::SetDefaultNameChoice(NameChoiceFor(language, second));
     if (io_.languageChanged) io_.languageChanged();
 }
 
@@ -202,11 +202,11 @@ void PanelSupervisor::Pass() {
 }
 
 void ApplyDisplayLanguage(const SupervisionIo& io) {
-    const EString language = io.language ? io.language() : EString();
-    SetDefaultNameChoice(NameChoiceFor(language, Read(io.secondLanguageInput)));
+    const framework::EString language = io.language ? io.language() : framework::EString();
+    framework::SetDefaultNameChoice(NameChoiceFor(language, Read(io.secondLanguageInput)));
 }
 
-PanelSupervisor& InitSupervision(ModuleOwner<PanelSupervisor>& owner, SupervisionIo io) {
+PanelSupervisor& InitSupervision(framework::ModuleOwner<PanelSupervisor>& owner, SupervisionIo io) {
     ShutdownSupervision(owner);
     const int32_t options = io.factoryOptions ? io.factoryOptions() : 0;
     PanelSupervisor& s = owner.Create(std::move(io));
@@ -215,7 +215,7 @@ PanelSupervisor& InitSupervision(ModuleOwner<PanelSupervisor>& owner, Supervisio
     return s;
 }
 
-ModuleSlot<PanelSupervisor>& SupervisionSlot() {
+framework::ModuleSlot<PanelSupervisor>& SupervisionSlot() {
     return gSlot;
 }
 
@@ -227,7 +227,7 @@ void StartSupervision() {
     if (PanelSupervisor* s = Supervision()) s->Start();
 }
 
-void ShutdownSupervision(ModuleOwner<PanelSupervisor>& owner) {
+void ShutdownSupervision(framework::ModuleOwner<PanelSupervisor>& owner) {
     if (!owner) return;
     owner.Get()->Stop();
     status::SetMaintenanceFlags(nullptr, nullptr);

@@ -20,12 +20,14 @@
 #include <memory>
 #include <mutex>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
 
 namespace frontpanel {
 
 // The FACTORY_OPT bits: kSoftwareMaintMode (0x0400), kMaintModeSwitch (0x1000).
-namespace factory = ::iomap::factory;
+namespace factory = ::io::map::factory;
 
 // Indicator modes of "FAULT_LED".
 namespace indicator {
@@ -37,12 +39,12 @@ constexpr int kOn = 2;
 // The name choice for a LANGUAGE_SELECT choice ("ENGL", "SECD", "EXTN")
 // and the second-language input: 0x0800 for "SECD", or "EXTN" with the
 // input active; 0x0400 otherwise.
-uint32_t NameChoiceFor(const EString& language, bool secondLanguageInput);
+uint32_t NameChoiceFor(const framework::EString& language, bool secondLanguageInput);
 
 // What the supervision reads and drives. Every member may stay empty (the
 // input then reads as off, the output is left out).
 struct SupervisionIo {
-    std::function<EString()> language; // LANGUAGE_SELECT's choice name
+    std::function<framework::EString()> language; // LANGUAGE_SELECT's choice name
     std::function<bool()> secondLanguageInput;
     std::function<int32_t()> factoryOptions;
     std::function<bool()> maintenanceInput;
@@ -84,9 +86,9 @@ public:
     // Either maintenance flag.
     bool Maintenance() const { return switch_.IsActive() || software_.IsActive(); }
 
-    AppStatusFlag& WarningsPresentFlag() { return warnings_; }
-    AppStatusFlag& MaintenanceSwitchFlag() { return switch_; }
-    AppStatusFlag& SoftwareMaintenanceFlag() { return software_; }
+    status::AppStatusFlag& WarningsPresentFlag() { return warnings_; }
+    status::AppStatusFlag& MaintenanceSwitchFlag() { return switch_; }
+    status::AppStatusFlag& SoftwareMaintenanceFlag() { return software_; }
 
     // "FrontPanelUI": created stopped; start runs a pass every period.
     void Start();
@@ -99,18 +101,18 @@ private:
     void TimeoutPart();
 
     SupervisionIo io_;
-    AppStatusFlag warnings_;
-    AppStatusFlag switch_;
-    AppStatusFlag software_;
+    status::AppStatusFlag warnings_;
+    status::AppStatusFlag switch_;
+    status::AppStatusFlag software_;
     std::atomic<bool> softwareStarted_{false};
     std::mutex mutex_; // the pass state below
     bool first_ = true;
-    EString language_; // last seen
+    framework::EString language_; // last seen
     bool secondInput_ = false;
     bool switchOn_ = false;
     bool lastSwitch_ = false, lastSoftware_ = false, lastWarnings_ = false;
-    Stopwatch maintenanceWatch_;
-    std::unique_ptr<AMXTask> task_;
+    framework::Stopwatch maintenanceWatch_;
+    std::unique_ptr<framework::AMXTask> task_;
 };
 
 // Boot step 11: the default name choice from LANGUAGE_SELECT and the input.
@@ -118,16 +120,16 @@ void ApplyDisplayLanguage(const SupervisionIo& io = InstrumentSupervisionIo());
 // Boot step 24: the supervisor with its flags (the software maintenance
 // flag enabled by the present FACTORY_OPT) and its task, stopped; the
 // flags reach the status outputs. `owner` keeps it, replacing an earlier one.
-PanelSupervisor& InitSupervision(ModuleOwner<PanelSupervisor>& owner,
+PanelSupervisor& InitSupervision(framework::ModuleOwner<PanelSupervisor>& owner,
                                  SupervisionIo io = InstrumentSupervisionIo());
 // Where the supervisor is installed: null before InitSupervision and after
 // ShutdownSupervision.
-ModuleSlot<PanelSupervisor>& SupervisionSlot();
+framework::ModuleSlot<PanelSupervisor>& SupervisionSlot();
 PanelSupervisor* Supervision();
 // Start phase: "FrontPanelUI".
 void StartSupervision();
 // After the kernel has stopped.
-void ShutdownSupervision(ModuleOwner<PanelSupervisor>& owner);
+void ShutdownSupervision(framework::ModuleOwner<PanelSupervisor>& owner);
 
 // Through the supervisor; false / nothing without it.
 bool MaintenanceActive();

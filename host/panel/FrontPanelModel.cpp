@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace host {
+
 namespace {
 
 constexpr uint8_t kPlainCode = 0x80;
@@ -217,3 +219,5 @@ bool FrontPanelModel::LampLit(int lamp) const {
     const int state = LampState(lamp);
     return state == 1 || (state == 2 && blinkOn_ && ticks_ > 0);
 }
+
+} // namespace host

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace host {
+
 struct PanelColour {
     uint8_t r = 0, g = 0, b = 0;
     bool operator==(const PanelColour&) const = default;
@@ -98,3 +100,5 @@ private:
     bool blinkOn_ = true;
     uint64_t ticks_ = 0;
 };
+
+} // namespace host

@@ -3,9 +3,11 @@
 #include "framework/AMXTask.h"
 #include "framework/Kernel.h"
 
+namespace host {
+
 namespace {
 
-void AddRow(AMXTask& task, void* context) {
+void AddRow(framework::AMXTask& task, void* context) {
     auto& rows = *static_cast<std::vector<TaskRow>*>(context);
     TaskRow row;
     row.id = static_cast<uint32_t>(rows.size() + 1);
@@ -22,6 +24,8 @@ void AddRow(AMXTask& task, void* context) {
 
 std::vector<TaskRow> KernelTaskRows() {
     std::vector<TaskRow> rows;
-    kernel::ForEachTask(&AddRow, &rows);
+    framework::kernel::ForEachTask(&AddRow, &rows);
     return rows;
 }
+
+} // namespace host

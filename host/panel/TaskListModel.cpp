@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace host {
+
 namespace {
 
 const char* const kHeadings[TaskListModel::kColumns] = {
@@ -79,3 +81,5 @@ void TaskListModel::SortBy(TaskColumn column) {
         return Number(a, column) > Number(b, column);
     });
 }
+
+} // namespace host

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+
+namespace host {
 
 struct TaskRow {
     uint32_t id = 0; // position in the kernel's task list, from 1
@@ -16,8 +20,8 @@ struct TaskRow {
     int priority = 0;
     int currentPriority = 0;
     uint32_t count = 0;
-    uint32_t user = 0;             // processor time field of the task's thread
-    const AMXTask* task = nullptr; // identity only; never followed
+    uint32_t user = 0;                        // processor time field of the task's thread
+    const framework::AMXTask* task = nullptr; // identity only; never followed
 };
 
 enum class TaskColumn { Id, Name, Priority, CurrentPriority, Count, User };
@@ -55,3 +59,5 @@ private:
     TaskSource source_;
     std::vector<TaskRow> rows_;
 };
+
+} // namespace host

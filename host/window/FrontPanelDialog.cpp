@@ -5,11 +5,13 @@
 
 #include <QPainter>
 
+namespace window {
+
 namespace {
 
-constexpr int kRowY[FrontPanelModel::kRows] = {35, 64, 116, 146};
-constexpr QPoint kLampAt[FrontPanelModel::kLamps] = {{19, 39}, {19, 75}, {19, 111}};
-constexpr QPoint kLampLabelAt[FrontPanelModel::kLamps] = {{54, 37}, {54, 73}, {54, 109}};
+constexpr int kRowY[host::FrontPanelModel::kRows] = {35, 64, 116, 146};
+constexpr QPoint kLampAt[host::FrontPanelModel::kLamps] = {{19, 39}, {19, 75}, {19, 111}};
+constexpr QPoint kLampLabelAt[host::FrontPanelModel::kLamps] = {{54, 37}, {54, 73}, {54, 109}};
 
 struct RowControl {
     int x;
@@ -26,10 +28,10 @@ const RowControl kRowControls[4] = {{199, 59, Qt::AlignLeft},
 
 // Runs on the writing task: copies go to the window's thread by a queued
 // call, which Qt drops if the window is gone by then.
-class FrontPanelDialog::Forwarder : public DisplayObserver {
+class FrontPanelDialog::Forwarder : public frontpanel::DisplayObserver {
 public:
     explicit Forwarder(FrontPanelDialog* dialog) : dialog_(dialog) {}
-    void ScreenChanged(const ScreenSnapshot& snapshot) override {
+    void ScreenChanged(const frontpanel::ScreenSnapshot& snapshot) override {
         FrontPanelDialog* dialog = dialog_;
         QMetaObject::invokeMethod(
             dialog, [dialog, snapshot] { dialog->ShowScreen(snapshot); }, Qt::QueuedConnection);
@@ -61,14 +63,14 @@ FrontPanelDialog::~FrontPanelDialog() {
     if (hooks_.display != nullptr) hooks_.display->SetObserver(nullptr);
 }
 
-void FrontPanelDialog::ShowScreen(const ScreenSnapshot& snapshot) {
+void FrontPanelDialog::ShowScreen(const frontpanel::ScreenSnapshot& snapshot) {
     model_.ShowScreen(snapshot.characters, snapshot.codes);
     Apply();
 }
 
 void FrontPanelDialog::Tick() {
-    LampRecord records[FrontPanelModel::kLamps];
-    const int count = hooks_.lamps ? hooks_.lamps(records, FrontPanelModel::kLamps) : 0;
+    host::LampRecord records[host::FrontPanelModel::kLamps];
+    const int count = hooks_.lamps ? hooks_.lamps(records, host::FrontPanelModel::kLamps) : 0;
     model_.Tick(records, count);
     Apply();
 }
@@ -83,7 +85,7 @@ void FrontPanelDialog::CreateFields() {
     mode_->setGeometry(FromDialogUnits(12, 163, 158, 25));
     message_ = new PanelText(this, Qt::AlignHCenter, PanelFont(600, 38));
     message_->setGeometry(FromDialogUnits(12, 213, 509, 25));
-    for (int r = 0; r < FrontPanelModel::kRows; ++r) {
+    for (int r = 0; r < host::FrontPanelModel::kRows; ++r) {
         for (int c = 0; c < 4; ++c) {
             const RowControl& rc = kRowControls[c];
             auto* text = new PanelText(this, rc.alignment, PanelFont(700, 38));
@@ -94,16 +96,16 @@ void FrontPanelDialog::CreateFields() {
 }
 
 void FrontPanelDialog::CreateKeysAndLamps() {
-    for (int k = 0; k < FrontPanelModel::kKeys; ++k) {
+    for (int k = 0; k < host::FrontPanelModel::kKeys; ++k) {
         auto* key = new SoftKeyButton(this, k);
         key->setGeometry(FromDialogUnits(8 + 65 * k, 253, 62, 33));
-        const auto code = static_cast<uint16_t>(keyboard::kKeyMessage | k);
+        const auto code = static_cast<uint16_t>(frontpanel::keyboard::kKeyMessage | k);
         connect(key, &QPushButton::clicked, this, [this, code] {
             if (hooks_.keySink) hooks_.keySink(code);
         });
         keys_[k] = key;
     }
-    for (int i = 0; i < FrontPanelModel::kLamps; ++i) {
+    for (int i = 0; i < host::FrontPanelModel::kLamps; ++i) {
         lamps_[i] = new PanelLamp(this, model_.LampType(i));
         lamps_[i]->move(kLampAt[i]);
         lampLabels_[i] = new PanelText(this, Qt::AlignLeft, PanelFont(600, 24));
@@ -120,19 +122,19 @@ void FrontPanelDialog::Apply() {
     mode_->Show(model_.Mode());
     message_->Show(model_.Message());
     ApplyRows();
-    for (int k = 0; k < FrontPanelModel::kKeys; ++k)
+    for (int k = 0; k < host::FrontPanelModel::kKeys; ++k)
         keys_[k]->SetLabel(model_.KeyLabel(k));
-    for (int i = 0; i < FrontPanelModel::kLamps; ++i) {
+    for (int i = 0; i < host::FrontPanelModel::kLamps; ++i) {
         lamps_[i]->SetLit(model_.LampLit(i));
-        lampLabels_[i]->Show({model_.LampLabel(i), panel_colours::kLampLabel, false});
+        lampLabels_[i]->Show({model_.LampLabel(i), host::panel_colours::kLampLabel, false});
     }
     const bool phase = model_.BlinkPhaseOn();
     ForEachText([phase](PanelText* text) { text->SetPhase(phase); });
 }
 
 void FrontPanelDialog::ApplyRows() {
-    for (int r = 0; r < FrontPanelModel::kRows; ++r) {
-        const ConcentrationRowView view = model_.RowView(r);
+    for (int r = 0; r < host::FrontPanelModel::kRows; ++r) {
+        const host::ConcentrationRowView view = model_.RowView(r);
         rows_[r][0]->Show(view.label);
         rows_[r][1]->Show(view.target);
         rows_[r][2]->Show(view.actual);
@@ -152,3 +154,5 @@ void FrontPanelDialog::OpenTaskList() {
     TaskListDialog dialog(hooks_.tasks, this);
     dialog.exec();
 }
+
+} // namespace window

@@ -14,6 +14,8 @@
 #include <array>
 #include <memory>
 
+namespace window {
+
 class FrontPanelDialog : public QWidget {
 public:
     static constexpr int kTickMs = 1000;
@@ -22,11 +24,11 @@ public:
     ~FrontPanelDialog() override;
 
     // Cuts a snapshot into the fields (on the window's thread).
-    void ShowScreen(const ScreenSnapshot& snapshot);
+    void ShowScreen(const frontpanel::ScreenSnapshot& snapshot);
     // The one-second tick: lamps and blinking texts.
     void Tick();
 
-    const FrontPanelModel& Model() const { return model_; }
+    const host::FrontPanelModel& Model() const { return model_; }
     PanelText* ModeField() const { return mode_; }
     PanelText* MessageField() const { return message_; }
     // Controls of a concentration row: 0 label, 1 target, 2 actual, 3 unit.
@@ -50,15 +52,17 @@ private:
     void OpenTaskList();
 
     WindowHooks& hooks_;
-    FrontPanelModel model_;
+    host::FrontPanelModel model_;
     QPixmap background_;
     PanelText* mode_ = nullptr;
     PanelText* message_ = nullptr;
-    std::array<std::array<PanelText*, 4>, FrontPanelModel::kRows> rows_{};
-    std::array<SoftKeyButton*, FrontPanelModel::kKeys> keys_{};
-    std::array<PanelLamp*, FrontPanelModel::kLamps> lamps_{};
-    std::array<PanelText*, FrontPanelModel::kLamps> lampLabels_{};
+    std::array<std::array<PanelText*, 4>, host::FrontPanelModel::kRows> rows_{};
+    std::array<SoftKeyButton*, host::FrontPanelModel::kKeys> keys_{};
+    std::array<PanelLamp*, host::FrontPanelModel::kLamps> lamps_{};
+    std::array<PanelText*, host::FrontPanelModel::kLamps> lampLabels_{};
     QPushButton* system_ = nullptr;
     QTimer tick_;
     std::unique_ptr<Forwarder> forwarder_;
 };
+
+} // namespace window

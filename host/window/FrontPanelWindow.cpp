@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+namespace window {
+
 namespace {
 
 struct CloseState {
@@ -82,3 +84,5 @@ void CloseFrontPanelWindow() {
     if (Close().app != nullptr)
         QMetaObject::invokeMethod(Close().app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
+
+} // namespace window

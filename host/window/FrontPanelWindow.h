@@ -13,16 +13,18 @@
 #include <functional>
 #include <string>
 
+namespace window {
+
 struct WindowHooks {
     // The display the window shows; it observes it while open.
-    ObservedScreen* display = nullptr;
+    frontpanel::ObservedScreen* display = nullptr;
     // Receives 0x1000 | key (0 to 7) on the window's thread; must only post.
     std::function<void(uint16_t code)> keySink;
     // Fills up to `max` lamp records and returns how many; called once a
     // second on the window's thread.
-    std::function<int(LampRecord* records, int max)> lamps;
+    std::function<int(host::LampRecord* records, int max)> lamps;
     // The rows of the "System Threads" list.
-    TaskSource tasks;
+    host::TaskSource tasks;
     // Installs (or, with an empty player, removes) the window's tone player.
     std::function<void(platform::TonePlayer player)> setTonePlayer;
     // Where the optional panelcal.bmp and logo.png (or logo.bmp) live.
@@ -42,3 +44,5 @@ WindowExit RunFrontPanelWindow(int& argc, char** argv, WindowHooks& hooks);
 // Asks the running window to close; callable from any thread, returns at
 // once. A request made before the window runs ends its next run at once.
 void CloseFrontPanelWindow();
+
+} // namespace window

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace window {
+
 namespace {
 
 constexpr int kPanelWidth = 800;
@@ -23,7 +25,7 @@ QColor LampColour(int type, bool lit) {
 }
 
 void DrawDisplayGlass(QPainter& p) {
-    const QColor glass = ToQColor(panel_colours::kFieldBackground);
+    const QColor glass = ToQColor(host::panel_colours::kFieldBackground);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(QRectF(FromDialogUnits(190, 26, 336, 148)), 10, 10);
@@ -73,7 +75,7 @@ QPixmap BuiltInLogo() {
 
 } // namespace
 
-QColor ToQColor(const PanelColour& colour) {
+QColor ToQColor(const host::PanelColour& colour) {
     return QColor(colour.r, colour.g, colour.b);
 }
 
@@ -98,7 +100,7 @@ PanelText::PanelText(QWidget* parent, Qt::Alignment alignment, const QFont& font
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void PanelText::Show(const PanelField& field) {
+void PanelText::Show(const host::PanelField& field) {
     if (field == field_) return;
     field_ = field;
     update();
@@ -157,7 +159,7 @@ void SoftKeyButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(hasFocus() && isEnabled() ? QColor(0, 122, 228) : QColor(30, 34, 40), 2));
     p.drawRoundedRect(r, 7, 7);
     if (!isEnabled()) return; // a disabled key shows no text
-    p.setPen(ToQColor(panel_colours::kKeyText));
+    p.setPen(ToQColor(host::panel_colours::kKeyText));
     p.drawText(r.translated(0, isDown() ? 1 : 0), Qt::AlignCenter | Qt::TextSingleLine, label_);
 }
 
@@ -200,3 +202,5 @@ QPixmap ComposeBackground(const QString& dir) {
     p.drawPixmap(kLogoAt, logo);
     return composed;
 }
+
+} // namespace window

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-QColor ToQColor(const PanelColour& colour);
+namespace window {
+
+QColor ToQColor(const host::PanelColour& colour);
 QFont PanelFont(int weight, int height);
 
 // One line of text drawn over the panel picture, aligned to the bottom.
@@ -16,9 +18,9 @@ class PanelText : public QWidget {
 public:
     PanelText(QWidget* parent, Qt::Alignment alignment, const QFont& font);
     // Redraws only when something changed.
-    void Show(const PanelField& field);
+    void Show(const host::PanelField& field);
     void SetPhase(bool on);
-    const PanelField& Field() const { return field_; }
+    const host::PanelField& Field() const { return field_; }
     // What a viewer sees now: empty while a blinking text is in its off phase.
     QString VisibleText() const;
 
@@ -27,7 +29,7 @@ protected:
 
 private:
     Qt::Alignment alignment_;
-    PanelField field_;
+    host::PanelField field_;
     bool phase_ = true;
 };
 
@@ -67,3 +69,5 @@ QPixmap ComposeBackground(const QString& dir);
 
 // Converts a position in dialog units of the panel's layout to pixels.
 QRect FromDialogUnits(int x, int y, int width, int height);
+
+} // namespace window

@@ -5,16 +5,18 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TaskListDialog::TaskListDialog(TaskSource source, QWidget* parent)
+namespace window {
+
+TaskListDialog::TaskListDialog(host::TaskSource source, QWidget* parent)
     : QDialog(parent), model_(std::move(source)) {
     setWindowTitle("System Threads");
     resize(620, 418);
     list_ = new QTreeWidget(this);
     list_->setRootIsDecorated(false);
-    list_->setColumnCount(TaskListModel::kColumns);
+    list_->setColumnCount(host::TaskListModel::kColumns);
     QStringList headings;
-    for (int c = 0; c < TaskListModel::kColumns; ++c)
-        headings << TaskListModel::Heading(c);
+    for (int c = 0; c < host::TaskListModel::kColumns; ++c)
+        headings << host::TaskListModel::Heading(c);
     list_->setHeaderLabels(headings);
     list_->header()->setSectionsClickable(true);
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortBy(c); });
@@ -23,8 +25,8 @@ TaskListDialog::TaskListDialog(TaskSource source, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(buttons);
-    const int width = (620 - 24 - 15) / TaskListModel::kColumns;
-    for (int c = 0; c < TaskListModel::kColumns; ++c)
+    const int width = (620 - 24 - 15) / host::TaskListModel::kColumns;
+    for (int c = 0; c < host::TaskListModel::kColumns; ++c)
         list_->setColumnWidth(c, width);
 
     model_.Load();
@@ -34,8 +36,8 @@ TaskListDialog::TaskListDialog(TaskSource source, QWidget* parent)
 }
 
 void TaskListDialog::SortBy(int column) {
-    if (column < 0 || column >= TaskListModel::kColumns) return;
-    model_.SortBy(static_cast<TaskColumn>(column));
+    if (column < 0 || column >= host::TaskListModel::kColumns) return;
+    model_.SortBy(static_cast<host::TaskColumn>(column));
     Fill();
 }
 
@@ -52,10 +54,13 @@ void TaskListDialog::Fill() {
         list_->addTopLevelItem(new QTreeWidgetItem());
     for (size_t r = 0; r < rows.size(); ++r) {
         QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(r));
-        for (int c = 0; c < TaskListModel::kColumns; ++c) {
-            const std::string text = TaskListModel::CellText(rows[r], static_cast<TaskColumn>(c));
+        for (int c = 0; c < host::TaskListModel::kColumns; ++c) {
+            const std::string text =
+                host::TaskListModel::CellText(rows[r], static_cast<host::TaskColumn>(c));
             item->setText(c, QString::fromStdString(text));
             item->setTextAlignment(c, c == 1 ? Qt::AlignLeft : Qt::AlignRight);
         }
     }
 }
+
+} // namespace window

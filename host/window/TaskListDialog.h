@@ -9,11 +9,13 @@
 
 class QTreeWidget;
 
+namespace window {
+
 class TaskListDialog : public QDialog {
 public:
     static constexpr int kRefreshMs = 1000;
 
-    explicit TaskListDialog(TaskSource source, QWidget* parent = nullptr);
+    explicit TaskListDialog(host::TaskSource source, QWidget* parent = nullptr);
     QTreeWidget* List() const { return list_; }
     void SortBy(int column);
     void RefreshValues();
@@ -21,7 +23,9 @@ public:
 private:
     void Fill();
 
-    TaskListModel model_;
+    host::TaskListModel model_;
     QTreeWidget* list_ = nullptr;
     QTimer refresh_;
 };
+
+} // namespace window

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace window {
+
 // Raised whenever WindowHooks or the entry points change.
 constexpr int kWindowModuleVersion = 1;
 // The module's file, next to the program.
@@ -20,5 +22,7 @@ struct WindowModuleEntry {
     void (*close)() = nullptr;
 };
 
+} // namespace window
+
 // The module's only exported symbol.
-extern "C" const WindowModuleEntry* N480WindowModule();
+extern "C" const window::WindowModuleEntry* N480WindowModule();

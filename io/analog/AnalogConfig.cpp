@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace io {
+
 namespace analog {
 namespace {
 
@@ -45,9 +47,9 @@ float Deviation(float target, float reading, float fullScale) {
     return std::fabs(target - reading) / fullScale * 100.0f;
 }
 
-EString Formatted(uint16_t id, const EString& name) {
-    EString out;
-    Format(out, LookupText(id, 0).c_str(), name);
+framework::EString Formatted(uint16_t id, const framework::EString& name) {
+    framework::EString out;
+    framework::Format(out, framework::LookupText(id, 0).c_str(), name);
     return out;
 }
 
@@ -68,7 +70,7 @@ struct OutputPart {
 
 } // namespace
 
-void SetOutputCalibration(AnalogOutputChannel& output, const LinearScale& mv) {
+void SetOutputCalibration(AnalogOutputChannel& output, const framework::LinearScale& mv) {
     const float low = output.UnitsLow();
     const float span = output.HighLimit() - low;
     if (!(span != 0.0f)) return;
@@ -143,7 +145,7 @@ void AnalogConfig::ApplyADRange() {
     if (ad_.range == kRangeBipolar5V) low = -5000.0f;
     if (ad_.range == kRange10V) high = 10000.0f;
     for (AnalogInputChannel* input : channels_.inputs) {
-        const float g = (input->GetFlags() & ioflags::kGain) ? input->Gain() : 1.0f;
+        const float g = (input->GetFlags() & flags::kGain) ? input->Gain() : 1.0f;
         input->SetRange(0.0f, counts, low * g, high * g);
     }
 }
@@ -157,11 +159,11 @@ void AnalogConfig::GiveCalibrationLock() {
     if (channels_.calibrationLock) channels_.calibrationLock->Release();
 }
 
-void AnalogConfig::Show(const EString& text) const {
+void AnalogConfig::Show(const framework::EString& text) const {
     if (show_) show_(text);
 }
 
-void AnalogConfig::ShowResult(const EString& text) const {
+void AnalogConfig::ShowResult(const framework::EString& text) const {
     if (showResult_)
         showResult_(text);
     else
@@ -173,22 +175,22 @@ bool AnalogConfig::CalibrateAD(bool interactive) {
     AnalogInputChannel* ref = channels_.ref4096;
     if (!ground || !ref || !TakeCalibrationLock()) return false;
     const float fullScale = ground->FullScale();
-    if (interactive) Show(LookupText(text::kADZero, 0));
+    if (interactive) Show(framework::LookupText(text::kADZero, 0));
     const float zero =
         MeanOfReads([ground] { return ground->readValue(Force::Yes, Calibrated::No); }, kReads);
-    if (interactive) Show(LookupText(text::kADSpan, 0));
+    if (interactive) Show(framework::LookupText(text::kADSpan, 0));
     const float span =
         MeanOfReads([ref] { return ref->readValue(Force::Yes, Calibrated::No); }, kReads);
     const ADSettings s = AdSettings();
     const bool accepted = fullScale > 0.0f && Deviation(0.0f, zero, fullScale) <= s.offsetLimit &&
                           Deviation(kReference, span, fullScale) <= s.slopeLimit;
-    LinearScale scale;
+    framework::LinearScale scale;
     const bool ok = accepted && scale.SetFromPoints(zero, 0.0f, span, kReference);
     if (ok) {
         for (AnalogInputChannel* input : channels_.inputs)
             input->SetCalibration(scale.Slope(), scale.Offset());
     } else if (interactive) {
-        ShowResult(LookupText(text::kADError, 0));
+        ShowResult(framework::LookupText(text::kADError, 0));
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -229,14 +231,14 @@ bool AnalogConfig::AutomaticPart(AnalogOutputChannel& output, bool interactive) 
     auto readAt = [&](float value) {
         output.setValue(value, 1, Force::Yes, Calibrated::No);
         output.selectSource(1);
-        kernel::Sleep(kOutputSettleMs);
+        framework::kernel::Sleep(kOutputSettleMs);
         return MeanOfReads([feedback] { return feedback->readValue(Force::Yes, Calibrated::Yes); },
                            kReads);
     };
     const float zero = readAt(0.0f);
     const float span = readAt(target);
     const DASettings s = DaSettings();
-    LinearScale scale;
+    framework::LinearScale scale;
     const bool ok = fullScale > 0.0f && Deviation(0.0f, zero, fullScale) <= s.offsetLimit &&
                     Deviation(target, span, fullScale) <= s.slopeLimit &&
                     scale.SetFromPoints(zero, 0.0f, span, target);
@@ -291,7 +293,7 @@ void AnalogConfig::SetAllOutputs(float value, int bank) {
 // ---------------------------------------------------------------------------
 // Records
 
-void AnalogConfig::StoreADC(Archive& archive) const {
+void AnalogConfig::StoreADC(framework::Archive& archive) const {
     const ADSettings s = AdSettings();
     archive.WriteU16(s.acFrequency);
     archive.WriteU16(s.range);
@@ -307,7 +309,7 @@ void AnalogConfig::StoreADC(Archive& archive) const {
     }
 }
 
-bool AnalogConfig::LoadADC(Archive& archive) {
+bool AnalogConfig::LoadADC(framework::Archive& archive) {
     ADSettings s;
     s.acFrequency = archive.ReadU16();
     s.range = archive.ReadU16();
@@ -338,12 +340,12 @@ bool AnalogConfig::LoadADC(Archive& archive) {
     return true;
 }
 
-void AnalogConfig::StoreDAC(Archive& archive) const {
+void AnalogConfig::StoreDAC(framework::Archive& archive) const {
     const DASettings s = DaSettings();
     archive.WriteFloat(s.slopeLimit);
     archive.WriteFloat(s.offsetLimit);
     for (AnalogOutputChannel* output : channels_.outputs) {
-        const LinearScale adj = output->OutputAdjustment();
+        const framework::LinearScale adj = output->OutputAdjustment();
         float slope = 1.0f, offset = 0.0f;
         output->GetCalibration(slope, offset);
         archive.WriteU16(static_cast<uint16_t>(output->RangeCode()));
@@ -357,7 +359,7 @@ void AnalogConfig::StoreDAC(Archive& archive) const {
     }
 }
 
-bool AnalogConfig::LoadDAC(Archive& archive) {
+bool AnalogConfig::LoadDAC(framework::Archive& archive) {
     const float slopeLimit = archive.ReadFloat();
     const float offsetLimit = archive.ReadFloat();
     std::vector<OutputPart> parts(channels_.outputs.size());
@@ -385,7 +387,7 @@ bool AnalogConfig::LoadDAC(Archive& archive) {
         output.SetOverRange(p.overRange != 0);
         output.SetAutoCalibration(p.autoCal != 0);
         if (ValidScale(p.adjSlope, p.adjOffset))
-            output.SetOutputAdjustment(LinearScale(p.adjSlope, p.adjOffset));
+            output.SetOutputAdjustment(framework::LinearScale(p.adjSlope, p.adjOffset));
         if (ValidScale(p.calSlope, p.calOffset)) output.SetCalibration(p.calSlope, p.calOffset);
         output.SetCalibrated(p.calibrated != 0);
     }
@@ -393,38 +395,40 @@ bool AnalogConfig::LoadDAC(Archive& archive) {
     return true;
 }
 
-EString AnalogConfig::AdcRecordName() const {
+framework::EString AnalogConfig::AdcRecordName() const {
     return storage::KeyedRecordName("CONFIG", "ADC", channels_.channelChecksum, kRecordVersion);
 }
 
-EString AnalogConfig::DacRecordName() const {
+framework::EString AnalogConfig::DacRecordName() const {
     return storage::KeyedRecordName("CONFIG", "DAC", channels_.channelChecksum, kRecordVersion);
 }
 
-int AnalogConfig::SaveADC(FileSystem& fs) const {
+int AnalogConfig::SaveADC(storage::FileSystem& fs) const {
     storage::ConfigRecord record(fs, AdcRecordName());
-    return record.Save([this](SerialArchive& a) { StoreADC(a); });
+    return record.Save([this](storage::SerialArchive& a) { StoreADC(a); });
 }
 
-int AnalogConfig::SaveDAC(FileSystem& fs) const {
+int AnalogConfig::SaveDAC(storage::FileSystem& fs) const {
     storage::ConfigRecord record(fs, DacRecordName());
-    return record.Save([this](SerialArchive& a) { StoreDAC(a); });
+    return record.Save([this](storage::SerialArchive& a) { StoreDAC(a); });
 }
 
 // The record is read whole into memory first, so a short or damaged one
 // changes nothing.
-int AnalogConfig::LoadADC(FileSystem& fs) {
+int AnalogConfig::LoadADC(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, AdcRecordName());
     bool ok = false;
-    const int st = record.Load([this, &ok](SerialArchive& a) { ok = LoadADC(a); });
+    const int st = record.Load([this, &ok](storage::SerialArchive& a) { ok = LoadADC(a); });
     return st == 0 && !ok ? 8 : st;
 }
 
-int AnalogConfig::LoadDAC(FileSystem& fs) {
+int AnalogConfig::LoadDAC(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, DacRecordName());
     bool ok = false;
-    const int st = record.Load([this, &ok](SerialArchive& a) { ok = LoadDAC(a); });
+    const int st = record.Load([this, &ok](storage::SerialArchive& a) { ok = LoadDAC(a); });
     return st == 0 && !ok ? 8 : st;
 }
 
 } // namespace analog
+
+} // namespace io

@@ -11,12 +11,27 @@
 #include <mutex>
 #include <vector>
 
+namespace framework {
 class AMXSemaphore;
+} // namespace framework
+namespace io {
+
 class AnalogInputChannel;
 class AnalogOutputChannel;
+
+} // namespace io
+
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class LinearScale;
+} // namespace framework
+
+namespace io {
 
 namespace analog {
 
@@ -47,12 +62,12 @@ struct DASettings {
 
 // The channels the calibrations work on (owned by the I/O map).
 struct AnalogChannels {
-    std::vector<AnalogInputChannel*> inputs;   // in list order
-    std::vector<AnalogOutputChannel*> outputs; // the analog output list
-    AnalogInputChannel* refGround = nullptr;   // "REF_GND"
-    AnalogInputChannel* ref4096 = nullptr;     // "REF_4096_MV"
-    AMXSemaphore* calibrationLock = nullptr;   // "ACAL"
-    uint16_t channelChecksum = 0;              // of the signal list: the record key
+    std::vector<AnalogInputChannel*> inputs;            // in list order
+    std::vector<AnalogOutputChannel*> outputs;          // the analog output list
+    AnalogInputChannel* refGround = nullptr;            // "REF_GND"
+    AnalogInputChannel* ref4096 = nullptr;              // "REF_4096_MV"
+    framework::AMXSemaphore* calibrationLock = nullptr; // "ACAL"
+    uint16_t channelChecksum = 0;                       // of the signal list: the record key
 };
 
 class AnalogConfig {
@@ -63,10 +78,12 @@ public:
     explicit AnalogConfig(AnalogChannels channels);
 
     // Interactive progress and error texts (front panel); empty: none shown.
-    void SetShowText(std::function<void(const EString& text)> show) { show_ = std::move(show); }
+    void SetShowText(std::function<void(const framework::EString& text)> show) {
+        show_ = std::move(show);
+    }
     // Interactive outcomes that stay readable (two seconds on the panel);
     // empty: shown as progress texts.
-    void SetShowResult(std::function<void(const EString& text)> show) {
+    void SetShowResult(std::function<void(const framework::EString& text)> show) {
         showResult_ = std::move(show);
     }
 
@@ -105,28 +122,28 @@ public:
     // The record bodies, in field order. Loading reads the whole record
     // first and applies it only when it is complete; values out of their
     // ranges keep what was there.
-    void StoreADC(Archive& archive) const;
-    bool LoadADC(Archive& archive);
-    void StoreDAC(Archive& archive) const;
-    bool LoadDAC(Archive& archive);
-    EString AdcRecordName() const;
-    EString DacRecordName() const;
+    void StoreADC(framework::Archive& archive) const;
+    bool LoadADC(framework::Archive& archive);
+    void StoreDAC(framework::Archive& archive) const;
+    bool LoadDAC(framework::Archive& archive);
+    framework::EString AdcRecordName() const;
+    framework::EString DacRecordName() const;
     // Through the file system (0 or the storage status).
-    int SaveADC(FileSystem& fs) const;
-    int SaveDAC(FileSystem& fs) const;
-    int LoadADC(FileSystem& fs);
-    int LoadDAC(FileSystem& fs);
+    int SaveADC(storage::FileSystem& fs) const;
+    int SaveDAC(storage::FileSystem& fs) const;
+    int LoadADC(storage::FileSystem& fs);
+    int LoadDAC(storage::FileSystem& fs);
     // Where the successful calibrations save their record; null: not saved.
-    void SetFileSystem(FileSystem* fs) { fs_ = fs; }
-    FileSystem* GetFileSystem() const { return fs_; }
+    void SetFileSystem(storage::FileSystem* fs) { fs_ = fs; }
+    storage::FileSystem* GetFileSystem() const { return fs_; }
 
     const AnalogChannels& Channels() const { return channels_; }
 
 private:
     bool TakeCalibrationLock();
     void GiveCalibrationLock();
-    void Show(const EString& text) const;
-    void ShowResult(const EString& text) const;
+    void Show(const framework::EString& text) const;
+    void ShowResult(const framework::EString& text) const;
     bool AutoCalibrateLocked(AnalogOutputChannel& output, bool interactive);
     bool AutomaticPart(AnalogOutputChannel& output, bool interactive);
     // The front-panel parts (AnalogPanel.cpp): the output adjusted with the
@@ -138,14 +155,14 @@ private:
     mutable std::recursive_mutex mutex_; // the settings ("aias", "aoas")
     ADSettings ad_;
     DASettings da_;
-    FileSystem* fs_ = nullptr;
-    std::function<void(const EString&)> show_;
-    std::function<void(const EString&)> showResult_;
+    storage::FileSystem* fs_ = nullptr;
+    std::function<void(const framework::EString&)> show_;
+    std::function<void(const framework::EString&)> showResult_;
 };
 
 // An output's calibration applies to its counts: the millivolt scale `mv`
 // (wanted value to commanded value) carried over through the base scale.
-void SetOutputCalibration(AnalogOutputChannel& output, const LinearScale& mv);
+void SetOutputCalibration(AnalogOutputChannel& output, const framework::LinearScale& mv);
 // `fraction` of the output's full scale through its output adjustment,
 // into bank 1 (calibrated), bank 1 selected.
 void OutputFraction(AnalogOutputChannel& output, float fraction);
@@ -154,3 +171,5 @@ void OutputFraction(AnalogOutputChannel& output, float fraction);
 float MeanOfReads(const std::function<float()>& read, int count);
 
 } // namespace analog
+
+} // namespace io

@@ -6,22 +6,24 @@
 
 #include <memory>
 
+namespace io {
+
 namespace analog {
 namespace {
 
 constexpr uint32_t kPromptPause2s = 0x20; // the prompt's two-second pause
 
-constinit ModuleSlot<AnalogConfig> gSlot;
+constinit framework::ModuleSlot<AnalogConfig> gSlot;
 
-iomap::IOMap*& HookedMap() {
-    static iomap::IOMap* map = nullptr;
+map::IOMap*& HookedMap() {
+    static map::IOMap* map = nullptr;
     return map;
 }
 
 } // namespace
 
-AnalogConfig& CreateAnalogConfig(ModuleOwner<AnalogConfig>& owner, iomap::IOMap& map,
-                                 FileSystem* fs) {
+AnalogConfig& CreateAnalogConfig(framework::ModuleOwner<AnalogConfig>& owner, map::IOMap& map,
+                                 storage::FileSystem* fs) {
     DestroyAnalogConfig(owner);
     AnalogChannels c;
     c.inputs = map.Channels().AnalogInputs();
@@ -35,16 +37,17 @@ AnalogConfig& CreateAnalogConfig(ModuleOwner<AnalogConfig>& owner, iomap::IOMap&
     HookedMap() = &map;
     map.SetADRangeHook([config] { config->ApplyADRange(); });
     AnalogInputChannel::SetGainHook([config] { config->ApplyADRange(); });
-    config->SetShowText([](const EString& text) {
-        if (panel::Services* p = panel::Get()) p->ShowLine(text);
+    config->SetShowText([](const framework::EString& text) {
+        if (framework::panel::Services* p = framework::panel::Get()) p->ShowLine(text);
     });
-    config->SetShowResult([](const EString& text) {
-        if (panel::Services* p = panel::Get()) p->ShowPrompt(text, kPromptPause2s);
+    config->SetShowResult([](const framework::EString& text) {
+        if (framework::panel::Services* p = framework::panel::Get())
+            p->ShowPrompt(text, kPromptPause2s);
     });
     return *config;
 }
 
-ModuleSlot<AnalogConfig>& ConfigSlot() {
+framework::ModuleSlot<AnalogConfig>& ConfigSlot() {
     return gSlot;
 }
 
@@ -55,13 +58,13 @@ AnalogConfig* Config() {
 void LoadOutputConfiguration() {
     AnalogConfig* c = Config();
     if (!c) return;
-    if (FileSystem* fs = c->GetFileSystem()) c->LoadDAC(*fs);
+    if (storage::FileSystem* fs = c->GetFileSystem()) c->LoadDAC(*fs);
 }
 
 void LoadInputConfiguration() {
     AnalogConfig* c = Config();
     if (!c) return;
-    if (FileSystem* fs = c->GetFileSystem()) c->LoadADC(*fs);
+    if (storage::FileSystem* fs = c->GetFileSystem()) c->LoadADC(*fs);
     c->ApplyADRange();
 }
 
@@ -80,11 +83,11 @@ bool CalibrateInputs() {
 bool CalibrateOutputs() {
     AnalogConfig* c = Config();
     if (!c || !c->CalibrateAllDA(false)) return false;
-    if (FileSystem* fs = c->GetFileSystem()) c->SaveDAC(*fs);
+    if (storage::FileSystem* fs = c->GetFileSystem()) c->SaveDAC(*fs);
     return true;
 }
 
-void DestroyAnalogConfig(ModuleOwner<AnalogConfig>& owner) {
+void DestroyAnalogConfig(framework::ModuleOwner<AnalogConfig>& owner) {
     AnalogInputChannel::SetGainHook(nullptr);
     if (HookedMap()) HookedMap()->SetADRangeHook(nullptr);
     HookedMap() = nullptr;
@@ -92,3 +95,5 @@ void DestroyAnalogConfig(ModuleOwner<AnalogConfig>& owner) {
 }
 
 } // namespace analog
+
+} // namespace io

@@ -6,9 +6,13 @@
 #include "framework/ModuleSlot.h"
 #include "io/analog/AnalogConfig.h"
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
-namespace iomap {
+namespace io {
+
+namespace map {
 class IOMap;
 }
 
@@ -17,11 +21,11 @@ namespace analog {
 // Boot: the configuration over the map's analog inputs and outputs; the
 // map's A/D range step becomes the configuration's. `owner` keeps it,
 // replacing an earlier one.
-AnalogConfig& CreateAnalogConfig(ModuleOwner<AnalogConfig>& owner, iomap::IOMap& map,
-                                 FileSystem* fs);
+AnalogConfig& CreateAnalogConfig(framework::ModuleOwner<AnalogConfig>& owner, map::IOMap& map,
+                                 storage::FileSystem* fs);
 // Where the configuration of the run is installed (null before
 // CreateAnalogConfig and after DestroyAnalogConfig).
-ModuleSlot<AnalogConfig>& ConfigSlot();
+framework::ModuleSlot<AnalogConfig>& ConfigSlot();
 AnalogConfig* Config();
 // Boot steps 29 and 30; the A/D range follows the ADC record.
 void LoadOutputConfiguration();
@@ -33,6 +37,8 @@ bool OutputsCalibrated();
 bool CalibrateInputs();
 bool CalibrateOutputs();
 // Before the map goes: the hooks removed, then the owner's configuration.
-void DestroyAnalogConfig(ModuleOwner<AnalogConfig>& owner);
+void DestroyAnalogConfig(framework::ModuleOwner<AnalogConfig>& owner);
 
 } // namespace analog
+
+} // namespace io

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <functional>
 
+namespace io {
+
 namespace analog {
 namespace {
 
@@ -49,25 +51,25 @@ struct Point {
 // One point adjusted with the six step keys until ENTR (true; offered
 // while `canEnter` holds) or EXIT and the end of the activity (false).
 // `command` puts each new value on the output.
-bool AdjustPoint(panel::Services& p, const AnalogOutputChannel& output, float& value,
-                 const std::function<EString(float value)>& line,
+bool AdjustPoint(framework::panel::Services& p, const AnalogOutputChannel& output, float& value,
+                 const std::function<framework::EString(float value)>& line,
                  const std::function<void(float value)>& command,
                  const std::function<bool(float value)>& canEnter) {
     const float step = MillivoltsPerCount(output);
     for (int key = 0; key < 6; ++key)
         p.SetLabelText(key, kStepLabels[key]);
-    p.SetLabelText(panel::kExitKey, text::kExit);
+    p.SetLabelText(framework::panel::kExitKey, text::kExit);
     command(value);
     for (;;) {
         const bool enter = canEnter(value);
         if (enter)
-            p.SetLabelText(panel::kEnterKey, text::kEnter);
+            p.SetLabelText(framework::panel::kEnterKey, text::kEnter);
         else
-            p.ClearLabels(panel::kEnterKey, panel::kEnterKey);
+            p.ClearLabels(framework::panel::kEnterKey, framework::panel::kEnterKey);
         p.ShowLine(line(value));
         const int key = p.WaitKey(kRedrawMs);
-        if (key == panel::kEnded || key == panel::kExitKey) return false;
-        if (key == panel::kEnterKey && enter) return true;
+        if (key == framework::panel::kEnded || key == framework::panel::kExitKey) return false;
+        if (key == framework::panel::kEnterKey && enter) return true;
         if (key < 0 || key >= 6) continue;
         value = std::clamp(value + static_cast<float>(kStepCounts[key]) * step, output.UnitsLow(),
                            output.HighLimit());
@@ -78,7 +80,7 @@ bool AdjustPoint(panel::Services& p, const AnalogOutputChannel& output, float& v
 } // namespace
 
 void OutputFraction(AnalogOutputChannel& output, float fraction) {
-    const LinearScale adjust = output.OutputAdjustment();
+    const framework::LinearScale adjust = output.OutputAdjustment();
     output.setValue(adjust.Apply(fraction * output.FullScale()), 1, Force::Yes, Calibrated::Yes);
     output.selectSource(1);
 }
@@ -88,7 +90,7 @@ void OutputFraction(AnalogOutputChannel& output, float fraction) {
 // each target to the value that produced it. ENTR only while both values
 // stay within the D/A limits of their targets.
 bool AnalogConfig::ManualVoltage(AnalogOutputChannel& output) {
-    panel::Services* p = panel::Get();
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     const float fullScale = output.FullScale();
     if (!(fullScale > 0.0f)) return false;
@@ -101,11 +103,13 @@ bool AnalogConfig::ManualVoltage(AnalogOutputChannel& output) {
                std::fabs(values[1] - targets[1]) / fullScale * 100.0f <= s.slopeLimit;
     };
     for (int i = 0; i < 2; ++i) {
-        const EString format = LookupText(formats[i], 0);
+        const framework::EString format = framework::LookupText(formats[i], 0);
         const float target = targets[i];
         const bool entered = AdjustPoint(
             *p, output, values[i],
-            [&](float) { return FormatString(format.c_str(), output.PrimaryName(), target); },
+            [&](float) {
+                return framework::FormatString(format.c_str(), output.PrimaryName(), target);
+            },
             [&](float v) {
                 output.setValue(v, 1, Force::Yes, Calibrated::No);
                 output.selectSource(1);
@@ -113,7 +117,7 @@ bool AnalogConfig::ManualVoltage(AnalogOutputChannel& output) {
             [&](float) { return within(); });
         if (!entered) return false;
     }
-    LinearScale scale;
+    framework::LinearScale scale;
     if (!scale.SetFromPoints(targets[0], values[0], targets[1], values[1])) return false;
     SetOutputCalibration(output, scale);
     return true;
@@ -123,34 +127,36 @@ bool AnalogConfig::ManualVoltage(AnalogOutputChannel& output) {
 // until the loop's meter agrees; the scale through (0, zero value) and
 // (full scale, span value) becomes the output adjustment.
 bool AnalogConfig::ManualCurrent(AnalogOutputChannel& output) {
-    panel::Services* p = panel::Get();
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     const float fullScale = output.FullScale();
     if (!(fullScale > 0.0f)) return false;
-    const LinearScale before = output.OutputAdjustment();
+    const framework::LinearScale before = output.OutputAdjustment();
     float values[2] = {before.Apply(0.0f), before.Apply(fullScale)};
     const uint16_t formats[2] = {text::kCurrentZero, text::kCurrentSpan};
-    auto adjustment = [&](LinearScale& scale) {
+    auto adjustment = [&](framework::LinearScale& scale) {
         const float slope = (values[1] - values[0]) / fullScale;
         return slope >= kMinAdjustSlope && slope <= kMaxAdjustSlope &&
                std::fabs(values[0]) <= kMaxAdjustOffset && scale.Set(slope, values[0]);
     };
     for (int i = 0; i < 2; ++i) {
-        const EString format = LookupText(formats[i], 0);
+        const framework::EString format = framework::LookupText(formats[i], 0);
         const bool entered = AdjustPoint(
             *p, output, values[i],
-            [&](float v) { return FormatString(format.c_str(), output.PrimaryName(), v); },
+            [&](float v) {
+                return framework::FormatString(format.c_str(), output.PrimaryName(), v);
+            },
             [&](float v) {
                 output.setValue(v, 1, Force::Yes, Calibrated::Yes);
                 output.selectSource(1);
             },
             [&](float) {
-                LinearScale scale;
+                framework::LinearScale scale;
                 return adjustment(scale);
             });
         if (!entered) return false;
     }
-    LinearScale scale;
+    framework::LinearScale scale;
     if (!adjustment(scale)) return false;
     output.SetOutputAdjustment(scale); // under the channel's lock
     return true;
@@ -160,11 +166,11 @@ bool AnalogConfig::ManualCurrent(AnalogOutputChannel& output) {
 // The D/A test pattern
 
 bool AnalogConfig::RunTestPattern() {
-    panel::Services* p = panel::Get();
+    framework::panel::Services* p = framework::panel::Get();
     if (!p || !TakeCalibrationLock()) return false;
     std::vector<AnalogOutputChannel*> tested;
     for (AnalogOutputChannel* output : channels_.outputs)
-        if (output->GetFlags() & ioflags::kTestPattern) tested.push_back(output);
+        if (output->GetFlags() & flags::kTestPattern) tested.push_back(output);
     auto setAll = [&](int percent) {
         for (AnalogOutputChannel* output : tested)
             OutputFraction(*output, static_cast<float>(percent) / 100.0f);
@@ -172,19 +178,19 @@ bool AnalogConfig::RunTestPattern() {
     int step = 0, ticks = 0;
     bool paused = false;
     setAll(step);
-    p->ClearLabels(1, panel::kEnterKey);
-    p->SetLabelText(panel::kExitKey, text::kExit);
+    p->ClearLabels(1, framework::panel::kEnterKey);
+    p->SetLabelText(framework::panel::kExitKey, text::kExit);
     for (;;) {
         const uint16_t label = !paused              ? text::kPatternStep
                                : step < kPatternTop ? text::kPatternPaused
                                                     : text::kPatternPausedFull;
-        p->SetLabel(0, FormatString(LookupText(label, 0).c_str(), step));
+        p->SetLabel(0, framework::FormatString(framework::LookupText(label, 0).c_str(), step));
         const int key = p->WaitKey(kRedrawMs);
-        if (key == panel::kEnded || key == panel::kExitKey) break;
+        if (key == framework::panel::kEnded || key == framework::panel::kExitKey) break;
         if (key == 0) {
             paused = !paused;
             ticks = 0; // resuming counts five seconds afresh
-        } else if (key == panel::kNoKey && !paused && ++ticks >= kPatternTicks) {
+        } else if (key == framework::panel::kNoKey && !paused && ++ticks >= kPatternTicks) {
             ticks = 0;
             step = step >= kPatternTop ? 0 : step + kPatternStep;
             setAll(step);
@@ -197,3 +203,5 @@ bool AnalogConfig::RunTestPattern() {
 }
 
 } // namespace analog
+
+} // namespace io

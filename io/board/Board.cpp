@@ -5,20 +5,22 @@
 
 #include <memory>
 
+namespace io {
+
 namespace board {
 namespace {
 
-constinit ModuleSlot<EPC_Device> gSlot;
+constinit framework::ModuleSlot<EPC_Device> gSlot;
 
 } // namespace
 
-EPC_Device* CreateBoardDevice(ModuleOwner<EPC_Device>& owner, int cpuType, uint32_t options,
-                              float value, BoardHooks hooks) {
+EPC_Device* CreateBoardDevice(framework::ModuleOwner<EPC_Device>& owner, int cpuType,
+                              uint32_t options, float value, BoardHooks hooks) {
     if (cpuType == 1) return &owner.Create<AppEARB1320_PC_Device>(options, value, std::move(hooks));
     return &owner.Create<AppEPC_Device>(options, value, std::move(hooks));
 }
 
-ModuleSlot<EPC_Device>& BoardSlot() {
+framework::ModuleSlot<EPC_Device>& BoardSlot() {
     return gSlot;
 }
 
@@ -27,8 +29,10 @@ EPC_Device* Board() {
 }
 
 void ResetStorage(uint32_t flags, int exitCode) {
-    if (FileSystem* fs = storage::FileSystemInstance()) storage::ResetStorage(*fs, flags);
+    if (storage::FileSystem* fs = storage::FileSystemInstance()) storage::ResetStorage(*fs, flags);
     if (EPC_Device* b = Board()) b->Reset(exitCode);
 }
 
 } // namespace board
+
+} // namespace io

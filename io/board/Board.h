@@ -5,15 +5,17 @@
 #include "framework/ModuleSlot.h"
 #include "io/board/EPC_Device.h"
 
+namespace io {
+
 namespace board {
 
 // CPU type 1 makes an AR-B1320 board, anything else the generic board.
 // `owner` keeps it, replacing (and destroying) a board it held before, and
 // installs it in BoardSlot(). Returns the new board.
-EPC_Device* CreateBoardDevice(ModuleOwner<EPC_Device>& owner, int cpuType, uint32_t options,
-                              float value = 100.0f, BoardHooks hooks = {});
+EPC_Device* CreateBoardDevice(framework::ModuleOwner<EPC_Device>& owner, int cpuType,
+                              uint32_t options, float value = 100.0f, BoardHooks hooks = {});
 // The board, or null before creation and once its owner has let it go.
-ModuleSlot<EPC_Device>& BoardSlot();
+framework::ModuleSlot<EPC_Device>& BoardSlot();
 EPC_Device* Board();
 
 // Clears the storages named by `flags` (storage::resetflag: "DATA",
@@ -22,3 +24,5 @@ EPC_Device* Board();
 void ResetStorage(uint32_t flags, int exitCode);
 
 } // namespace board
+
+} // namespace io

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace io {
+
 namespace {
 
 constexpr int kBeepHz = 2000;
@@ -50,19 +52,19 @@ void EPC_Device::Reset(int exitCode) {
 
 void EPC_Device::Beeper(bool on) {
     if (!on) return;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     platform::PlayTone(kBeepHz, kBeepMs, kBeepDelayMs);
 }
 
 void EPC_Device::Beep(int ms) {
     Beeper(true);
-    if (ms > 0) kernel::Sleep(static_cast<uint32_t>(ms));
+    if (ms > 0) framework::kernel::Sleep(static_cast<uint32_t>(ms));
     Beeper(false);
 }
 
 void EPC_Device::SetLed(int index, bool on) {
     if (index < 0 || index >= kLedCount) return;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (lamps_.on[index] == on) return;
     lamps_.on[index] = on;
     ++lamps_.changes;
@@ -73,9 +75,9 @@ void EPC_Device::SetLed(int index, bool on) {
 void EPC_Device::DrawLed(int index) {
     if (!window_) return;
     const bool on = lamps_.on[index];
-    EString text;
-    Format(text, "\x1b[%d;0H\x1b[%dm%c", index, on ? colours_[index] : kOffColour,
-           on ? kLitChar : kDarkChar);
+    framework::EString text;
+    framework::Format(text, "\x1b[%d;0H\x1b[%dm%c", index, on ? colours_[index] : kOffColour,
+                      on ? kLitChar : kDarkChar);
     window_->WriteText(text);
 }
 
@@ -87,16 +89,16 @@ void EPC_Device::WatchdogTick() {
     WatchdogStrobe();
     bool beat;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         heartbeat_ = !heartbeat_;
         beat = heartbeat_;
     }
     HeartbeatLed(beat);
 }
 
-void EPC_Device::SetClock(const DateTime& when) {
+void EPC_Device::SetClock(const framework::DateTime& when) {
     if (!when.IsValid()) return;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     platform::SetWallSeconds(static_cast<int64_t>(when.Seconds()));
 }
 
@@ -110,29 +112,29 @@ bool EPC_Device::LedState(int index) const {
 }
 
 LampState EPC_Device::Lamps() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return lamps_;
 }
 
 void EPC_Device::SetLampObserver(std::function<void(const LampState&)> observer) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     lampObserver_ = std::move(observer);
 }
 
-void EPC_Device::AttachWindow(TextOutput* window) {
-    SemaphoreLock hold(lock_);
+void EPC_Device::AttachWindow(framework::TextOutput* window) {
+    framework::SemaphoreLock hold(lock_);
     window_ = window;
 }
 
 void EPC_Device::SetSafeStateHook(std::function<void()> hook) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     safeState_ = std::move(hook);
 }
 
 void EPC_Device::RunSafeStateHook() {
     std::function<void()> hook;
     {
-        SemaphoreLock hold(lock_);
+        framework::SemaphoreLock hold(lock_);
         hook = safeState_;
     }
     // Outside the board lock: the outputs take their own locks first.
@@ -161,13 +163,13 @@ EARB1320_PC_Device::EARB1320_PC_Device(uint32_t options, float value, float watc
       rtcData_(0x71, &Hooks()), chipIndex_(0x22, &Hooks()), chipData_(0x23, &Hooks()),
       watchdogSeconds_(watchdogSeconds) {
     SetClassId(kClassId);
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     ArmClockOutput();
     if (WatchdogEnabled()) ProgramWatchdog();
 }
 
 EARB1320_PC_Device::~EARB1320_PC_Device() {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     WriteRtc(kRtcControl, static_cast<uint8_t>(ReadRtc(kRtcControl) & ~kRtcSquareWave));
 }
 
@@ -219,15 +221,15 @@ void EARB1320_PC_Device::ProgramWatchdog() {
 
 void EARB1320_PC_Device::WatchdogStrobe() {
     if (!WatchdogEnabled()) return;
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     WriteChipset(kChipLock, kUnlock);
     WriteChipset(kWatchdogRefresh, static_cast<uint8_t>(ReadChipset(kWatchdogRefresh) | kBit6));
     WriteChipset(kChipLock, 0x00);
 }
 
-void EARB1320_PC_Device::SetClock(const DateTime& when) {
+void EARB1320_PC_Device::SetClock(const framework::DateTime& when) {
     EPC_Device::SetClock(when);
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     ArmClockOutput();
 }
 
@@ -240,3 +242,5 @@ void AppEARB1320_PC_Device::Reset(int exitCode) {
     RunSafeStateHook();
     EARB1320_PC_Device::Reset(exitCode);
 }
+
+} // namespace io

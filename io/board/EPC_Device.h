@@ -9,8 +9,14 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class DateTime;
+} // namespace framework
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace io {
 
 // What the board reaches outside itself. Tests replace the defaults.
 struct BoardHooks {
@@ -45,7 +51,7 @@ struct LampState {
     uint32_t changes = 0; // advances with every lamp change
 };
 
-class EPC_Device : public RootObject {
+class EPC_Device : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 0xBE23;
     static constexpr int kLedCount = LampState::kCount;
@@ -69,7 +75,7 @@ public:
     virtual void HeartbeatLed(bool on) { SetLed(kHeartbeatLed, on); }
     virtual void WatchdogStrobe();
     // Sets the instrument's wall clock (never the host's).
-    virtual void SetClock(const DateTime& when);
+    virtual void SetClock(const framework::DateTime& when);
     // Seconds per day; no effect on this host.
     virtual void ClockAdjustment(float secondsPerDay);
 
@@ -81,7 +87,7 @@ public:
     // Called under the board lock after every lamp change; must not block.
     void SetLampObserver(std::function<void(const LampState&)> observer);
     // The window the LEDs are drawn into (null detaches).
-    void AttachWindow(TextOutput* window);
+    void AttachWindow(framework::TextOutput* window);
     // Drives the outputs into their safe state before a reset.
     void SetSafeStateHook(std::function<void()> hook);
 
@@ -89,7 +95,7 @@ public:
     float Value() const { return value_; }
     float ClockAdjustmentValue() const { return clockAdjust_; }
     // "pcsm": also serialises every host file access of the storage volumes.
-    AMXSemaphore& Lock() { return lock_; }
+    framework::AMXSemaphore& Lock() { return lock_; }
 
 protected:
     bool WatchdogEnabled() const { return (options_ & kWatchdogOption) != 0; }
@@ -99,7 +105,7 @@ protected:
 private:
     void DrawLed(int index);
 
-    mutable AMXSemaphore lock_{"pcsm", AMXSemaphore::kResource};
+    mutable framework::AMXSemaphore lock_{"pcsm", framework::AMXSemaphore::kResource};
     BoardHooks hooks_;
     uint32_t options_;
     float value_;
@@ -107,7 +113,7 @@ private:
     std::array<BoardPort, 4> interruptPorts_;
     LampState lamps_;
     std::array<int, kLedCount> colours_{32, 33, 31, 32, 32};
-    TextOutput* window_ = nullptr;
+    framework::TextOutput* window_ = nullptr;
     std::function<void(const LampState&)> lampObserver_;
     std::function<void()> safeState_;
     bool heartbeat_ = false;
@@ -121,7 +127,7 @@ public:
     ~EARB1320_PC_Device() override;
 
     void WatchdogStrobe() override;
-    void SetClock(const DateTime& when) override;
+    void SetClock(const framework::DateTime& when) override;
 
     float WatchdogSeconds() const { return watchdogSeconds_; }
     // The watchdog counter for a time in seconds.
@@ -155,3 +161,5 @@ public:
         : EARB1320_PC_Device(options, value, 30.0f, std::move(hooks)) {}
     void Reset(int exitCode) override;
 };
+
+} // namespace io

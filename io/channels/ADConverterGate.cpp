@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+namespace io {
+
 void ADConverterGate::Enter(Priority priority) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (busy_ && owner_ == std::this_thread::get_id()) {
@@ -54,3 +56,5 @@ int ADConverterGate::ForegroundWaiting() {
     std::lock_guard<std::mutex> lock(mutex_);
     return foregroundWaiting_;
 }
+
+} // namespace io

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace io {
+
 class ADConverterGate {
 public:
     enum class Priority { Foreground, Background };
@@ -37,3 +39,5 @@ private:
     bool foregroundSeen_ = false;
     uint64_t lastForegroundMs_ = 0; // instrument ms of the last foreground end
 };
+
+} // namespace io

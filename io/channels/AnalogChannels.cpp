@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace io {
+
 namespace {
 
 bool ValidBank(int bank) {
@@ -17,8 +19,9 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-LinearScale Composed(const LinearScale& calibration, const LinearScale& base) {
-    LinearScale out = calibration;
+framework::LinearScale Composed(const framework::LinearScale& calibration,
+                                const framework::LinearScale& base) {
+    framework::LinearScale out = calibration;
     out.Compose(base);
     return out;
 }
@@ -27,19 +30,20 @@ LinearScale Composed(const LinearScale& calibration, const LinearScale& base) {
 
 // ---- AnaInChannel ----
 
-AnaInChannel::AnaInChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units)
+AnaInChannel::AnaInChannel(const framework::EString& name, uint16_t id, uint32_t flags,
+                           const framework::EString& units)
     : IOChannel(name, id, flags), units_(units) {
     RecomputeLocked();
 }
 
 bool AnaInChannel::InSignalList() const {
-    return (GetFlags() & ioflags::kSignalListInput) != 0;
+    return (GetFlags() & flags::kSignalListInput) != 0;
 }
 
-EString AnaInChannel::Describe(uint32_t flags) const {
+framework::EString AnaInChannel::Describe(uint32_t flags) const {
     const float v = const_cast<AnaInChannel*>(this)->readValue(Force::No, Calibrated::Yes);
-    EString out;
-    FormatText(out, ids::text::kAnalogInputFormat, flags, Name(flags), v, units_);
+    framework::EString out;
+    framework::FormatText(out, ids::text::kAnalogInputFormat, flags, Name(flags), v, units_);
     return out;
 }
 
@@ -82,7 +86,7 @@ int AnaInChannel::Hold() const {
 
 void AnaInChannel::setBackgroundSampling(bool on) {
     ChannelLock lock(*this);
-    setFlags(on ? ioflags::kSampled : 0, ioflags::kSampled);
+    setFlags(on ? flags::kSampled : 0, flags::kSampled);
     hold_ = on ? 1 : 0;
 }
 
@@ -124,22 +128,23 @@ void AnaInChannel::RecomputeLocked() {
 
 // ---- AnaOutChannel ----
 
-AnaOutChannel::AnaOutChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units,
-                             float countsLow, float countsHigh, float unitsLow, float unitsHigh)
+AnaOutChannel::AnaOutChannel(const framework::EString& name, uint16_t id, uint32_t flags,
+                             const framework::EString& units, float countsLow, float countsHigh,
+                             float unitsLow, float unitsHigh)
     : IOChannel(name, id, flags), units_(units), countsLow_(countsLow), countsHigh_(countsHigh),
       unitsLow_(unitsLow), unitsHigh_(unitsHigh) {
     base_.SetFromPoints(unitsLow, countsLow, unitsHigh, countsHigh);
     RecomputeLocked();
 }
 
-EString AnaOutChannel::Describe(uint32_t flags) const {
+framework::EString AnaOutChannel::Describe(uint32_t flags) const {
     float v;
     {
         ChannelLock hold(*this);
         v = value_[selected_];
     }
-    EString out;
-    FormatText(out, ids::text::kAnalogOutputFormat, flags, Name(flags), v, units_);
+    framework::EString out;
+    framework::FormatText(out, ids::text::kAnalogOutputFormat, flags, Name(flags), v, units_);
     return out;
 }
 
@@ -238,3 +243,5 @@ void AnaOutChannel::ApplyLocked() {
     writeHardwareCounts(counts);
     written_ = 1;
 }
+
+} // namespace io

@@ -5,14 +5,17 @@
 #include "framework/LinearScale.h"
 #include "io/channels/IOChannel.h"
 
+namespace io {
+
 class AnaInChannel : public IOChannel {
 public:
-    AnaInChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units);
+    AnaInChannel(const framework::EString& name, uint16_t id, uint32_t flags,
+                 const framework::EString& units);
 
     bool isDigital() const override { return false; }
     bool isOutput() const override { return false; }
-    bool InSignalList() const override;              // flag 0x0800
-    EString Describe(uint32_t flags) const override; // "%S=%0.1f %S"
+    bool InSignalList() const override;                         // flag 0x0800
+    framework::EString Describe(uint32_t flags) const override; // "%S=%0.1f %S"
 
     // Units of the channel (millivolts). With hold set and force false the
     // last value is returned without touching the hardware.
@@ -29,7 +32,7 @@ public:
     void SetRange(float countsLow, float countsHigh, float unitsLow, float unitsHigh);
     float UnitsLow() const;
     float UnitsHigh() const;
-    const EString& Units() const { return units_; }
+    const framework::EString& Units() const { return units_; }
 
 protected:
     virtual float readHardwareCounts() = 0;
@@ -44,30 +47,31 @@ private:
     void RecomputeLocked();
     float Convert(bool calibrated, bool background);
 
-    EString units_;
+    framework::EString units_;
     int hold_ = 0;
     float lastValue_ = 0.0f;
     float countsLow_ = 0.0f, countsHigh_ = 1.0f, unitsLow_ = 0.0f, unitsHigh_ = 1.0f;
-    LinearScale base_;
-    LinearScale calibration_;
-    LinearScale effective_;
+    framework::LinearScale base_;
+    framework::LinearScale calibration_;
+    framework::LinearScale effective_;
 };
 
 class AnaOutChannel : public IOChannel {
 public:
     static constexpr int kBanks = 2;
 
-    AnaOutChannel(const EString& name, uint16_t id, uint32_t flags, const EString& units,
-                  float countsLow, float countsHigh, float unitsLow, float unitsHigh);
+    AnaOutChannel(const framework::EString& name, uint16_t id, uint32_t flags,
+                  const framework::EString& units, float countsLow, float countsHigh,
+                  float unitsLow, float unitsHigh);
 
     bool isDigital() const override { return false; }
     bool isOutput() const override { return true; }
     bool CanEdit() const override { return true; }
-    EString EditLabel() const override { return units_; }
-    EString Describe(uint32_t flags) const override;
+    framework::EString EditLabel() const override { return units_; }
+    framework::EString Describe(uint32_t flags) const override;
     // The framework form: a numeric entry (one decimal, the units range)
     // for the bank of flag 0x8000, set calibrated with force on acceptance.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // A bank other than 0 or 1 and a NaN value are ignored. Calibrated values
     // are clamped into the units range; the counts always into their range.
@@ -84,7 +88,7 @@ public:
     float CountsLow() const;
     float CountsHigh() const;
     bool Written() const;
-    const EString& Units() const { return units_; }
+    const framework::EString& Units() const { return units_; }
 
 protected:
     // Called under lock; the application classes clamp and round.
@@ -97,13 +101,15 @@ private:
     void RecomputeLocked();
     void ApplyLocked();
 
-    EString units_;
+    framework::EString units_;
     float value_[kBanks] = {0.0f, 0.0f};
     uint8_t calibrated_[kBanks] = {1, 1};
     int selected_ = 0;
     float countsLow_, countsHigh_, unitsLow_, unitsHigh_;
-    LinearScale base_;
-    LinearScale calibration_;
-    LinearScale effective_;
+    framework::LinearScale base_;
+    framework::LinearScale calibration_;
+    framework::LinearScale effective_;
     uint8_t written_ = 0;
 };
+
+} // namespace io

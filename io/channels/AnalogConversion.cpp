@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace io {
+
 namespace {
 
 float FiniteOrNaN(float v) {
@@ -50,3 +52,5 @@ float PolynomialConversion::Convert(float x) const {
         v = v * x + *it;
     return FiniteOrNaN(v);
 }
+
+} // namespace io

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace io {
+
 class AnalogConversion {
 public:
     enum class Kind { Table, Polynomial };
@@ -47,3 +49,5 @@ private:
 };
 
 using AnalogConversionPtr = std::shared_ptr<const AnalogConversion>;
+
+} // namespace io

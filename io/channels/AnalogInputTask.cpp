@@ -4,6 +4,8 @@
 #include "framework/Kernel.h"
 #include "io/channels/AppAnalogChannels.h"
 
+namespace io {
+
 AnalogInputTask::AnalogInputTask(const std::vector<AnalogInputChannel*>& inputs)
     : inputs_(inputs) {}
 
@@ -14,7 +16,7 @@ AnalogInputTask::~AnalogInputTask() {
 int AnalogInputTask::Pass() {
     int read = 0;
     for (AnalogInputChannel* c : inputs_) {
-        if ((c->GetFlags() & ioflags::kSampled) == 0) continue;
+        if ((c->GetFlags() & flags::kSampled) == 0) continue;
         c->SampleValue();
         ++read;
     }
@@ -23,13 +25,13 @@ int AnalogInputTask::Pass() {
 
 bool AnalogInputTask::Start() {
     if (!task_) {
-        auto entry = [this](AMXTask& self, const TaskMessage& message) {
+        auto entry = [this](framework::AMXTask& self, const framework::TaskMessage& message) {
             if (!message.IsStart()) return;
-            while (!self.StopRequested() && kernel::IsRunning()) {
-                if (Pass() == 0 && !kernel::Sleep(kIdleSleepMs)) break;
+            while (!self.StopRequested() && framework::kernel::IsRunning()) {
+                if (Pass() == 0 && !framework::kernel::Sleep(kIdleSleepMs)) break;
             }
         };
-        task_ = std::make_unique<AMXTask>(entry, "AnalogInput", kPriority, kStackSize);
+        task_ = std::make_unique<framework::AMXTask>(entry, "AnalogInput", kPriority, kStackSize);
     }
     return task_->Start() == 0;
 }
@@ -37,3 +39,5 @@ bool AnalogInputTask::Start() {
 void AnalogInputTask::Stop() {
     if (task_) task_->Stop(3000);
 }
+
+} // namespace io

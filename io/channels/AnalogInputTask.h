@@ -6,7 +6,11 @@
 #include <memory>
 #include <vector>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace io {
+
 class AnalogInputChannel;
 
 class AnalogInputTask {
@@ -28,5 +32,7 @@ public:
 
 private:
     const std::vector<AnalogInputChannel*>& inputs_;
-    std::unique_ptr<AMXTask> task_;
+    std::unique_ptr<framework::AMXTask> task_;
 };
+
+} // namespace io

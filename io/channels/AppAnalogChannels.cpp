@@ -6,12 +6,14 @@
 #include <cmath>
 #include <limits>
 
+namespace io {
+
 namespace {
 
-void Take(AMXSemaphore* s) {
+void Take(framework::AMXSemaphore* s) {
     if (s) s->Acquire();
 }
-void Give(AMXSemaphore* s) {
+void Give(framework::AMXSemaphore* s) {
     if (s) s->Release();
 }
 
@@ -28,14 +30,14 @@ uint16_t OutputCounts(float counts, float low, float high) {
 
 // ---- AnalogInputChannel ----
 
-AnalogInputChannel::AnalogInputChannel(const EString& name, uint16_t id, IODevice* device,
-                                       int adChannel, uint32_t flags, ChannelSemaphores semaphores,
-                                       int settlingIndex)
+AnalogInputChannel::AnalogInputChannel(const framework::EString& name, uint16_t id,
+                                       IODevice* device, int adChannel, uint32_t flags,
+                                       ChannelSemaphores semaphores, int settlingIndex)
     : AnaInChannel(name, id, flags, "MV"), device_(device), adChannel_(adChannel),
       semaphores_(semaphores), settlingIndex_(settlingIndex) {
     SetClassId(kClassId);
     SetRange(0.0f, 80000.0f, 0.0f, 5000.0f);
-    selectSource((flags & ioflags::kSampled) != 0 ? 1 : 0);
+    selectSource((flags & flags::kSampled) != 0 ? 1 : 0);
 }
 
 void AnalogInputChannel::Lock() const {
@@ -68,7 +70,7 @@ int AnalogInputChannel::SettlingMs(int index) {
 }
 
 float AnalogInputChannel::readHardwareCounts() {
-    kernel::Sleep(static_cast<uint32_t>(SettlingMs(SettlingIndex())));
+    framework::kernel::Sleep(static_cast<uint32_t>(SettlingMs(SettlingIndex())));
     if (device_ == nullptr) return 0.0f;
     return static_cast<float>(device_->ReadAnalogInput(adChannel_));
 }
@@ -77,17 +79,17 @@ float AnalogInputChannel::engineeringValue(Force force) {
     float v = readValue(Force{force}, Calibrated::Yes);
     ChannelLock hold(*this);
     const uint32_t f = FlagsLocked();
-    if ((f & ioflags::kSubtractOffset) != 0) v -= offset_;
+    if ((f & flags::kSubtractOffset) != 0) v -= offset_;
     if (!conversion_) return v;
-    if ((f & ioflags::kPolynomial) != 0) return conversion_->Convert(v);
-    if ((f & ioflags::kTable) != 0) return conversion_->Convert(v * 0.001f);
+    if ((f & flags::kPolynomial) != 0) return conversion_->Convert(v);
+    if ((f & flags::kTable) != 0) return conversion_->Convert(v * 0.001f);
     return v;
 }
 
 float AnalogInputChannel::FullScale() const {
     ChannelLock hold(*this);
     const float high = UnitsHigh();
-    if ((FlagsLocked() & ioflags::kGain) != 0 && gain_ > 0.0f) return high / gain_;
+    if ((FlagsLocked() & flags::kGain) != 0 && gain_ > 0.0f) return high / gain_;
     return high;
 }
 
@@ -135,8 +137,8 @@ AnalogConversionPtr AnalogInputChannel::Conversion() const {
 
 // ---- AnalogOutputChannel ----
 
-AnalogOutputChannel::AnalogOutputChannel(const EString& name, uint16_t id, IODevice* device,
-                                         int daChannel, uint32_t flags,
+AnalogOutputChannel::AnalogOutputChannel(const framework::EString& name, uint16_t id,
+                                         IODevice* device, int daChannel, uint32_t flags,
                                          ChannelSemaphores semaphores, AnaInChannel* feedback)
     : AnaOutChannel(name, id, flags, "MV", 0.0f, 4095.0f, -500.0f, 5000.0f), device_(device),
       daChannel_(daChannel), semaphores_(semaphores), feedback_(feedback) {
@@ -154,7 +156,7 @@ void AnalogOutputChannel::Unlock() const {
 }
 
 bool AnalogOutputChannel::InSignalList() const {
-    return (GetFlags() & ioflags::kOutputListed) != 0;
+    return (GetFlags() & flags::kOutputListed) != 0;
 }
 
 float AnalogOutputChannel::FullScaleOfRange(int code) {
@@ -186,7 +188,7 @@ bool AnalogOutputChannel::SetRangeCode(int code) {
     rangeCode_ = code;
     fullScale_ = fs;
     calibrated_ = 0;
-    outputAdjustment_ = LinearScale();
+    outputAdjustment_ = framework::LinearScale();
     ApplySpanLocked();
     SetUnitsRange(-0.05f * fs, 1.05f * fs);
     return true;
@@ -194,7 +196,7 @@ bool AnalogOutputChannel::SetRangeCode(int code) {
 
 void AnalogOutputChannel::ApplySpanLocked() {
     const float span = span_.value;
-    spanScale_ = LinearScale();
+    spanScale_ = framework::LinearScale();
     spanScale_.SetFromPoints(-0.05f * span, -0.05f * fullScale_, 1.05f * span, 1.05f * fullScale_);
 }
 
@@ -233,12 +235,12 @@ void AnalogOutputChannel::SetCalibrated(bool on) {
     calibrated_ = on ? 1 : 0;
 }
 
-LinearScale AnalogOutputChannel::OutputAdjustment() const {
+framework::LinearScale AnalogOutputChannel::OutputAdjustment() const {
     ChannelLock hold(*this);
     return outputAdjustment_;
 }
 
-void AnalogOutputChannel::SetOutputAdjustment(const LinearScale& scale) {
+void AnalogOutputChannel::SetOutputAdjustment(const framework::LinearScale& scale) {
     ChannelLock hold(*this);
     outputAdjustment_ = scale;
 }
@@ -251,10 +253,10 @@ float AnalogOutputChannel::OutputOffset() const {
 void AnalogOutputChannel::SetOutputOffset(float offset) {
     if (!std::isfinite(offset)) return;
     ChannelLock hold(*this);
-    outputAdjustment_ = LinearScale(1.0f, offset);
+    outputAdjustment_ = framework::LinearScale(1.0f, offset);
 }
 
-LinearScale AnalogOutputChannel::SpanScale() const {
+framework::LinearScale AnalogOutputChannel::SpanScale() const {
     ChannelLock hold(*this);
     return spanScale_;
 }
@@ -282,8 +284,8 @@ void AnalogOutputChannel::writeHardwareCounts(float counts) {
 
 // ---- I2CAnalogOutputChannel ----
 
-I2CAnalogOutputChannel::I2CAnalogOutputChannel(const EString& name, IODevice* device, int daChannel,
-                                               float countsLow, float countsHigh,
+I2CAnalogOutputChannel::I2CAnalogOutputChannel(const framework::EString& name, IODevice* device,
+                                               int daChannel, float countsLow, float countsHigh,
                                                ChannelSemaphores semaphores)
     : AnaOutChannel(name, 0, 0, "MV", countsLow, countsHigh, 0.0f, 5000.0f), device_(device),
       daChannel_(daChannel), semaphores_(semaphores) {
@@ -303,3 +305,5 @@ void I2CAnalogOutputChannel::writeHardwareCounts(float counts) {
     device_->WriteAnalogOutput(daChannel_,
                                OutputCounts(counts, CountsLowLocked(), CountsHighLocked()));
 }
+
+} // namespace io

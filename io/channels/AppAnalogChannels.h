@@ -9,19 +9,21 @@
 
 #include <functional>
 
+namespace io {
+
 class AnalogInputChannel : public AnaInChannel {
 public:
     static constexpr uint16_t kClassId = 0x7D30;
     static constexpr int kSettlingSteps = 7;
 
     // Units "MV", counts 0 to 80000 on 0 to 5000 mV, hold from flag 0x0400.
-    AnalogInputChannel(const EString& name, uint16_t id, IODevice* device, int adChannel,
+    AnalogInputChannel(const framework::EString& name, uint16_t id, IODevice* device, int adChannel,
                        uint32_t flags, ChannelSemaphores semaphores, int settlingIndex = 0);
     void Lock() const override;
     void Unlock() const override;
     // The gain entry "%S GAIN" (0.05 to 10.0, three decimals); an accepted
     // gain runs the gain hook.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     // What follows an accepted gain entry (the analog configuration applies
     // the A/D range again); empty: nothing.
     static void SetGainHook(std::function<void()> hook);
@@ -83,15 +85,15 @@ public:
 
     // Units "MV", counts 0 to 4095; range 502 applied, then bank 0 = 0.0
     // (calibrated), which writes the hardware for the first time.
-    AnalogOutputChannel(const EString& name, uint16_t id, IODevice* device, int daChannel,
-                        uint32_t flags, ChannelSemaphores semaphores,
+    AnalogOutputChannel(const framework::EString& name, uint16_t id, IODevice* device,
+                        int daChannel, uint32_t flags, ChannelSemaphores semaphores,
                         AnaInChannel* feedback = nullptr);
     void Lock() const override;
     void Unlock() const override;
     bool InSignalList() const override; // flag 0x0001
     // With flag 0x4000 the numeric entry, then the override bank selected;
     // without it the configuration editor (false when none is installed).
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     // The output's configuration editor (the front panel's output
     // properties), given the edit's format flags; empty: none.
     using ConfigurationEditor = std::function<bool(AnalogOutputChannel& output, uint32_t flags)>;
@@ -110,11 +112,11 @@ public:
     void SetAutoCalibration(bool on);
     bool IsCalibrated() const;
     void SetCalibrated(bool on);
-    LinearScale OutputAdjustment() const;
-    void SetOutputAdjustment(const LinearScale& scale);
+    framework::LinearScale OutputAdjustment() const;
+    void SetOutputAdjustment(const framework::LinearScale& scale);
     float OutputOffset() const;
     void SetOutputOffset(float offset); // gain 1, the given offset
-    LinearScale SpanScale() const;
+    framework::LinearScale SpanScale() const;
     OutputSpan Span() const;
     void SetSpan(const OutputSpan& span);
     AnaInChannel* Feedback() const { return feedback_; }
@@ -134,9 +136,9 @@ private:
     AnaInChannel* feedback_;
     int rangeCode_ = kRangeFiveVolt;
     float fullScale_ = 5000.0f;
-    LinearScale outputAdjustment_;
+    framework::LinearScale outputAdjustment_;
     OutputSpan span_;
-    LinearScale spanScale_;
+    framework::LinearScale spanScale_;
     uint8_t overRange_ = 1;
     uint8_t autoCalibration_ = 1;
     uint8_t calibrated_ = 0;
@@ -148,13 +150,13 @@ public:
     static constexpr uint16_t kClassId = 0x5453;
 
     // Units "MV" 0 to 5000, flags 0; bank 0 = 0.0 written at construction.
-    I2CAnalogOutputChannel(const EString& name, IODevice* device, int daChannel, float countsLow,
-                           float countsHigh, ChannelSemaphores semaphores);
+    I2CAnalogOutputChannel(const framework::EString& name, IODevice* device, int daChannel,
+                           float countsLow, float countsHigh, ChannelSemaphores semaphores);
     void Lock() const override;
     void Unlock() const override;
     bool InSignalList() const override { return true; }
     // The numeric entry, then the override bank selected.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     int DaChannel() const { return daChannel_; }
 
 protected:
@@ -168,3 +170,5 @@ private:
 
 // Counts clamped into [low, high] and rounded (NaN gives low), as 16 bits.
 uint16_t OutputCounts(float counts, float low, float high);
+
+} // namespace io

@@ -2,18 +2,20 @@
 
 #include "io/board/Board.h"
 
+namespace io {
+
 namespace {
 
-void Take(AMXSemaphore* s) {
+void Take(framework::AMXSemaphore* s) {
     if (s) s->Acquire();
 }
-void Give(AMXSemaphore* s) {
+void Give(framework::AMXSemaphore* s) {
     if (s) s->Release();
 }
 
 } // namespace
 
-DigitalInputChannel::DigitalInputChannel(const EString& name, IODevice* device, int bit,
+DigitalInputChannel::DigitalInputChannel(const framework::EString& name, IODevice* device, int bit,
                                          int activeLevel, uint32_t flags,
                                          ChannelSemaphores semaphores)
     : DigInChannel(name, flags, activeLevel), device_(device), bit_(bit), semaphores_(semaphores) {
@@ -37,7 +39,7 @@ bool DigitalInputChannel::readHardwareBit() {
     return device_ != nullptr && device_->ReadDigitalInput(bit_) != 0;
 }
 
-FPDigitalInputChannel::FPDigitalInputChannel(const EString& name, FrontPanelBits* panel,
+FPDigitalInputChannel::FPDigitalInputChannel(const framework::EString& name, FrontPanelBits* panel,
                                              IODevice* keyboardBoard, int bit, int activeLevel,
                                              uint32_t flags, ChannelSemaphores semaphores)
     : DigitalInputChannel(name, keyboardBoard, bit, activeLevel, flags, semaphores), panel_(panel) {
@@ -49,8 +51,8 @@ bool FPDigitalInputChannel::readHardwareBit() {
     return DigitalInputChannel::readHardwareBit();
 }
 
-DigitalOutputChannel::DigitalOutputChannel(const EString& name, IODevice* device, int bit,
-                                           int activeLevel, uint32_t flags,
+DigitalOutputChannel::DigitalOutputChannel(const framework::EString& name, IODevice* device,
+                                           int bit, int activeLevel, uint32_t flags,
                                            ChannelSemaphores semaphores)
     : DigOutChannel(name, flags, activeLevel), device_(device), bit_(bit), semaphores_(semaphores) {
     SetClassId(kClassId);
@@ -63,7 +65,7 @@ void DigitalOutputChannel::Unlock() const {
     Give(semaphores_.access);
 }
 
-bool DigitalOutputChannel::Edit(EditContext*, uint32_t) {
+bool DigitalOutputChannel::Edit(framework::EditContext*, uint32_t) {
     ChannelLock hold(*this);
     setState(!CurrentState(), 1, false);
     selectSource(1);
@@ -73,20 +75,20 @@ bool DigitalOutputChannel::Edit(EditContext*, uint32_t) {
 void DigitalOutputChannel::setIndicatorMode(int mode) {
     ChannelLock hold(*this);
     if (mode == 1) {
-        setFlags(ioflags::kBlink, ioflags::kBlink);
+        setFlags(flags::kBlink, flags::kBlink);
         return;
     }
-    setFlags(0, ioflags::kBlink);
+    setFlags(0, flags::kBlink);
     setState(mode == 2, 0, false);
 }
 
 void DigitalOutputChannel::writeHardwareBit(bool raw) {
-    if ((FlagsLocked() & ioflags::kHardwareEnabled) == 0 || device_ == nullptr) return;
+    if ((FlagsLocked() & flags::kHardwareEnabled) == 0 || device_ == nullptr) return;
     device_->WriteDigitalOutput(bit_, raw ? 1 : 0);
 }
 
-I2CDigitalOutputChannel::I2CDigitalOutputChannel(const EString& name, IODevice* device, int bit,
-                                                 int activeLevel, uint32_t flags,
+I2CDigitalOutputChannel::I2CDigitalOutputChannel(const framework::EString& name, IODevice* device,
+                                                 int bit, int activeLevel, uint32_t flags,
                                                  ChannelSemaphores semaphores)
     : DigitalOutputChannel(name, device, bit, activeLevel, flags, semaphores) {
     SetClassId(kClassId);
@@ -96,9 +98,10 @@ void I2CDigitalOutputChannel::writeHardwareBit(bool raw) {
     if (Device() != nullptr) Device()->WriteDigitalOutput(Bit(), raw ? 1 : 0);
 }
 
-FPDigitalOutputChannel::FPDigitalOutputChannel(const EString& name, FrontPanelBits* panel, int bit,
-                                               int activeLevel, uint32_t flags,
-                                               ChannelSemaphores semaphores, EPC_Device* board)
+FPDigitalOutputChannel::FPDigitalOutputChannel(const framework::EString& name,
+                                               FrontPanelBits* panel, int bit, int activeLevel,
+                                               uint32_t flags, ChannelSemaphores semaphores,
+                                               EPC_Device* board)
     : DigitalOutputChannel(name, nullptr, bit, activeLevel, flags, semaphores), panel_(panel),
       board_(board) {
     SetClassId(kClassId);
@@ -117,3 +120,5 @@ void FPDigitalOutputChannel::writeHardwareBit(bool raw) {
     else if (Bit() == kBeeperBit)
         board->Beeper(on);
 }
+
+} // namespace io

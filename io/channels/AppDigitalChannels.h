@@ -7,13 +7,15 @@
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/IODevice.h"
 
+namespace io {
+
 class EPC_Device;
 
 class DigitalInputChannel : public DigInChannel {
 public:
     static constexpr uint16_t kClassId = 0x0A76;
 
-    DigitalInputChannel(const EString& name, IODevice* device, int bit, int activeLevel,
+    DigitalInputChannel(const framework::EString& name, IODevice* device, int bit, int activeLevel,
                         uint32_t flags, ChannelSemaphores semaphores);
     void Lock() const override;
     void Unlock() const override;
@@ -35,8 +37,9 @@ class FPDigitalInputChannel : public DigitalInputChannel {
 public:
     static constexpr uint16_t kClassId = 0xC022;
 
-    FPDigitalInputChannel(const EString& name, FrontPanelBits* panel, IODevice* keyboardBoard,
-                          int bit, int activeLevel, uint32_t flags, ChannelSemaphores semaphores);
+    FPDigitalInputChannel(const framework::EString& name, FrontPanelBits* panel,
+                          IODevice* keyboardBoard, int bit, int activeLevel, uint32_t flags,
+                          ChannelSemaphores semaphores);
 
 protected:
     bool readHardwareBit() override;
@@ -50,12 +53,12 @@ class DigitalOutputChannel : public DigOutChannel {
 public:
     static constexpr uint16_t kClassId = 0x0C8C;
 
-    DigitalOutputChannel(const EString& name, IODevice* device, int bit, int activeLevel,
+    DigitalOutputChannel(const framework::EString& name, IODevice* device, int bit, int activeLevel,
                          uint32_t flags, ChannelSemaphores semaphores);
     void Lock() const override;
     void Unlock() const override;
     // Toggles the shown state into bank 1 and selects bank 1.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     // 1 blinks; any other mode stops blinking and sets bank 0 (2 on, else off).
     void setIndicatorMode(int mode);
     int Bit() const { return bit_; }
@@ -75,8 +78,8 @@ class I2CDigitalOutputChannel : public DigitalOutputChannel {
 public:
     static constexpr uint16_t kClassId = 0x7BAD;
 
-    I2CDigitalOutputChannel(const EString& name, IODevice* device, int bit, int activeLevel,
-                            uint32_t flags, ChannelSemaphores semaphores);
+    I2CDigitalOutputChannel(const framework::EString& name, IODevice* device, int bit,
+                            int activeLevel, uint32_t flags, ChannelSemaphores semaphores);
 
 protected:
     void writeHardwareBit(bool raw) override;
@@ -92,8 +95,8 @@ public:
     static constexpr int kBeeperBit = 22;
 
     // A null board means the board of the run, looked up at each write.
-    FPDigitalOutputChannel(const EString& name, FrontPanelBits* panel, int bit, int activeLevel,
-                           uint32_t flags, ChannelSemaphores semaphores,
+    FPDigitalOutputChannel(const framework::EString& name, FrontPanelBits* panel, int bit,
+                           int activeLevel, uint32_t flags, ChannelSemaphores semaphores,
                            EPC_Device* board = nullptr);
 
 protected:
@@ -103,3 +106,5 @@ private:
     FrontPanelBits* panel_;
     EPC_Device* board_;
 };
+
+} // namespace io

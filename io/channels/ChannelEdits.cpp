@@ -12,6 +12,8 @@
 
 #include <mutex>
 
+namespace io {
+
 namespace {
 
 constexpr float kGainLow = 0.05f;
@@ -20,29 +22,31 @@ constexpr int kGainDecimals = 3;
 constexpr int kValueDecimals = 1;
 
 int BankOf(uint32_t flags) {
-    return (flags & ioflags::kEditBank1) ? 1 : 0;
+    return (flags & flags::kEditBank1) ? 1 : 0;
 }
 
-EString LabelOf(const EditContext* context, const IOChannel& channel, uint32_t flags) {
+framework::EString LabelOf(const framework::EditContext* context, const IOChannel& channel,
+                           uint32_t flags) {
     return context && context->HasLabel() ? context->Label() : channel.Name(flags);
 }
 
 } // namespace
 
-bool DigOutChannel::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool DigOutChannel::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     const int bank = BankOf(flags);
     bool state = stateOfBank(bank);
-    if (!p->EditOnOff(state, LabelOf(context, *this, flags), LookupText(iotext::OnOff(false), 0),
-                      LookupText(iotext::OnOff(true), 0)))
+    if (!p->EditOnOff(state, LabelOf(context, *this, flags),
+                      framework::LookupText(text::OnOff(false), 0),
+                      framework::LookupText(text::OnOff(true), 0)))
         return false;
     setState(state, bank, false);
     return true;
 }
 
-bool AnaOutChannel::Edit(EditContext* context, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool AnaOutChannel::Edit(framework::EditContext* context, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     const int bank = BankOf(flags);
     float value = ValueOfBank(bank);
@@ -53,7 +57,7 @@ bool AnaOutChannel::Edit(EditContext* context, uint32_t flags) {
     return true;
 }
 
-bool I2CAnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
+bool I2CAnalogOutputChannel::Edit(framework::EditContext* context, uint32_t flags) {
     if (!AnaOutChannel::Edit(context, flags)) return false;
     selectSource(1);
     return true;
@@ -71,8 +75,8 @@ void AnalogOutputChannel::SetConfigurationEditor(ConfigurationEditor editor) {
     gEditor = std::move(editor);
 }
 
-bool AnalogOutputChannel::Edit(EditContext* context, uint32_t flags) {
-    if (!(flags & fmtflags::kRemoteForm)) {
+bool AnalogOutputChannel::Edit(framework::EditContext* context, uint32_t flags) {
+    if (!(flags & framework::fmtflags::kRemoteForm)) {
         ConfigurationEditor editor;
         {
             std::lock_guard<std::mutex> lock(gEditorMutex);
@@ -99,13 +103,14 @@ void AnalogInputChannel::SetGainHook(std::function<void()> hook) {
 
 // The units of every input follow the gains, so an accepted gain applies
 // the A/D range again (the gain hook).
-bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
-    panel::Services* p = panel::Get();
+bool AnalogInputChannel::Edit(framework::EditContext*, uint32_t flags) {
+    framework::panel::Services* p = framework::panel::Get();
     if (!p) return false;
     float g = Gain();
     if (!p->EditNumber(g, kGainLow, kGainHigh,
-                       FormatString(LookupText(ids::text::kGainFormat, 0).c_str(), Name(flags)),
-                       EString(), kGainDecimals))
+                       framework::FormatString(
+                           framework::LookupText(ids::text::kGainFormat, 0).c_str(), Name(flags)),
+                       framework::EString(), kGainDecimals))
         return false;
     SetGain(g);
     std::function<void()> hook;
@@ -116,3 +121,5 @@ bool AnalogInputChannel::Edit(EditContext*, uint32_t flags) {
     if (hook) hook();
     return true;
 }
+
+} // namespace io

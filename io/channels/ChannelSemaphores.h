@@ -5,11 +5,13 @@
 #include "framework/AMXSemaphore.h"
 #include "io/channels/ADConverterGate.h"
 
+namespace io {
+
 // What one channel is given: its class's access and (inputs) read semaphore.
 // A channel without an access semaphore locks nothing.
 struct ChannelSemaphores {
-    AMXSemaphore* access = nullptr;
-    AMXSemaphore* read = nullptr;
+    framework::AMXSemaphore* access = nullptr;
+    framework::AMXSemaphore* read = nullptr;
     ADConverterGate* converter = nullptr; // analog inputs: the A/D converter's order
 };
 
@@ -30,14 +32,16 @@ public:
     ChannelSemaphores I2cAnalogOutputs() { return {&iaos_, nullptr}; }
 
 private:
-    AMXSemaphore dias_{"dias", AMXSemaphore::kResource};
-    AMXSemaphore dirs_{"dirs", AMXSemaphore::kResource};
-    AMXSemaphore doas_{"doas", AMXSemaphore::kResource};
-    AMXSemaphore ioas_{"ioas", AMXSemaphore::kResource};
-    AMXSemaphore fpds_{"fpds", AMXSemaphore::kResource};
-    AMXSemaphore aias_{"aias", AMXSemaphore::kResource};
-    AMXSemaphore airs_{"airs", AMXSemaphore::kResource};
-    AMXSemaphore aoas_{"aoas", AMXSemaphore::kResource};
-    AMXSemaphore iaos_{"iaos", AMXSemaphore::kResource};
+    framework::AMXSemaphore dias_{"dias", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore dirs_{"dirs", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore doas_{"doas", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore ioas_{"ioas", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore fpds_{"fpds", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore aias_{"aias", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore airs_{"airs", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore aoas_{"aoas", framework::AMXSemaphore::kResource};
+    framework::AMXSemaphore iaos_{"iaos", framework::AMXSemaphore::kResource};
     ADConverterGate converter_;
 };
+
+} // namespace io

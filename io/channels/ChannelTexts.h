@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
-namespace iotext {
+namespace io {
+
+namespace text {
 
 inline uint16_t OnOff(bool on) {
     return on ? ids::text::kOn : ids::text::kOff;
 }
-} // namespace iotext
+} // namespace text
+
+} // namespace io

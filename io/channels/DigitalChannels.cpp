@@ -4,6 +4,8 @@
 #include "framework/TextLookup.h"
 #include "io/channels/ChannelTexts.h"
 
+namespace io {
+
 namespace {
 
 uint8_t LevelBit(int activeLevel) {
@@ -15,13 +17,14 @@ bool ValidBank(int bank) {
 
 } // namespace
 
-DigInChannel::DigInChannel(const EString& name, uint32_t flags, int activeLevel)
+DigInChannel::DigInChannel(const framework::EString& name, uint32_t flags, int activeLevel)
     : IOChannel(name, 0, flags), activeLevel_(LevelBit(activeLevel)) {}
 
-EString DigInChannel::Describe(uint32_t flags) const {
+framework::EString DigInChannel::Describe(uint32_t flags) const {
     const bool on = const_cast<DigInChannel*>(this)->readState(false);
-    EString out;
-    FormatText(out, ids::text::kDigitalInputFormat, flags, Name(flags), iotext::OnOff(on), flags);
+    framework::EString out;
+    framework::FormatText(out, ids::text::kDigitalInputFormat, flags, Name(flags), text::OnOff(on),
+                          flags);
     return out;
 }
 
@@ -59,17 +62,17 @@ int DigInChannel::ActiveLevel() const {
     return activeLevel_;
 }
 
-DigOutChannel::DigOutChannel(const EString& name, uint32_t flags, int activeLevel)
+DigOutChannel::DigOutChannel(const framework::EString& name, uint32_t flags, int activeLevel)
     : IOChannel(name, 0, flags), activeLevel_(LevelBit(activeLevel)) {}
 
-EString DigOutChannel::EditLabel() const {
-    return LookupText(iotext::OnOff(CurrentState()), 0);
+framework::EString DigOutChannel::EditLabel() const {
+    return framework::LookupText(text::OnOff(CurrentState()), 0);
 }
 
-EString DigOutChannel::Describe(uint32_t flags) const {
-    EString out;
-    FormatText(out, ids::text::kDigitalOutputFormat, flags, Name(flags),
-               iotext::OnOff(CurrentState()), flags);
+framework::EString DigOutChannel::Describe(uint32_t flags) const {
+    framework::EString out;
+    framework::FormatText(out, ids::text::kDigitalOutputFormat, flags, Name(flags),
+                          text::OnOff(CurrentState()), flags);
     return out;
 }
 
@@ -120,3 +123,5 @@ bool DigOutChannel::Written() const {
     ChannelLock hold(*this);
     return written_ != 0;
 }
+
+} // namespace io

@@ -4,13 +4,15 @@
 
 #include "io/channels/IOChannel.h"
 
+namespace io {
+
 class DigInChannel : public IOChannel {
 public:
-    DigInChannel(const EString& name, uint32_t flags, int activeLevel);
+    DigInChannel(const framework::EString& name, uint32_t flags, int activeLevel);
 
     bool isDigital() const override { return true; }
     bool isOutput() const override { return false; }
-    EString Describe(uint32_t flags) const override; // "%S=%T"
+    framework::EString Describe(uint32_t flags) const override; // "%S=%T"
 
     // ON when the hardware bit equals the active level. With hold set and
     // force false the last state is returned without touching the hardware.
@@ -34,16 +36,16 @@ class DigOutChannel : public IOChannel {
 public:
     static constexpr int kBanks = 2;
 
-    DigOutChannel(const EString& name, uint32_t flags, int activeLevel);
+    DigOutChannel(const framework::EString& name, uint32_t flags, int activeLevel);
 
     bool isDigital() const override { return true; }
     bool isOutput() const override { return true; }
     bool CanEdit() const override { return true; }
-    EString EditLabel() const override; // "ON" or "OFF" of the selected bank
-    EString Describe(uint32_t flags) const override;
+    framework::EString EditLabel() const override; // "ON" or "OFF" of the selected bank
+    framework::EString Describe(uint32_t flags) const override;
     // The framework form: an ON/OFF choice for the bank of flag 0x8000,
     // stored without force on acceptance.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
 
     // A bank other than 0 or 1 is ignored. The hardware is written when the
     // bank is selected and the state changes, on force, or on first use.
@@ -69,3 +71,5 @@ private:
     uint8_t state_[kBanks] = {0, 0};
     uint8_t written_ = 0;
 };
+
+} // namespace io

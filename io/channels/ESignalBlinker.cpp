@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+namespace io {
+
 ESignalBlinker::ESignalBlinker(int periodMs)
-    : NamedObject("SignalBlinker", 0), periodMs_(std::max(periodMs, 10)) {
+    : framework::NamedObject("SignalBlinker", 0), periodMs_(std::max(periodMs, 10)) {
     SetClassId(kClassId);
 }
 
@@ -17,46 +19,47 @@ ESignalBlinker::~ESignalBlinker() {
     Stop();
 }
 
-EString ESignalBlinker::Describe(uint32_t flags) const {
-    SemaphoreLock hold(semaphore_);
-    EString out;
+framework::EString ESignalBlinker::Describe(uint32_t flags) const {
+    framework::SemaphoreLock hold(semaphore_);
+    framework::EString out;
     for (const DigOutChannel* o : outputs_)
-        out += FormatString("%S=%d ", o->Name(flags), static_cast<int>(GetLampState(*o)));
+        out +=
+            framework::FormatString("%S=%d ", o->Name(flags), static_cast<int>(GetLampState(*o)));
     return out;
 }
 
 void ESignalBlinker::RegisterOutput(DigOutChannel* output) {
     if (output == nullptr) return;
-    SemaphoreLock hold(semaphore_);
+    framework::SemaphoreLock hold(semaphore_);
     outputs_.push_back(output);
 }
 
 int ESignalBlinker::Count() const {
-    SemaphoreLock hold(semaphore_);
+    framework::SemaphoreLock hold(semaphore_);
     return static_cast<int>(outputs_.size());
 }
 
 void ESignalBlinker::Cycle(bool phase) {
-    SemaphoreLock hold(semaphore_);
+    framework::SemaphoreLock hold(semaphore_);
     for (DigOutChannel* o : outputs_) {
         ChannelLock lock(*o);
-        if ((o->GetFlags() & ioflags::kBlink) != 0) o->setState(phase, 0, false);
+        if ((o->GetFlags() & flags::kBlink) != 0) o->setState(phase, 0, false);
     }
 }
 
 int32_t ESignalBlinker::GetLampState(const DigOutChannel& output) {
     ChannelLock lock(output);
-    if ((output.GetFlags() & ioflags::kBlink) != 0 && output.selectedBank() == 0)
+    if ((output.GetFlags() & flags::kBlink) != 0 && output.selectedBank() == 0)
         return BlinkerLamp::kBlinking;
     return output.CurrentState() ? BlinkerLamp::kOn : BlinkerLamp::kOff;
 }
 
 int ESignalBlinker::GetSnapshot(BlinkerLamp* lamps, int maxCount) const {
     if (lamps == nullptr || maxCount <= 0) return 0;
-    SemaphoreLock hold(semaphore_);
+    framework::SemaphoreLock hold(semaphore_);
     const int n = std::min(maxCount, static_cast<int>(outputs_.size()));
     for (int i = 0; i < n; ++i) {
-        const EString& name = outputs_[i]->PrimaryName();
+        const framework::EString& name = outputs_[i]->PrimaryName();
         const size_t len = std::min<size_t>(name.Length(), BlinkerLamp::kNameBytes - 1);
         std::memset(lamps[i].name, 0, sizeof lamps[i].name);
         std::memcpy(lamps[i].name, name.c_str(), len);
@@ -67,17 +70,17 @@ int ESignalBlinker::GetSnapshot(BlinkerLamp* lamps, int maxCount) const {
 
 bool ESignalBlinker::Start() {
     if (!task_) {
-        auto entry = [this](AMXTask& self, const TaskMessage& message) {
+        auto entry = [this](framework::AMXTask& self, const framework::TaskMessage& message) {
             if (!message.IsStart()) return;
             bool phase = true;
             while (!self.StopRequested()) {
                 Cycle(phase);
                 self.TaskWait(periodMs_); // a wake (from stop) ends the sleep early
-                if (!kernel::IsRunning()) break;
+                if (!framework::kernel::IsRunning()) break;
                 phase = !phase;
             }
         };
-        task_ = std::make_unique<AMXTask>(entry, "SignalBlinker", kPriority, kStackSize);
+        task_ = std::make_unique<framework::AMXTask>(entry, "SignalBlinker", kPriority, kStackSize);
     }
     return task_->Start() == 0;
 }
@@ -88,3 +91,5 @@ void ESignalBlinker::Stop() {
     task_->TaskWake();
     task_->Stop(1000); // ...then wakes it and waits for it
 }
+
+} // namespace io

@@ -10,7 +10,11 @@
 #include <memory>
 #include <vector>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace io {
+
 class DigOutChannel;
 
 // One lamp of the snapshot.
@@ -23,7 +27,7 @@ struct BlinkerLamp {
     int32_t state = kOff;
 };
 
-class ESignalBlinker : public NamedObject {
+class ESignalBlinker : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 0x7824;
     static constexpr int kPriority = 60;
@@ -32,7 +36,7 @@ public:
     explicit ESignalBlinker(int periodMs = 1000);
     ~ESignalBlinker() override;
 
-    EString Describe(uint32_t flags) const override; // "%S=%d " per output
+    framework::EString Describe(uint32_t flags) const override; // "%S=%d " per output
 
     void RegisterOutput(DigOutChannel* output);
     int Count() const;
@@ -51,8 +55,10 @@ public:
 private:
     static int32_t GetLampState(const DigOutChannel& output);
 
-    mutable AMXSemaphore semaphore_{"esbs", AMXSemaphore::kResource};
+    mutable framework::AMXSemaphore semaphore_{"esbs", framework::AMXSemaphore::kResource};
     std::vector<DigOutChannel*> outputs_;
     int periodMs_;
-    std::unique_ptr<AMXTask> task_;
+    std::unique_ptr<framework::AMXTask> task_;
 };
+
+} // namespace io

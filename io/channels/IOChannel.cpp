@@ -1,7 +1,9 @@
 #include "io/channels/IOChannel.h"
 
-IOChannel::IOChannel(const EString& name, uint16_t id, uint32_t flags)
-    : NamedObject(name, id), flags_(flags) {}
+namespace io {
+
+IOChannel::IOChannel(const framework::EString& name, uint16_t id, uint32_t flags)
+    : framework::NamedObject(name, id), flags_(flags) {}
 
 IOChannel::~IOChannel() = default;
 
@@ -14,3 +16,5 @@ uint32_t IOChannel::GetFlags() const {
     ChannelLock hold(*this);
     return flags_;
 }
+
+} // namespace io

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace io {
+
 // Whether an analog read or write reaches the hardware even when the value
 // is held or unchanged.
 enum class Force : bool { No = false, Yes = true };
@@ -13,7 +15,7 @@ enum class Force : bool { No = false, Yes = true };
 enum class Calibrated : bool { No = false, Yes = true };
 
 // Option bits of the flags word; their meaning depends on the kind.
-namespace ioflags {
+namespace flags {
 constexpr uint32_t kBlink = 0x0100;           // digital outputs: the signal blinker drives bank 0
 constexpr uint32_t kSampled = 0x0400;         // analog inputs: kept fresh by "AnalogInput"
 constexpr uint32_t kSignalListInput = 0x0800; // analog inputs: member of the signal list
@@ -28,11 +30,11 @@ constexpr uint32_t kOffsetOffered = 0x0004;   // analog outputs: recorder offset
 constexpr uint32_t kRangeOffered = 0x0008;    // analog outputs: range offered
 constexpr uint32_t kCurrentOffered = 0x0010;  // analog outputs: "CURR" among the ranges
 constexpr uint32_t kEditBank1 = 0x8000;       // format flags of an edit: bank 1
-} // namespace ioflags
+} // namespace flags
 
-class IOChannel : public NamedObject {
+class IOChannel : public framework::NamedObject {
 public:
-    IOChannel(const EString& name, uint16_t id, uint32_t flags);
+    IOChannel(const framework::EString& name, uint16_t id, uint32_t flags);
     ~IOChannel() override;
 
     virtual bool isDigital() const = 0;
@@ -68,3 +70,5 @@ public:
 private:
     const IOChannel& channel_;
 };
+
+} // namespace io

@@ -5,19 +5,21 @@
 #include "io/channels/DigitalChannels.h"
 #include "io/channels/IOChannel.h"
 
-IOChannelList::IOChannelList() : NamedObjectList(Ownership::Borrows) {
+namespace io {
+
+IOChannelList::IOChannelList() : framework::NamedObjectList(framework::Ownership::Borrows) {
     SetClassId(kClassId);
 }
 
 IOChannelList::~IOChannelList() = default;
 
-void IOChannelList::PrintItems(DoubleListIterator& iterator, TextOutput& channel,
-                               uint32_t flags) const {
-    const EString prefix = prefix_ != nullptr ? prefix_('D') : EString();
-    const DoubleListIterator::Position saved = iterator.SavePosition();
+void IOChannelList::PrintItems(framework::DoubleListIterator& iterator,
+                               framework::TextOutput& channel, uint32_t flags) const {
+    const framework::EString prefix = prefix_ != nullptr ? prefix_('D') : framework::EString();
+    const framework::DoubleListIterator::Position saved = iterator.SavePosition();
     for (void* item = iterator.First(); item; item = iterator.Next()) {
-        EString line = prefix;
-        line += static_cast<RootObject*>(item)->Describe(flags);
+        framework::EString line = prefix;
+        line += static_cast<framework::RootObject*>(item)->Describe(flags);
         line.AppendLine();
         channel.WriteText(line);
     }
@@ -61,8 +63,10 @@ void IOChannelSet::setControlOutputs(uint32_t bits, uint32_t mask) {
         if ((mask >> i) & 1u) controlOutputs_[i]->setState(((bits >> i) & 1u) != 0, 0, false);
 }
 
-IOChannel* IOChannelSet::Find(const EString& name) const {
+IOChannel* IOChannelSet::Find(const framework::EString& name) const {
     for (const auto& c : owned_)
         if (c->PrimaryName() == name) return c.get();
     return nullptr;
 }
+
+} // namespace io

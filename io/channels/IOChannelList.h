@@ -8,24 +8,26 @@
 #include <memory>
 #include <vector>
 
+namespace io {
+
 class IOChannel;
 class AnalogInputChannel;
 class AnalogOutputChannel;
 class DigOutChannel;
 
 // Borrows its members: the IOChannelSet owns them.
-class IOChannelList : public NamedObjectList {
+class IOChannelList : public framework::NamedObjectList {
 public:
     static constexpr uint16_t kClassId = 0x2017;
     // The reply prefix of the D command for the family letter.
-    using PrefixFn = EString (*)(char family);
+    using PrefixFn = framework::EString (*)(char family);
 
     IOChannelList();
     ~IOChannelList() override;
 
     // One line per channel the iterator yields: the 'D' prefix, built once,
     // then the channel text, then CR LF.
-    void PrintItems(DoubleListIterator& iterator, TextOutput& channel,
+    void PrintItems(framework::DoubleListIterator& iterator, framework::TextOutput& channel,
                     uint32_t flags) const override;
     // Every output back to bank 0.
     void releaseOverrides();
@@ -64,7 +66,7 @@ public:
     const std::vector<AnalogOutputChannel*>& AnalogOutputs() const { return analogOutputs_; }
     const std::vector<DigOutChannel*>& ControlOutputs() const { return controlOutputs_; }
     // Any channel by name (case-insensitive), listed or not; null if none.
-    IOChannel* Find(const EString& name) const;
+    IOChannel* Find(const framework::EString& name) const;
     int Count() const { return static_cast<int>(owned_.size()); }
 
 private:
@@ -76,3 +78,5 @@ private:
     std::vector<AnalogOutputChannel*> analogOutputs_;
     std::vector<DigOutChannel*> controlOutputs_;
 };
+
+} // namespace io

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+namespace io {
+
 // The simulated I/O driver implements these; a hardware driver with the same
 // channel numbering can take its place without any change to the channels.
-class IODevice : public NamedObject {
+class IODevice : public framework::NamedObject {
 public:
-    IODevice(const EString& name, uint16_t id) : NamedObject(name, id) {}
+    IODevice(const framework::EString& name, uint16_t id) : framework::NamedObject(name, id) {}
 
     // The input's byte (0 = OFF); 0 for a channel the device does not have.
     virtual int ReadDigitalInput(int channel) = 0;
@@ -30,3 +32,5 @@ public:
     virtual bool ReadBit(int bit) = 0;
     virtual void WriteBit(int bit, bool raw) = 0;
 };
+
+} // namespace io

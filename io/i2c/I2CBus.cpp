@@ -2,14 +2,16 @@
 
 #include "framework/StartupOptions.h"
 
+namespace io {
+
 namespace i2c {
 namespace {
 
-constinit ModuleSlot<PCF8584_Device> gSlot;
+constinit framework::ModuleSlot<PCF8584_Device> gSlot;
 
 } // namespace
 
-PCF8584_Device::Settings SettingsFrom(const StartupOptions& options) {
+PCF8584_Device::Settings SettingsFrom(const framework::StartupOptions& options) {
     PCF8584_Device::Settings s;
     s.clock = 28;
     s.dataRegister = options.i2cDataRegister;
@@ -19,12 +21,13 @@ PCF8584_Device::Settings SettingsFrom(const StartupOptions& options) {
     return s;
 }
 
-PCF8584_Device& CreateBus(ModuleOwner<PCF8584_Device>& owner, EPC_Device* board,
-                          const StartupOptions& options, std::unique_ptr<I2CHostDriver> driver) {
+PCF8584_Device& CreateBus(framework::ModuleOwner<PCF8584_Device>& owner, EPC_Device* board,
+                          const framework::StartupOptions& options,
+                          std::unique_ptr<I2CHostDriver> driver) {
     return owner.Create(board, SettingsFrom(options), std::move(driver));
 }
 
-ModuleSlot<PCF8584_Device>& BusSlot() {
+framework::ModuleSlot<PCF8584_Device>& BusSlot() {
     return gSlot;
 }
 
@@ -33,3 +36,5 @@ PCF8584_Device* Bus() {
 }
 
 } // namespace i2c
+
+} // namespace io

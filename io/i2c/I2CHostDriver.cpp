@@ -1,5 +1,7 @@
 #include "io/i2c/I2CHostDriver.h"
 
+namespace io {
+
 bool NullI2CHostDriver::Open(const char*, int& systemError) {
     systemError = kNoDevice;
     return false;
@@ -12,3 +14,5 @@ int NullI2CHostDriver::Read(I2CPacket&) {
 bool NullI2CHostDriver::Write(const I2CPacket&) {
     return false;
 }
+
+} // namespace io

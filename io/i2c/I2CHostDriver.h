@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace io {
+
 // One transfer through the driver: byte 0 the slave address, bytes 1 to 255
 // the data, byte 256 the data length. A read returns the data from byte 1.
 struct I2CPacket {
@@ -48,3 +50,5 @@ public:
     void WritePort(Port, uint8_t) override {}
     uint8_t ReadPort(Port) override { return 0; }
 };
+
+} // namespace io

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace io {
+
 namespace {
 
 int ClampBytes(int n) {
@@ -23,7 +25,7 @@ I2C_DigIoDevice::I2C_DigIoDevice(I2C_Interface* bus, uint8_t address, int inputB
 I2C_DigIoDevice::~I2C_DigIoDevice() = default;
 
 int I2C_DigIoDevice::ReadInputs() {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (inputs_.empty()) return ErrorCode();
     std::vector<uint8_t> bytes(inputs_.size());
     const int status = Read(bytes.data(), InputBytes());
@@ -32,7 +34,7 @@ int I2C_DigIoDevice::ReadInputs() {
 }
 
 int I2C_DigIoDevice::WriteOutputs() {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (outputs_.empty()) return ErrorCode();
     const std::vector<uint8_t> bytes = outputs_;
     changed_ = 0;
@@ -40,7 +42,7 @@ int I2C_DigIoDevice::WriteOutputs() {
 }
 
 bool I2C_DigIoDevice::GetInputBit(int index, bool refresh) {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (index < 0 || index >= InputBits()) return false;
     if (refresh) ReadInputs();
     return (inputs_[static_cast<size_t>(index / 8)] >> (index % 8)) & 1;
@@ -62,14 +64,14 @@ void I2C_DigIoDevice::FinishLocked(WriteNow now) {
 }
 
 void I2C_DigIoDevice::SetOutputBit(int index, bool value, WriteNow now) {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (index < 0 || index >= OutputBits()) return;
     StoreBitLocked(index, value);
     FinishLocked(now);
 }
 
 void I2C_DigIoDevice::SetOutputBits(int first, int count, uint32_t value, WriteNow now) {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (count < 1 || count > 16 || first < 0 || first + count > OutputBits()) return;
     for (int i = 0; i < count; ++i)
         StoreBitLocked(first + i, ((value >> i) & 1) != 0);
@@ -77,7 +79,7 @@ void I2C_DigIoDevice::SetOutputBits(int first, int count, uint32_t value, WriteN
 }
 
 void I2C_DigIoDevice::SetOutputBytes(int first, int count, const uint8_t* bytes, WriteNow now) {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (bytes == nullptr || count < 1 || first < 0 || first + count > OutputBytes()) return;
     for (int i = 0; i < count; ++i) {
         uint8_t& byte = outputs_[static_cast<size_t>(first + i)];
@@ -88,12 +90,14 @@ void I2C_DigIoDevice::SetOutputBytes(int first, int count, const uint8_t* bytes,
 }
 
 bool I2C_DigIoDevice::OutputBit(int index) const {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     if (index < 0 || index >= OutputBits()) return false;
     return (outputs_[static_cast<size_t>(index / 8)] >> (index % 8)) & 1;
 }
 
 bool I2C_DigIoDevice::Changed() const {
-    SemaphoreLock hold(Lock());
+    framework::SemaphoreLock hold(Lock());
     return changed_ != 0;
 }
+
+} // namespace io

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace io {
+
 class I2C_DigIoDevice : public I2C_SlaveDevice {
 public:
     static constexpr int kMaxBytes = 100;
@@ -49,3 +51,5 @@ private:
     std::vector<uint8_t> outputs_;
     uint8_t changed_ = 0;
 };
+
+} // namespace io

@@ -1,8 +1,10 @@
 #include "io/i2c/I2C_Interface.h"
 
+namespace io {
+
 I2C_Interface::~I2C_Interface() = default;
 
-EString I2C_Interface::StatusText(int code) {
+framework::EString I2C_Interface::StatusText(int code) {
     static const char* const kTexts[] = {
         "OK",
         "Device not detected at initialization time",
@@ -17,5 +19,7 @@ EString I2C_Interface::StatusText(int code) {
         "General failure",
     };
     if (code < i2cerr::kOk || code > i2cerr::kGeneralFailure) code = i2cerr::kGeneralFailure;
-    return EString(kTexts[code]);
+    return framework::EString(kTexts[code]);
 }
+
+} // namespace io

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace io {
+
 namespace i2cerr {
 constexpr int kOk = 0;
 constexpr int kNotDetected = 1;     // device not detected at initialization time
@@ -21,7 +23,7 @@ constexpr int kChecksum = 9;        // receive checksum error
 constexpr int kGeneralFailure = 10; // general failure
 } // namespace i2cerr
 
-class I2C_Interface : public RootObject {
+class I2C_Interface : public framework::RootObject {
 public:
     ~I2C_Interface() override;
 
@@ -33,5 +35,7 @@ public:
     virtual int Status() const = 0;
 
     // The text of an error code; codes outside 0 to 10 are a general failure.
-    static EString StatusText(int code);
+    static framework::EString StatusText(int code);
 };
+
+} // namespace io

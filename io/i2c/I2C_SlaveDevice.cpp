@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace io {
+
 namespace {
 
 uint8_t Sum(const uint8_t* data, int count) {
@@ -28,7 +30,7 @@ I2C_SlaveDevice::~I2C_SlaveDevice() = default;
 void I2C_SlaveDevice::Trace(Direction, const uint8_t*, int) {}
 
 int I2C_SlaveDevice::Read(uint8_t* buffer, int count) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (!enabled_) return error_;
     error_ = ReadLocked(buffer, count);
     return error_;
@@ -48,7 +50,7 @@ int I2C_SlaveDevice::ReadLocked(uint8_t* buffer, int count) {
 }
 
 int I2C_SlaveDevice::Write(const uint8_t* data, int count) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (!enabled_) return error_;
     error_ = WriteLocked(data, count);
     return error_;
@@ -64,15 +66,15 @@ int I2C_SlaveDevice::WriteLocked(const uint8_t* data, int count) {
     return bus_->Write(WriteAddress(), work_.data(), total);
 }
 
-EString I2C_SlaveDevice::StatusText() const {
+framework::EString I2C_SlaveDevice::StatusText() const {
     return I2C_Interface::StatusText(ErrorCode());
 }
 
 int I2C_SlaveDevice::QueryVersion() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     const uint8_t command = kVersionCommand;
     if (Write(&command, 1) != i2cerr::kOk) return error_;
-    kernel::Sleep(kVersionDelayMs);
+    framework::kernel::Sleep(kVersionDelayMs);
     uint8_t reply[3] = {};
     if (Read(reply, 3) != i2cerr::kOk) return error_;
     if (reply[0] != kVersionCommand) {
@@ -83,13 +85,15 @@ int I2C_SlaveDevice::QueryVersion() {
     return error_;
 }
 
-EString I2C_SlaveDevice::VersionText(bool query) {
+framework::EString I2C_SlaveDevice::VersionText(bool query) {
     if (query) QueryVersion();
     const uint8_t minor = MinorVersion();
-    return FormatString("%X.%X", minor >> 4, minor & 0x0F);
+    return framework::FormatString("%X.%X", minor >> 4, minor & 0x0F);
 }
 
 int I2C_SlaveDevice::ErrorCode() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return error_;
 }
+
+} // namespace io

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-class I2C_SlaveDevice : public RootObject {
+namespace io {
+
+class I2C_SlaveDevice : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 0x091F;
     static constexpr int kVersionDelayMs = 20;
@@ -30,11 +32,11 @@ public:
     virtual int Read(uint8_t* buffer, int count);
     virtual int Write(const uint8_t* data, int count);
     // Slot 10: the bus's text of the last error code.
-    virtual EString StatusText() const;
+    virtual framework::EString StatusText() const;
     // Slot 11: 'V', a 20 ms pause, then 'V', major, minor.
     virtual int QueryVersion();
     // Slot 12: "%X.%X" from the nibbles of the minor version byte.
-    virtual EString VersionText(bool query);
+    virtual framework::EString VersionText(bool query);
 
     int ErrorCode() const;
     uint8_t WriteAddress() const { return writeAddress_; }
@@ -52,7 +54,7 @@ protected:
         major_ = major;
         minor_ = minor;
     }
-    AMXSemaphore& Lock() const { return lock_; }
+    framework::AMXSemaphore& Lock() const { return lock_; }
     I2C_Interface* Bus() const { return bus_; }
 
 private:
@@ -60,7 +62,7 @@ private:
     int WriteLocked(const uint8_t* data, int count);
 
     I2C_Interface* bus_;
-    mutable AMXSemaphore lock_{"I2SD", AMXSemaphore::kResource};
+    mutable framework::AMXSemaphore lock_{"I2SD", framework::AMXSemaphore::kResource};
     uint8_t writeAddress_;
     int error_ = i2cerr::kOk;
     uint16_t major_ = 0;
@@ -70,3 +72,5 @@ private:
     bool trace_ = false;
     std::vector<uint8_t> work_;
 };
+
+} // namespace io

@@ -1,5 +1,7 @@
 #include "io/i2c/PCF8574_Device.h"
 
+namespace io {
+
 namespace {
 
 int BytesFor(uint32_t option) {
@@ -18,3 +20,5 @@ PCF8574_Device::PCF8574_Device(I2C_Interface* bus, uint8_t address, uint32_t opt
 int PCF8574_Device::QueryVersion() {
     return ErrorCode();
 }
+
+} // namespace io

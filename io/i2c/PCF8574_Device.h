@@ -4,6 +4,8 @@
 
 #include "io/i2c/I2C_DigIoDevice.h"
 
+namespace io {
+
 class PCF8574_Device : public I2C_DigIoDevice {
 public:
     static constexpr uint16_t kClassId = 0x49A5;
@@ -20,3 +22,5 @@ public:
 private:
     uint32_t option_;
 };
+
+} // namespace io

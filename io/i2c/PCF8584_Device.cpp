@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace io {
+
 PCF8584_Device::PCF8584_Device(EPC_Device* board, const Settings& settings,
                                std::unique_ptr<I2CHostDriver> driver)
     : board_(board), settings_(settings), driver_(std::move(driver)) {
@@ -14,7 +16,8 @@ PCF8584_Device::PCF8584_Device(EPC_Device* board, const Settings& settings,
     int error = 0;
     open_ = driver_->Open(kDriverFile, error);
     if (!open_) {
-        platform::DebugOutput(FormatString("CreateFile failed with error %d.\n", error).View());
+        platform::DebugOutput(
+            framework::FormatString("CreateFile failed with error %d.\n", error).View());
         return;
     }
     Initialise();
@@ -25,11 +28,11 @@ PCF8584_Device::~PCF8584_Device() = default;
 // Reset through the control port, program the own address and the clock,
 // then the status register tells whether the controller is there.
 void PCF8584_Device::Initialise() {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     driver_->WritePort(I2CHostDriver::Port::Control, 0);
-    kernel::Sleep(100);
+    framework::kernel::Sleep(100);
     driver_->WritePort(I2CHostDriver::Port::Control, 3);
-    kernel::Sleep(100);
+    framework::kernel::Sleep(100);
     driver_->WritePort(I2CHostDriver::Port::Control, kSelectOwnAddress);
     driver_->WritePort(I2CHostDriver::Port::Data, settings_.ownAddress);
     driver_->WritePort(I2CHostDriver::Port::Control, kSelectClock);
@@ -41,7 +44,7 @@ void PCF8584_Device::Initialise() {
 int PCF8584_Device::Read(int address, uint8_t* buffer, int count) {
     if (address < 0 || address > 255 || buffer == nullptr || count <= 0 || count > kMaxTransfer)
         return i2cerr::kGeneralFailure;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (!Usable()) return i2cerr::kNotDetected;
     I2CPacket packet;
     packet.bytes[0] = static_cast<uint8_t>(address);
@@ -55,7 +58,7 @@ int PCF8584_Device::Read(int address, uint8_t* buffer, int count) {
 int PCF8584_Device::Write(int address, const uint8_t* data, int count) {
     if (address < 0 || address > 254 || data == nullptr || count <= 0 || count > kMaxTransfer)
         return i2cerr::kGeneralFailure;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     if (!Usable()) return i2cerr::kNotDetected;
     I2CPacket packet;
     packet.bytes[0] = static_cast<uint8_t>(address);
@@ -66,6 +69,8 @@ int PCF8584_Device::Write(int address, const uint8_t* data, int count) {
 }
 
 int PCF8584_Device::Status() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return status_;
 }
+
+} // namespace io

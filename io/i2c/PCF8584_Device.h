@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace io {
+
 class EPC_Device;
 
 class PCF8584_Device : public I2C_Interface {
@@ -59,7 +61,9 @@ private:
     Settings settings_;
     std::unique_ptr<I2CHostDriver> driver_;
     bool open_ = false;
-    mutable AMXSemaphore lock_{"i2cs", AMXSemaphore::kResource};
-    AMXEventGroup events_{"8584"};
+    mutable framework::AMXSemaphore lock_{"i2cs", framework::AMXSemaphore::kResource};
+    framework::AMXEventGroup events_{"8584"};
     int status_ = i2cerr::kNotDetected;
 };
+
+} // namespace io

@@ -10,7 +10,9 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 
-namespace iomap {
+namespace io {
+
+namespace map {
 namespace {
 
 // The A/D of 60 Hz and the 0 to 5 V range.
@@ -53,7 +55,8 @@ IOMap::IOMap(const BuildOptions& options, sim::SimulatedIOModule& sim) : sim_(si
     for (const DigitalSpec& row : DigitalSignals())
         if (row.role == DigitalRole::Blinker)
             blinker_.RegisterOutput(Find<DigOutChannel>(row.name));
-    GetSignals().BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+    GetSignals().BuildIndex(framework::NamedObjectList::kNameIndex |
+                            framework::NamedObjectList::kIdIndex);
     CreatePressureSensors(options);
     CreateWatchdogTask();
 }
@@ -70,7 +73,8 @@ void IOMap::CreateBoards(const BuildOptions& options) {
                                      row.digitalInputs, row.digitalOutputs,
                                      row.record,        row.simulatorCommands};
         AppSimulatedIODevice* made = sim_.CreateDevice(device, options.fs);
-        boards_[static_cast<size_t>(row.board)] = made ? made : sim_.Find(EString(row.name));
+        boards_[static_cast<size_t>(row.board)] =
+            made ? made : sim_.Find(framework::EString(row.name));
     }
 }
 
@@ -89,7 +93,7 @@ void IOMap::SetStartupState() {
 
 DigInChannel* IOMap::DigitalInput(const DigitalSpec& row, const BuildOptions& options) {
     IODevice* device = Board(row.board);
-    const EString name(row.name);
+    const framework::EString name(row.name);
     if (row.kind == DigitalKind::FrontPanelInput)
         return channels_.Add(std::make_unique<FPDigitalInputChannel>(
             name, options.frontPanel, device, row.bit, row.activeLevel, kDigitalFlags,
@@ -100,7 +104,7 @@ DigInChannel* IOMap::DigitalInput(const DigitalSpec& row, const BuildOptions& op
 
 DigOutChannel* IOMap::DigitalOutput(const DigitalSpec& row, const BuildOptions& options) {
     IODevice* device = Board(row.board);
-    const EString name(row.name);
+    const framework::EString name(row.name);
     switch (row.kind) {
     case DigitalKind::I2COutput:
         return channels_.Add(std::make_unique<I2CDigitalOutputChannel>(
@@ -134,18 +138,18 @@ void IOMap::CreateDigital(const BuildOptions& options) {
 void IOMap::CreateAnalogInputs() {
     for (const AnalogInputSpec& row : AnalogInputs()) {
         auto* input = channels_.Add(std::make_unique<AnalogInputChannel>(
-            EString(row.name), row.id, Board(BoardId::Main), row.adChannel, row.flags,
+            framework::EString(row.name), row.id, Board(BoardId::Main), row.adChannel, row.flags,
             semaphores_.AnalogInputs()));
         if (row.conversionId != 0)
             input->SetConversion(ConversionOf(tables::FindTable(row.conversionId)));
-        if (row.flags & ioflags::kGain) input->SetGain(kReadBackGain);
+        if (row.flags & flags::kGain) input->SetGain(kReadBackGain);
     }
 }
 
 void IOMap::CreateAnalogOutputs() {
     for (const AnalogOutputSpec& row : AnalogOutputs()) {
         IODevice* device = Board(row.board);
-        const EString name(row.name);
+        const framework::EString name(row.name);
         if (row.kind == AnalogOutputKind::LampDrive) {
             channels_.Add(std::make_unique<I2CAnalogOutputChannel>(name, device, row.daChannel,
                                                                    row.countsLow, row.countsHigh,
@@ -184,10 +188,11 @@ void IOMap::KeepSignals() {
 // The relay and valve boards take the toggling as a sign of life. Stopping
 // the task (stop) wakes its wait, so it never outlives the map.
 void IOMap::CreateWatchdogTask() {
-    watchdog_ = std::make_unique<AMXTask>(
-        [this](AMXTask& self, const TaskMessage& message) {
+    watchdog_ = std::make_unique<framework::AMXTask>(
+        [this](framework::AMXTask& self, const framework::TaskMessage& message) {
             if (!message.IsStart()) return;
-            for (bool phase = true; !self.StopRequested() && kernel::IsRunning(); phase = !phase) {
+            for (bool phase = true; !self.StopRequested() && framework::kernel::IsRunning();
+                 phase = !phase) {
                 WatchdogBeat(phase);
                 self.TaskWait(kWatchdogPeriodMs);
             }
@@ -216,7 +221,7 @@ void IOMap::ApplyConfiguration(int32_t factoryOptions) {
 
 void IOMap::ApplyDefaultADRange() {
     for (AnalogInputChannel* input : channels_.AnalogInputs()) {
-        const float gain = (input->GetFlags() & ioflags::kGain) ? input->Gain() : 1.0f;
+        const float gain = (input->GetFlags() & flags::kGain) ? input->Gain() : 1.0f;
         input->SetRange(0.0f, kADCountsFullScale, 0.0f, kADUnitsHigh * gain);
     }
 }
@@ -261,7 +266,7 @@ AppSimulatedIODevice* IOMap::Board(BoardId id) const {
 
 namespace {
 
-constinit ModuleSlot<IOMap> gSlot;
+constinit framework::ModuleSlot<IOMap> gSlot;
 
 constexpr int kSafeStateFlushMs = 2000;
 
@@ -283,7 +288,7 @@ IOMap& BuildIO(IOOwners& owners, const BuildOptions& options) {
     return map;
 }
 
-ModuleSlot<IOMap>& MapSlot() {
+framework::ModuleSlot<IOMap>& MapSlot() {
     return gSlot;
 }
 
@@ -315,4 +320,6 @@ void ShutdownIO(IOOwners& owners) {
     owners.tables.Reset();
 }
 
-} // namespace iomap
+} // namespace map
+
+} // namespace io

@@ -21,17 +21,25 @@
 #include <memory>
 #include <vector>
 
+namespace framework {
 class AMXTask;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class TextOutput;
+} // namespace framework
 
-namespace iomap {
+namespace io {
+
+namespace map {
 
 struct BuildOptions {
-    FileSystem* fs = nullptr;             // "RESOURCE/Tables" and the board records
-    TextOutput* console = nullptr;        // where audit lines go (none: kept as it was)
-    FrontPanelBits* frontPanel = nullptr; // the front-panel device, when one is fitted
-    EPC_Device* board = nullptr;          // the CPU board; null: the board of the run
+    storage::FileSystem* fs = nullptr;        // "RESOURCE/Tables" and the board records
+    framework::TextOutput* console = nullptr; // where audit lines go (none: kept as it was)
+    FrontPanelBits* frontPanel = nullptr;     // the front-panel device, when one is fitted
+    EPC_Device* board = nullptr;              // the CPU board; null: the board of the run
 };
 
 // FACTORY_OPT bits the I/O follows.
@@ -92,14 +100,14 @@ public:
     IOChannelList& GetSignals() { return channels_.GetSignals(); }
     // Any channel of the map by name, of the wanted class; null otherwise.
     template <typename T = IOChannel> T* Find(const char* name) const {
-        return dynamic_cast<T*>(channels_.Find(EString(name)));
+        return dynamic_cast<T*>(channels_.Find(framework::EString(name)));
     }
     const MapSignals& Keep() const { return keep_; }
     ESignalBlinker& Blinker() { return blinker_; }
     AnalogInputTask& GetAnalogInputTask() { return *analogTask_; }
-    AMXTask* WatchdogTask() const { return watchdog_.get(); }
+    framework::AMXTask* WatchdogTask() const { return watchdog_.get(); }
     // "ACAL": serialises all analog calibration work and the signal browser.
-    AMXSemaphore& CalibrationLock() { return acal_; }
+    framework::AMXSemaphore& CalibrationLock() { return acal_; }
     // The four pressure sensors (their record loaded when built with a file
     // system).
     pressure::PressureSensorList& PressureSensors() { return *pressure_; }
@@ -130,8 +138,8 @@ private:
     IOChannelSet channels_;
     ESignalBlinker blinker_{kBlinkerPeriodMs};
     std::unique_ptr<AnalogInputTask> analogTask_;
-    AMXSemaphore acal_{"ACAL", AMXSemaphore::kResource};
-    std::unique_ptr<AMXTask> watchdog_;
+    framework::AMXSemaphore acal_{"ACAL", framework::AMXSemaphore::kResource};
+    std::unique_ptr<framework::AMXTask> watchdog_;
     std::unique_ptr<pressure::PressureSensorList> pressure_;
     MapSignals keep_;
     std::function<void()> adRange_;
@@ -140,14 +148,14 @@ private:
 
 // Where the map of the run is installed: null before BuildIO and after
 // ShutdownIO.
-ModuleSlot<IOMap>& MapSlot();
+framework::ModuleSlot<IOMap>& MapSlot();
 IOMap* Map();
 
 // What BuildIO makes: the table list, the simulated I/O module and the map.
 struct IOOwners {
-    ModuleOwner<NamedObjectList> tables{tables::TablesSlot()};
-    ModuleOwner<sim::SimulatedIOModule> simulator{sim::SimulatorSlot()};
-    ModuleOwner<IOMap> map{MapSlot()};
+    framework::ModuleOwner<framework::NamedObjectList> tables{tables::TablesSlot()};
+    framework::ModuleOwner<sim::SimulatedIOModule> simulator{sim::SimulatorSlot()};
+    framework::ModuleOwner<IOMap> map{MapSlot()};
 };
 
 // Boot step 9: the table list, the simulated I/O module with the boards,
@@ -165,4 +173,6 @@ void SafeState();
 // safe state hook, the map, the simulated I/O module and the table list.
 void ShutdownIO(IOOwners& owners);
 
-} // namespace iomap
+} // namespace map
+
+} // namespace io

@@ -1,7 +1,9 @@
 #include "io/map/MapTables.h"
 #include "ids/Tables.h"
 
-namespace iomap {
+namespace io {
+
+namespace map {
 namespace {
 
 using enum BoardId;
@@ -151,4 +153,6 @@ std::span<const AnalogOutputSpec> AnalogOutputs() {
     return kAnalogOutputs;
 }
 
-} // namespace iomap
+} // namespace map
+
+} // namespace io

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace iomap {
+namespace io {
+
+namespace map {
 
 // The boards, in creation order.
 enum class BoardId : uint8_t { Main, Relay, Valve, LampDrive0, LampDrive1, Keyboard };
@@ -86,4 +88,6 @@ std::span<const DigitalSpec> DigitalSignals();
 std::span<const AnalogInputSpec> AnalogInputs();
 std::span<const AnalogOutputSpec> AnalogOutputs();
 
-} // namespace iomap
+} // namespace map
+
+} // namespace io

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
-namespace iomap {
+namespace io {
+
+namespace map {
 namespace {
 
 float FiniteOrNaN(float v) {
@@ -24,7 +26,7 @@ float PolynomialTableConversion::Convert(float x) const {
     return FiniteOrNaN(polynomial_.Value(x));
 }
 
-AnalogConversionPtr ConversionOf(NamedObject* member) {
+AnalogConversionPtr ConversionOf(framework::NamedObject* member) {
     if (const LITable* table = tables::AsTable(member))
         return std::make_shared<LITableConversion>(*table);
     if (const Polynomial* polynomial = tables::AsPolynomial(member))
@@ -32,4 +34,6 @@ AnalogConversionPtr ConversionOf(NamedObject* member) {
     return nullptr;
 }
 
-} // namespace iomap
+} // namespace map
+
+} // namespace io

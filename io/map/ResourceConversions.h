@@ -7,9 +7,13 @@
 #include "io/tables/LITable.h"
 #include "io/tables/Polynomial.h"
 
+namespace framework {
 class NamedObject;
+} // namespace framework
 
-namespace iomap {
+namespace io {
+
+namespace map {
 
 // y of x through a copy of the table.
 class LITableConversion : public AnalogConversion {
@@ -37,6 +41,8 @@ private:
 
 // The conversion of a table-list member by its class id; null for anything
 // that is neither a table nor a polynomial (and for null).
-AnalogConversionPtr ConversionOf(NamedObject* member);
+AnalogConversionPtr ConversionOf(framework::NamedObject* member);
 
-} // namespace iomap
+} // namespace map
+
+} // namespace io

@@ -13,8 +13,8 @@
 namespace plant {
 namespace {
 
-EString Line(const std::string& text) {
-    return EString((text + "\r\n").c_str());
+framework::EString Line(const std::string& text) {
+    return framework::EString((text + "\r\n").c_str());
 }
 
 } // namespace
@@ -26,7 +26,7 @@ Plant::~Plant() {
     Stop();
 }
 
-bool Plant::Attach(sim::SimulatedIOModule& module) {
+bool Plant::Attach(io::sim::SimulatedIOModule& module) {
     std::lock_guard<std::mutex> lock(mutex_);
     main_ = module.Find("SIMRBD");
     relay_ = module.Find("SIMRELAY");
@@ -146,7 +146,7 @@ void Plant::Save() {
     if (!file_.empty()) SavePlantFile(file_, params_, savedPins_);
 }
 
-bool Plant::Execute(const PlantCommand& cmd, TextOutput& reply) {
+bool Plant::Execute(const PlantCommand& cmd, framework::TextOutput& reply) {
     using Verb = PlantCommand::Verb;
     switch (cmd.verb) {
     case Verb::Help:
@@ -215,7 +215,7 @@ bool Plant::Clear(const PlantCommand& cmd) {
     return true;
 }
 
-bool Plant::Print(const PlantCommand& cmd, TextOutput& reply) const {
+bool Plant::Print(const PlantCommand& cmd, framework::TextOutput& reply) const {
     if (cmd.target == PlantCommand::Target::Inputs) return PrintInputs(cmd, reply);
     std::string out;
     const std::string pattern = cmd.target == PlantCommand::Target::Name ? cmd.name : "*";
@@ -230,11 +230,11 @@ bool Plant::Print(const PlantCommand& cmd, TextOutput& reply) const {
             add(params_.Info(i).name, params_.Show(i));
         model_.ForEachState(add);
     }
-    if (!out.empty()) reply.WriteText(EString(out.c_str()));
+    if (!out.empty()) reply.WriteText(framework::EString(out.c_str()));
     return true;
 }
 
-bool Plant::PrintInputs(const PlantCommand& cmd, TextOutput& reply) const {
+bool Plant::PrintInputs(const PlantCommand& cmd, framework::TextOutput& reply) const {
     const int first = cmd.hasRange ? cmd.first : 0;
     const int count = cmd.hasRange ? cmd.count : kInputs;
     if (first < 0 || count <= 0 || count > kInputs - first) return false;
@@ -257,7 +257,7 @@ bool Plant::PrintInputs(const PlantCommand& cmd, TextOutput& reply) const {
             out += Line(buf).c_str();
         }
     }
-    reply.WriteText(EString(out.c_str()));
+    reply.WriteText(framework::EString(out.c_str()));
     return true;
 }
 

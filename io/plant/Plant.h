@@ -16,10 +16,14 @@
 #include <mutex>
 #include <string>
 
+namespace io {
 class ESimulatedIODriver;
+} // namespace io
+namespace framework {
 class TextOutput;
+} // namespace framework
 
-namespace sim {
+namespace io::sim {
 class SimulatedIOModule;
 }
 
@@ -37,7 +41,7 @@ public:
     // After the boards are built: finds them, adds "SIMPLANT", loads the
     // settings and pins, and steps once so that every modelled input is
     // consistent before any task reads it. False without the boards.
-    bool Attach(sim::SimulatedIOModule& module);
+    bool Attach(io::sim::SimulatedIOModule& module);
     // The stepping thread (after the I/O has started), and its end (before
     // the boards go).
     void Start();
@@ -47,7 +51,7 @@ public:
     // One step now: snapshot, model, inputs. The thread calls it.
     void StepOnce();
     // Runs a SIMPLANT command; false when it was not carried out.
-    bool Execute(const PlantCommand& command, TextOutput& reply);
+    bool Execute(const PlantCommand& command, framework::TextOutput& reply);
 
     bool Running() const { return mode_; }
     uint64_t Steps() const;
@@ -60,18 +64,18 @@ private:
     void Save();
     bool Set(const PlantCommand& command);
     bool Clear(const PlantCommand& command);
-    bool Print(const PlantCommand& command, TextOutput& reply) const;
-    bool PrintInputs(const PlantCommand& command, TextOutput& reply) const;
+    bool Print(const PlantCommand& command, framework::TextOutput& reply) const;
+    bool PrintInputs(const PlantCommand& command, framework::TextOutput& reply) const;
 
     std::string file_;
     mutable std::mutex mutex_; // the model, the parameters, the boards
     Parameters params_;
     Model model_;
-    ESimulatedIODriver* main_ = nullptr;
-    ESimulatedIODriver* relay_ = nullptr;
-    ESimulatedIODriver* valve_ = nullptr;
-    ESimulatedIODriver* lamp0_ = nullptr;
-    ESimulatedIODriver* lamp1_ = nullptr;
+    io::ESimulatedIODriver* main_ = nullptr;
+    io::ESimulatedIODriver* relay_ = nullptr;
+    io::ESimulatedIODriver* valve_ = nullptr;
+    io::ESimulatedIODriver* lamp0_ = nullptr;
+    io::ESimulatedIODriver* lamp1_ = nullptr;
     uint32_t savedPins_ = 0;
     std::atomic<bool> mode_{true};
 

@@ -24,22 +24,22 @@ public:
         ++i_;
         return true;
     }
-    bool AtEnd() const { return i_ == n_ - 1 && Code() == simtok::kEndOfLine; }
+    bool AtEnd() const { return i_ == n_ - 1 && Code() == io::simtok::kEndOfLine; }
 
 private:
     const PlantToken* t_;
     int n_;
     int i_ = 0;
-    PlantToken end_{simtok::kUnrecognised, 0, {}};
+    PlantToken end_{io::simtok::kUnrecognised, 0, {}};
 };
 
 bool ParseRange(Cursor& c, PlantCommand& cmd) {
-    if (c.Code() != simtok::kInteger) return false;
+    if (c.Code() != io::simtok::kInteger) return false;
     cmd.first = c.Take().integer;
     cmd.count = 1;
     cmd.hasRange = true;
-    if (c.Accept(simtok::kComma)) {
-        if (c.Code() != simtok::kInteger) return false;
+    if (c.Accept(io::simtok::kComma)) {
+        if (c.Code() != io::simtok::kInteger) return false;
         cmd.count = c.Take().integer;
     }
     return true;
@@ -48,22 +48,22 @@ bool ParseRange(Cursor& c, PlantCommand& cmd) {
 bool ParseValue(Cursor& c, PlantCommand& cmd) {
     const PlantToken& t = c.Take();
     switch (t.code) {
-    case simtok::kInteger:
+    case io::simtok::kInteger:
         cmd.valueKind = ValueKind::Number;
         cmd.number = t.integer;
         return true;
-    case simtok::kReal: {
+    case io::simtok::kReal: {
         char* end = nullptr;
         cmd.number = std::strtod(t.text.c_str(), &end);
         cmd.valueKind = ValueKind::Number;
         return end != t.text.c_str() && *end == '\0';
     }
-    case simtok::kOn:
-    case simtok::kOff:
+    case io::simtok::kOn:
+    case io::simtok::kOff:
         cmd.valueKind = ValueKind::Switch;
-        cmd.on = t.code == simtok::kOn;
+        cmd.on = t.code == io::simtok::kOn;
         return true;
-    case simtok::kString:
+    case io::simtok::kString:
         cmd.valueKind = ValueKind::Text;
         cmd.text = t.text;
         return true;
@@ -74,44 +74,44 @@ bool ParseValue(Cursor& c, PlantCommand& cmd) {
 
 bool ParseBody(Cursor& c, PlantCommand& cmd) {
     switch (c.Take().code) {
-    case simtok::kHelp:
+    case io::simtok::kHelp:
         cmd.verb = Verb::Help;
         return true;
-    case simtok::kReset:
+    case io::simtok::kReset:
         cmd.verb = Verb::Reset;
         return true;
-    case simtok::kMode:
+    case io::simtok::kMode:
         cmd.verb = Verb::Mode;
-        cmd.on = c.Code() == simtok::kOn;
-        return c.Accept(simtok::kOn) || c.Accept(simtok::kOff);
-    case simtok::kSet:
+        cmd.on = c.Code() == io::simtok::kOn;
+        return c.Accept(io::simtok::kOn) || c.Accept(io::simtok::kOff);
+    case io::simtok::kSet:
         cmd.verb = Verb::Set;
         cmd.target = Target::Name;
-        if (c.Code() != simtok::kString) return false;
+        if (c.Code() != io::simtok::kString) return false;
         cmd.name = c.Take().text;
-        return c.Accept(simtok::kEquals) && ParseValue(c, cmd);
-    case simtok::kClear:
+        return c.Accept(io::simtok::kEquals) && ParseValue(c, cmd);
+    case io::simtok::kClear:
         cmd.verb = Verb::Clear;
-        if (c.Accept(simtok::kAll)) {
+        if (c.Accept(io::simtok::kAll)) {
             cmd.target = Target::All;
             return true;
         }
-        if (c.Accept(simtok::kAin)) {
+        if (c.Accept(io::simtok::kAin)) {
             cmd.target = Target::Inputs;
             return ParseRange(c, cmd);
         }
         cmd.target = Target::Name;
-        if (c.Code() != simtok::kString) return false;
+        if (c.Code() != io::simtok::kString) return false;
         cmd.name = c.Take().text;
         return true;
-    case simtok::kPrint:
+    case io::simtok::kPrint:
         cmd.verb = Verb::Print;
-        if (c.Code() == simtok::kString) {
+        if (c.Code() == io::simtok::kString) {
             cmd.target = Target::Name;
             cmd.name = c.Take().text;
-        } else if (c.Accept(simtok::kAin)) {
+        } else if (c.Accept(io::simtok::kAin)) {
             cmd.target = Target::Inputs;
-            if (c.Code() == simtok::kInteger) return ParseRange(c, cmd);
+            if (c.Code() == io::simtok::kInteger) return ParseRange(c, cmd);
         }
         return true;
     default:
@@ -128,20 +128,21 @@ PlantCommand ParsePlantCommand(const PlantToken* tokens, int count) {
     return cmd;
 }
 
-PlantCommand ReadPlantCommand(SimTokenSource& tokens) {
+PlantCommand ReadPlantCommand(io::SimTokenSource& tokens) {
     PlantToken list[kPlantMaxTokens];
     int n = 0;
     while (n < kPlantMaxTokens) {
         PlantToken& t = list[n++];
         t.code = tokens.Advance();
-        if (t.code == simtok::kInteger) t.integer = tokens.Integer();
-        if (t.code == simtok::kString || t.code == simtok::kReal) t.text = tokens.Text().c_str();
-        if (t.code == simtok::kEndOfLine || t.code == simtok::kUnrecognised) break;
+        if (t.code == io::simtok::kInteger) t.integer = tokens.Integer();
+        if (t.code == io::simtok::kString || t.code == io::simtok::kReal)
+            t.text = tokens.Text().c_str();
+        if (t.code == io::simtok::kEndOfLine || t.code == io::simtok::kUnrecognised) break;
     }
     return ParsePlantCommand(list, n);
 }
 
-EString PlantHelpText(const EString& device) {
+framework::EString PlantHelpText(const framework::EString& device) {
     static const char* const kLines[] = {
         "Plant model commands:",
         "  %S HELP - prints this help information",
@@ -164,7 +165,7 @@ EString PlantHelpText(const EString& device) {
         if (at != std::string::npos) l.replace(at, 2, name);
         out += l + "\r\n";
     }
-    return EString(out.c_str());
+    return framework::EString(out.c_str());
 }
 
 bool PlantNameMatches(const std::string& pattern, const std::string& name) {

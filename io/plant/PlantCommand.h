@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
+namespace io {
 class SimTokenSource;
+} // namespace io
 
 namespace plant {
 
@@ -46,10 +48,10 @@ constexpr int kPlantMaxTokens = 8;
 PlantCommand ParsePlantCommand(const PlantToken* tokens, int count);
 // Reads up to kPlantMaxTokens tokens from the source (positioned at the
 // device name) and parses them.
-PlantCommand ReadPlantCommand(SimTokenSource& tokens);
+PlantCommand ReadPlantCommand(io::SimTokenSource& tokens);
 
 // The help text with every %S replaced by the device name.
-EString PlantHelpText(const EString& device);
+framework::EString PlantHelpText(const framework::EString& device);
 
 // Whether `name` matches `pattern` with "*" and "?", case-insensitive.
 bool PlantNameMatches(const std::string& pattern, const std::string& name);

@@ -5,11 +5,11 @@
 namespace plant {
 
 PlantDevice::PlantDevice(Plant& plant)
-    : AppSimulatedIODevice("SIMPLANT", kDeviceId, 0, 0, 0, 0), plant_(plant) {
+    : io::AppSimulatedIODevice("SIMPLANT", kDeviceId, 0, 0, 0, 0), plant_(plant) {
     SetClassId(kClassId);
 }
 
-bool PlantDevice::Execute(SimTokenSource& tokens, TextOutput& reply) {
+bool PlantDevice::Execute(io::SimTokenSource& tokens, framework::TextOutput& reply) {
     const PlantCommand command = ReadPlantCommand(tokens);
     return command.Valid() && plant_.Execute(command, reply);
 }

@@ -8,13 +8,13 @@ namespace plant {
 
 class Plant;
 
-class PlantDevice : public AppSimulatedIODevice {
+class PlantDevice : public io::AppSimulatedIODevice {
 public:
     static constexpr uint16_t kClassId = 0x7A41;
     static constexpr uint16_t kDeviceId = 0x5A17;
 
     explicit PlantDevice(Plant& plant);
-    bool Execute(SimTokenSource& tokens, TextOutput& reply) override;
+    bool Execute(io::SimTokenSource& tokens, framework::TextOutput& reply) override;
 
 private:
     Plant& plant_;

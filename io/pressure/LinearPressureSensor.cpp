@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace io {
+
 namespace {
 
 class SensorLock {
@@ -26,11 +28,12 @@ bool AllFinite(std::initializer_list<float> values) {
 
 } // namespace
 
-LinearPressureSensor::LinearPressureSensor(const EString& name, const EString& alternate,
-                                           uint16_t id, const EString& unit, AnaInChannel* input,
+LinearPressureSensor::LinearPressureSensor(const framework::EString& name,
+                                           const framework::EString& alternate, uint16_t id,
+                                           const framework::EString& unit, AnaInChannel* input,
                                            float x1Mv, float y1, float x2Mv, float y2)
-    : NamedObject(name, alternate, id), unit_(unit, 0), input_(input), x1_(x1Mv), y1_(y1),
-      x2_(x2Mv), y2_(y2) {
+    : framework::NamedObject(name, alternate, id), unit_(unit, 0), input_(input), x1_(x1Mv),
+      y1_(y1), x2_(x2Mv), y2_(y2) {
     SetClassId(kClassId);
     RebuildLocked();
 }
@@ -41,10 +44,10 @@ void LinearPressureSensor::RebuildLocked() {
     scale_.SetFromPoints(x1_, y1_, x2_, y2_);
 }
 
-void LinearPressureSensor::Serialize(Archive& archive) {
+void LinearPressureSensor::Serialize(framework::Archive& archive) {
     SensorLock lock(*this);
     if (archive.IsStoring()) {
-        NamedObject::Serialize(archive);
+        framework::NamedObject::Serialize(archive);
         archive.WriteFloat(x1_);
         archive.WriteFloat(y1_);
         archive.WriteFloat(x2_);
@@ -53,14 +56,14 @@ void LinearPressureSensor::Serialize(Archive& archive) {
     }
     // The record is keyed by the sensors' IDs: the stored names and IDs are
     // read past, never taken over.
-    NamedObject stored;
+    framework::NamedObject stored;
     stored.Serialize(archive);
     const float x1 = archive.ReadFloat();
     const float y1 = archive.ReadFloat();
     const float x2 = archive.ReadFloat();
     const float y2 = archive.ReadFloat();
     if (archive.HasError() || !AllFinite({x1, y1, x2, y2})) return;
-    LinearScale candidate;
+    framework::LinearScale candidate;
     if (!candidate.SetFromPoints(x1, y1, x2, y2)) return; // two identical points
     x1_ = x1;
     y1_ = y1;
@@ -77,7 +80,7 @@ bool LinearPressureSensor::SetSpan(float pressure) {
     SensorLock lock(*this);
     const float mv = ReadMillivolts(true);
     if (!std::isfinite(mv) || !std::isfinite(pressure)) return false;
-    LinearScale candidate;
+    framework::LinearScale candidate;
     if (!candidate.SetFromPoints(x1_, y1_, mv, pressure)) return false;
     x2_ = mv;
     y2_ = pressure;
@@ -101,17 +104,18 @@ void LinearPressureSensor::Points(float& x1, float& y1, float& x2, float& y2) co
     y2 = y2_;
 }
 
-LinearScale LinearPressureSensor::Scale() const {
+framework::LinearScale LinearPressureSensor::Scale() const {
     SensorLock lock(*this);
     return scale_;
 }
 
 // ---------------------------------------------------------------------------
 
-AppPressureSensor::AppPressureSensor(const EString& name, const EString& alternate, uint16_t id,
-                                     const EString& unit, AnaInChannel* input, float x1Mv, float y1,
-                                     float x2Mv, float y2, float spanMin, float spanMax,
-                                     AMXSemaphore& lock)
+AppPressureSensor::AppPressureSensor(const framework::EString& name,
+                                     const framework::EString& alternate, uint16_t id,
+                                     const framework::EString& unit, AnaInChannel* input,
+                                     float x1Mv, float y1, float x2Mv, float y2, float spanMin,
+                                     float spanMax, framework::AMXSemaphore& lock)
     : LinearPressureSensor(name, alternate, id, unit, input, x1Mv, y1, x2Mv, y2), lock_(lock),
       spanMin_(spanMin), spanMax_(spanMax) {
     minReading_ = Scale().Invert(spanMin) * 0.7f;
@@ -145,3 +149,5 @@ void AppPressureSensor::SetEnabled(bool enabled) {
     SensorLock lock(*this);
     enabled_ = enabled;
 }
+
+} // namespace io

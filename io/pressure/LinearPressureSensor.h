@@ -8,23 +8,25 @@
 #include "framework/LinearScale.h"
 #include "framework/NamedObject.h"
 
+namespace io {
+
 class AnaInChannel;
 
-class LinearPressureSensor : public NamedObject {
+class LinearPressureSensor : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 8070;
 
     // `unit` is the unit text ("PSIG", "IN-HG-A"); `input` may be null (the
     // sensor then reads NaN).
-    LinearPressureSensor(const EString& name, const EString& alternate, uint16_t id,
-                         const EString& unit, AnaInChannel* input, float x1Mv, float y1, float x2Mv,
-                         float y2);
+    LinearPressureSensor(const framework::EString& name, const framework::EString& alternate,
+                         uint16_t id, const framework::EString& unit, AnaInChannel* input,
+                         float x1Mv, float y1, float x2Mv, float y2);
     ~LinearPressureSensor() override;
 
     // NamedObject part, then x1, y1, x2, y2 (float32 each). Loading keeps
     // this sensor's own name and ID, takes only finite points and rebuilds
     // the scale (two identical points leave the previous one).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
     virtual void Lock() const {}
     virtual void Unlock() const {}
@@ -38,28 +40,29 @@ public:
 
     // The input's calibrated millivolts (NaN without an input).
     float ReadMillivolts(bool force) const;
-    const NamedObject& Unit() const { return unit_; }
+    const framework::NamedObject& Unit() const { return unit_; }
     AnaInChannel* Input() const { return input_; }
     // The points and the scale, under the lock.
     void Points(float& x1, float& y1, float& x2, float& y2) const;
-    LinearScale Scale() const;
+    framework::LinearScale Scale() const;
 
 private:
     void RebuildLocked();
 
-    NamedObject unit_;
+    framework::NamedObject unit_;
     AnaInChannel* input_;
     float x1_, y1_, x2_, y2_;
-    LinearScale scale_;
+    framework::LinearScale scale_;
 };
 
 class AppPressureSensor : public LinearPressureSensor {
 public:
     // Pressure in the sensor's unit; `lock` guards the points and the enable
     // flag (the instrument's pressure-sensor semaphore).
-    AppPressureSensor(const EString& name, const EString& alternate, uint16_t id,
-                      const EString& unit, AnaInChannel* input, float x1Mv, float y1, float x2Mv,
-                      float y2, float spanMin, float spanMax, AMXSemaphore& lock);
+    AppPressureSensor(const framework::EString& name, const framework::EString& alternate,
+                      uint16_t id, const framework::EString& unit, AnaInChannel* input, float x1Mv,
+                      float y1, float x2Mv, float y2, float spanMin, float spanMax,
+                      framework::AMXSemaphore& lock);
 
     void Lock() const override;
     void Unlock() const override;
@@ -76,8 +79,10 @@ public:
     void SetEnabled(bool enabled);
 
 private:
-    AMXSemaphore& lock_;
+    framework::AMXSemaphore& lock_;
     float spanMin_, spanMax_;
     float minReading_;
     bool enabled_ = true;
 };
+
+} // namespace io

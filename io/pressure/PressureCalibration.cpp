@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace io {
+
 namespace pressure {
 
 int CalibratePressures(PressureSensorList& sensors, DigOutChannel* cylinderValve1,
-                       const CalibrationSteps& steps, FileSystem* fs) {
+                       const CalibrationSteps& steps, storage::FileSystem* fs) {
     if (cylinderValve1) cylinderValve1->setState(true, 0, false);
     int spans = 0;
-    for (RootObject* member : sensors.Members()) {
+    for (framework::RootObject* member : sensors.Members()) {
         auto* sensor = static_cast<AppPressureSensor*>(member);
         if (!sensor->Enabled()) continue;
         const float reading = sensor->Read(false);
@@ -31,3 +33,5 @@ int CalibratePressures(PressureSensorList& sensors, DigOutChannel* cylinderValve
 }
 
 } // namespace pressure
+
+} // namespace io

@@ -5,8 +5,17 @@
 
 #include <functional>
 
+namespace io {
+
 class DigOutChannel;
+
+} // namespace io
+
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace io {
+
 class AppPressureSensor;
 
 namespace pressure {
@@ -26,6 +35,8 @@ struct CalibrationSteps {
 // sensor in list order, closes the valve and stores the list (when `fs` is
 // given). Returns how many spans were set.
 int CalibratePressures(PressureSensorList& sensors, DigOutChannel* cylinderValve1,
-                       const CalibrationSteps& steps, FileSystem* fs);
+                       const CalibrationSteps& steps, storage::FileSystem* fs);
 
 } // namespace pressure
+
+} // namespace io

@@ -7,6 +7,8 @@
 #include "storage/RecordName.h"
 #include "storage/SerialArchive.h"
 
+namespace io {
+
 namespace pressure {
 namespace {
 
@@ -39,14 +41,15 @@ constexpr float kHighPressureDiluentMax = 100.0f;
 } // namespace
 
 PressureSensorList::PressureSensorList(const InputFinder& inputs, bool highPressureDiluent)
-    : semaphore_("PSen", AMXSemaphore::kResource) {
+    : semaphore_("PSen", framework::AMXSemaphore::kResource) {
     for (const SensorSpec& s : kSensors) {
         AnaInChannel* input = inputs ? inputs(s.input) : nullptr;
         // The second-language names are empty in this instrument's texts.
-        Append(new AppPressureSensor(LookupText(s.nameText, fmtflags::kPrimaryName), EString(),
-                                     s.id, LookupText(s.unitText, fmtflags::kPrimaryName), input,
-                                     kZeroMv, 0.0f, kSpanMv, s.spanPressure, s.spanMin, s.spanMax,
-                                     semaphore_));
+        Append(new AppPressureSensor(
+            framework::LookupText(s.nameText, framework::fmtflags::kPrimaryName),
+            framework::EString(), s.id,
+            framework::LookupText(s.unitText, framework::fmtflags::kPrimaryName), input, kZeroMv,
+            0.0f, kSpanMv, s.spanPressure, s.spanMin, s.spanMax, semaphore_));
     }
     SetHighPressureDiluent(highPressureDiluent);
     BuildIndex(kIdIndex);
@@ -63,21 +66,23 @@ void PressureSensorList::SetHighPressureDiluent(bool on) {
         s->SetSpanRange(10.0f, on ? kHighPressureDiluentMax : 40.0f);
 }
 
-EString PressureSensorList::RecordName() const {
+framework::EString PressureSensorList::RecordName() const {
     return storage::KeyedRecordName("CONFIG", "PSN", MemberIdChecksum(), kRecordVersion);
 }
 
-int PressureSensorList::Load(FileSystem& fs) {
+int PressureSensorList::Load(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, RecordName());
-    const int status = record.Load([this](SerialArchive& archive) { Serialize(archive); },
+    const int status = record.Load([this](storage::SerialArchive& archive) { Serialize(archive); },
                                    storage::ConfigRecord::kLoadInPlace);
     SetClassId(kClassId); // whatever the image claimed
     return status;
 }
 
-int PressureSensorList::Store(FileSystem& fs) {
+int PressureSensorList::Store(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, RecordName());
-    return record.Save([this](SerialArchive& archive) { Serialize(archive); });
+    return record.Save([this](storage::SerialArchive& archive) { Serialize(archive); });
 }
 
 } // namespace pressure
+
+} // namespace io

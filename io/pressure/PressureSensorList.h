@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <functional>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
+
+namespace io {
 
 namespace pressure {
 
@@ -23,7 +27,7 @@ constexpr uint16_t kSample = 42769;
 // Finds an analog input of the I/O map by name (null when absent).
 using InputFinder = std::function<AnaInChannel*(const char* name)>;
 
-class PressureSensorList : public NamedObjectList {
+class PressureSensorList : public framework::NamedObjectList {
 public:
     // Creates the four sensors on their inputs; the DILUENT calibration
     // range goes up to 100 PSIG with the high-pressure diluent option.
@@ -31,20 +35,22 @@ public:
     ~PressureSensorList() override;
 
     AppPressureSensor* Find(uint16_t id) const;
-    AMXSemaphore& Semaphore() { return semaphore_; }
+    framework::AMXSemaphore& Semaphore() { return semaphore_; }
     // The high-pressure diluent option changed (FACTORY_OPT bit 0x10).
     void SetHighPressureDiluent(bool on);
 
     // "CONFIG/N480 PSN-%04x" with MemberIdChecksum XOR 1.
-    EString RecordName() const;
+    framework::EString RecordName() const;
     // Reads the record into the sensors in list order; a missing or damaged
     // record keeps the points as they are. Returns the storage status.
-    int Load(FileSystem& fs);
+    int Load(storage::FileSystem& fs);
     // Writes the list image; returns the storage status.
-    int Store(FileSystem& fs);
+    int Store(storage::FileSystem& fs);
 
 private:
-    AMXSemaphore semaphore_;
+    framework::AMXSemaphore semaphore_;
 };
 
 } // namespace pressure
+
+} // namespace io

@@ -1,5 +1,7 @@
 #include "io/serial/ByteRing.h"
 
+namespace io {
+
 bool ByteRing::Push(const char* data, int count) {
     if (count < 0 || count > Free()) return false;
     PushSome(data, count);
@@ -22,3 +24,5 @@ bool ByteRing::Pop(char& out) {
     --size_;
     return true;
 }
+
+} // namespace io

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace io {
+
 class ByteRing {
 public:
     explicit ByteRing(int capacity) : bytes_(capacity > 0 ? capacity : 1) {}
@@ -24,3 +26,5 @@ private:
     int head_ = 0;
     int size_ = 0;
 };
+
+} // namespace io

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace io {
+
 namespace {
 
 constexpr int kSliceMs = 1000;
@@ -133,7 +135,8 @@ bool EPC_8250_SerialDevice::HasLine() {
 bool EPC_8250_SerialDevice::WaitLine(int timeoutMs) {
     if (timeoutMs <= 0) {
         while (!HasLine()) {
-            if (ReceiveUntil(platform::kNoDeadline) < 0 || !kernel::IsRunning()) return false;
+            if (ReceiveUntil(platform::kNoDeadline) < 0 || !framework::kernel::IsRunning())
+                return false;
         }
         return !closed_.load();
     }
@@ -141,7 +144,7 @@ bool EPC_8250_SerialDevice::WaitLine(int timeoutMs) {
         const platform::InstrumentTime slice =
             platform::InstrumentAfterMs(static_cast<uint64_t>(std::min(rest, kSliceMs)));
         while (!HasLine() && platform::InstrumentNow() < slice) {
-            if (ReceiveUntil(slice) < 0 || !kernel::IsRunning()) return false;
+            if (ReceiveUntil(slice) < 0 || !framework::kernel::IsRunning()) return false;
         }
         if (HasLine()) return !closed_.load();
         rest -= kSliceMs;
@@ -183,7 +186,8 @@ int EPC_8250_SerialDevice::ReadBlock(char* buffer, int count, int timeoutMs) {
     if (timeoutMs > 0) {
         const platform::InstrumentTime deadline =
             platform::InstrumentAfterMs(static_cast<uint64_t>(timeoutMs));
-        while (RingEmpty() && platform::InstrumentNow() < deadline && kernel::IsRunning())
+        while (RingEmpty() && platform::InstrumentNow() < deadline &&
+               framework::kernel::IsRunning())
             if (ReceiveUntil(deadline) < 0) break;
     }
     std::lock_guard<std::mutex> lock(ringMutex_);
@@ -263,3 +267,5 @@ bool EPC_8250_SerialDevice::ApplySettings() {
     }
     return applied;
 }
+
+} // namespace io

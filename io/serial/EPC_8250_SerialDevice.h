@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+namespace io {
+
 class EPC_Device;
 
 class EPC_8250_SerialDevice : public SerialDevice {
@@ -119,3 +121,5 @@ private:
 
     std::unique_ptr<platform::SerialPort> port_;
 };
+
+} // namespace io

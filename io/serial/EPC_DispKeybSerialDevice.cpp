@@ -2,6 +2,8 @@
 
 #include "framework/TextOutput.h"
 
+namespace io {
+
 EPC_DispKeybSerialDevice::EPC_DispKeybSerialDevice(EPC_Device* board, const char* name, uint16_t id)
     : SerialDevice(name, id), board_(board) {
     SetClassId(kClassId);
@@ -20,8 +22,10 @@ int EPC_DispKeybSerialDevice::Read(char* buffer, int count, int timeoutMs) {
 
 int EPC_DispKeybSerialDevice::Write(const char* buffer, int count) {
     if (!buffer || count <= 0) return 0;
-    TextOutput* window = window_.load();
+    framework::TextOutput* window = window_.load();
     if (!window) return count;
     window->Write(buffer, count);
     return count;
 }
+
+} // namespace io

@@ -9,14 +9,23 @@
 
 #include <atomic>
 
+namespace io {
+
 class EPC_Device;
+
+} // namespace io
+
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace io {
 
 class EPC_DispKeybSerialDevice : public SerialDevice {
 public:
     static constexpr uint16_t kClassId = 0x5A48;
     static constexpr int kQueueDepth = 20;
-    static constexpr uint16_t kKeyBase = msgcode::devicekey::kByteBase;
+    static constexpr uint16_t kKeyBase = framework::msgcode::devicekey::kByteBase;
 
     EPC_DispKeybSerialDevice(EPC_Device* board, const char* name = "EPC_DispKeyb",
                              uint16_t id = 6356);
@@ -29,14 +38,16 @@ public:
     int Write(const char* buffer, int count) override;
 
     // The window must stay alive while attached; null detaches.
-    void AttachWindow(TextOutput* window) { window_.store(window); }
+    void AttachWindow(framework::TextOutput* window) { window_.store(window); }
     // Posts one key code, as the keyboard side of the front panel does.
     bool PostKey(uint16_t code) { return keys_.SendValue(code) == 0; }
-    AMXMesgExchange& Keys() { return keys_; }
+    framework::AMXMesgExchange& Keys() { return keys_; }
     EPC_Device* Board() const { return board_; }
 
 private:
     EPC_Device* board_;
-    AMXMesgExchange keys_{"IKBQ", kQueueDepth};
-    std::atomic<TextOutput*> window_{nullptr};
+    framework::AMXMesgExchange keys_{"IKBQ", kQueueDepth};
+    std::atomic<framework::TextOutput*> window_{nullptr};
 };
+
+} // namespace io

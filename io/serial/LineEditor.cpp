@@ -1,5 +1,7 @@
 #include "io/serial/LineEditor.h"
 
+namespace io {
+
 LineEditor::Result LineEditor::Feed(char byte) {
     const bool afterCr = afterCr_;
     afterCr_ = byte == kCr;
@@ -39,3 +41,5 @@ void LineEditor::Clear() {
     done_.clear();
     afterCr_ = false;
 }
+
+} // namespace io

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace io {
+
 class LineEditor {
 public:
     enum class Result { Pending, Line, ComputerMode, TerminalMode };
@@ -38,3 +40,5 @@ private:
     std::string done_;
     bool afterCr_ = false;
 };
+
+} // namespace io

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+namespace io {
+
 SerialChannel::SerialChannel(const char* name, uint16_t id, SerialDevice* device)
-    : NamedObject(name, id), device_(device) {
+    : framework::NamedObject(name, id), device_(device) {
     SetClassId(kClassId);
 }
 
@@ -19,7 +21,7 @@ int SerialChannel::Read(char* buffer, int count, int timeoutMs) {
 
 int SerialChannel::Write(const char* data, int length) {
     if (!data || length <= 0) return 0;
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     SerialDevice* device = device_.load();
     return device ? device->Write(data, length) : 0;
 }
@@ -30,11 +32,13 @@ int SerialChannel::WriteString(const char* text) {
 }
 
 SerialDevice* SerialChannel::Device() const {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     return device_.load();
 }
 
 void SerialChannel::SetDevice(SerialDevice* device) {
-    SemaphoreLock hold(lock_);
+    framework::SemaphoreLock hold(lock_);
     device_.store(device);
 }
+
+} // namespace io

@@ -8,9 +8,11 @@
 
 #include <atomic>
 
+namespace io {
+
 class SerialDevice;
 
-class SerialChannel : public NamedObject, public TextOutput {
+class SerialChannel : public framework::NamedObject, public framework::TextOutput {
 public:
     static constexpr uint16_t kClassId = 0x6795;
 
@@ -31,6 +33,8 @@ public:
     void SetDevice(SerialDevice* device);
 
 private:
-    mutable AMXSemaphore lock_{"scsm", AMXSemaphore::kResource};
+    mutable framework::AMXSemaphore lock_{"scsm", framework::AMXSemaphore::kResource};
     std::atomic<SerialDevice*> device_;
 };
+
+} // namespace io

@@ -4,10 +4,12 @@
 
 #include "framework/NamedObject.h"
 
-class SerialDevice : public NamedObject {
+namespace io {
+
+class SerialDevice : public framework::NamedObject {
 public:
-    SerialDevice() : NamedObject("NullDevice", 0) {}
-    SerialDevice(const char* name, uint16_t id) : NamedObject(name, id) {}
+    SerialDevice() : framework::NamedObject("NullDevice", 0) {}
+    SerialDevice(const char* name, uint16_t id) : framework::NamedObject(name, id) {}
     ~SerialDevice() override = default;
 
     // Two capability flags; true for every device but a UART. Nothing in the
@@ -35,3 +37,5 @@ public:
     // A control call that has no effect here: returns `value` unchanged.
     virtual int Control(int /*code*/, int value) { return value; }
 };
+
+} // namespace io

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace io {
+
 namespace {
 
 int ClampCount(int n) {
@@ -34,41 +36,42 @@ struct ESimulatedIODriver::Snapshot {
     std::vector<uint8_t> digitalIn, digitalOut;
 };
 
-ESimulatedIODriver::ESimulatedIODriver(const EString& name, uint16_t id, int analogIn,
+ESimulatedIODriver::ESimulatedIODriver(const framework::EString& name, uint16_t id, int analogIn,
                                        int analogOut, int digitalIn, int digitalOut)
     : IODevice(name, id), analogIn_(ClampCount(analogIn), 0), pinned_(ClampCount(analogIn), 0),
       analogOut_(ClampCount(analogOut), 0), analogOutAudit_(ClampCount(analogOut), 0),
       digitalIn_(ClampCount(digitalIn), 0), digitalOut_(ClampCount(digitalOut), 0),
-      digitalOutAudit_(ClampCount(digitalOut), 0), clock_([] { return DateTime::Now(); }) {
+      digitalOutAudit_(ClampCount(digitalOut), 0),
+      clock_([] { return framework::DateTime::Now(); }) {
     SetClassId(kClassId);
 }
 
 ESimulatedIODriver::~ESimulatedIODriver() = default;
 
-EString ESimulatedIODriver::Describe(uint32_t flags) const {
+framework::EString ESimulatedIODriver::Describe(uint32_t flags) const {
     return Name(flags);
 }
 
-void ESimulatedIODriver::Print(TextOutput& channel, uint32_t) const {
+void ESimulatedIODriver::Print(framework::TextOutput& channel, uint32_t) const {
     Print(SimKind::None, 0, 0, channel);
 }
 
 // The simulator panel: PREV, NEXT, JUMP, the kind key, EDIT (inputs only)
 // and EXIT; the line is redrawn every second while no key comes.
-bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
+bool ESimulatedIODriver::Edit(framework::EditContext*, uint32_t) {
     constexpr int kWaitMs = 1000;
     SimPanel model(*this);
     for (;;) {
-        panel::Services* p = panel::Get();
+        framework::panel::Services* p = framework::panel::Get();
         if (!p) return model.Finish();
         model.CanPrevious() ? p->SetLabelText(0, 30354) : p->ClearLabels(0, 0); // "PREV"
         model.CanNext() ? p->SetLabelText(1, 11048) : p->ClearLabels(1, 1);     // "NEXT"
         p->SetLabelText(2, 18913);                                              // "JUMP"
-        p->SetLabel(3, EString(model.KindLabel()));
+        p->SetLabel(3, framework::EString(model.KindLabel()));
         p->ClearLabels(4, 4);
         model.CanEdit() ? p->SetLabelText(5, 10108) : p->ClearLabels(5, 5); // "EDIT"
         p->ClearLabels(6, 6);
-        p->SetLabelText(panel::kExitKey, 51339);
+        p->SetLabelText(framework::panel::kExitKey, 51339);
         p->ShowLine(model.Line());
         const int key = p->WaitKey(kWaitMs);
         if (key == 0) {
@@ -78,28 +81,30 @@ bool ESimulatedIODriver::Edit(EditContext*, uint32_t) {
         } else if (key == 2 && Count(model.GetKind()) > 0) {
             int32_t channel = model.Channel();
             if (p->EditInteger(channel, 0, Count(model.GetKind()) - 1,
-                               LookupText(ids::text::kJumpPrompt, 0), EString()))
+                               framework::LookupText(ids::text::kJumpPrompt, 0),
+                               framework::EString()))
                 model.Jump(channel);
         } else if (key == 3) {
             model.NextKind();
         } else if (key == 5 && model.CanEdit()) {
             EditChannel(model, *p);
-        } else if (key == panel::kExitKey || key == panel::kEnded) {
+        } else if (key == framework::panel::kExitKey || key == framework::panel::kEnded) {
             return model.Finish();
         }
     }
 }
 
-void ESimulatedIODriver::EditChannel(SimPanel& model, panel::Services& p) {
+void ESimulatedIODriver::EditChannel(SimPanel& model, framework::panel::Services& p) {
     const int channel = model.Channel();
     if (model.GetKind() == SimKind::AnalogIn) {
         int32_t value = ReadAnalogInput(channel);
-        if (p.EditInteger(value, 0, 1000000, model.EditPrompt(), EString())) model.ApplyEdit(value);
+        if (p.EditInteger(value, 0, 1000000, model.EditPrompt(), framework::EString()))
+            model.ApplyEdit(value);
         return;
     }
     bool on = ReadDigitalInput(channel) != 0;
-    if (p.EditOnOff(on, model.EditPrompt(), LookupText(iotext::OnOff(false), 0),
-                    LookupText(iotext::OnOff(true), 0)))
+    if (p.EditOnOff(on, model.EditPrompt(), framework::LookupText(text::OnOff(false), 0),
+                    framework::LookupText(text::OnOff(true), 0)))
         model.ApplyEdit(on ? 1 : 0);
 }
 
@@ -134,13 +139,13 @@ int ESimulatedIODriver::Count(SimKind kind) const {
 }
 
 int ESimulatedIODriver::ReadDigitalInput(int channel) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     return At(digitalIn_, channel);
 }
 
 uint16_t ESimulatedIODriver::ReadDigitalInputs(int first, int count) {
     if (count < 1 || count > 16) return 0;
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!InRange(first, count, SizeOf(SimKind::DigitalIn))) return 0;
     uint16_t bits = 0;
     for (int k = 0; k < count; ++k)
@@ -149,7 +154,7 @@ uint16_t ESimulatedIODriver::ReadDigitalInputs(int first, int count) {
 }
 
 void ESimulatedIODriver::WriteDigitalOutput(int channel, int value) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (channel < 0 || channel >= SizeOf(SimKind::DigitalOut)) return;
     const auto c = static_cast<size_t>(channel);
     digitalOut_[c] = static_cast<uint8_t>(value);
@@ -157,12 +162,12 @@ void ESimulatedIODriver::WriteDigitalOutput(int channel, int value) {
 }
 
 int32_t ESimulatedIODriver::ReadAnalogInput(int channel) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     return At(analogIn_, channel);
 }
 
 void ESimulatedIODriver::WriteAnalogOutput(int channel, uint16_t value) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (channel < 0 || channel >= SizeOf(SimKind::AnalogOut)) return;
     const auto c = static_cast<size_t>(channel);
     analogOut_[c] = value;
@@ -170,33 +175,33 @@ void ESimulatedIODriver::WriteAnalogOutput(int channel, uint16_t value) {
 }
 
 bool ESimulatedIODriver::SetAnalogInputs(int first, int count, int32_t value) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!InRange(first, count, SizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(analogIn_.begin() + first, count, value);
     return true;
 }
 
 bool ESimulatedIODriver::Pinned(int channel) const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     return At(pinned_, channel) != 0;
 }
 
 bool ESimulatedIODriver::Pin(int first, int count) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!InRange(first, count, SizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(pinned_.begin() + first, count, uint8_t{1});
     return true;
 }
 
 bool ESimulatedIODriver::ReleasePins(int first, int count) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!InRange(first, count, SizeOf(SimKind::AnalogIn))) return false;
     std::fill_n(pinned_.begin() + first, count, uint8_t{0});
     return true;
 }
 
 uint32_t ESimulatedIODriver::PinMask() const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     uint32_t mask = 0;
     for (size_t k = 0; k < pinned_.size() && k < 32; ++k)
         if (pinned_[k] != 0) mask |= 1u << k;
@@ -204,7 +209,7 @@ uint32_t ESimulatedIODriver::PinMask() const {
 }
 
 void ESimulatedIODriver::WriteModelInputs(const int32_t* values, const bool* present, int count) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     const int n = std::min(count, SizeOf(SimKind::AnalogIn));
     for (int k = 0; k < n; ++k)
         if (present[k] && pinned_[static_cast<size_t>(k)] == 0)
@@ -213,7 +218,7 @@ void ESimulatedIODriver::WriteModelInputs(const int32_t* values, const bool* pre
 
 void ESimulatedIODriver::SnapshotOutputs(int32_t* analog, int analogCount, uint8_t* digital,
                                          int digitalCount) const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     for (int k = 0; k < analogCount; ++k)
         analog[k] = At(analogOut_, k);
     for (int k = 0; k < digitalCount; ++k)
@@ -221,14 +226,14 @@ void ESimulatedIODriver::SnapshotOutputs(int32_t* analog, int analogCount, uint8
 }
 
 bool ESimulatedIODriver::SetDigitalInputs(int first, int count, uint8_t value) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!InRange(first, count, SizeOf(SimKind::DigitalIn))) return false;
     std::fill_n(digitalIn_.begin() + first, count, value);
     return true;
 }
 
 bool ESimulatedIODriver::SetAudit(SimKind kind, int first, int count, uint32_t mask, bool on) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     std::vector<uint32_t>* words = kind == SimKind::AnalogOut    ? &analogOutAudit_
                                    : kind == SimKind::DigitalOut ? &digitalOutAudit_
                                                                  : nullptr;
@@ -241,27 +246,27 @@ bool ESimulatedIODriver::SetAudit(SimKind kind, int first, int count, uint32_t m
 }
 
 void ESimulatedIODriver::SetTimeStamps(bool on) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     timeStamps_ = on ? 1 : 0;
 }
 
 bool ESimulatedIODriver::TimeStamps() const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     return timeStamps_ != 0;
 }
 
 int32_t ESimulatedIODriver::AnalogOutput(int channel) const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     return At(analogOut_, channel);
 }
 
 int ESimulatedIODriver::DigitalOutput(int channel) const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     return At(digitalOut_, channel);
 }
 
 uint32_t ESimulatedIODriver::AuditWord(SimKind kind, int channel) const {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (kind == SimKind::AnalogOut) return At(analogOutAudit_, channel);
     if (kind == SimKind::DigitalOut) return At(digitalOutAudit_, channel);
     return 0;
@@ -270,13 +275,13 @@ uint32_t ESimulatedIODriver::AuditWord(SimKind kind, int channel) const {
 // ---- audit and print ----
 
 void ESimulatedIODriver::SetAuditQueue(SimAuditQueue* queue) {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     auditQueue_ = queue;
 }
 
 void ESimulatedIODriver::setClock(Clock clock) {
-    SemaphoreLock hold(esim_);
-    clock_ = clock ? std::move(clock) : Clock([] { return DateTime::Now(); });
+    framework::SemaphoreLock hold(esim_);
+    clock_ = clock ? std::move(clock) : Clock([] { return framework::DateTime::Now(); });
 }
 
 // Under "ESIM": only the facts are taken; the writer thread composes the
@@ -294,8 +299,8 @@ void ESimulatedIODriver::Audit(bool digital, int channel, int32_t value) {
 }
 
 void ESimulatedIODriver::AppendLines(SimKind kind, int first, int count,
-                                     std::vector<EString>& lines) const {
-    const EString& name = PrimaryName();
+                                     std::vector<framework::EString>& lines) const {
+    const framework::EString& name = PrimaryName();
     for (int i = first; i < first + count; ++i) {
         const auto c = static_cast<size_t>(i);
         switch (kind) {
@@ -319,10 +324,11 @@ void ESimulatedIODriver::AppendLines(SimKind kind, int first, int count,
     }
 }
 
-bool ESimulatedIODriver::Print(SimKind kind, int first, int count, TextOutput& out) const {
-    std::vector<EString> lines;
+bool ESimulatedIODriver::Print(SimKind kind, int first, int count,
+                               framework::TextOutput& out) const {
+    std::vector<framework::EString> lines;
     {
-        SemaphoreLock hold(esim_);
+        framework::SemaphoreLock hold(esim_);
         if (kind == SimKind::None) {
             for (SimKind k :
                  {SimKind::AnalogIn, SimKind::AnalogOut, SimKind::DigitalIn, SimKind::DigitalOut})
@@ -332,7 +338,7 @@ bool ESimulatedIODriver::Print(SimKind kind, int first, int count, TextOutput& o
             AppendLines(kind, first, count, lines);
         }
     }
-    for (const EString& line : lines)
+    for (const framework::EString& line : lines)
         out.WriteText(line);
     return true;
 }
@@ -344,8 +350,8 @@ uint32_t ESimulatedIODriver::BufferLength() const {
                                  5 * digitalOut_.size());
 }
 
-void ESimulatedIODriver::Store(Archive& ar) {
-    NamedObject::Serialize(ar);
+void ESimulatedIODriver::Store(framework::Archive& ar) {
+    framework::NamedObject::Serialize(ar);
     ar.WriteU16(timeStamps_);
     ar.WriteU16(static_cast<uint16_t>(analogIn_.size()));
     ar.WriteU16(static_cast<uint16_t>(analogOut_.size()));
@@ -364,8 +370,8 @@ void ESimulatedIODriver::Store(Archive& ar) {
         ar.WriteU32(v);
 }
 
-bool ESimulatedIODriver::Parse(Archive& ar, Snapshot& s) const {
-    NamedObject header; // the stored name and id do not rename the device
+bool ESimulatedIODriver::Parse(framework::Archive& ar, Snapshot& s) const {
+    framework::NamedObject header; // the stored name and id do not rename the device
     header.Serialize(ar);
     s.timeStamps = ar.ReadU16();
     const uint16_t ai = ar.ReadU16(), ao = ar.ReadU16(), di = ar.ReadU16(), dout = ar.ReadU16();
@@ -403,8 +409,8 @@ void ESimulatedIODriver::Apply(Snapshot& s) {
     digitalOutAudit_.swap(s.digitalOutAudit);
 }
 
-void ESimulatedIODriver::Serialize(Archive& ar) {
-    SemaphoreLock hold(esim_);
+void ESimulatedIODriver::Serialize(framework::Archive& ar) {
+    framework::SemaphoreLock hold(esim_);
     if (ar.IsStoring()) {
         Store(ar);
         return;
@@ -413,25 +419,25 @@ void ESimulatedIODriver::Serialize(Archive& ar) {
     if (Parse(ar, s)) Apply(s);
 }
 
-void ESimulatedIODriver::SetRecord(FileSystem* fs, const EString& path) {
-    SemaphoreLock hold(esim_);
+void ESimulatedIODriver::SetRecord(storage::FileSystem* fs, const framework::EString& path) {
+    framework::SemaphoreLock hold(esim_);
     record_.reset();
     if (fs != nullptr && !path.IsEmpty())
         record_ = std::make_unique<storage::ConfigRecord>(*fs, path);
 }
 
 bool ESimulatedIODriver::Save() {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!record_ || BufferLength() > 0xFFFF) return false;
-    return record_->Save([this](SerialArchive& ar) { Store(ar); }) == 0;
+    return record_->Save([this](storage::SerialArchive& ar) { Store(ar); }) == 0;
 }
 
 bool ESimulatedIODriver::Load() {
-    SemaphoreLock hold(esim_);
+    framework::SemaphoreLock hold(esim_);
     if (!record_) return false;
     Snapshot s;
     bool parsed = false;
-    const int status = record_->Load([&](SerialArchive& ar) { parsed = Parse(ar, s); });
+    const int status = record_->Load([&](storage::SerialArchive& ar) { parsed = Parse(ar, s); });
     if (status != 0 || !parsed) return false;
     Apply(s);
     return true;
@@ -439,7 +445,7 @@ bool ESimulatedIODriver::Load() {
 
 // ---- commands ----
 
-bool ESimulatedIODriver::Execute(SimTokenSource& tokens, TextOutput& reply) {
+bool ESimulatedIODriver::Execute(SimTokenSource& tokens, framework::TextOutput& reply) {
     SimToken list[kSimMaxTokens];
     int n = 0;
     while (n < kSimMaxTokens) {
@@ -452,7 +458,7 @@ bool ESimulatedIODriver::Execute(SimTokenSource& tokens, TextOutput& reply) {
     return ExecuteCommand(ParseSimCommand(list, n), reply);
 }
 
-bool ESimulatedIODriver::ExecuteCommand(const SimCommand& cmd, TextOutput& reply) {
+bool ESimulatedIODriver::ExecuteCommand(const SimCommand& cmd, framework::TextOutput& reply) {
     using Verb = SimCommand::Verb;
     bool changed = false;
     switch (cmd.verb) {
@@ -486,14 +492,15 @@ bool ESimulatedIODriver::ExecuteCommand(const SimCommand& cmd, TextOutput& reply
 
 // ---- AppSimulatedIODevice ----
 
-AppSimulatedIODevice::AppSimulatedIODevice(const EString& name, uint16_t id, int analogIn,
-                                           int analogOut, int digitalIn, int digitalOut)
+AppSimulatedIODevice::AppSimulatedIODevice(const framework::EString& name, uint16_t id,
+                                           int analogIn, int analogOut, int digitalIn,
+                                           int digitalOut)
     : ESimulatedIODriver(name, id, analogIn, analogOut, digitalIn, digitalOut) {
     SetClassId(kClassId);
 }
 
-const EIntegerTranslator& AppSimulatedIODevice::Translator() {
-    static const EIntegerTranslator::Pair kPairs[] = {
+const framework::EIntegerTranslator& AppSimulatedIODevice::Translator() {
+    static const framework::EIntegerTranslator::Pair kPairs[] = {
         {simtok::kInteger, simcode::kInteger},
         {simtok::kComma, simcode::kComma},
         {simtok::kEquals, simcode::kEquals},
@@ -511,7 +518,7 @@ const EIntegerTranslator& AppSimulatedIODevice::Translator() {
         {simtok::kEndOfLine, simcode::kEndOfLine},
         {simtok::kUnrecognised, simcode::kOther},
     };
-    static const EIntegerTranslator table(kPairs, 16, simcode::kOther);
+    static const framework::EIntegerTranslator table(kPairs, 16, simcode::kOther);
     return table;
 }
 
@@ -523,3 +530,5 @@ int AppSimulatedIODevice::TranslateToken(SimTokenSource& tokens, bool advance) {
     const int code = advance ? tokens.Advance() : tokens.Code();
     return Translate(code);
 }
+
+} // namespace io

@@ -15,38 +15,49 @@
 #include <memory>
 #include <vector>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace io {
+
 class SimAuditQueue;
 class SimPanel;
-namespace panel {
+
+} // namespace io
+
+namespace framework::panel {
 class Services;
 }
+namespace framework {
 class TextOutput;
+} // namespace framework
 
 namespace storage {
 class ConfigRecord;
 }
+
+namespace io {
 
 class ESimulatedIODriver : public IODevice {
 public:
     static constexpr uint16_t kClassId = 0x90BA;
     static constexpr int kMaxChannels = 0xFFFF;
     static constexpr uint32_t kAuditBit = 0x1;
-    using Clock = std::function<DateTime()>;
+    using Clock = std::function<framework::DateTime()>;
 
     // Counts outside 0 to 65535 are taken as the nearest limit.
-    ESimulatedIODriver(const EString& name, uint16_t id, int analogIn, int analogOut, int digitalIn,
-                       int digitalOut);
+    ESimulatedIODriver(const framework::EString& name, uint16_t id, int analogIn, int analogOut,
+                       int digitalIn, int digitalOut);
     ~ESimulatedIODriver() override;
 
-    EString Describe(uint32_t flags) const override; // the device name
+    framework::EString Describe(uint32_t flags) const override; // the device name
     // All analog inputs, analog outputs, digital inputs, digital outputs.
-    void Print(TextOutput& channel, uint32_t flags) const override;
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
     // The state record: the named part, six 16-bit words, the buffer.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
     // The front-panel simulator panel (SimPanel is its model).
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     // The simulator code of the current token, or of the next one.
     virtual int TranslateToken(SimTokenSource& tokens, bool advance);
 
@@ -67,7 +78,7 @@ public:
     bool TimeStamps() const;
     // PRINT lines of the range (kind None: every channel of every kind).
     // The lines are composed under "ESIM" and written after it is given.
-    bool Print(SimKind kind, int first, int count, TextOutput& out) const;
+    bool Print(SimKind kind, int first, int count, framework::TextOutput& out) const;
 
     int Count(SimKind kind) const;
     // For the panel and tests; 0 outside the range.
@@ -76,15 +87,15 @@ public:
     uint32_t AuditWord(SimKind kind, int channel) const;
 
     // Attaches the state record; without one, save and load do nothing.
-    void SetRecord(FileSystem* fs, const EString& path);
+    void SetRecord(storage::FileSystem* fs, const framework::EString& path);
     bool Save();
     // Takes the stored state when the record's shape matches the device.
     bool Load();
 
     // Runs one command. The source's current token is the device name.
     // Returns true when the command was valid and carried out.
-    virtual bool Execute(SimTokenSource& tokens, TextOutput& reply);
-    bool ExecuteCommand(const SimCommand& command, TextOutput& reply);
+    virtual bool Execute(SimTokenSource& tokens, framework::TextOutput& reply);
+    bool ExecuteCommand(const SimCommand& command, framework::TextOutput& reply);
 
     // Pinned analog inputs: SET AIN pins its range, so that a model driving
     // the inputs (the closed-loop plant) leaves them alone. Pins are not
@@ -106,18 +117,19 @@ public:
     void setClock(Clock clock);
 
 private:
-    void EditChannel(SimPanel& model, panel::Services& p);
+    void EditChannel(SimPanel& model, framework::panel::Services& p);
     struct Snapshot;
     static bool InRange(int first, int count, int size);
     int SizeOf(SimKind kind) const;
     void Audit(bool digital, int channel, int32_t value);
-    void AppendLines(SimKind kind, int first, int count, std::vector<EString>& lines) const;
-    void Store(Archive& archive);
-    bool Parse(Archive& archive, Snapshot& out) const;
+    void AppendLines(SimKind kind, int first, int count,
+                     std::vector<framework::EString>& lines) const;
+    void Store(framework::Archive& archive);
+    bool Parse(framework::Archive& archive, Snapshot& out) const;
     void Apply(Snapshot& snapshot);
     uint32_t BufferLength() const;
 
-    mutable AMXSemaphore esim_{"ESIM", AMXSemaphore::kResource};
+    mutable framework::AMXSemaphore esim_{"ESIM", framework::AMXSemaphore::kResource};
     std::vector<int32_t> analogIn_;
     std::vector<uint8_t> pinned_;
     std::vector<int32_t> analogOut_;
@@ -135,12 +147,14 @@ class AppSimulatedIODevice : public ESimulatedIODriver {
 public:
     static constexpr uint16_t kClassId = 0x1EA7;
 
-    AppSimulatedIODevice(const EString& name, uint16_t id, int analogIn, int analogOut,
+    AppSimulatedIODevice(const framework::EString& name, uint16_t id, int analogIn, int analogOut,
                          int digitalIn, int digitalOut);
     int TranslateToken(SimTokenSource& tokens, bool advance) override;
     // The table alone: a remote token code to its simulator code.
     static int Translate(int tokenCode);
 
 private:
-    static const EIntegerTranslator& Translator();
+    static const framework::EIntegerTranslator& Translator();
 };
+
+} // namespace io

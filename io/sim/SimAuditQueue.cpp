@@ -7,12 +7,14 @@
 #include <deque>
 #include <mutex>
 
+namespace io {
+
 struct SimAuditQueue::State {
     std::mutex mutex;
     platform::WaitCondition wake; // the writer: work or stop
     platform::WaitCondition idle; // flush and setConsole: progress
     std::deque<SimAuditEntry> lines;
-    TextOutput* console = nullptr;
+    framework::TextOutput* console = nullptr;
     size_t limit = kDefaultLimit;
     bool writing = false;
     bool stop = false;
@@ -28,7 +30,7 @@ struct SimAuditQueue::State {
             if (s->lines.empty()) break; // stop with nothing left
             SimAuditEntry entry = std::move(s->lines.front());
             s->lines.pop_front();
-            TextOutput* console = s->console;
+            framework::TextOutput* console = s->console;
             s->writing = true;
             lock.unlock();
             if (console != nullptr) console->WriteText(SimAuditLine(entry));
@@ -43,7 +45,7 @@ struct SimAuditQueue::State {
     }
 };
 
-SimAuditQueue::SimAuditQueue(TextOutput* console, size_t limit)
+SimAuditQueue::SimAuditQueue(framework::TextOutput* console, size_t limit)
     : state_(std::make_shared<State>()) {
     state_->console = console;
     state_->limit = limit > 0 ? limit : 1;
@@ -64,13 +66,13 @@ SimAuditQueue::~SimAuditQueue() {
     state_->console = nullptr;
 }
 
-void SimAuditQueue::SetConsole(TextOutput* console) {
+void SimAuditQueue::SetConsole(framework::TextOutput* console) {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->console = console;
     state_->idle.Wait(lock, [&] { return !state_->writing || state_->ended; });
 }
 
-TextOutput* SimAuditQueue::Console() const {
+framework::TextOutput* SimAuditQueue::Console() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->console;
 }
@@ -102,3 +104,5 @@ uint64_t SimAuditQueue::Dropped() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->dropped;
 }
+
+} // namespace io

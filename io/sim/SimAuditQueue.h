@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <memory>
 
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace io {
 
 class SimAuditQueue {
 public:
     static constexpr size_t kDefaultLimit = 1024;
 
-    explicit SimAuditQueue(TextOutput* console = nullptr, size_t limit = kDefaultLimit);
+    explicit SimAuditQueue(framework::TextOutput* console = nullptr, size_t limit = kDefaultLimit);
     // Waits up to a second of host time for a console write in progress; a writer that
     // is still blocked then is left to finish on its own.
     ~SimAuditQueue();
@@ -24,8 +28,8 @@ public:
 
     // Null drops every later line. Returns once a write to the previous
     // console has ended, so the caller may then destroy it.
-    void SetConsole(TextOutput* console);
-    TextOutput* Console() const;
+    void SetConsole(framework::TextOutput* console);
+    framework::TextOutput* Console() const;
     // Never blocks on the console. False when the line is dropped: no
     // console, or the queue already holds `limit` lines.
     bool Post(SimAuditEntry entry);
@@ -38,3 +42,5 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+} // namespace io

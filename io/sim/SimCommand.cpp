@@ -3,6 +3,8 @@
 #include "framework/Format.h"
 #include "io/channels/ChannelTexts.h"
 
+namespace io {
+
 namespace {
 
 using Verb = SimCommand::Verb;
@@ -144,7 +146,7 @@ const char* SimKindLabel(SimKind kind) {
     }
 }
 
-EString SimHelpText(const EString& device) {
+framework::EString SimHelpText(const framework::EString& device) {
     static const char* const kLines[] = {
         "Simulator commands:",
         "  %S HELP - prints this help information",
@@ -159,43 +161,46 @@ EString SimHelpText(const EString& device) {
         "  %S TIMESTAMP ON | OFF",
         "    - enables/disables time stamps on audit messages",
     };
-    EString out;
+    framework::EString out;
     for (const char* line : kLines) {
-        out += FormatString(line, device);
+        out += framework::FormatString(line, device);
         out.AppendLine();
     }
     return out;
 }
 
-EString SimPrintLine(const EString& device, SimKind kind, int channel, int32_t value,
-                     bool audited) {
+framework::EString SimPrintLine(const framework::EString& device, SimKind kind, int channel,
+                                int32_t value, bool audited) {
     switch (kind) {
     case SimKind::AnalogIn:
-        return FormatString("%S PRINT AIN %d = %ld\r\n", device, channel, value);
+        return framework::FormatString("%S PRINT AIN %d = %ld\r\n", device, channel, value);
     case SimKind::AnalogOut:
-        return FormatString("%S PRINT AOUT %d = %ld, AUDIT = %S\r\n", device, channel, value,
-                            EString(OnOff(audited)));
+        return framework::FormatString("%S PRINT AOUT %d = %ld, AUDIT = %S\r\n", device, channel,
+                                       value, framework::EString(OnOff(audited)));
     case SimKind::DigitalIn:
-        return FormatString("%S PRINT DIN %d = %S\r\n", device, channel,
-                            EString(OnOff(value != 0)));
+        return framework::FormatString("%S PRINT DIN %d = %S\r\n", device, channel,
+                                       framework::EString(OnOff(value != 0)));
     case SimKind::DigitalOut:
-        return FormatString("%S PRINT DOUT %d = %S, AUDIT = %S\r\n", device, channel,
-                            EString(OnOff(value != 0)), EString(OnOff(audited)));
+        return framework::FormatString("%S PRINT DOUT %d = %S, AUDIT = %S\r\n", device, channel,
+                                       framework::EString(OnOff(value != 0)),
+                                       framework::EString(OnOff(audited)));
     default:
-        return EString();
+        return framework::EString();
     }
 }
 
-EString SimAuditLine(const SimAuditEntry& e) {
-    EString line;
+framework::EString SimAuditLine(const SimAuditEntry& e) {
+    framework::EString line;
     if (e.digital)
-        line = FormatString("%S AUDIT DOUT %d = %T\r\n", e.device, e.channel,
-                            static_cast<int>(iotext::OnOff(e.value != 0)), 0);
+        line = framework::FormatString("%S AUDIT DOUT %d = %T\r\n", e.device, e.channel,
+                                       static_cast<int>(text::OnOff(e.value != 0)), 0);
     else
-        line = FormatString("%S AUDIT AOUT %d = %ld\r\n", e.device, e.channel, e.value);
+        line = framework::FormatString("%S AUDIT AOUT %d = %ld\r\n", e.device, e.channel, e.value);
     if (!e.stamped) return line;
-    EString stamped = e.when.DateText(5);
+    framework::EString stamped = e.when.DateText(5);
     stamped += ' ';
     stamped += line;
     return stamped;
 }
+
+} // namespace io

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace io {
+
 // Simulator codes of the translated tokens.
 namespace simcode {
 constexpr int kInteger = 1000;
@@ -61,19 +63,22 @@ SimCommand ParseSimCommand(const SimToken* tokens, int count);
 const char* SimKindLabel(SimKind kind);
 
 // The help text with every %S replaced by the device name.
-EString SimHelpText(const EString& device);
+framework::EString SimHelpText(const framework::EString& device);
 
 // One PRINT line with CR LF; state is the value (analog) or non-zero for ON.
-EString SimPrintLine(const EString& device, SimKind kind, int channel, int32_t value, bool audited);
+framework::EString SimPrintLine(const framework::EString& device, SimKind kind, int channel,
+                                int32_t value, bool audited);
 
 // An audit line of an output write: composed where no lock is held, since
 // the ON/OFF text and the month name come from the text table.
 struct SimAuditEntry {
-    EString device;
+    framework::EString device;
     bool digital = true;
     int channel = 0;
     int32_t value = 0;
     bool stamped = false;
-    DateTime when;
+    framework::DateTime when;
 };
-EString SimAuditLine(const SimAuditEntry& entry);
+framework::EString SimAuditLine(const SimAuditEntry& entry);
+
+} // namespace io

@@ -5,26 +5,30 @@
 #include "ids/TextStrings.h"
 #include "io/channels/ChannelTexts.h"
 
+namespace io {
+
 namespace {
 constexpr int32_t kMaxAnalogEdit = 1000000;
 } // namespace
 
-EString SimPanel::Line() const {
-    if (device_.Count(kind_) == 0) return LookupText(ids::text::kNoChannels, 0);
-    const EString label(KindLabel());
+framework::EString SimPanel::Line() const {
+    if (device_.Count(kind_) == 0) return framework::LookupText(ids::text::kNoChannels, 0);
+    const framework::EString label(KindLabel());
     switch (kind_) {
     case SimKind::AnalogIn:
-        return FormatString("%S %d:%ld", label, channel_, device_.ReadAnalogInput(channel_));
+        return framework::FormatString("%S %d:%ld", label, channel_,
+                                       device_.ReadAnalogInput(channel_));
     case SimKind::AnalogOut:
-        return FormatString("%S %d:%ld", label, channel_, device_.AnalogOutput(channel_));
+        return framework::FormatString("%S %d:%ld", label, channel_,
+                                       device_.AnalogOutput(channel_));
     case SimKind::DigitalIn:
-        return FormatString(
+        return framework::FormatString(
             "%S %d:%T", label, channel_,
-            static_cast<int>(iotext::OnOff(device_.ReadDigitalInput(channel_) != 0)), 0);
+            static_cast<int>(text::OnOff(device_.ReadDigitalInput(channel_) != 0)), 0);
     default:
-        return FormatString("%S %d:%T", label, channel_,
-                            static_cast<int>(iotext::OnOff(device_.DigitalOutput(channel_) != 0)),
-                            0);
+        return framework::FormatString(
+            "%S %d:%T", label, channel_,
+            static_cast<int>(text::OnOff(device_.DigitalOutput(channel_) != 0)), 0);
     }
 }
 
@@ -64,8 +68,8 @@ void SimPanel::NextKind() {
     channel_ = 0;
 }
 
-EString SimPanel::EditPrompt() const {
-    return FormatString("%S %d", EString(KindLabel()), channel_);
+framework::EString SimPanel::EditPrompt() const {
+    return framework::FormatString("%S %d", framework::EString(KindLabel()), channel_);
 }
 
 bool SimPanel::ApplyEdit(int32_t value) {
@@ -83,3 +87,5 @@ bool SimPanel::Finish() {
     if (changed_) device_.Save();
     return changed_;
 }
+
+} // namespace io

@@ -4,6 +4,8 @@
 
 #include "io/sim/ESimulatedIODriver.h"
 
+namespace io {
+
 // The soft keys of ESimulatedIODriver::Edit drive it.
 class SimPanel {
 public:
@@ -12,7 +14,7 @@ public:
     SimKind GetKind() const { return kind_; }
     int Channel() const { return channel_; }
     // "%S %d:%ld", "%S %d:%T", or "NO CHANNELS" for a kind without channels.
-    EString Line() const;
+    framework::EString Line() const;
     bool CanPrevious() const { return channel_ > 0; }
     bool CanNext() const { return channel_ + 1 < device_.Count(kind_); }
     bool CanEdit() const;
@@ -24,7 +26,7 @@ public:
     void NextKind();
     const char* KindLabel() const { return SimKindLabel(kind_); }
     // "%S %d" of the kind and channel.
-    EString EditPrompt() const;
+    framework::EString EditPrompt() const;
     // An analog input 0 to 1000000 or a digital input 0/1; refused otherwise.
     bool ApplyEdit(int32_t value);
     bool Changed() const { return changed_; }
@@ -37,3 +39,5 @@ private:
     int channel_ = 0;
     bool changed_ = false;
 };
+
+} // namespace io

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+namespace io {
+
 namespace {
 
 struct Keyword {
@@ -47,13 +49,14 @@ bool IsSpace(char c) {
 } // namespace
 
 SimLineTokens::SimLineTokens(const char* text, int length, Classifier classifier)
-    : line_(text != nullptr && length > 0 ? EString(text, length) : EString()),
+    : line_(text != nullptr && length > 0 ? framework::EString(text, length)
+                                          : framework::EString()),
       classifier_(std::move(classifier)) {
     // A NUL inside the line ends it.
-    line_ = EString(line_.c_str());
+    line_ = framework::EString(line_.c_str());
 }
 
-int SimLineTokens::KeywordCode(const EString& word) {
+int SimLineTokens::KeywordCode(const framework::EString& word) {
     for (const Keyword& k : kKeywords)
         if (word == k.text) return k.code;
     return 0;
@@ -155,7 +158,7 @@ void SimLineTokens::ScanWord() {
     int p = pos_;
     while (p < n && IsWordChar(s[p]))
         ++p;
-    const EString word = line_.Mid(pos_, p - pos_);
+    const framework::EString word = line_.Mid(pos_, p - pos_);
     int code = KeywordCode(word);
     if (code == 0 && classifier_) code = classifier_(word);
     if (code == 0) {
@@ -181,10 +184,12 @@ void SimLineTokens::ScanString() {
 void SimLineTokens::ScanOperator() {
     const char c = line_.CharAt(pos_);
     if (c == '=' || c == ',') {
-        text_ = EString(c);
+        text_ = framework::EString(c);
         ++pos_;
         code_ = c == '=' ? simtok::kEquals : simtok::kComma;
         return;
     }
     code_ = simtok::kUnrecognised;
 }
+
+} // namespace io

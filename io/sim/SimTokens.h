@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace io {
+
 namespace simtok {
 // Token kinds of the remote tokenizer.
 constexpr int kInteger = 103;
@@ -36,7 +38,7 @@ public:
     // The value of an integer token.
     virtual int32_t Integer() const = 0;
     // The text of the current token.
-    virtual EString Text() const = 0;
+    virtual framework::EString Text() const = 0;
 };
 
 // Scans one line of text. Numbers: "0x" and hex digits (at most 8), or an
@@ -49,19 +51,19 @@ public:
 // 107, at which the position stays.
 class SimLineTokens : public SimTokenSource {
 public:
-    using Classifier = std::function<int(const EString& word)>; // 0: not known
+    using Classifier = std::function<int(const framework::EString& word)>; // 0: not known
 
     SimLineTokens(const char* text, int length, Classifier classifier = {});
-    explicit SimLineTokens(const EString& text, Classifier classifier = {})
+    explicit SimLineTokens(const framework::EString& text, Classifier classifier = {})
         : SimLineTokens(text.c_str(), text.Length(), std::move(classifier)) {}
 
     int Code() const override { return code_; }
     int Advance() override;
     int32_t Integer() const override { return integer_; }
-    EString Text() const override { return text_; }
+    framework::EString Text() const override { return text_; }
 
     // The keyword code of a word, or 0.
-    static int KeywordCode(const EString& word);
+    static int KeywordCode(const framework::EString& word);
 
 private:
     bool ScanNumber();
@@ -70,10 +72,12 @@ private:
     void ScanOperator();
     void ScanString();
 
-    EString line_;
+    framework::EString line_;
     int pos_ = 0;
     Classifier classifier_;
     int code_ = simtok::kEndOfLine;
     int32_t integer_ = 0;
-    EString text_;
+    framework::EString text_;
 };
+
+} // namespace io

@@ -1,10 +1,12 @@
 #include "io/sim/SimulatedIOModule.h"
 
+namespace io {
+
 namespace sim {
 
 namespace {
 
-constinit ModuleSlot<SimulatedIOModule> gSlot;
+constinit framework::ModuleSlot<SimulatedIOModule> gSlot;
 
 } // namespace
 
@@ -15,7 +17,8 @@ SimulatedIOModule::~SimulatedIOModule() {
         d->SetAuditQueue(nullptr);
 }
 
-AppSimulatedIODevice* SimulatedIOModule::CreateDevice(const DeviceSpec& desc, FileSystem* fs) {
+AppSimulatedIODevice* SimulatedIOModule::CreateDevice(const DeviceSpec& desc,
+                                                      storage::FileSystem* fs) {
     if (desc.name == nullptr || Find(desc.name) != nullptr) return nullptr;
     auto device = std::make_unique<AppSimulatedIODevice>(
         desc.name, desc.id, desc.analogIn, desc.analogOut, desc.digitalIn, desc.digitalOut);
@@ -38,13 +41,13 @@ SimulatedIOModule::AddCommandDevice(std::unique_ptr<AppSimulatedIODevice> device
     return raw;
 }
 
-AppSimulatedIODevice* SimulatedIOModule::Find(const EString& name) const {
+AppSimulatedIODevice* SimulatedIOModule::Find(const framework::EString& name) const {
     for (const auto& d : devices_)
         if (d->PrimaryName() == name) return d.get();
     return nullptr;
 }
 
-AppSimulatedIODevice* SimulatedIOModule::FindCommandDevice(const EString& name) const {
+AppSimulatedIODevice* SimulatedIOModule::FindCommandDevice(const framework::EString& name) const {
     for (AppSimulatedIODevice* d : commandDevices_)
         if (d->PrimaryName() == name) return d;
     return nullptr;
@@ -56,15 +59,15 @@ void SimulatedIOModule::LoadCommandDeviceRecords() {
 }
 
 bool SimulatedIOModule::IsSimulatorLine(const char* text, int length) const {
-    SimLineTokens tokens(text, length, [this](const EString& word) {
+    SimLineTokens tokens(text, length, [this](const framework::EString& word) {
         return FindCommandDevice(word) != nullptr ? simtok::kSimulatedDevice : 0;
     });
     return tokens.Advance() == simtok::kSimulatedDevice;
 }
 
-bool SimulatedIOModule::ExecuteLine(const char* text, int length, TextOutput& reply) {
+bool SimulatedIOModule::ExecuteLine(const char* text, int length, framework::TextOutput& reply) {
     AppSimulatedIODevice* device = nullptr;
-    SimLineTokens tokens(text, length, [&](const EString& word) {
+    SimLineTokens tokens(text, length, [&](const framework::EString& word) {
         if (device != nullptr) return 0; // only the first word names the device
         device = FindCommandDevice(word);
         return device != nullptr ? simtok::kSimulatedDevice : 0;
@@ -73,7 +76,7 @@ bool SimulatedIOModule::ExecuteLine(const char* text, int length, TextOutput& re
     return device->Execute(tokens, reply);
 }
 
-ModuleSlot<SimulatedIOModule>& SimulatorSlot() {
+framework::ModuleSlot<SimulatedIOModule>& SimulatorSlot() {
     return gSlot;
 }
 
@@ -82,3 +85,5 @@ SimulatedIOModule* Module() {
 }
 
 } // namespace sim
+
+} // namespace io

@@ -10,8 +10,14 @@
 #include <memory>
 #include <vector>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class TextOutput;
+} // namespace framework
+
+namespace io {
 
 namespace sim {
 
@@ -32,25 +38,25 @@ public:
 
     // Creates a device wired to the audit queue and, with a file system, to
     // its record (not yet loaded). Null when a device of that name exists.
-    AppSimulatedIODevice* CreateDevice(const DeviceSpec& desc, FileSystem* fs);
+    AppSimulatedIODevice* CreateDevice(const DeviceSpec& desc, storage::FileSystem* fs);
     // Takes a device made elsewhere (the plant's) into the simulator device
     // list, after the others; null when a device of that name exists.
     AppSimulatedIODevice* AddCommandDevice(std::unique_ptr<AppSimulatedIODevice> device);
-    AppSimulatedIODevice* Find(const EString& name) const;
+    AppSimulatedIODevice* Find(const framework::EString& name) const;
     // Only members of the simulator device list; others give null.
-    AppSimulatedIODevice* FindCommandDevice(const EString& name) const;
+    AppSimulatedIODevice* FindCommandDevice(const framework::EString& name) const;
     const std::vector<AppSimulatedIODevice*>& CommandDevices() const { return commandDevices_; }
     // Each device of the simulator device list loads its record.
     void LoadCommandDeviceRecords();
 
     SimAuditQueue& Audit() { return audit_; }
     // The console that audit lines go to; null drops them.
-    void SetConsole(TextOutput* console) { audit_.SetConsole(console); }
+    void SetConsole(framework::TextOutput* console) { audit_.SetConsole(console); }
 
     // A whole text line whose first word names a device of the simulator
     // device list. False when it does not (the line is then no simulator
     // command) or when the command is malformed.
-    bool ExecuteLine(const char* text, int length, TextOutput& reply);
+    bool ExecuteLine(const char* text, int length, framework::TextOutput& reply);
     bool IsSimulatorLine(const char* text, int length) const;
 
 private:
@@ -61,7 +67,9 @@ private:
 
 // Where the module of the run is installed: Module() is null before an
 // owner creates it and once the owner has let it go.
-ModuleSlot<SimulatedIOModule>& SimulatorSlot();
+framework::ModuleSlot<SimulatedIOModule>& SimulatorSlot();
 SimulatedIOModule* Module();
 
 } // namespace sim
+
+} // namespace io

@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+namespace io {
+
 namespace {
 
 constexpr float kDefaultDrivesMv[] = {500,  600,  700,  800,  900,  1000,
@@ -27,14 +29,14 @@ CalPoint::CalPoint(float driveMv, float minutes, bool enabled)
     SetClassId(kClassId);
 }
 
-EString CalPoint::Describe(uint32_t flags) const {
-    EString out;
-    FormatText(out, ids::text::kCalPointDescribe, flags, driveMv_, minutes_,
-               enabled_ ? ids::text::kOn : ids::text::kOff, flags);
+framework::EString CalPoint::Describe(uint32_t flags) const {
+    framework::EString out;
+    framework::FormatText(out, ids::text::kCalPointDescribe, flags, driveMv_, minutes_,
+                          enabled_ ? ids::text::kOn : ids::text::kOff, flags);
     return out;
 }
 
-void CalPoint::Serialize(Archive& archive) {
+void CalPoint::Serialize(framework::Archive& archive) {
     if (archive.IsStoring()) {
         archive.WriteU16(kClassId);
         archive.WriteFloat(driveMv_);
@@ -62,7 +64,7 @@ void CalPoint::SetEditor(Editor editor) {
     gEditor = std::move(editor);
 }
 
-bool CalPoint::Edit(EditContext*, uint32_t) {
+bool CalPoint::Edit(framework::EditContext*, uint32_t) {
     Editor editor;
     {
         std::lock_guard<std::mutex> lock(gEditorMutex);
@@ -80,14 +82,14 @@ CalPointList::CalPointList() {
 }
 
 void CalPointList::RegisterClasses() {
-    RegisterClass(CalPoint::kClassId, "CalPoint", &MakeObject<CalPoint>);
+    framework::RegisterClass(CalPoint::kClassId, "CalPoint", &framework::MakeObject<CalPoint>);
 }
 
-EString CalPointList::RecordName() {
+framework::EString CalPointList::RecordName() {
     return storage::VersionedRecordName("CONFIG", "O3Pts", kVersion);
 }
 
-RootObject* CalPointList::CreateItem(bool) {
+framework::RootObject* CalPointList::CreateItem(bool) {
     if (Count() >= kMaxPoints) return nullptr;
     return new CalPoint(0.0f, 0.0f, true);
 }
@@ -100,7 +102,7 @@ void CalPointList::SetDefaults() {
 
 // Members are read one by one so that a point cut short, a foreign class
 // or a count past the limit ends the load with what came before.
-bool CalPointList::LoadFrom(Archive& archive) {
+bool CalPointList::LoadFrom(framework::Archive& archive) {
     archive.ReadU16(); // the list's class id
     const int count = archive.ReadU16();
     if (archive.HasError()) return false;
@@ -118,30 +120,30 @@ bool CalPointList::LoadFrom(Archive& archive) {
     }
     if (read.Count() == 0 && count != 0) return false;
     ClearList();
-    while (auto* p = static_cast<RootObject*>(read.PopFront()))
+    while (auto* p = static_cast<framework::RootObject*>(read.PopFront()))
         Append(p);
     return true;
 }
 
-void CalPointList::StoreTo(Archive& archive) {
+void CalPointList::StoreTo(framework::Archive& archive) {
     archive.WriteU16(kClassId);
     archive.WriteU16(static_cast<uint16_t>(Count()));
-    for (RootObject* p : Members())
+    for (framework::RootObject* p : Members())
         p->Serialize(archive);
 }
 
-bool CalPointList::Load(FileSystem& fs) {
+bool CalPointList::Load(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, RecordName());
     bool taken = false;
-    const int status = record.Load([&](SerialArchive& a) { taken = LoadFrom(a); },
+    const int status = record.Load([&](storage::SerialArchive& a) { taken = LoadFrom(a); },
                                    storage::ConfigRecord::kLoadCreating);
     if (!taken) SetDefaults();
     return status == 0 && taken;
 }
 
-bool CalPointList::Store(FileSystem& fs) {
+bool CalPointList::Store(storage::FileSystem& fs) {
     storage::ConfigRecord record(fs, RecordName());
-    return record.Save([&](SerialArchive& a) { StoreTo(a); },
+    return record.Save([&](storage::SerialArchive& a) { StoreTo(a); },
                        storage::ConfigRecord::kStoreCreating) == 0;
 }
 
@@ -158,3 +160,5 @@ CalPoint* CalPointList::At(int index) const {
         if (i++ == index) return p;
     return nullptr;
 }
+
+} // namespace io

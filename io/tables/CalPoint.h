@@ -9,10 +9,16 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class Archive;
+} // namespace framework
+namespace storage {
 class FileSystem;
+} // namespace storage
 
-class CalPoint : public RootObject {
+namespace io {
+
+class CalPoint : public framework::RootObject {
 public:
     static constexpr uint16_t kClassId = 4793;
     static constexpr float kMinDriveMv = 1.0f;
@@ -22,13 +28,13 @@ public:
     CalPoint(float driveMv, float minutes, bool enabled);
 
     // "%4.0f MV, %4.1f MIN, %3T": drive, duration and ON or OFF.
-    EString Describe(uint32_t flags) const override;
+    framework::EString Describe(uint32_t flags) const override;
     // Class id (u16), drive and duration (float32), enabled (one byte).
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
     bool CanEdit() const override { return true; }
     // The front panel's "GEN CAL POINT PROPERTIES" (drive, duration,
     // enabled), through the editor that the front-panel side installs.
-    bool Edit(EditContext* context, uint32_t flags) override;
+    bool Edit(framework::EditContext* context, uint32_t flags) override;
     using Editor = std::function<bool(CalPoint& point)>;
     static void SetEditor(Editor editor);
 
@@ -47,7 +53,7 @@ private:
     bool enabled_ = true;
 };
 
-class CalPointList : public RootObjectList {
+class CalPointList : public framework::RootObjectList {
 public:
     static constexpr uint16_t kClassId = 60125;
     static constexpr int kMaxPoints = 20;
@@ -59,10 +65,10 @@ public:
     // recreated from their class id).
     static void RegisterClasses();
     // "CONFIG/N480 O3Pts-4".
-    static EString RecordName();
+    static framework::EString RecordName();
 
     // A new point (0 mV, 0 minutes, enabled) while fewer than 20 exist.
-    RootObject* CreateItem(bool first) override;
+    framework::RootObject* CreateItem(bool first) override;
 
     // The twelve start-up points: 5.0 minutes each, enabled, 500 to 5000 mV.
     void SetDefaults();
@@ -70,14 +76,16 @@ public:
     // points read whole before the damage, at most 20; an image of which no
     // point could be read leaves the list as it was. Returns whether the
     // list was replaced.
-    bool LoadFrom(Archive& archive);
-    void StoreTo(Archive& archive);
+    bool LoadFrom(framework::Archive& archive);
+    void StoreTo(framework::Archive& archive);
     // The record on `fs`; a missing or unreadable record gives the
     // defaults. True when the record was read without damage.
-    bool Load(FileSystem& fs);
-    bool Store(FileSystem& fs);
+    bool Load(storage::FileSystem& fs);
+    bool Store(storage::FileSystem& fs);
 
     // The sum of the durations of the usable points, in minutes.
     float TotalMinutes() const;
     CalPoint* At(int index) const;
 };
+
+} // namespace io

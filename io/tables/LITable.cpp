@@ -7,11 +7,14 @@
 
 #include <cmath>
 
+namespace io {
+
 LITable::LITable() {
     SetClassId(kClassId);
 }
 
-LITable::LITable(const char* name, uint16_t id, bool bidirectional) : NamedObject(name, id) {
+LITable::LITable(const char* name, uint16_t id, bool bidirectional)
+    : framework::NamedObject(name, id) {
     SetClassId(kClassId);
     SetBidirectional(bidirectional);
 }
@@ -33,14 +36,14 @@ void LITable::SetYLimits(float min, float max, float defaultValue) {
     yDefault_ = defaultValue;
 }
 
-void LITable::SerializeAxis(Archive& archive, Axis& axis) {
+void LITable::SerializeAxis(framework::Archive& archive, Axis& axis) {
     axis.name.Serialize(archive);
     axis.unit.Serialize(archive);
     axis.label.Serialize(archive);
 }
 
-void LITable::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void LITable::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     SerializeAxis(archive, xAxis_);
     SerializeAxis(archive, yAxis_);
     if (archive.IsStoring()) {
@@ -148,7 +151,7 @@ float LITable::YOfX(float x) const {
     if (lo < 0) return points_.front().y;
     if (lo >= Count() - 1) return points_.back().y;
     const Point& p = points_[static_cast<size_t>(lo)];
-    const float y = SafeMultiply(x, p.slope) + p.offset;
+    const float y = framework::SafeMultiply(x, p.slope) + p.offset;
     return std::isinf(y) ? NAN : y;
 }
 
@@ -158,7 +161,7 @@ float LITable::XOfY(float y) const {
     if (lo < 0) return points_.front().x;
     if (lo >= Count() - 1) return points_.back().x;
     const Point& p = points_[static_cast<size_t>(lo)];
-    return SafeDivide(y - p.offset, p.slope);
+    return framework::SafeDivide(y - p.offset, p.slope);
 }
 
 float LITable::XAt(int index) const {
@@ -183,7 +186,7 @@ void LITable::SetY(int index, float value) {
 
 void LITable::CopyFrom(const LITable& other) {
     if (&other == this) return;
-    NamedObject::operator=(other);
+    framework::NamedObject::operator=(other);
     xAxis_ = other.xAxis_;
     yAxis_ = other.yAxis_;
     flags_ = other.flags_;
@@ -204,35 +207,39 @@ int ColumnWidth(int precision) {
 
 } // namespace
 
-void LITable::Print(TextOutput& channel, uint32_t flags) const {
+void LITable::Print(framework::TextOutput& channel, uint32_t flags) const {
     if (points_.empty()) {
-        channel.WriteText(EString("Table is empty\r\n"));
+        channel.WriteText(framework::EString("Table is empty\r\n"));
         return;
     }
     if ((flags & kCompact) == 0) {
         PrintFull(channel);
         return;
     }
-    channel.WriteText(FormatString("%d\r\n", Count()));
+    channel.WriteText(framework::FormatString("%d\r\n", Count()));
     for (const Point& p : points_)
-        channel.WriteText(FormatString("%0.*f %0.*f\r\n", xPrecision_, p.x, yPrecision_, p.y));
+        channel.WriteText(
+            framework::FormatString("%0.*f %0.*f\r\n", xPrecision_, p.x, yPrecision_, p.y));
 }
 
-void LITable::PrintFull(TextOutput& channel) const {
-    channel.WriteText(FormatString("%S, %d points:\r\nTable valid: %b\r\nBidirectional: %b\r\n"
-                                   "X-Values in ascending order: %b\r\n"
-                                   "Y-Values in ascending order: %b\r\n",
-                                   PrimaryName(), Count(), IsValid(), IsBidirectional(),
-                                   (flags_ & kXAscending) != 0, (flags_ & kYAscending) != 0));
+void LITable::PrintFull(framework::TextOutput& channel) const {
+    channel.WriteText(
+        framework::FormatString("%S, %d points:\r\nTable valid: %b\r\nBidirectional: %b\r\n"
+                                "X-Values in ascending order: %b\r\n"
+                                "Y-Values in ascending order: %b\r\n",
+                                PrimaryName(), Count(), IsValid(), IsBidirectional(),
+                                (flags_ & kXAscending) != 0, (flags_ & kYAscending) != 0));
     const int wx = ColumnWidth(xPrecision_);
     const int wy = ColumnWidth(yPrecision_);
-    channel.WriteText(FormatString("%-6s  %*s  %*s  %*s  %*s\r\n", "Index", wx, "X-Value", wy,
-                                   "Y-Value", wy, "Slope", wy, "Offset"));
-    const EString line =
-        FormatString("[%%4d]  %%%d.%df  %%%d.%df  %%%d.%df  %%%d.%df\r\n", wx, xPrecision_, wy,
-                     yPrecision_, wy, yPrecision_, wy, yPrecision_);
+    channel.WriteText(framework::FormatString("%-6s  %*s  %*s  %*s  %*s\r\n", "Index", wx,
+                                              "X-Value", wy, "Y-Value", wy, "Slope", wy, "Offset"));
+    const framework::EString line =
+        framework::FormatString("[%%4d]  %%%d.%df  %%%d.%df  %%%d.%df  %%%d.%df\r\n", wx,
+                                xPrecision_, wy, yPrecision_, wy, yPrecision_, wy, yPrecision_);
     for (int i = 0; i < Count(); ++i) {
         const Point& p = points_[static_cast<size_t>(i)];
-        channel.WriteText(FormatString(line.c_str(), i, p.x, p.y, p.slope, p.offset));
+        channel.WriteText(framework::FormatString(line.c_str(), i, p.x, p.y, p.slope, p.offset));
     }
 }
+
+} // namespace io

@@ -6,7 +6,9 @@
 
 #include <vector>
 
-class LITable : public NamedObject {
+namespace io {
+
+class LITable : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 62824;
     // Flag bits. Only kBidirectional is stored; the others are computed.
@@ -26,16 +28,16 @@ public:
 
     // One axis: name, unit text and label format ("%d" = point index).
     struct Axis {
-        NamedObject name;
-        NamedObject unit;
-        NamedObject label;
+        framework::NamedObject name;
+        framework::NamedObject unit;
+        framework::NamedObject label;
     };
 
     LITable();
     LITable(const char* name, uint16_t id, bool bidirectional);
 
-    void Serialize(Archive& archive) override;
-    void Print(TextOutput& channel, uint32_t flags) const override;
+    void Serialize(framework::Archive& archive) override;
+    void Print(framework::TextOutput& channel, uint32_t flags) const override;
 
     // Ignored for n <= 1 or no pairs (x0, y0, x1, y1, ...); else copies
     // the points and validates them.
@@ -78,8 +80,8 @@ public:
 private:
     // Index of the last point before v (-1 before the first, Count() past the last).
     int SegmentOf(float v, bool useY) const;
-    void PrintFull(TextOutput& channel) const;
-    void SerializeAxis(Archive& archive, Axis& axis);
+    void PrintFull(framework::TextOutput& channel) const;
+    void SerializeAxis(framework::Archive& archive, Axis& axis);
 
     Axis xAxis_;
     Axis yAxis_;
@@ -95,3 +97,5 @@ private:
     int yPrecision_ = 2;
     int errorIndex_ = 0;
 };
+
+} // namespace io

@@ -4,17 +4,19 @@
 
 #include <utility>
 
+namespace io {
+
 Polynomial::Polynomial() {
     SetClassId(kClassId);
 }
 
 Polynomial::Polynomial(const char* name, uint16_t id, std::vector<float> coefficients)
-    : NamedObject(name, id), coefficients_(std::move(coefficients)) {
+    : framework::NamedObject(name, id), coefficients_(std::move(coefficients)) {
     SetClassId(kClassId);
 }
 
-void Polynomial::Serialize(Archive& archive) {
-    NamedObject::Serialize(archive);
+void Polynomial::Serialize(framework::Archive& archive) {
+    framework::NamedObject::Serialize(archive);
     if (archive.IsStoring()) {
         archive.WriteU16(static_cast<uint16_t>(coefficients_.size()));
         for (float c : coefficients_)
@@ -44,3 +46,5 @@ float Polynomial::Coefficient(int index) const {
 void Polynomial::SetCoefficients(std::vector<float> coefficients) {
     coefficients_ = std::move(coefficients);
 }
+
+} // namespace io

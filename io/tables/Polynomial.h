@@ -6,7 +6,9 @@
 
 #include <vector>
 
-class Polynomial : public NamedObject {
+namespace io {
+
+class Polynomial : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 9539;
 
@@ -14,7 +16,7 @@ public:
     Polynomial(const char* name, uint16_t id, std::vector<float> coefficients);
 
     // The NamedObject part, the count (u16) and the coefficients, c0 first.
-    void Serialize(Archive& archive) override;
+    void Serialize(framework::Archive& archive) override;
 
     // Horner's rule from the highest coefficient down; 0 without coefficients.
     float Value(float x) const;
@@ -26,3 +28,5 @@ public:
 private:
     std::vector<float> coefficients_;
 };
+
+} // namespace io

@@ -9,48 +9,55 @@
 
 #include <memory>
 
+namespace io {
+
 namespace tables {
 namespace {
 
-constinit ModuleSlot<NamedObjectList> gSlot;
+constinit framework::ModuleSlot<framework::NamedObjectList> gSlot;
 
 } // namespace
 
 void RegisterTableClasses() {
-    RegisterClass(Polynomial::kClassId, "Polynomial", &MakeObject<Polynomial>);
-    RegisterClass(LITable::kClassId, "LITable", &MakeObject<LITable>);
+    framework::RegisterClass(Polynomial::kClassId, "Polynomial",
+                             &framework::MakeObject<Polynomial>);
+    framework::RegisterClass(LITable::kClassId, "LITable", &framework::MakeObject<LITable>);
     CalPointList::RegisterClasses();
 }
 
-NamedObjectList& LoadTables(ModuleOwner<NamedObjectList>& owner, FileSystem* fs) {
-    auto list = std::make_unique<NamedObjectList>();
+framework::NamedObjectList& LoadTables(framework::ModuleOwner<framework::NamedObjectList>& owner,
+                                       storage::FileSystem* fs) {
+    auto list = std::make_unique<framework::NamedObjectList>();
     if (fs)
-        storage::LoadList(*list, *fs, EString("RESOURCE/Tables"),
-                          NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+        storage::LoadList(*list, *fs, framework::EString("RESOURCE/Tables"),
+                          framework::NamedObjectList::kNameIndex |
+                              framework::NamedObjectList::kIdIndex);
     return owner.Install(std::move(list));
 }
 
-ModuleSlot<NamedObjectList>& TablesSlot() {
+framework::ModuleSlot<framework::NamedObjectList>& TablesSlot() {
     return gSlot;
 }
 
-NamedObjectList* Tables() {
+framework::NamedObjectList* Tables() {
     return gSlot.Get();
 }
 
-Polynomial* AsPolynomial(NamedObject* object) {
+Polynomial* AsPolynomial(framework::NamedObject* object) {
     return object && object->ClassId() == Polynomial::kClassId ? static_cast<Polynomial*>(object)
                                                                : nullptr;
 }
 
-LITable* AsTable(NamedObject* object) {
+LITable* AsTable(framework::NamedObject* object) {
     return object && object->ClassId() == LITable::kClassId ? static_cast<LITable*>(object)
                                                             : nullptr;
 }
 
-NamedObject* FindTable(uint16_t id) {
-    NamedObjectList* list = Tables();
+framework::NamedObject* FindTable(uint16_t id) {
+    framework::NamedObjectList* list = Tables();
     return list ? list->FindById(id) : nullptr;
 }
 
 } // namespace tables
+
+} // namespace io

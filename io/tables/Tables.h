@@ -6,10 +6,23 @@
 
 #include <cstdint>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace io {
+
 class LITable;
+
+} // namespace io
+
+namespace framework {
 class NamedObject;
+} // namespace framework
+namespace framework {
 class NamedObjectList;
+} // namespace framework
+namespace io {
+
 class Polynomial;
 
 namespace tables {
@@ -21,16 +34,19 @@ void RegisterTableClasses();
 // Creates the table list (replacing an earlier one) and loads it from
 // "RESOURCE/Tables" with name and ID indexes. A missing file system or
 // section leaves the list empty. `owner` keeps it. Returns the list.
-NamedObjectList& LoadTables(ModuleOwner<NamedObjectList>& owner, FileSystem* fs);
+framework::NamedObjectList& LoadTables(framework::ModuleOwner<framework::NamedObjectList>& owner,
+                                       storage::FileSystem* fs);
 // Where the list is installed; null before LoadTables and once its owner
 // has let it go.
-ModuleSlot<NamedObjectList>& TablesSlot();
-NamedObjectList* Tables();
+framework::ModuleSlot<framework::NamedObjectList>& TablesSlot();
+framework::NamedObjectList* Tables();
 
 // Typed views of a member: null unless the object is of that class.
-Polynomial* AsPolynomial(NamedObject* object);
-LITable* AsTable(NamedObject* object);
+Polynomial* AsPolynomial(framework::NamedObject* object);
+LITable* AsTable(framework::NamedObject* object);
 // The member with that ID, or null.
-NamedObject* FindTable(uint16_t id);
+framework::NamedObject* FindTable(uint16_t id);
 
 } // namespace tables
+
+} // namespace io

@@ -14,39 +14,42 @@ namespace remote {
 
 namespace {
 
-constinit ModuleSlot<NamedObjectList> gSlot;
+constinit framework::ModuleSlot<framework::NamedObjectList> gSlot;
 
-void InstallHooks(FileSystem* fs) {
+void InstallHooks(storage::FileSystem* fs) {
     storage::ConfigDescHooks& hooks = storage::ConfigDescHookTable();
     hooks.serialNumber = [] { return SerialNumber(); };
-    hooks.cpuType = [] { return boot::Options().cpuType; };
+    hooks.cpuType = [] { return framework::boot::Options().cpuType; };
     hooks.replyPrefix = [](char letter) { return settings::ReplyPrefix(letter); };
     if (fs)
-        hooks.factoryDate = [fs](DateTime& date) { return storage::FactorySaveDate(*fs, date); };
+        hooks.factoryDate = [fs](framework::DateTime& date) {
+            return storage::FactorySaveDate(*fs, date);
+        };
     else
         hooks.factoryDate = nullptr;
 }
 
 } // namespace
 
-int InitConfigDescription(ModuleOwner<NamedObjectList>& owner, FileSystem* fs) {
+int InitConfigDescription(framework::ModuleOwner<framework::NamedObjectList>& owner,
+                          storage::FileSystem* fs) {
     InstallHooks(fs);
-    auto list = std::make_unique<NamedObjectList>();
+    auto list = std::make_unique<framework::NamedObjectList>();
     storage::BuildConfigDescList(*list);
     const int lines = list->Count();
     owner.Install(std::move(list));
     return lines;
 }
 
-ModuleSlot<NamedObjectList>& ConfigDescriptionSlot() {
+framework::ModuleSlot<framework::NamedObjectList>& ConfigDescriptionSlot() {
     return gSlot;
 }
 
-const NamedObjectList* ConfigDescription() {
+const framework::NamedObjectList* ConfigDescription() {
     return gSlot.Get();
 }
 
-void ShutdownConfigDescription(ModuleOwner<NamedObjectList>& owner) {
+void ShutdownConfigDescription(framework::ModuleOwner<framework::NamedObjectList>& owner) {
     owner.Reset();
     storage::ConfigDescHookTable() = storage::ConfigDescHooks();
 }

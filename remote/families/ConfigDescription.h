@@ -5,19 +5,24 @@
 
 #include "framework/ModuleSlot.h"
 
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace framework {
 class NamedObjectList;
+} // namespace framework
 
 namespace remote {
 
 // Installs the description's hooks (serial number, board type, factory
 // date on `fs` when given, reply prefix) and builds the list, replacing an
 // earlier one; `owner` keeps it. Returns the number of lines.
-int InitConfigDescription(ModuleOwner<NamedObjectList>& owner, FileSystem* fs);
+int InitConfigDescription(framework::ModuleOwner<framework::NamedObjectList>& owner,
+                          storage::FileSystem* fs);
 // Where the list is installed: null before InitConfigDescription.
-ModuleSlot<NamedObjectList>& ConfigDescriptionSlot();
-const NamedObjectList* ConfigDescription();
+framework::ModuleSlot<framework::NamedObjectList>& ConfigDescriptionSlot();
+const framework::NamedObjectList* ConfigDescription();
 // Deletes the list and removes the hooks (end of the run, tests).
-void ShutdownConfigDescription(ModuleOwner<NamedObjectList>& owner);
+void ShutdownConfigDescription(framework::ModuleOwner<framework::NamedObjectList>& owner);
 
 } // namespace remote

@@ -12,8 +12,8 @@ namespace remote {
 namespace {
 
 // A member of the signal list by name.
-int ResolveSignal(const EString& word, NamedObject*& object) {
-    iomap::IOMap* map = iomap::Map();
+int ResolveSignal(const framework::EString& word, framework::NamedObject*& object) {
+    io::map::IOMap* map = io::map::Map();
     object = map ? map->GetSignals().FindByName(word) : nullptr;
     return object ? tok::kSignal : 0;
 }

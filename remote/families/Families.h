@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace framework {
 class DateTime;
+} // namespace framework
 
 namespace remote {
 
@@ -24,7 +26,7 @@ struct FamilyContext {
     std::function<bool()> signalBrowserRunning;
     // Sets the instrument clock (V CURR_TIME, V CURR_DATE) and lets what
     // depends on it follow. Empty: the board's clock alone.
-    std::function<void(const DateTime& when)> setClock;
+    std::function<void(const framework::DateTime& when)> setClock;
 };
 
 // Registers the D and V families and the resolver of I/O signals (203). The modules are looked up

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+namespace framework {
 class EString;
+} // namespace framework
 
 namespace remote {
 

@@ -15,7 +15,9 @@
 #include "storage/FactoryConfig.h"
 #include "storage/StorageModule.h"
 
-namespace remote::families {
+namespace remote {
+
+namespace families {
 
 namespace {
 
@@ -27,14 +29,14 @@ constexpr int32_t kEraseConfirmation = 4800;
 constexpr int32_t kLowestExitCode = 10;
 constexpr int32_t kHighestExitCode = 100;
 
-constexpr uint32_t kTextFlags = fmtflags::kForcePrimary;
+constexpr uint32_t kTextFlags = framework::fmtflags::kForcePrimary;
 constexpr int kAnyLevel = 0x7FFF; // signals have no access levels
 
 // "LIST" ["pattern" ...]: the last pattern counts; any other token
 // cancels the listing. "LIST NAMES" is the diagnostic tests' form (their
 // module registers it as the subcommand NAMES).
-void List(VTRProtocol& protocol, IOChannelList& signals, const CommandTable& commands) {
-    EString pattern;
+void List(VTRProtocol& protocol, io::IOChannelList& signals, const CommandTable& commands) {
+    framework::EString pattern;
     for (int code = protocol.Tokens().Next(); code != tok::kEndOfLine;
          code = protocol.Tokens().Next()) {
         if (code == kw::kNames && pattern.IsEmpty()) {
@@ -46,12 +48,12 @@ void List(VTRProtocol& protocol, IOChannelList& signals, const CommandTable& com
         pattern = protocol.Tokens().Text();
     }
     signals.SetPrefix(&settings::ReplyPrefix);
-    NamedObjectIterator it(&signals, pattern, kAnyLevel, kTextFlags);
+    framework::NamedObjectIterator it(&signals, pattern, kAnyLevel, kTextFlags);
     signals.PrintItems(it, protocol.Channel(), kTextFlags);
 }
 
 // A digital output takes ON or OFF into its override bank.
-bool SetDigital(VTRProtocol& protocol, DigOutChannel& output) {
+bool SetDigital(VTRProtocol& protocol, io::DigOutChannel& output) {
     const int code = protocol.Tokens().Next();
     if (code != kw::kOn && code != kw::kOff) return false;
     output.setState(code == kw::kOn, 1, false);
@@ -61,22 +63,22 @@ bool SetDigital(VTRProtocol& protocol, DigOutChannel& output) {
 
 // An analog output takes a calibrated value (clamped to its range) into
 // its override bank.
-bool SetAnalog(VTRProtocol& protocol, AnaOutChannel& output) {
+bool SetAnalog(VTRProtocol& protocol, io::AnaOutChannel& output) {
     float value = 0.0f;
     if (!NextReal(protocol, value)) return false;
-    output.setValue(value, 1, Force::No, Calibrated::Yes);
+    output.setValue(value, 1, io::Force::No, io::Calibrated::Yes);
     output.selectSource(1);
     return true;
 }
 
 // Outputs take a value only while the signal browser runs; the reply is
 // the signal's text in every case.
-void Signal(VTRProtocol& protocol, const FamilyContext& context, IOChannel& signal) {
+void Signal(VTRProtocol& protocol, const FamilyContext& context, io::IOChannel& signal) {
     const bool browsing = context.signalBrowserRunning && context.signalBrowserRunning();
     if (protocol.Tokens().Next() == tok::kEquals && browsing && signal.isOutput()) {
-        if (auto* digital = dynamic_cast<DigOutChannel*>(&signal))
+        if (auto* digital = dynamic_cast<io::DigOutChannel*>(&signal))
             SetDigital(protocol, *digital);
-        else if (auto* analog = dynamic_cast<AnaOutChannel*>(&signal))
+        else if (auto* analog = dynamic_cast<io::AnaOutChannel*>(&signal))
             SetAnalog(protocol, *analog);
     }
     protocol.Reply('D', signal.Describe(kTextFlags));
@@ -125,7 +127,7 @@ void ResetForm(VTRProtocol& protocol) {
     if (r.config) flags |= storage::resetflag::kConfig;
     if (r.erase) flags |= storage::resetflag::kErase;
     // The maintenance refusal wraps this form where the diagnostics register.
-    board::ResetStorage(flags, r.exitCode);
+    io::board::ResetStorage(flags, r.exitCode);
 }
 
 // "SAVE" code: every pending save is written and the volumes flushed to
@@ -134,23 +136,25 @@ void SaveForm(VTRProtocol& protocol) {
     int32_t code = 0;
     if (!NextInteger(protocol, code) || code != kEraseConfirmation) return;
     if (protocol.Tokens().Next() != tok::kEndOfLine) return;
-    if (FileSystem* fs = storage::FileSystemInstance()) storage::SaveAll(*fs);
+    if (storage::FileSystem* fs = storage::FileSystemInstance()) storage::SaveAll(*fs);
 }
 
 void SignalCommand(VTRProtocol& protocol, const FamilyContext& context,
                    const CommandTable& commands) {
     if (!protocol.Addressed()) return;
-    iomap::IOMap* map = iomap::Map();
+    io::map::IOMap* map = io::map::Map();
     if (!map) return;
     const int code = protocol.Tokens().Code();
     if (code == kw::kList) {
         List(protocol, map->GetSignals(), commands);
     } else if (code == tok::kSignal) {
-        if (auto* signal = dynamic_cast<IOChannel*>(protocol.Tokens().Object()))
+        if (auto* signal = dynamic_cast<io::IOChannel*>(protocol.Tokens().Object()))
             Signal(protocol, context, *signal);
     } else if (const CommandHandler form = commands.FindSubcommand(tok::kD, code)) {
         form(protocol); // the forms modules add (RESET, SAVE, PHOTOSTAT, ENTER, EXIT)
     }
 }
 
-} // namespace remote::families
+} // namespace families
+
+} // namespace remote

@@ -20,7 +20,9 @@
 #include "settings/VariableIds.h"
 #include "settings/VariableTypes.h"
 
-namespace remote::families {
+namespace remote {
+
+namespace families {
 
 namespace {
 
@@ -51,20 +53,22 @@ bool IsSecret(const SetupVariable& v) {
     }
 }
 
-EString SecretText(const SetupVariable& v, uint32_t flags) {
+framework::EString SecretText(const SetupVariable& v, uint32_t flags) {
     const auto* number = dynamic_cast<const settings::IntegerVariable*>(&v);
-    if ((flags & fmtflags::kRemoteForm) || !number)
-        return FormatString("%S=%s", v.PrimaryName(), kHiddenValue);
-    return FormatString("%S=%s (%ld to %ld) %S", v.PrimaryName(), kHiddenValue, number->Low(),
-                        number->High(), number->Units());
+    if ((flags & framework::fmtflags::kRemoteForm) || !number)
+        return framework::FormatString("%S=%s", v.PrimaryName(), kHiddenValue);
+    return framework::FormatString("%S=%s (%ld to %ld) %S", v.PrimaryName(), kHiddenValue,
+                                   number->Low(), number->High(), number->Units());
 }
 
-void PrintVariable(TextOutput& out, const SetupVariable& v, uint32_t flags) {
+void PrintVariable(framework::TextOutput& out, const SetupVariable& v, uint32_t flags) {
     if (!IsSecret(v)) {
         v.Print(out, flags);
         return;
     }
-    EString line = (flags & fmtflags::kRemoteForm) ? EString("V ") : settings::ReplyPrefix('V');
+    framework::EString line = (flags & framework::fmtflags::kRemoteForm)
+                                  ? framework::EString("V ")
+                                  : settings::ReplyPrefix('V');
     line += SecretText(v, flags);
     out.WriteText(line.AppendLine());
 }
@@ -72,7 +76,7 @@ void PrintVariable(TextOutput& out, const SetupVariable& v, uint32_t flags) {
 // "LIST" ["pattern"] ["SCRIPT"] ["!"] ["&"], in any order; of several
 // patterns the last counts. Any other token cancels the listing.
 void List(VTRProtocol& protocol, SetupVariableList& list) {
-    EString pattern;
+    framework::EString pattern;
     uint32_t flags = 0;
     uint32_t levels = 0;
     for (int code = protocol.Tokens().Next(); code != tok::kEndOfLine;
@@ -80,7 +84,7 @@ void List(VTRProtocol& protocol, SetupVariableList& list) {
         if (code == tok::kString)
             pattern = protocol.Tokens().Text();
         else if (code == kw::kScript)
-            flags |= fmtflags::kRemoteForm;
+            flags |= framework::fmtflags::kRemoteForm;
         else if (code == tok::kBang)
             levels |= SetupVariableList::kShowAdvanced;
         else if (code == tok::kAmpersand)
@@ -88,11 +92,12 @@ void List(VTRProtocol& protocol, SetupVariableList& list) {
         else
             return;
     }
-    NamedObjectIterator it(&list, pattern, SetupVariableList::MaxLevel(levels),
-                           fmtflags::kForcePrimary);
+    framework::NamedObjectIterator it(&list, pattern, SetupVariableList::MaxLevel(levels),
+                                      framework::fmtflags::kForcePrimary);
     for (void* item = it.First(); item; item = it.Next())
         PrintVariable(protocol.Channel(),
-                      *static_cast<SetupVariable*>(static_cast<RootObject*>(item)), flags);
+                      *static_cast<SetupVariable*>(static_cast<framework::RootObject*>(item)),
+                      flags);
 }
 
 bool SetBoolean(VTRProtocol& protocol, settings::BooleanVariable& v) {
@@ -162,19 +167,19 @@ void Variable(VTRProtocol& protocol, SetupVariable& v) {
 }
 
 void Config(VTRProtocol& protocol) {
-    const NamedObjectList* list = ConfigDescription();
+    const framework::NamedObjectList* list = ConfigDescription();
     if (!list) return;
-    for (const NamedObject* line : list->Members<NamedObject>()) {
-        EString text = line->Describe(fmtflags::kForcePrimary);
+    for (const framework::NamedObject* line : list->Members<framework::NamedObject>()) {
+        framework::EString text = line->Describe(framework::fmtflags::kForcePrimary);
         protocol.Channel().WriteText(text.AppendLine());
     }
 }
 
 // The instrument's wall clock only (never the host's).
-void SetClock(const FamilyContext& context, const DateTime& when) {
+void SetClock(const FamilyContext& context, const framework::DateTime& when) {
     if (context.setClock)
         context.setClock(when);
-    else if (EPC_Device* board = board::Board())
+    else if (io::EPC_Device* board = io::board::Board())
         board->SetClock(when);
     else
         platform::SetWallSeconds(static_cast<int64_t>(when.Seconds()));
@@ -190,19 +195,21 @@ void CurrentTime(VTRProtocol& protocol, const FamilyContext& context) {
     int32_t hour = 0, minute = 0;
     if (protocol.Tokens().Next() == tok::kEquals && NextPair(protocol, tok::kColon, hour, minute) &&
         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59) {
-        DateTime when = DateTime::Now();
+        framework::DateTime when = framework::DateTime::Now();
         if (when.SetDateTime(when.Year(), when.Month(), when.Day(), hour, minute, 0))
             SetClock(context, when);
     }
-    const DateTime now = DateTime::Now();
-    protocol.Reply('V', FormatString("CURR_TIME=%S (00:00 to 23:59)",
-                                     FormatString("%02d:%02d", now.Hour(), now.Minute())));
+    const framework::DateTime now = framework::DateTime::Now();
+    protocol.Reply('V', framework::FormatString(
+                            "CURR_TIME=%S (00:00 to 23:59)",
+                            framework::FormatString("%02d:%02d", now.Hour(), now.Minute())));
 }
 
 bool DateValid(int32_t year, int32_t month, int32_t day) {
     if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1) return false;
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int days = kDays[month - 1] + (month == 2 && DateTime::IsLeapYear(year) ? 1 : 0);
+    const int days =
+        kDays[month - 1] + (month == 2 && framework::DateTime::IsLeapYear(year) ? 1 : 0);
     return day <= days;
 }
 
@@ -211,14 +218,15 @@ void CurrentDate(VTRProtocol& protocol, const FamilyContext& context) {
     if (protocol.Tokens().Next() == tok::kEquals && NextPair(protocol, tok::kSlash, month, day) &&
         protocol.Tokens().Next() == tok::kSlash && NextInteger(protocol, year) &&
         DateValid(year, month, day)) {
-        DateTime when = DateTime::Now();
+        framework::DateTime when = framework::DateTime::Now();
         if (when.SetDateTime(year, month, day, when.Hour(), when.Minute(), when.Second()))
             SetClock(context, when);
     }
-    const DateTime now = DateTime::Now();
-    const EString date = FormatString("%02d/%02d/%04d", now.Month(), now.Day(), now.Year());
-    protocol.Reply(
-        'V', FormatString("CURR_DATE=%S (01/01/%04d to 12/31/%04d)", date, kFirstYear, kLastYear));
+    const framework::DateTime now = framework::DateTime::Now();
+    const framework::EString date =
+        framework::FormatString("%02d/%02d/%04d", now.Month(), now.Day(), now.Year());
+    protocol.Reply('V', framework::FormatString("CURR_DATE=%S (01/01/%04d to 12/31/%04d)", date,
+                                                kFirstYear, kLastYear));
 }
 
 } // namespace
@@ -252,4 +260,6 @@ void VariableCommand(VTRProtocol& protocol, const FamilyContext& context,
     }
 }
 
-} // namespace remote::families
+} // namespace families
+
+} // namespace remote

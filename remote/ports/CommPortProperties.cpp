@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 
-namespace remote::ports {
+namespace remote {
+
+namespace ports {
 
 CommPortProperties::CommPortProperties(const char* name, uint16_t id, uint16_t modeVariable,
                                        uint16_t baudVariable, uint16_t modemVariable)
-    : NamedObject(name, id), modeVariable_(modeVariable), baudVariable_(baudVariable),
+    : framework::NamedObject(name, id), modeVariable_(modeVariable), baudVariable_(baudVariable),
       modemVariable_(modemVariable) {
     SetClassId(kClassId);
 }
@@ -57,4 +59,6 @@ void CommPortProperties::Detach() {
     attached_ = false;
 }
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 
-namespace remote::ports {
+namespace remote {
 
-class CommPortProperties : public NamedObject {
+namespace ports {
+
+class CommPortProperties : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 0xCE1B;
     static constexpr int kDefaultBaud = 9600;
@@ -57,4 +59,6 @@ private:
     bool attached_ = false;
 };
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

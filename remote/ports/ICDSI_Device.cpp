@@ -5,14 +5,16 @@
 
 #include <cstdlib>
 
-namespace remote::ports {
+namespace remote {
+
+namespace ports {
 
 namespace {
 
 constexpr uint16_t kLayout = 1;
 
-void Body(SerialArchive& a, NetworkSettings& s, bool store) {
-    EString version = ICDSI_Device::kVersion;
+void Body(storage::SerialArchive& a, NetworkSettings& s, bool store) {
+    framework::EString version = ICDSI_Device::kVersion;
     if (store) {
         a.WriteU16(kLayout);
         a.WriteString(version);
@@ -38,7 +40,8 @@ void Body(SerialArchive& a, NetworkSettings& s, bool store) {
 
 } // namespace
 
-ICDSI_Device::ICDSI_Device(const char* name, FileSystem* fs) : NamedObject(name, 0), fs_(fs) {
+ICDSI_Device::ICDSI_Device(const char* name, storage::FileSystem* fs)
+    : framework::NamedObject(name, 0), fs_(fs) {
     Load();
 }
 
@@ -52,7 +55,7 @@ bool ICDSI_Device::Load() {
     storage::ConfigRecord record(*fs_, kRecord);
     NetworkSettings loaded;
     bool ran = false;
-    const int status = record.Load([&](SerialArchive& a) {
+    const int status = record.Load([&](storage::SerialArchive& a) {
         Body(a, loaded, false);
         ran = !a.HasError();
     });
@@ -64,7 +67,7 @@ bool ICDSI_Device::Load() {
 bool ICDSI_Device::Save() {
     if (!fs_) return false;
     storage::ConfigRecord record(*fs_, kRecord);
-    return record.Save([&](SerialArchive& a) { Body(a, settings_, true); }) == 0;
+    return record.Save([&](storage::SerialArchive& a) { Body(a, settings_, true); }) == 0;
 }
 
 bool ICDSI_Device::SetSettings(const NetworkSettings& settings) {
@@ -72,7 +75,7 @@ bool ICDSI_Device::SetSettings(const NetworkSettings& settings) {
     return Save();
 }
 
-bool ICDSI_Device::IsDottedAddress(const EString& text) {
+bool ICDSI_Device::IsDottedAddress(const framework::EString& text) {
     const char* p = text.c_str();
     for (int part = 0; part < 4; ++part) {
         if (part > 0 && *p++ != '.') return false;
@@ -98,7 +101,9 @@ bool ICDSI_Device::CheckSettings() {
     return false;
 }
 
-AppICDSI_Device::AppICDSI_Device(FileSystem* fs, CommPortProperties* tcp2Properties)
+AppICDSI_Device::AppICDSI_Device(storage::FileSystem* fs, CommPortProperties* tcp2Properties)
     : ICDSI_Device("ICDSI_Device", fs), properties_(tcp2Properties) {}
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

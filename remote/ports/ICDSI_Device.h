@@ -10,29 +10,33 @@
 #include <cstdint>
 #include <string>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
-namespace remote::ports {
+namespace remote {
+
+namespace ports {
 
 class CommPortProperties;
 
 struct NetworkSettings {
-    EString address = "192.168.1.2";
-    EString subnetMask = "255.255.255.0";
-    EString gateway = "192.168.1.1";
+    framework::EString address = "192.168.1.2";
+    framework::EString subnetMask = "255.255.255.0";
+    framework::EString gateway = "192.168.1.1";
     int tcp1Port = 3000;
     int tcp2Port = 502;
     uint8_t options = 0;
     uint16_t optionWord = 0;
 };
 
-class ICDSI_Device : public NamedObject {
+class ICDSI_Device : public framework::NamedObject {
 public:
     static constexpr const char* kRecord = "CONFIG/N480 ICDSI-4";
     static constexpr const char* kVersion = "1.0";
 
     // Loads the record from `fs` (null: defaults, nothing stored).
-    ICDSI_Device(const char* name, FileSystem* fs);
+    ICDSI_Device(const char* name, storage::FileSystem* fs);
     ~ICDSI_Device() override;
 
     const NetworkSettings& Settings() const { return settings_; }
@@ -41,7 +45,7 @@ public:
     // Replaces missing or invalid addresses by the defaults and stores them
     // (start of the device). True when they were valid already.
     bool CheckSettings();
-    static bool IsDottedAddress(const EString& text);
+    static bool IsDottedAddress(const framework::EString& text);
 
     ICDSI_SerialDevice& Socket1() { return socket1_; }
     ICDSI_SerialDevice& Socket2() { return socket2_; }
@@ -53,7 +57,7 @@ private:
     bool Load();
     bool Save();
 
-    FileSystem* fs_;
+    storage::FileSystem* fs_;
     NetworkSettings settings_;
     ICDSI_SerialDevice socket1_{"SocketSerialDevice", 1};
     ICDSI_SerialDevice socket2_{"SocketSerialDevice", 2};
@@ -63,11 +67,13 @@ private:
 class AppICDSI_Device : public ICDSI_Device {
 public:
     static constexpr int kRate = 115200;
-    AppICDSI_Device(FileSystem* fs, CommPortProperties* tcp2Properties);
+    AppICDSI_Device(storage::FileSystem* fs, CommPortProperties* tcp2Properties);
     CommPortProperties* Properties() const { return properties_; }
 
 private:
     CommPortProperties* properties_;
 };
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace remote::ports {
+namespace remote {
+
+namespace ports {
 
 namespace {
 
@@ -19,7 +21,7 @@ void Wipe(std::string& text) {
 } // namespace
 
 ICDSI_SerialDevice::ICDSI_SerialDevice(const char* name, uint16_t id, ServerFactory factory)
-    : SerialDevice(name, id), factory_(std::move(factory)) {
+    : io::SerialDevice(name, id), factory_(std::move(factory)) {
     SetClassId(kClassId);
 }
 
@@ -403,4 +405,6 @@ int ICDSI_SerialDevice::ClientCount() const {
     return static_cast<int>(sessions_.size());
 }
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

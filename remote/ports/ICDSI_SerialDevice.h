@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
-namespace remote::ports {
+namespace remote {
 
-class ICDSI_SerialDevice : public SerialDevice,
+namespace ports {
+
+class ICDSI_SerialDevice : public io::SerialDevice,
                            public ClientTaggedDevice,
                            private platform::TcpServer::Handler {
 public:
@@ -173,4 +175,6 @@ private:
     std::atomic<int> dropped_{0};
 };
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

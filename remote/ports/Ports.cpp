@@ -13,7 +13,9 @@
 
 #include <string>
 
-namespace remote::ports {
+namespace remote {
+
+namespace ports {
 
 namespace {
 
@@ -24,10 +26,10 @@ constexpr int kStopGraceMs = 1000;
 struct Port {
     const char* label = "";
     std::unique_ptr<CommPortProperties> properties;
-    std::unique_ptr<EPC_8250_SerialDevice> uart;
+    std::unique_ptr<io::EPC_8250_SerialDevice> uart;
     ICDSI_SerialDevice* socket = nullptr; // the network device's
-    std::unique_ptr<ConsoleSerialDevice> null;
-    std::unique_ptr<SerialChannel> channel;
+    std::unique_ptr<io::ConsoleSerialDevice> null;
+    std::unique_ptr<io::SerialChannel> channel;
     std::unique_ptr<CommandProcessor> protocol;
     std::string link;
     std::string where;
@@ -37,7 +39,7 @@ struct Port {
 
 struct PortsModule {
     // First: it goes last, after the protocols that use it.
-    ModuleOwner<TokenVocabulary> vocabulary{VocabularySlot()};
+    framework::ModuleOwner<TokenVocabulary> vocabulary{VocabularySlot()};
     PortOptions options;
     Port ports[4];
     std::unique_ptr<AppICDSI_Device> network;
@@ -50,19 +52,19 @@ struct PortsModule {
 
 namespace {
 
-constinit ModuleSlot<PortsModule> gSlot;
+constinit framework::ModuleSlot<PortsModule> gSlot;
 
 PortsModule* Current() {
     return gSlot.Get();
 }
 
-SerialDevice& NullDevice() {
-    static SerialDevice* device = new SerialDevice();
+io::SerialDevice& NullDevice() {
+    static io::SerialDevice* device = new io::SerialDevice();
     return *device;
 }
 
-ConsoleSerialDevice& ConsoleNull() {
-    static ConsoleSerialDevice* device = new ConsoleSerialDevice("ConsoleDevice");
+io::ConsoleSerialDevice& ConsoleNull() {
+    static io::ConsoleSerialDevice* device = new io::ConsoleSerialDevice("ConsoleDevice");
     return *device;
 }
 
@@ -99,8 +101,8 @@ void LinkPseudoTerminal(Port& port) {
 bool OpenUart(Port& port, const std::string& what, const char* device, int portValue,
               const char* option) {
     if (what == "none" || what.empty()) return false;
-    port.uart = std::make_unique<EPC_8250_SerialDevice>(Current()->options.board, device, 0,
-                                                        portValue, 19200, 0xC3, 2000);
+    port.uart = std::make_unique<io::EPC_8250_SerialDevice>(Current()->options.board, device, 0,
+                                                            portValue, 19200, 0xC3, 2000);
     const bool pty = what == "pty";
     const bool open = pty ? port.uart->OpenPseudoTerminal() : port.uart->OpenPath(what);
     if (!open) {
@@ -122,7 +124,7 @@ void CreateCom(PortId id, const char* label, uint16_t channelId, const std::stri
     port.label = label;
     port.properties = std::make_unique<CommPortProperties>(label, 0, modeVar, baudVar, modemVar);
     if (!OpenUart(port, what, device, portValue, option)) return;
-    port.channel = std::make_unique<SerialChannel>(label, channelId, port.uart.get());
+    port.channel = std::make_unique<io::SerialChannel>(label, channelId, port.uart.get());
     port.protocol = MakeProtocol(port, task, priority);
 }
 
@@ -160,7 +162,7 @@ void CreateTcp(PortId id, const char* label, ICDSI_SerialDevice& socket, int tcp
             "TCP1: warning: listening on " + Current()->options.bindAddress +
             ", where other hosts can reach it; TCP1 takes every command without "
             "a logon (use --bind 127.0.0.1 to keep it to this host)");
-    port.channel = std::make_unique<SerialChannel>(label, 0x42B0, &socket);
+    port.channel = std::make_unique<io::SerialChannel>(label, 0x42B0, &socket);
     port.protocol = MakeProtocol(port, task, priority);
 }
 
@@ -218,7 +220,7 @@ void ChooseConsoleAndMain() {
 
 void ReleasePort(Port& port, const char* nullName) {
     if (port.channel) {
-        port.null = std::make_unique<ConsoleSerialDevice>(nullName);
+        port.null = std::make_unique<io::ConsoleSerialDevice>(nullName);
         port.channel->SetDevice(port.null.get()); // waits for a write in progress
     }
     port.protocol.reset(); // joins its task
@@ -228,7 +230,7 @@ void ReleasePort(Port& port, const char* nullName) {
 
 } // namespace
 
-void SetupPorts(ModuleOwner<PortsModule>& owner, const PortOptions& options) {
+void SetupPorts(framework::ModuleOwner<PortsModule>& owner, const PortOptions& options) {
     if (owner) ShutdownPorts(owner);
     PortsModule& m = owner.Create();
     m.options = options;
@@ -263,7 +265,7 @@ void StopPorts() {
         if (port.protocol) port.protocol->Stop(kStopGraceMs);
 }
 
-void ShutdownPorts(ModuleOwner<PortsModule>& owner) {
+void ShutdownPorts(framework::ModuleOwner<PortsModule>& owner) {
     if (!owner || !Current()) return owner.Reset();
     StopPorts();
     for (Port& port : Current()->ports)
@@ -277,7 +279,7 @@ void ShutdownPorts(ModuleOwner<PortsModule>& owner) {
     owner.Reset(); // channels, the network device, properties and the vocabulary
 }
 
-ModuleSlot<PortsModule>& PortsSlot() {
+framework::ModuleSlot<PortsModule>& PortsSlot() {
     return gSlot;
 }
 
@@ -294,8 +296,8 @@ std::vector<std::string> PortErrors() {
     return m ? m->errors : std::vector<std::string>();
 }
 
-SerialChannel& ConsoleChannel() {
-    static SerialChannel* channel = new SerialChannel("NullChannel", 0, &NullDevice());
+io::SerialChannel& ConsoleChannel() {
+    static io::SerialChannel* channel = new io::SerialChannel("NullChannel", 0, &NullDevice());
     return *channel;
 }
 
@@ -304,7 +306,7 @@ CommandProcessor* MainProtocol() {
     return m ? m->main : nullptr;
 }
 
-SerialChannel* Channel(PortId port) {
+io::SerialChannel* Channel(PortId port) {
     PortsModule* m = Current();
     return m ? m->At(port).channel.get() : nullptr;
 }
@@ -330,4 +332,6 @@ int ListeningPort(PortId port) {
     return m->At(port).socket->LocalPort();
 }
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

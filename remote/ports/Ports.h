@@ -12,11 +12,19 @@
 #include <string>
 #include <vector>
 
+namespace io {
 class EPC_Device;
+} // namespace io
+namespace storage {
 class FileSystem;
+} // namespace storage
+namespace io {
 class SerialChannel;
+} // namespace io
 
-namespace remote::ports {
+namespace remote {
+
+namespace ports {
 
 class CommPortProperties;
 class ICDSI_Device;
@@ -24,7 +32,7 @@ struct PortsModule; // the ports, their devices and protocols, the vocabulary
 
 // Builds the protocol of one port: task name, priority and the port channel.
 using ProtocolFactory = std::function<std::unique_ptr<CommandProcessor>(
-    const char* name, int priority, SerialChannel& channel)>;
+    const char* name, int priority, io::SerialChannel& channel)>;
 
 struct PortOptions {
     std::string bindAddress = "127.0.0.1";
@@ -34,10 +42,10 @@ struct PortOptions {
     std::string com2 = "pty";
     // Where the links "COM1" and "COM2" to pseudo-terminals go (empty: none).
     std::string linkDir = ".";
-    EPC_Device* board = nullptr;
+    io::EPC_Device* board = nullptr;
     // The "CONFIG" volume, for the network device's record and the
     // protocols' vocabulary (null: defaults only, no vocabulary loaded).
-    FileSystem* fs = nullptr;
+    storage::FileSystem* fs = nullptr;
     // Empty: the instrument's VTRProtocol.
     ProtocolFactory protocol;
     // Handed to VTRProtocol: show a message by text ID (modem progress);
@@ -51,7 +59,7 @@ enum class PortId { Com1, Com2, Tcp1, Tcp2 };
 // Boot step 15: creates the ports (COM devices opened, TCP listeners bound)
 // and their protocols with their settings applied. Errors are kept for
 // PortErrors. `owner` keeps them (replacing what it held).
-void SetupPorts(ModuleOwner<PortsModule>& owner, const PortOptions& options);
+void SetupPorts(framework::ModuleOwner<PortsModule>& owner, const PortOptions& options);
 // Boot step 33: TCP servers accept, then every protocol task starts.
 void StartPorts();
 // Before the kernel stops: closes every device, so each blocked read
@@ -60,9 +68,9 @@ void StopPorts();
 // After the kernel stopped: StopPorts if not done, channels re-pointed at
 // null devices, then protocols, devices, properties and links removed and
 // the owner's module let go.
-void ShutdownPorts(ModuleOwner<PortsModule>& owner);
+void ShutdownPorts(framework::ModuleOwner<PortsModule>& owner);
 // Where the ports module is installed; the accessors below read it.
-ModuleSlot<PortsModule>& PortsSlot();
+framework::ModuleSlot<PortsModule>& PortsSlot();
 
 // Where each port is reachable, one line each ("TCP1 listening on
 // 127.0.0.1:3000", "COM1 on /dev/pts/7").
@@ -72,15 +80,17 @@ std::vector<std::string> PortErrors();
 
 // The channel of debug and audit output: on the null device until set-up,
 // then on COM1's device (COM2's without COM1). It outlives the ports.
-SerialChannel& ConsoleChannel();
+io::SerialChannel& ConsoleChannel();
 // The protocol carrying unsolicited messages (null without ports).
 CommandProcessor* MainProtocol();
 // A port's channel, protocol and properties (null when absent).
-SerialChannel* Channel(PortId port);
+io::SerialChannel* Channel(PortId port);
 CommandProcessor* Protocol(PortId port);
 CommPortProperties* Properties(PortId port);
 ICDSI_Device* NetworkDevice();
 // The TCP port a connection point listens on (0 when it does not).
 int ListeningPort(PortId port);
 
-} // namespace remote::ports
+} // namespace ports
+
+} // namespace remote

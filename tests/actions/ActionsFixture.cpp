@@ -35,38 +35,38 @@ void ActionsTest::SetUp() {
     std::filesystem::current_path(dir_);
     platform::ResetClockForTests();
     platform::UseManualClock();
-    InitObjectFramework(97);
-    kernel::InitKernel();
-    EPC_Device* cpu = board::CreateBoardDevice(board_, 0, 1, 100.0f);
-    tables::RegisterTableClasses();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
+    io::EPC_Device* cpu = io::board::CreateBoardDevice(board_, 0, 1, 100.0f);
+    io::tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = N480_RESOURCE_IMAGE;
     storage::InitStorage(storage_, so, cpu->Lock());
-    FileSystem* fs = storage::FileSystemInstance();
+    storage::FileSystem* fs = storage::FileSystemInstance();
     ASSERT_NE(fs, nullptr);
     settings::InitSetupVariables(variables_, fs);
-    ASSERT_TRUE(messages::InitTextStrings(texts_, fs));
+    ASSERT_TRUE(frontpanel::messages::InitTextStrings(texts_, fs));
     status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();
     gas::InitGases(gases_, fs);
     gas::RegisterGasCommands();
-    iomap::BuildOptions io;
+    io::map::BuildOptions io;
     io.fs = fs;
-    iomap::BuildIO(io_, io);
-    iomap::ApplyIOConfiguration();
+    io::map::BuildIO(io_, io);
+    io::map::ApplyIOConfiguration();
     gas::SourceOptions src;
     src.fs = fs;
-    src.map = iomap::Map();
+    src.map = io::map::Map();
     gas::InitGasSources(gasSources_, src);
     flow::FlowOptions fo;
     fo.fs = fs;
-    fo.map = iomap::Map();
+    fo.map = io::map::Map();
     flow::InitFlowControllers(flow_, fo);
     ASSERT_TRUE(remote::InitVocabulary(vocabulary_, *fs));
     actions::ActionsOptions ao;
     ao.fs = fs;
     ao.instrumentPlant = true;
-    ao.announce = [this](const EString& text) {
+    ao.announce = [this](const framework::EString& text) {
         std::lock_guard<std::mutex> lock(mutex_);
         announced_.push_back(text.Str());
     };
@@ -76,22 +76,22 @@ void ActionsTest::SetUp() {
 }
 
 void ActionsTest::TearDown() {
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     actions::ShutdownActions(actions_);
     flow::ShutdownFlowControllers(flow_);
     gas::ShutdownGasSources(gasSources_);
-    iomap::ShutdownIO(io_);
+    io::map::ShutdownIO(io_);
     gas::UnregisterGasCommands();
     gas::ShutdownGases(gases_);
     vocabulary_.Reset();
     status::ShutdownStatus(statusFlags_);
     variables_.Reset();
-    messages::ShutdownTextStrings(texts_);
+    frontpanel::messages::ShutdownTextStrings(texts_);
     storage::ShutdownStorage(storage_);
     board_.Reset();
-    kernel::ShutdownKernel();
-    kernel::detail::SetRunning(true);
-    ShutdownObjectFramework();
+    framework::kernel::ShutdownKernel();
+    framework::kernel::detail::SetRunning(true);
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
@@ -129,14 +129,14 @@ int ActionsTest::RunQueue() {
 }
 
 std::string ActionsTest::Signal(const char* name) {
-    IOChannel* c = iomap::Map()->Find(name);
+    io::IOChannel* c = io::map::Map()->Find(name);
     return c ? c->Describe(0).Str() : std::string("?");
 }
 
 void ActionsTest::FillPort1(float ppm) {
-    GasSource* port1 = gas::Sources()->Find(gas::kPort1);
+    gas::GasSource* port1 = gas::Sources()->Find(gas::kPort1);
     ASSERT_NE(port1, nullptr);
-    port1->SetConc(EGasConc(ppm, actions::unitcode::kPPM, actions::gascode::kNO));
+    port1->SetConc(gas::EGasConc(ppm, actions::unitcode::kPPM, actions::gascode::kNO));
 }
 
 void ActionsTest::SetFloat(uint16_t id, float value) {

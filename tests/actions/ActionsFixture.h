@@ -30,7 +30,7 @@
 
 namespace actionstest {
 
-class Collector : public TextOutput {
+class Collector : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -52,17 +52,18 @@ private:
 class ActionsTest : public ::testing::Test {
 protected:
     testsupport::CommandRegistries registries_; // first: goes last
-    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
+    framework::ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
     actions::ActionsOwners actions_;
-    ModuleOwner<gas::GasSourcesModule> gasSources_{gas::GasSourcesSlot()};
-    ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
-    ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
-    iomap::IOOwners io_;
+    framework::ModuleOwner<gas::GasSourcesModule> gasSources_{gas::GasSourcesSlot()};
+    framework::ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
+    framework::ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
+    io::map::IOOwners io_;
     status::StatusOwners statusFlags_;
-    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
-    ModuleOwner<remote::TokenVocabulary> vocabulary_{remote::VocabularySlot()};
-    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<frontpanel::messages::TextTable> texts_{
+        frontpanel::messages::TextsSlot()};
+    framework::ModuleOwner<remote::TokenVocabulary> vocabulary_{remote::VocabularySlot()};
+    framework::ModuleOwner<io::EPC_Device> board_{io::board::BoardSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

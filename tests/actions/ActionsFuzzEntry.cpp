@@ -29,28 +29,29 @@ namespace {
 // The parts the parsers and the record need: framework, kernel, texts,
 // the vocabulary, the action types, gas names and units.
 struct World {
-    ModuleOwner<messages::TextTable> textTable{messages::TextsSlot()};
-    ModuleOwner<NamedObjectList> flagList{status::StatusFlagListSlot()};
+    framework::ModuleOwner<frontpanel::messages::TextTable> textTable{
+        frontpanel::messages::TextsSlot()};
+    framework::ModuleOwner<framework::NamedObjectList> flagList{status::StatusFlagListSlot()};
     World() {
-        InitObjectFramework(97);
-        kernel::InitKernel();
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
         std::vector<uint8_t> texts = testsupport::BuiltSection("text_strings.txt");
-        MemoryArchive textArchive(texts);
-        messages::LoadTextStrings(textTable, textArchive);
+        framework::MemoryArchive textArchive(texts);
+        frontpanel::messages::LoadTextStrings(textTable, textArchive);
         status::InitStatusFlagList(flagList);
         remote::RegisterCommandTokenClass();
         std::vector<uint8_t> keywords = testsupport::BuiltSection("keyword_tokens.txt");
         std::vector<uint8_t> operators = testsupport::BuiltSection("operator_tokens.txt");
-        MemoryArchive k(keywords), o(operators);
+        framework::MemoryArchive k(keywords), o(operators);
         vocabulary.LoadKeywords(k);
         vocabulary.LoadOperators(o);
         RegisterActionClasses();
         module = std::make_unique<ActionModule>(ActionServices{});
         ActionModuleSlot().Install(module.get()); // the world keeps it
         for (auto [name, id] : {std::pair{"ZERO", 100}, {"O3", 101}, {"NO", 103}, {"NO2", 104}})
-            gases.Append(new NamedObject(name, static_cast<uint16_t>(id)));
+            gases.Append(new framework::NamedObject(name, static_cast<uint16_t>(id)));
         for (auto [name, id] : {std::pair{"PPB", 200}, {"PPM", 201}, {"UGM", 202}})
-            units.Append(new NamedObject(name, static_cast<uint16_t>(id)));
+            units.Append(new framework::NamedObject(name, static_cast<uint16_t>(id)));
         resolvers.Register(remote::NameKind::Action,
                            remote::ListResolver(&module->Types(), remote::tok::kActionKeyword));
         resolvers.Register(remote::NameKind::GasName,
@@ -61,7 +62,7 @@ struct World {
 
     remote::TokenVocabulary vocabulary;
     remote::NameResolvers resolvers;
-    NamedObjectList gases, units;
+    framework::NamedObjectList gases, units;
     std::unique_ptr<ActionModule> module;
 };
 
@@ -82,11 +83,11 @@ std::vector<std::string> Lines(const uint8_t* data, size_t size) {
 }
 
 void DescribeAll(const BasicAction& a) {
-    for (uint32_t flags :
-         {0u, fmtflags::kForcePrimary, fmtflags::kRemoteForm, fmtflags::kRemoteForm | kScriptForm})
+    for (uint32_t flags : {0u, framework::fmtflags::kForcePrimary, framework::fmtflags::kRemoteForm,
+                           framework::fmtflags::kRemoteForm | kScriptForm})
         a.Describe(flags);
     for (int kind = 0; kind < 3; ++kind)
-        a.ValueText(kind, fmtflags::kActualValues);
+        a.ValueText(kind, framework::fmtflags::kActualValues);
 }
 
 } // namespace
@@ -97,8 +98,8 @@ void FuzzUpload(const uint8_t* data, size_t size) {
     t.Next();
     UploadResult r = ParseUpload(t);
     for (const std::unique_ptr<Sequence>& s : r.sequences) {
-        s->PrintText(fmtflags::kRemoteForm);
-        s->PrintText(fmtflags::kForcePrimary);
+        s->PrintText(framework::fmtflags::kRemoteForm);
+        s->PrintText(framework::fmtflags::kForcePrimary);
         s->Describe(0);
     }
 }
@@ -120,17 +121,17 @@ void FuzzCommand(const uint8_t* data, size_t size) {
 
 void FuzzRecord(const uint8_t* data, size_t size) {
     SequenceList& list = TheWorld().module->Sequences();
-    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
     list.LoadFrom(in);
-    MemoryArchive once;
+    framework::MemoryArchive once;
     list.StoreTo(once);
-    MemoryArchive back(once.Bytes());
+    framework::MemoryArchive back(once.Bytes());
     list.LoadFrom(back);
-    MemoryArchive twice;
+    framework::MemoryArchive twice;
     list.StoreTo(twice);
     if (once.Bytes() != twice.Bytes()) std::abort(); // what loaded must load the same again
     for (Sequence* s : list.Members<Sequence>())
-        s->PrintText(fmtflags::kRemoteForm);
+        s->PrintText(framework::fmtflags::kRemoteForm);
 }
 
 } // namespace actionsfuzz

@@ -49,17 +49,17 @@ protected:
             GptAction(origin::kLocal, Ppb(450.0f, gascode::kNO), Ppb(200.0f, gascode::kO3), 4.0f));
         r.Remember(
             ManualAction(origin::kLocal, gascode::kNO, 0.05f, 4.95f, o3mode::kConst, 800.0f));
-        r.Remember(ExecSeqAction(origin::kLocal, EString("ZERO SPAN")));
+        r.Remember(ExecSeqAction(origin::kLocal, framework::EString("ZERO SPAN")));
     }
     static std::string Image(RememberedActions& r) {
-        MemoryArchive out;
+        framework::MemoryArchive out;
         r.StoreTo(out);
         return std::string(out.Bytes().begin(), out.Bytes().end());
     }
 };
 
 TEST_F(Remembered, TheRecordReadsBackWhatWasStoredUnderItsKey) {
-    FileSystem& fs = *storage::FileSystemInstance();
+    storage::FileSystem& fs = *storage::FileSystemInstance();
     RememberedActions stored;
     Fill(stored);
     stored.OpenRecord(fs, GasListChecksum());
@@ -77,7 +77,7 @@ TEST_F(Remembered, TheRecordReadsBackWhatWasStoredUnderItsKey) {
     // XOR the gas list's IDs.
     const uint8_t ids[] = {0x32, 0x7D, 0x2B, 0x3C, 0xB7, 0x29, 0xDC, 0x50};
     const uint16_t key =
-        static_cast<uint16_t>((Crc16::Of(ids, sizeof ids) ^ 1) ^ GasListChecksum());
+        static_cast<uint16_t>((framework::Crc16::Of(ids, sizeof ids) ^ 1) ^ GasListChecksum());
     EXPECT_EQ(stored.RecordKey(GasListChecksum()), key);
 
     // A record written for another gas list is not read.
@@ -128,12 +128,12 @@ TEST_F(Remembered, ADamagedOrForeignImageChangesNothing) {
         RememberedActions r;
         Fill(r);
         const std::string before = Image(r);
-        MemoryArchive in(std::vector<uint8_t>(c.image.begin(), c.image.end()));
+        framework::MemoryArchive in(std::vector<uint8_t>(c.image.begin(), c.image.end()));
         EXPECT_FALSE(r.LoadFrom(in)) << c.why;
         EXPECT_EQ(Image(r), before) << c.why;
     }
     RememberedActions r;
-    MemoryArchive in(std::vector<uint8_t>(good.begin(), good.end()));
+    framework::MemoryArchive in(std::vector<uint8_t>(good.begin(), good.end()));
     EXPECT_TRUE(r.LoadFrom(in));
     EXPECT_EQ(Image(r), good);
 }
@@ -142,7 +142,7 @@ TEST_F(Remembered, ADamagedOrForeignImageChangesNothing) {
 TEST_F(Remembered, TheFuzzEntryTakesJunkAndEveryCutOfTheSample) {
     const std::vector<uint8_t> good = chstfuzz::SampleRememberedRecord();
     RememberedActions r;
-    MemoryArchive whole(good);
+    framework::MemoryArchive whole(good);
     EXPECT_TRUE(r.LoadFrom(whole));
     for (size_t n = 0; n <= good.size(); ++n)
         chstfuzz::FuzzRememberedRecord(good.data(), n);
@@ -155,28 +155,30 @@ TEST_F(Remembered, TheFuzzEntryTakesJunkAndEveryCutOfTheSample) {
 // The GEN kinds on a keyboard: the test waits for each line and presses.
 class GenKinds : public Remembered {
 protected:
-    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
+    framework::ModuleOwner<frontpanel::keyboard::KeyboardModule> keyboard_{
+        frontpanel::keyboard::KeyboardSlot()};
     void SetUp() override {
         Remembered::SetUp();
-        kb = &keyboard::InitKeyboardDriver(keyboard_, &window);
+        kb = &frontpanel::keyboard::InitKeyboardDriver(keyboard_, &window);
         static const std::vector<uint8_t> menus = testsupport::BuiltSection("keyboard_menus.txt");
-        MemoryArchive archive(menus);
-        ASSERT_TRUE(keyboard::InitKeyboardMenus(archive));
+        framework::MemoryArchive archive(menus);
+        ASSERT_TRUE(frontpanel::keyboard::InitKeyboardMenus(archive));
         memory.Remember(
             GptAction(origin::kLocal, Ppb(400.0f, gascode::kNO), Ppb(200.0f, gascode::kO3), -1.0f));
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         if (result.valid()) result.wait();
-        keyboard::ShutdownKeyboard(keyboard_);
+        frontpanel::keyboard::ShutdownKeyboard(keyboard_);
         Remembered::TearDown();
     }
     std::string Line() const {
-        return window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
+        return window.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
     }
     std::string Label(int key) const {
-        std::string l =
-            window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(40 + key * 5, 5);
+        std::string l = window.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters)
+                            .Str()
+                            .substr(40 + key * 5, 5);
         l.erase(0, l.find_first_not_of(' '));
         return l.erase(l.find_last_not_of(' ') + 1);
     }
@@ -205,8 +207,8 @@ protected:
         ASSERT_TRUE(v->SetInt(options));
     }
 
-    EANSIDisplayWindow window{2, 40, 10};
-    keyboard::KeyboardDriver* kb = nullptr;
+    frontpanel::EANSIDisplayWindow window{2, 40, 10};
+    frontpanel::keyboard::KeyboardDriver* kb = nullptr;
     RememberedActions memory;
     std::future<bool> result;
 };
@@ -308,8 +310,8 @@ namespace {
 // gases (pressing it steps the shown gas), "SEQ" once a sequence exists,
 // blank otherwise.
 TEST_F(GenKinds, KeyFourStepsTheGasesOfTheCylinderOrOffersTheSequences) {
-    EGasConc two(50.0f, unitcode::kPPM, gascode::kNO);
-    ASSERT_TRUE(two.Add(GasConcEntry(20.0f, unitcode::kPPM, gascode::kNO2)));
+    gas::EGasConc two(50.0f, unitcode::kPPM, gascode::kNO);
+    ASSERT_TRUE(two.Add(gas::GasConcEntry(20.0f, unitcode::kPPM, gascode::kNO2)));
     gas::Sources()->Find(gas::kPort1)->SetConc(two);
 
     EXPECT_EQ(FourthKeyLabel(M()).Str(), "");

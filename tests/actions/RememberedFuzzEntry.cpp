@@ -39,7 +39,7 @@ private:
 };
 
 std::vector<uint8_t> Image(RememberedActions& r) {
-    MemoryArchive out;
+    framework::MemoryArchive out;
     r.StoreTo(out);
     return out.Bytes();
 }
@@ -50,7 +50,7 @@ void FuzzRememberedRecord(const uint8_t* data, size_t size) {
     OnSmallPlant plant;
     RememberedActions r;
     const std::vector<uint8_t> defaults = Image(r);
-    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
     if (!r.LoadFrom(in)) {
         Check(Image(r) == defaults);
         return;
@@ -65,7 +65,7 @@ void FuzzRememberedRecord(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> once = Image(r);
     RememberedActions again;
-    MemoryArchive back(once);
+    framework::MemoryArchive back(once);
     Check(again.LoadFrom(back));
     Check(Image(again) == once);
 }
@@ -75,7 +75,7 @@ std::vector<uint8_t> SampleRememberedRecord() {
     RememberedActions r;
     r.Remember(GenAction(origin::kLocal, GasEntry{400e-9f, unitcode::kPPB, gascode::kNO}, 5.0f));
     r.Remember(ManualAction(origin::kLocal, gascode::kNO, 0.05f, 4.95f, o3mode::kRef, 200.0f));
-    r.Remember(ExecSeqAction(origin::kLocal, EString("SPAN")));
+    r.Remember(ExecSeqAction(origin::kLocal, framework::EString("SPAN")));
     return Image(r);
 }
 

@@ -36,29 +36,31 @@ struct Step {
 
 class SequenceEditors : public ActionsTest {
 protected:
-    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
+    framework::ModuleOwner<frontpanel::keyboard::KeyboardModule> keyboard_{
+        frontpanel::keyboard::KeyboardSlot()};
     void SetUp() override {
         ActionsTest::SetUp();
-        kb = &keyboard::InitKeyboardDriver(keyboard_, &window);
-        ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
-        services = std::make_unique<edit::PanelServices>(*kb, &out);
-        panel::ServicesSlot().Install(services.get());
+        kb = &frontpanel::keyboard::InitKeyboardDriver(keyboard_, &window);
+        ASSERT_TRUE(frontpanel::keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
+        services = std::make_unique<frontpanel::edit::PanelServices>(*kb, &out);
+        framework::panel::ServicesSlot().Install(services.get());
         AttachSequenceMenus();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         if (result.valid()) result.wait();
-        panel::ServicesSlot().Clear();
+        framework::panel::ServicesSlot().Clear();
         services.reset();
-        keyboard::ShutdownKeyboard(keyboard_);
+        frontpanel::keyboard::ShutdownKeyboard(keyboard_);
         ActionsTest::TearDown();
     }
     std::string Line() const {
-        std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
+        std::string row =
+            window.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
         return row.erase(row.find_last_not_of(' ') + 1);
     }
     std::string Label(int key) const {
-        std::string l = window.ScreenText(EANSIDisplayWindow::kCharacters)
+        std::string l = window.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters)
                             .Str()
                             .substr(40 + static_cast<size_t>(key) * 5, 5);
         l.erase(0, l.find_first_not_of(' '));
@@ -92,14 +94,14 @@ protected:
     }
     std::vector<uint16_t> StepClasses(const Sequence& s) {
         std::vector<uint16_t> ids;
-        for (RootObject* step : s.Steps().Members())
+        for (framework::RootObject* step : s.Steps().Members())
             ids.push_back(step->ClassId());
         return ids;
     }
 
-    EANSIDisplayWindow window{2, 40, 10};
-    keyboard::KeyboardDriver* kb = nullptr;
-    std::unique_ptr<edit::PanelServices> services;
+    frontpanel::EANSIDisplayWindow window{2, 40, 10};
+    frontpanel::keyboard::KeyboardDriver* kb = nullptr;
+    std::unique_ptr<frontpanel::edit::PanelServices> services;
     std::future<bool> result;
 };
 
@@ -127,7 +129,7 @@ TEST_F(SequenceEditors, ASequenceMadeWithEditIsStoredAndArmsTheTimer) {
           {"1) SEQ 1, 1 STEP, REP 2", 7},
           {"STORING SEQUENCE DATABASE", -1}});
     EXPECT_TRUE(Result());
-    EXPECT_EQ(Seqs().NextTimed(), EString("1"));
+    EXPECT_EQ(Seqs().NextTimed(), framework::EString("1"));
     ASSERT_TRUE(Seqs().Load());
     Sequence* s = Seqs().Find("1");
     ASSERT_NE(s, nullptr);
@@ -211,7 +213,8 @@ TEST_F(SequenceEditors, InsertingAStepOffersADurationAfterAGasStep) {
         Sequence s;
         s.AddStep(new StandbyAction());
         result = std::async(std::launch::async, [&s] {
-            return s.Steps().Edit(nullptr, kSequenceBrowseFlags & ~fmtflags::kBrowsePrint);
+            return s.Steps().Edit(nullptr,
+                                  kSequenceBrowseFlags & ~framework::fmtflags::kBrowsePrint);
         });
         Play(c.keys);
         EXPECT_EQ(Result(), c.changed);
@@ -236,10 +239,11 @@ TEST_F(SequenceEditors, TheEditorDoesNotOpenWhileTheListIsHeld) {
 
 // The pattern edit: enabled with contact 1 closed, then disabled again.
 TEST_F(SequenceEditors, ThePatternEditEnablesAndTakesTheDigits) {
-    CCPattern pattern;
+    actions::CCPattern pattern;
     bool changed = false;
     auto edit = [&] {
-        return EditPattern(*kb, pattern, EString("CC INPUT ENABLE"), EString("CC INPUT"), &changed);
+        return EditPattern(*kb, pattern, framework::EString("CC INPUT ENABLE"),
+                           framework::EString("CC INPUT"), &changed);
     };
     result = std::async(std::launch::async, edit);
     Play({{"CC INPUT ENABLE:DISABLED", 0, "DISAB"},
@@ -248,7 +252,7 @@ TEST_F(SequenceEditors, ThePatternEditEnablesAndTakesTheDigits) {
           {"CC INPUT:[1]00000000000", 6}});
     EXPECT_TRUE(Result());
     EXPECT_TRUE(changed);
-    EXPECT_EQ(pattern, CCPattern(0x001, true));
+    EXPECT_EQ(pattern, actions::CCPattern(0x001, true));
 
     result = std::async(std::launch::async, edit);
     Play({{"CC INPUT ENABLE:ENABLED", 0, "ENABL"}, {"CC INPUT ENABLE:DISABLED", 6}});

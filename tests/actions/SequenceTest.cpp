@@ -68,12 +68,12 @@ Lines Split(const std::string& text) {
 
 class SequenceTest : public ActionsTest {
 protected:
-    std::string Printed(uint32_t flags = fmtflags::kRemoteForm) {
+    std::string Printed(uint32_t flags = framework::fmtflags::kRemoteForm) {
         Seqs().PrintList(out, flags);
         return out.Take();
     }
     std::vector<uint8_t> Image() {
-        MemoryArchive a;
+        framework::MemoryArchive a;
         Seqs().StoreTo(a);
         return a.Bytes();
     }
@@ -87,7 +87,7 @@ TEST_F(SequenceTest, AScriptPrintsUploadsAndPrintsAgainTheSame) {
               std::string::npos);
     ASSERT_EQ(Upload(Split(first)), "New sequence configuration stored.\r\n");
     EXPECT_EQ(Printed(), first);
-    const std::string listing = Printed(fmtflags::kForcePrimary);
+    const std::string listing = Printed(framework::fmtflags::kForcePrimary);
     EXPECT_NE(listing.find("\r\nPROPERTIES FOR SEQUENCE MORNING:\r\n  NAME:              MORNING"
                            "\r\n  REPEAT COUNT:      3\r\n"),
               std::string::npos);
@@ -131,22 +131,22 @@ TEST_F(SequenceTest, ALaterBrokenSequenceKeepsThoseBeforeItAndIsReported) {
               "New sequence configuration stored.\r\n1 errors encountered. The sequences from "
               "there on were not stored.\r\nErrors encountered at the following locations: "
               "BOGUS\r\n");
-    EXPECT_TRUE(Seqs().Exists(EString("ONE")));
-    EXPECT_FALSE(Seqs().Exists(EString("TWO")));
+    EXPECT_TRUE(Seqs().Exists(framework::EString("ONE")));
+    EXPECT_FALSE(Seqs().Exists(framework::EString("TWO")));
 }
 
 TEST_F(SequenceTest, AddReplaceDeleteAndAnEmptyList) {
     ASSERT_EQ(Upload(kScript), "New sequence configuration stored.\r\n");
     EXPECT_EQ(Upload({"SEQBEGIN NAME \"EVENING\" REPEATCOUNT 2 SEQEND"}),
               "New sequence configuration stored.\r\n");
-    EXPECT_EQ(Seqs().Find(EString("EVENING"))->RepeatCount(), 2);
-    EXPECT_TRUE(Seqs().Exists(EString("MORNING")));
+    EXPECT_EQ(Seqs().Find(framework::EString("EVENING"))->RepeatCount(), 2);
+    EXPECT_TRUE(Seqs().Exists(framework::EString("MORNING")));
     EXPECT_EQ(Upload({"SEQDELETE \"MORNING\" \"NONE\""}),
               "Sequence NONE not found.\r\nNew sequence configuration stored.\r\n");
     EXPECT_EQ(Seqs().Count(), 1);
     EXPECT_EQ(Upload({"SEQLISTBEGIN", "SEQLISTEND"}), "New sequence configuration stored.\r\n");
     EXPECT_EQ(Seqs().Count(), 0);
-    EXPECT_EQ(Printed(fmtflags::kForcePrimary), "NO SEQUENCES DEFINED\r\n");
+    EXPECT_EQ(Printed(framework::fmtflags::kForcePrimary), "NO SEQUENCES DEFINED\r\n");
 }
 
 TEST_F(SequenceTest, TheUploadLeavesTheNextCommandsFirstTokenUnread) {
@@ -160,18 +160,18 @@ TEST_F(SequenceTest, TheUploadLeavesTheNextCommandsFirstTokenUnread) {
 
 TEST_F(SequenceTest, NamesThatTheScriptCannotQuoteStillRoundTrip) {
     auto* s = new Sequence();
-    s->SetPrimaryName(EString("SAY \"HI\"\r"));
+    s->SetPrimaryName(framework::EString("SAY \"HI\"\r"));
     Seqs().Append(s);
     const std::string script = Printed();
     EXPECT_NE(script.find("    name \"SAY 'HI' \"\r\n"), std::string::npos) << script;
     EXPECT_EQ(Upload(Split(script)), "New sequence configuration stored.\r\n");
-    EXPECT_TRUE(Seqs().Exists(EString("SAY 'HI' ")));
+    EXPECT_TRUE(Seqs().Exists(framework::EString("SAY 'HI' ")));
 }
 
 TEST_F(SequenceTest, TheRecordReadsBackByteForByteAndADamagedOneLoadsWhatItCan) {
     ASSERT_EQ(Upload(kScript), "New sequence configuration stored.\r\n");
     const std::vector<uint8_t> image = Image();
-    MemoryArchive in(image);
+    framework::MemoryArchive in(image);
     Seqs().LoadFrom(in);
     EXPECT_EQ(Image(), image);
     // The second sequence's first step gets an unknown class: the first
@@ -182,10 +182,10 @@ TEST_F(SequenceTest, TheRecordReadsBackByteForByteAndADamagedOneLoadsWhatItCan) 
     auto at = std::search(damaged.begin(), damaged.end(), evening.begin(), evening.end());
     ASSERT_NE(at, damaged.end());
     damaged.resize(static_cast<size_t>(at - damaged.begin()) + 20); // cut inside EVENING
-    MemoryArchive cut(damaged);
+    framework::MemoryArchive cut(damaged);
     Seqs().LoadFrom(cut);
     EXPECT_EQ(Seqs().Count(), 1);
-    EXPECT_EQ(Seqs().Find(EString("MORNING"))->StepCount(), 12);
+    EXPECT_EQ(Seqs().Find(framework::EString("MORNING"))->StepCount(), 12);
     // The stored record loads again (a restart).
     ASSERT_TRUE(Seqs().Load());
     EXPECT_EQ(Image(), image);
@@ -194,19 +194,19 @@ TEST_F(SequenceTest, TheRecordReadsBackByteForByteAndADamagedOneLoadsWhatItCan) 
 TEST_F(SequenceTest, ATimerDeltaOfZeroIsOneDay) {
     Upload({"SEQBEGIN NAME \"T\" TIMER ENABLED TIMERSTART 01/01/2026 00:00 TIMERDELTA 0:0:0 "
             "SEQEND"});
-    Sequence* s = Seqs().Find(EString("T"));
+    Sequence* s = Seqs().Find(framework::EString("T"));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->TimerDelta(), Sequence::kDayS);
-    MemoryArchive a;
+    framework::MemoryArchive a;
     Seqs().StoreTo(a);
     std::vector<uint8_t> bytes = a.Bytes();
     // Zero the stored delta (the u32 after the start) and load it.
     const uint32_t start = s->TimerStart();
     for (size_t i = 0; i + 8 <= bytes.size(); ++i)
         if (std::memcmp(&bytes[i], &start, 4) == 0) std::memset(&bytes[i + 4], 0, 4);
-    MemoryArchive zeroed(bytes);
+    framework::MemoryArchive zeroed(bytes);
     Seqs().LoadFrom(zeroed);
-    EXPECT_EQ(Seqs().Find(EString("T"))->SecondsToNextStart(start), Sequence::kDayS);
+    EXPECT_EQ(Seqs().Find(framework::EString("T"))->SecondsToNextStart(start), Sequence::kDayS);
 }
 
 TEST_F(SequenceTest, SecondsToTheNextStart) {
@@ -228,7 +228,7 @@ TEST_F(SequenceTest, TheTimerStartsTheFirstDueSequenceAtItsTime) {
     Upload({"SEQBEGIN NAME \"LATE\" TIMER ENABLED TIMERSTART 01/01/2026 07:00 SEQEND",
             "SEQBEGIN NAME \"EARLY\" TIMER ENABLED TIMERSTART 01/01/2026 06:00 SEQEND",
             "SEQBEGIN NAME \"SAME\" TIMER ENABLED TIMERSTART 01/01/2026 06:00 SEQEND"});
-    DateTime now;
+    framework::DateTime now;
     now.SetDateTime(2026, 1, 1, 5, 0, 0);
     EXPECT_EQ(Seqs().ArmTimer(now.Seconds()), 3601u);
     EXPECT_EQ(Seqs().NextTimed(), "EARLY");
@@ -241,11 +241,11 @@ TEST_F(SequenceTest, TheTimerStartsTheFirstDueSequenceAtItsTime) {
 TEST_F(SequenceTest, CyclesAreReportedAndAZeroRepeatRunsUntilANewerAction) {
     Upload({"SEQBEGIN NAME \"R3\" REPEATCOUNT 3 STEPBEGIN duration 0.0 STEPEND SEQEND",
             "SEQBEGIN NAME \"FOREVER\" REPEATCOUNT 0 STEPBEGIN duration 0.01 STEPEND SEQEND"});
-    M().Submit(new ExecSeqAction(origin::kRemote, EString("R3")), false);
+    M().Submit(new ExecSeqAction(origin::kRemote, framework::EString("R3")), false);
     RunQueue();
     EXPECT_EQ(Announced(), (Lines{"SEQUENCE R3, CYCLE 1 OF 3", "SEQUENCE R3, CYCLE 2 OF 3",
                                   "SEQUENCE R3, CYCLE 3 OF 3"}));
-    M().Submit(new ExecSeqAction(origin::kRemote, EString("FOREVER")), false);
+    M().Submit(new ExecSeqAction(origin::kRemote, framework::EString("FOREVER")), false);
     std::thread later([this] {
         while (Announced().size() < 1)
             std::this_thread::yield();
@@ -259,7 +259,7 @@ TEST_F(SequenceTest, CyclesAreReportedAndAZeroRepeatRunsUntilANewerAction) {
 
 TEST_F(SequenceTest, NestingStopsAtFiveLevels) {
     Upload({"SEQBEGIN NAME \"SELF\" STEPBEGIN execseq \"SELF\" STEPEND SEQEND"});
-    M().Submit(new ExecSeqAction(origin::kRemote, EString("SELF")), false);
+    M().Submit(new ExecSeqAction(origin::kRemote, framework::EString("SELF")), false);
     RunQueue();
     EXPECT_EQ(Announced().size(), 5u);
     EXPECT_EQ(Seqs().Depth(), 0);
@@ -269,11 +269,11 @@ TEST_F(SequenceTest, NestingStopsAtFiveLevels) {
 TEST_F(SequenceTest, GptzInASequenceLeavesItsStepAsStored) {
     FillPort1(50.0f);
     Upload({"SEQBEGIN NAME \"Z\" STEPBEGIN gptz 450 ppb 400 ppb STEPEND SEQEND"});
-    M().Submit(new ExecSeqAction(origin::kRemote, EString("Z")), false);
+    M().Submit(new ExecSeqAction(origin::kRemote, framework::EString("Z")), false);
     RunQueue();
     EXPECT_EQ(M().CurrentValueText(valuekind::kOzone, 0), "0 PPB O3");
-    GptAction* step = *Seqs().Find(EString("Z"))->Steps().Members<GptAction>().begin();
-    EXPECT_EQ(step->Describe(fmtflags::kRemoteForm), "GPTZ 450 PPB 400 PPB");
+    GptAction* step = *Seqs().Find(framework::EString("Z"))->Steps().Members<GptAction>().begin();
+    EXPECT_EQ(step->Describe(framework::fmtflags::kRemoteForm), "GPTZ 450 PPB 400 PPB");
 }
 
 TEST_F(SequenceTest, AContactPatternStartsItsSequenceOncePerChange) {
@@ -290,7 +290,7 @@ TEST_F(SequenceTest, DeletingWaitsForTheRunningSequence) {
     ASSERT_TRUE(Seqs().AcquireShared(0)); // as a running sequence holds it
     EXPECT_EQ(Upload({"SEQDELETE \"A\""}),
               "Unable to lock sequence configuration for exclusive access.\r\n");
-    EXPECT_TRUE(Seqs().Exists(EString("A")));
+    EXPECT_TRUE(Seqs().Exists(framework::EString("A")));
     Seqs().ReleaseShared();
     EXPECT_EQ(Upload({"SEQDELETE \"A\""}), "New sequence configuration stored.\r\n");
 }
@@ -307,19 +307,20 @@ TEST_F(ActionsTest, RemainingTimeCountsDownOverTheDurationSteps) {
     std::vector<std::string> modes;
     std::mutex lock;
     ActionServices services;
-    services.setMode = [&](const EString& text, const EString&, uint16_t id, bool) {
+    services.setMode = [&](const framework::EString& text, const framework::EString&, uint16_t id,
+                           bool) {
         std::lock_guard<std::mutex> hold(lock);
         if (id == 101) modes.push_back(text.Str());
     };
     ActionModule local(services);
     auto* s = new Sequence();
-    s->SetPrimaryName(EString("P"));
+    s->SetPrimaryName(framework::EString("P"));
     s->AddStep(new DelayAction(origin::kLocal, 2.0f));
     s->AddStep(new DelayAction(origin::kLocal, 3.0f));
     local.Sequences().Append(s);
-    local.Sequences().BuildIndex(NamedObjectList::kNameIndex);
+    local.Sequences().BuildIndex(framework::NamedObjectList::kNameIndex);
     local.Sequences().SetProgressMode(progress::kRemaining);
-    ASSERT_TRUE(local.Submit(new ExecSeqAction(origin::kRemote, EString("P")), false));
+    ASSERT_TRUE(local.Submit(new ExecSeqAction(origin::kRemote, framework::EString("P")), false));
     ASSERT_TRUE(local.RunOne(-1));
     std::lock_guard<std::mutex> hold(lock);
     // The cycle shows the name, then the time left over both steps, once a

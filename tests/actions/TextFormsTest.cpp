@@ -13,19 +13,19 @@ namespace {
 
 using namespace actions;
 
-constexpr uint32_t kRemote = fmtflags::kRemoteForm;
-constexpr uint32_t kListing = fmtflags::kForcePrimary;
-constexpr uint32_t kScript = fmtflags::kRemoteForm | kScriptForm;
+constexpr uint32_t kRemote = framework::fmtflags::kRemoteForm;
+constexpr uint32_t kListing = framework::fmtflags::kForcePrimary;
+constexpr uint32_t kScript = framework::fmtflags::kRemoteForm | kScriptForm;
 
 // As the parser reads a value typed in that unit.
 GasEntry In(const char* typed, int32_t unit, int32_t gas) {
-    return {Plant().FromUnit(gas, TextToFloat(typed), unit), unit, gas};
+    return {Plant().FromUnit(gas, framework::TextToFloat(typed), unit), unit, gas};
 }
 GasEntry Ppm(float v, int32_t gas) {
-    return In(FloatToText(v, 0, 3).c_str(), unitcode::kPPM, gas);
+    return In(framework::FloatToText(v, 0, 3).c_str(), unitcode::kPPM, gas);
 }
 GasEntry Ppb(float v, int32_t gas) {
-    return In(FloatToText(v, 0, 3).c_str(), unitcode::kPPB, gas);
+    return In(framework::FloatToText(v, 0, 3).c_str(), unitcode::kPPB, gas);
 }
 
 struct Form {
@@ -57,11 +57,11 @@ TEST_F(ActionsTest, EachActionHasItsRemoteListingAndDisplayForm) {
          "MANUAL ZERO 0.000 5.000 const 2500.0", "MANUAL ZERO,2500.0 MV O3", "ZERO,2500.0 MV O3"},
         {std::make_shared<DelayAction>(origin::kLocal, 1.0f), "DURATION 1.0", "DURATION 1.0 MIN",
          "DURATION 1.0 MIN"},
-        {std::make_shared<ExecSeqAction>(origin::kLocal, EString("NIGHT")), "execseq \"NIGHT\"",
-         "EXECUTE SEQUENCE NIGHT", "EXECUTE SEQUENCE NIGHT"},
+        {std::make_shared<ExecSeqAction>(origin::kLocal, framework::EString("NIGHT")),
+         "execseq \"NIGHT\"", "EXECUTE SEQUENCE NIGHT", "EXECUTE SEQUENCE NIGHT"},
         {std::make_shared<SelectOutputAction>(origin::kLocal, kOutputB), "seloutput \"B\"",
          "SELECT OUTPUT B", "SELECT OUTPUT B"},
-        {std::make_shared<CCOutputAction>(origin::kLocal, CCPattern(0x5, true)),
+        {std::make_shared<CCOutputAction>(origin::kLocal, actions::CCPattern(0x5, true)),
          "setccoutput \"101000000000\"", "SET CC OUTPUT 101000000000",
          "SET CC OUTPUT 101000000000"},
         {std::make_shared<CCOutputAction>(), "setccoutput disabled", "SET CC OUTPUT DISABLED",
@@ -102,7 +102,7 @@ TEST_F(ActionsTest, ValueTextsFeedTheConcentrationField) {
     EXPECT_EQ(M().CurrentValueText(valuekind::kFlow, kRemote), "5.000");
     ASSERT_TRUE(Command("GENERATE ZERO"));
     EXPECT_EQ(M().CurrentValueText(valuekind::kFlow, 0), "");
-    EXPECT_EQ(M().CurrentValueText(valuekind::kGas, fmtflags::kActualValues), "ZERO");
+    EXPECT_EQ(M().CurrentValueText(valuekind::kGas, framework::fmtflags::kActualValues), "ZERO");
 }
 
 } // namespace

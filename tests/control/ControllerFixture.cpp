@@ -31,19 +31,19 @@ void ControllerTest::SetUp() {
         testsupport::BuiltSection("setup_variables.txt");
     platform::ResetClockForTests();
     platform::SetTimeScale(1000.0);
-    InitObjectFramework(97);
-    kernel::InitKernel();
-    MemoryArchive archive(definitions);
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
+    framework::MemoryArchive archive(definitions);
     ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
                                              std::make_unique<settings::MemoryValueStore>()));
-    warning = std::make_unique<AppStatusFlag>(0, false, 1, nullptr, "TEST_TEMP");
+    warning = std::make_unique<status::AppStatusFlag>(0, false, 1, nullptr, "TEST_TEMP");
 }
 
 void ControllerTest::TearDown() {
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     variables_.Reset();
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
 }
 

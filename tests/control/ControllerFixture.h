@@ -20,9 +20,9 @@
 namespace control::test {
 
 // A heater output that records every write of its hardware bit.
-class RecordedHeater : public DigOutChannel {
+class RecordedHeater : public io::DigOutChannel {
 public:
-    RecordedHeater() : DigOutChannel(EString("TEST_HEATER"), 0, 1) {}
+    RecordedHeater() : io::DigOutChannel(framework::EString("TEST_HEATER"), 0, 1) {}
     std::vector<bool> Writes() const;
     // Waits (host time, bounded) until at least n writes were made.
     bool WaitWrites(size_t n);
@@ -38,7 +38,7 @@ private:
 
 class ControllerTest : public ::testing::Test {
 protected:
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 
@@ -53,7 +53,7 @@ protected:
 
     RecordedHeater heater;
     std::atomic<float> temp{20.0f};
-    std::unique_ptr<AppStatusFlag> warning;
+    std::unique_ptr<status::AppStatusFlag> warning;
     std::mutex mutex;
     std::condition_variable cv;
     int starts = 0;

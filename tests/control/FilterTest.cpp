@@ -35,7 +35,7 @@ TEST(EMAFilter, AveragesTheWindowOfTheSamples) {
         {"a window above capacity is the capacity", 2, 9, {1, 2, 3}, 2.5f},
     };
     for (const AverageCase& c : cases) {
-        EMAFilter f(kNaN, c.capacity, c.window, 197);
+        control::EMAFilter f(kNaN, c.capacity, c.window, 197);
         for (float x : c.samples)
             f.Add(x);
         EXPECT_FLOAT_EQ(f.Value(), c.expected) << c.what;
@@ -43,7 +43,7 @@ TEST(EMAFilter, AveragesTheWindowOfTheSamples) {
 }
 
 TEST(EMAFilter, GivesTheInitialValueBeforeTheFirstSampleAndAfterReset) {
-    EMAFilter f(-1.0f, 6, 6, 197);
+    control::EMAFilter f(-1.0f, 6, 6, 197);
     EXPECT_EQ(f.Value(), -1.0f);
     EXPECT_EQ(f.Filter(4.0f), 4.0f);
     f.Reset();
@@ -51,14 +51,14 @@ TEST(EMAFilter, GivesTheInitialValueBeforeTheFirstSampleAndAfterReset) {
     f.Add(kNaN);
     EXPECT_TRUE(f.Empty());
     EXPECT_EQ(f.Filter(2.0f), 2.0f); // refilled from the first sample again
-    EXPECT_TRUE(std::isnan(EMAFilter(kNaN, 6, 6, 197).Value()));
+    EXPECT_TRUE(std::isnan(control::EMAFilter(kNaN, 6, 6, 197).Value()));
 }
 
 // The incremental sum between recomputations must not drift from the true
 // average, whatever the recompute interval.
 TEST(EMAFilter, IncrementalSumsStayWithTheTrueAverageOverLongRuns) {
     for (int interval : {0, 1, 2, 197, 100000}) {
-        EMAFilter f(kNaN, 100, 100, interval);
+        control::EMAFilter f(kNaN, 100, 100, interval);
         std::vector<double> history;
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> noise(-5.0f, 5.0f);
@@ -78,7 +78,7 @@ TEST(EMAFilter, IncrementalSumsStayWithTheTrueAverageOverLongRuns) {
 }
 
 TEST(EMAFilter, SetWindowKeepsTheAverageWhenItGrows) {
-    EMAFilter f(kNaN, 6, 2, 197);
+    control::EMAFilter f(kNaN, 6, 2, 197);
     f.Add(4.0f);
     f.Add(6.0f);
     f.SetWindow(6);
@@ -94,7 +94,7 @@ TEST(EMAFilter, SetWindowKeepsTheAverageWhenItGrows) {
 }
 
 TEST(EMAFilter, SetWindowBeforeAnySampleOnlyChangesTheWindow) {
-    EMAFilter f(kNaN, 6, 2, 197);
+    control::EMAFilter f(kNaN, 6, 2, 197);
     f.SetWindow(4);
     EXPECT_TRUE(std::isnan(f.Value()));
     for (float x : {8.0f, 4.0f})
@@ -114,18 +114,18 @@ double ReferenceSD(const std::vector<float>& xs) {
 }
 
 TEST(ESDFilter, GivesTheSampleDeviationOfTheWindow) {
-    ESDFilter constant(kNaN, 10, 10, 197);
+    control::ESDFilter constant(kNaN, 10, 10, 197);
     for (int i = 0; i < 15; ++i)
         constant.Add(3.25f);
     EXPECT_EQ(constant.Value(), 0.0f);
 
-    ESDFilter two(kNaN, 10, 2, 197);
+    control::ESDFilter two(kNaN, 10, 2, 197);
     two.Add(1.0f);
     two.Add(3.0f);
     EXPECT_FLOAT_EQ(two.Value(), std::sqrt(2.0f));
     EXPECT_FLOAT_EQ(two.Mean(), 2.0f);
 
-    ESDFilter noisy(kNaN, 10, 10, 197);
+    control::ESDFilter noisy(kNaN, 10, 10, 197);
     std::vector<float> xs;
     std::mt19937 rng(3);
     std::normal_distribution<float> n(50.0f, 2.0f);
@@ -137,7 +137,7 @@ TEST(ESDFilter, GivesTheSampleDeviationOfTheWindow) {
 }
 
 TEST(ESDFilter, InitialValueUntilTheFirstSampleAndAfterReset) {
-    ESDFilter f(kNaN, 10, 10, 197);
+    control::ESDFilter f(kNaN, 10, 10, 197);
     EXPECT_TRUE(std::isnan(f.Value()));
     f.Add(5.0f);
     EXPECT_EQ(f.Value(), 0.0f); // the first sample fills the window
@@ -148,7 +148,7 @@ TEST(ESDFilter, InitialValueUntilTheFirstSampleAndAfterReset) {
 // A window request above the capacity is clamped; the factor follows the
 // window in use, not the request.
 TEST(ESDFilter, SetWindowKeepsTheFactorOfTheWindowInUse) {
-    ESDFilter f(kNaN, 4, 2, 197);
+    control::ESDFilter f(kNaN, 4, 2, 197);
     const std::vector<float> xs = {1.0f, 2.0f, 4.0f, 8.0f};
     for (float x : xs)
         f.Add(x);
@@ -160,10 +160,10 @@ TEST(ESDFilter, SetWindowKeepsTheFactorOfTheWindowInUse) {
     EXPECT_EQ(f.Value(), 0.0f);
 }
 
-constexpr uint32_t kAbs = EAdaptiveMAFilter::kAbsoluteTest;
-constexpr uint32_t kRel = EAdaptiveMAFilter::kRelativeTest;
-constexpr uint32_t kCount = EAdaptiveMAFilter::kCountCondition;
-constexpr uint32_t kTime = EAdaptiveMAFilter::kTimeCondition;
+constexpr uint32_t kAbs = control::EAdaptiveMAFilter::kAbsoluteTest;
+constexpr uint32_t kRel = control::EAdaptiveMAFilter::kRelativeTest;
+constexpr uint32_t kCount = control::EAdaptiveMAFilter::kCountCondition;
+constexpr uint32_t kTime = control::EAdaptiveMAFilter::kTimeCondition;
 
 struct StepCase {
     const char* what;
@@ -187,7 +187,7 @@ TEST(EAdaptiveMAFilter, ShortensItsWindowOnAStep) {
         {"no test chosen", kTime, 0.0f, 0.0f, 100, 1000, false},
     };
     for (const StepCase& c : cases) {
-        EAdaptiveMAFilter f(kNaN, 32, 197);
+        control::EAdaptiveMAFilter f(kNaN, 32, 197);
         f.Configure(6, 32, 0, 60.0f, c.relThreshold, c.absThreshold, c.options);
         for (int i = 0; i < 40; ++i)
             f.AddAt(c.from, 0);
@@ -198,7 +198,7 @@ TEST(EAdaptiveMAFilter, ShortensItsWindowOnAStep) {
 }
 
 TEST(EAdaptiveMAFilter, FollowsAStepQuicklyAndReturnsToNormalAfterTheTime) {
-    EAdaptiveMAFilter f(kNaN, 32, 197);
+    control::EAdaptiveMAFilter f(kNaN, 32, 197);
     f.Configure(6, 32, 0, 60.0f, 0.0f, 10.0f, kAbs | kTime);
     uint32_t now = 0;
     for (int i = 0; i < 40; ++i, now += 1000)
@@ -221,7 +221,7 @@ TEST(EAdaptiveMAFilter, FollowsAStepQuicklyAndReturnsToNormalAfterTheTime) {
 // A short window of 1 settles on the step's sample, so every later sample
 // at the level counts.
 TEST(EAdaptiveMAFilter, CountConditionAndANewStepRestartTheShortPhase) {
-    EAdaptiveMAFilter f(kNaN, 32, 197);
+    control::EAdaptiveMAFilter f(kNaN, 32, 197);
     f.Configure(1, 16, 5, 0.0f, 0.0f, 10.0f, kAbs | kCount);
     auto feed = [&](float x, int n) {
         for (int i = 0; i < n; ++i)
@@ -238,7 +238,7 @@ TEST(EAdaptiveMAFilter, CountConditionAndANewStepRestartTheShortPhase) {
 }
 
 TEST(EAdaptiveMAFilter, ResetAndConfigureGoBackToTheNormalWindow) {
-    EAdaptiveMAFilter f(kNaN, 32, 197);
+    control::EAdaptiveMAFilter f(kNaN, 32, 197);
     EXPECT_EQ(f.Window(), 32);
     f.Configure(0, 20, 0, 60.0f, 0.0f, 1.0f, kAbs | kTime);
     EXPECT_EQ(f.ShortWindow(), 1); // clamped into 1..capacity
@@ -255,8 +255,8 @@ TEST(EAdaptiveMAFilter, ResetAndConfigureGoBackToTheNormalWindow) {
 
 // The prefilter decides about steps; the average takes the raw samples.
 TEST(EAdaptiveMAFilter, PrefilterOutputIsTestedAndRawSamplesAveraged) {
-    EMAFilter pre(kNaN, 4, 4, 197);
-    EAdaptiveMAFilter f(kNaN, 16, 197, &pre);
+    control::EMAFilter pre(kNaN, 4, 4, 197);
+    control::EAdaptiveMAFilter f(kNaN, 16, 197, &pre);
     f.Configure(2, 16, 0, 0.0f, 0.0f, 10.0f, kAbs);
     for (int i = 0; i < 16; ++i)
         f.AddAt(0.0f, 0);
@@ -268,7 +268,7 @@ TEST(EAdaptiveMAFilter, PrefilterOutputIsTestedAndRawSamplesAveraged) {
 }
 
 TEST(EMovingCounter, CountsTheTrueSamplesOfTheLastN) {
-    EMovingCounter c(3);
+    control::EMovingCounter c(3);
     std::vector<int> counts;
     for (bool b : {true, true, false, true})
         counts.push_back(c.Add(b));
@@ -280,13 +280,13 @@ TEST(EMovingCounter, CountsTheTrueSamplesOfTheLastN) {
 }
 
 TEST(EMovingCounter, LongRingsAcrossWordBoundariesAndClampedSizes) {
-    EMovingCounter c(600);
+    control::EMovingCounter c(600);
     for (int i = 0; i < 1500; ++i)
         c.Add(i % 3 == 0);
     EXPECT_EQ(c.TrueCount(), 200);
-    EXPECT_EQ(EMovingCounter(0).Size(), 1);
-    EXPECT_EQ(EMovingCounter(5000).Size(), 2000);
-    EMovingCounter one(0);
+    EXPECT_EQ(control::EMovingCounter(0).Size(), 1);
+    EXPECT_EQ(control::EMovingCounter(5000).Size(), 2000);
+    control::EMovingCounter one(0);
     EXPECT_EQ(one.Add(true), 1);
     EXPECT_EQ(one.Add(false), 0);
 }

@@ -48,7 +48,7 @@ TEST_F(OnOffTest, StartsOffAndWarmsUpWhenSwitchedOn) {
     EXPECT_FALSE(warning->IsEnabled());
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(c->Deadline(), 0u); // waits for a message without limit
-    EXPECT_EQ(c->PrimaryName(), EString("PermTempCont1"));
+    EXPECT_EQ(c->PrimaryName(), framework::EString("PermTempCont1"));
 
     Send(ETempController::kMsgSetPointChanged); // ignored while off
     EXPECT_EQ(c->CurrentState(), State::Off);

@@ -18,8 +18,9 @@ struct PidCase {
 };
 
 TEST(PIDLoop, ComputesItsTermsClampsAndScales) {
-    constexpr uint32_t P = PIDLoop::kProportional, I = PIDLoop::kIntegral, D = PIDLoop::kDerivative,
-                       W = PIDLoop::kAntiWindup, N = PIDLoop::kNoClamp;
+    constexpr uint32_t P = control::PIDLoop::kProportional, I = control::PIDLoop::kIntegral,
+                       D = control::PIDLoop::kDerivative, W = control::PIDLoop::kAntiWindup,
+                       N = control::PIDLoop::kNoClamp;
     const PidCase cases[] = {
         {"proportional", 0.1f, 0, 0, P, {48}, 200.0f, 0},
         {"proportional above 1 clamps", 1.0f, 0, 0, P, {40}, 1000.0f, 0},
@@ -39,10 +40,17 @@ TEST(PIDLoop, ComputesItsTermsClampsAndScales) {
         {"integral without P always integrates", 0.0f, 0.01f, 0, I | W, {30}, 200.0f, 20.0f},
         {"derivative needs a previous error", 0.0f, 0, 0.1f, D, {45}, 0.0f, 0},
         {"derivative of the error change", 0.0f, 0, 0.1f, D, {45, 43}, 200.0f, 0},
-        {"standard options", 0.1f, 0.01f, 0.1f, PIDLoop::kStandard, {48, 47}, 450.0f, 5.0f},
+        {"standard options",
+         0.1f,
+         0.01f,
+         0.1f,
+         control::PIDLoop::kStandard,
+         {48, 47},
+         450.0f,
+         5.0f},
     };
     for (const PidCase& c : cases) {
-        PIDLoop loop(50.0f, 0.0f, 1000.0f, c.kp, c.ki, c.kd, c.options);
+        control::PIDLoop loop(50.0f, 0.0f, 1000.0f, c.kp, c.ki, c.kd, c.options);
         for (float x : c.readings)
             loop.Compute(x);
         EXPECT_NEAR(loop.output, c.output, 1e-3) << c.what;
@@ -51,7 +59,7 @@ TEST(PIDLoop, ComputesItsTermsClampsAndScales) {
 }
 
 TEST(PIDLoop, ScalesOntoItsRangeAndStartsAtZero) {
-    PIDLoop loop(10.0f, 200.0f, 700.0f, 0.5f, 0, 0, PIDLoop::kProportional);
+    control::PIDLoop loop(10.0f, 200.0f, 700.0f, 0.5f, 0, 0, control::PIDLoop::kProportional);
     EXPECT_EQ(loop.output, 0.0f);
     EXPECT_FALSE(loop.hasLastError);
     EXPECT_FLOAT_EQ(loop.Compute(9.0f), 450.0f);
@@ -59,9 +67,9 @@ TEST(PIDLoop, ScalesOntoItsRangeAndStartsAtZero) {
 
 // A reading that cannot be taken must leave no trace in the loop's state.
 TEST(PIDLoop, NaNReadingGivesTheMinimumAndKeepsTheState) {
-    PIDLoop loop(50.0f, 0.0f, 1000.0f, 0.1f, 0.01f, 0.1f, PIDLoop::kStandard);
+    control::PIDLoop loop(50.0f, 0.0f, 1000.0f, 0.1f, 0.01f, 0.1f, control::PIDLoop::kStandard);
     loop.Compute(48.0f);
-    const PIDLoop before = loop;
+    const control::PIDLoop before = loop;
     EXPECT_EQ(loop.Compute(NAN), 0.0f);
     EXPECT_EQ(loop.integral, before.integral);
     EXPECT_EQ(loop.lastError, before.lastError);

@@ -21,7 +21,7 @@ using diagnostics::DiagnosticTestList;
 using diagnostics::LeakCheck;
 
 // The texts these tests read.
-bool Texts(void*, uint16_t id, uint32_t, EString& out) {
+bool Texts(void*, uint16_t id, uint32_t, framework::EString& out) {
     static const std::map<uint16_t, const char*> table = {
         {31379, "LEAK CHECK %0.1f PSIG, %0.0f%%"}, {48574, "LEAK CHECK PASSED %0.1f PSIG"},
         {31220, "LEAK CHECK FAILED %0.1f PSIG"},   {48458, "LEAK CHECK ABORTED %0.1f PSIG"},
@@ -30,17 +30,17 @@ bool Texts(void*, uint16_t id, uint32_t, EString& out) {
     };
     auto it = table.find(id);
     if (it == table.end()) return false;
-    out = EString(it->second);
+    out = framework::EString(it->second);
     return true;
 }
 
 class Diagnostics : public ::testing::Test {
 protected:
-    void SetUp() override { InstallTextLookup(&Texts, nullptr); }
-    void TearDown() override { InstallTextLookup(nullptr, nullptr); }
+    void SetUp() override { framework::InstallTextLookup(&Texts, nullptr); }
+    void TearDown() override { framework::InstallTextLookup(nullptr, nullptr); }
 };
 
-class Lines : public TextOutput {
+class Lines : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -133,7 +133,7 @@ TEST_F(Diagnostics, ListNamesTheRemoteTestsAndLevelsHideTheRest) {
         ++levels[t->Level() - 100];
     EXPECT_EQ(levels[0], 9); // up to TCHN; PCOMP and the rest need a higher code
     EXPECT_EQ(levels[2], 1); // WATCHDOG: the service code only
-    EXPECT_EQ(list.Find(EString("sig"))->Describe(0).Str(), "SIGNAL I/O");
+    EXPECT_EQ(list.Find(framework::EString("sig"))->Describe(0).Str(), "SIGNAL I/O");
 }
 
 // A remote leak check: the frame, the test's own texts, standby first, and
@@ -153,8 +153,8 @@ TEST_F(Diagnostics, RemoteLeakCheckIsFramedAndAbortable) {
         return ++waits == 3 ? -2 : -1; // the third wait ends by the abort
     };
     DiagnosticTestList list{s};
-    auto* leak = list.Find(EString("LEAK"));
-    list.RunRemote(*leak, [&](const EString& t) { replies.push_back(t.Str()); });
+    auto* leak = list.Find(framework::EString("LEAK"));
+    list.RunRemote(*leak, [&](const framework::EString& t) { replies.push_back(t.Str()); });
     EXPECT_EQ(replies,
               (std::vector<std::string>{"ENTER DIAGNOSTIC MODE", "BEGINNING LEAK CHECK",
                                         "LEAK CHECK ABORTED 5.0 PSIG", "EXIT DIAGNOSTIC MODE"}));
@@ -173,7 +173,7 @@ TEST_F(Diagnostics, SignalBrowserFlagAndItsLock) {
     s.releaseOverrides = [&] { released = true; };
     DiagnosticTestList list{s};
     self = &list;
-    auto* sig = list.Find(EString("SIG"));
+    auto* sig = list.Find(framework::EString("SIG"));
     list.runTest(*sig, {}, 0); // busy: gives up silently
     EXPECT_FALSE(browsing || released);
     lockFree = true;
@@ -191,11 +191,11 @@ TEST_F(Diagnostics, HaltAndWatchdogRestartThroughTheBoard) {
     s.sleep = [&](int ms) { calls.push_back("sleep " + std::to_string(ms)); };
     s.stopWatchdogStrobe = [&] { calls.push_back("strobe off"); };
     DiagnosticTestList list{s};
-    list.runTest(*list.Find(EString("HALT")), {}, 0);
+    list.runTest(*list.Find(framework::EString("HALT")), {}, 0);
     EXPECT_TRUE(calls.empty()); // answered NO
     yes = true;
-    list.runTest(*list.Find(EString("HALT")), {}, 0);
-    list.runTest(*list.Find(EString("WATCHDOG")), {}, 0);
+    list.runTest(*list.Find(framework::EString("HALT")), {}, 0);
+    list.runTest(*list.Find(framework::EString("WATCHDOG")), {}, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"reset", "sleep 1000", "strobe off"}));
 }
 
@@ -246,13 +246,14 @@ TEST_F(Diagnostics, AccessPromptAndWhatEachLevelSees) {
     EXPECT_EQ(invalid, 1);
     for (auto [level, shown, last] :
          {std::tuple{100, 9, "TCHN"}, {101, 15, "SIMIO"}, {102, 16, "WATCHDOG"}}) {
-        NamedObjectIterator it(&list, EString(), level, 0);
+        framework::NamedObjectIterator it(&list, framework::EString(), level, 0);
         int n = 0;
         std::string name;
         for (void* item = it.First(); item; item = it.Next(), ++n)
-            name = static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
-                       ->PrimaryName()
-                       .Str();
+            name =
+                static_cast<diagnostics::DiagnosticTest*>(static_cast<framework::RootObject*>(item))
+                    ->PrimaryName()
+                    .Str();
         EXPECT_EQ(n, shown) << level;
         EXPECT_EQ(name, last) << level;
     }

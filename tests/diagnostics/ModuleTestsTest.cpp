@@ -24,7 +24,7 @@ using diagnostics::DiagnosticServices;
 using diagnostics::DiagnosticTestList;
 using diagnostics::ModuleTestServices;
 
-bool Texts(void*, uint16_t id, uint32_t, EString& out) {
+bool Texts(void*, uint16_t id, uint32_t, framework::EString& out) {
     static const std::map<uint16_t, const char*> table = {
         {58958, "WAITING FOR FLOW"},
         {8107, "ACTUAL PHOTO FLOW"},
@@ -37,19 +37,19 @@ bool Texts(void*, uint16_t id, uint32_t, EString& out) {
     };
     auto it = table.find(id);
     if (it == table.end()) return false;
-    out = EString(it->second);
+    out = framework::EString(it->second);
     return true;
 }
 
 class ModuleTests : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
-        InstallTextLookup(&Texts, nullptr);
+        framework::InitObjectFramework(97);
+        framework::InstallTextLookup(&Texts, nullptr);
     }
     void TearDown() override {
-        InstallTextLookup(nullptr, nullptr);
-        ShutdownObjectFramework();
+        framework::InstallTextLookup(nullptr, nullptr);
+        framework::ShutdownObjectFramework();
     }
 };
 
@@ -63,7 +63,7 @@ struct FlowBench {
     ModuleTestServices GetServices() {
         ModuleTestServices s;
         s.notice = [this](uint16_t id) {
-            EString t;
+            framework::EString t;
             Texts(nullptr, id, 0, t);
             calls.push_back("notice " + t.Str());
         };
@@ -79,8 +79,8 @@ struct FlowBench {
             if (slopeAccepted) slope = v;
             return slopeAccepted;
         };
-        s.editNumber = [this](float& v, float lo, float hi, const EString& label,
-                              const EString& unit, int decimals) {
+        s.editNumber = [this](float& v, float lo, float hi, const framework::EString& label,
+                              const framework::EString& unit, int decimals) {
             asked = true;
             calls.push_back("edit " + label.Str() + " " + std::to_string(v).substr(0, 4) + " " +
                             unit.Str());
@@ -144,7 +144,9 @@ TEST_F(ModuleTests, EachTestPassesOnWhatItsModuleNeeds) {
     s.mfcConfiguration = [&](uint32_t options) {
         calls.push_back("mfc " + std::to_string(options));
     };
-    s.editTestChannel = [&](const EString& label) { calls.push_back("edit " + label.Str()); };
+    s.editTestChannel = [&](const framework::EString& label) {
+        calls.push_back("edit " + label.Str());
+    };
     s.pressureCompensation = [&] { calls.push_back("pcomp"); };
     s.stepSuppression = [&] { calls.push_back("steps"); };
     s.generatorMenu = [&] { calls.push_back("o3 menu"); };
@@ -152,7 +154,7 @@ TEST_F(ModuleTests, EachTestPassesOnWhatItsModuleNeeds) {
     DiagnosticTestList list{DiagnosticServices{}};
     diagnostics::WireModuleTests(list, s);
     auto run = [&](const char* name, uint32_t flags) {
-        list.runTest(*list.Find(EString(name)), {}, flags);
+        list.runTest(*list.Find(framework::EString(name)), {}, flags);
     };
     run("MFC", 0x0008); // a user code: no automatic-calibration settings
     run("MFC", 0x0088); // the factory code's
@@ -166,13 +168,13 @@ TEST_F(ModuleTests, EachTestPassesOnWhatItsModuleNeeds) {
 }
 
 TEST_F(ModuleTests, PressureCalibrationAsksForEachSensorsPressureInItsRange) {
-    pressure::PressureSensorList sensors([](const char*) { return nullptr; }, false);
-    AppPressureSensor& diluent = *sensors.Find(pressure::kDiluent);
+    io::pressure::PressureSensorList sensors([](const char*) { return nullptr; }, false);
+    io::AppPressureSensor& diluent = *sensors.Find(io::pressure::kDiluent);
     std::vector<std::string> asked;
     int beeps = 0;
     ModuleTestServices s;
-    s.editNumber = [&](float& v, float lo, float hi, const EString& label, const EString& unit,
-                       int decimals) {
+    s.editNumber = [&](float& v, float lo, float hi, const framework::EString& label,
+                       const framework::EString& unit, int decimals) {
         asked.push_back(label.Str() + " " + unit.Str() + " " + std::to_string(int(lo)) + "-" +
                         std::to_string(int(hi)) + " /" + std::to_string(decimals) + " from " +
                         std::to_string(int(v)));
@@ -181,7 +183,7 @@ TEST_F(ModuleTests, PressureCalibrationAsksForEachSensorsPressureInItsRange) {
     };
     s.errorBeep = [&] { ++beeps; };
     bool ran = false;
-    s.pressureCalibration = [&](const pressure::CalibrationSteps& steps) {
+    s.pressureCalibration = [&](const io::pressure::CalibrationSteps& steps) {
         ran = true;
         float entered = 25.0f; // the reading the calibration starts from
         EXPECT_TRUE(steps.askPressure(diluent, 25.0f, entered));
@@ -190,7 +192,7 @@ TEST_F(ModuleTests, PressureCalibrationAsksForEachSensorsPressureInItsRange) {
     };
     DiagnosticTestList list{DiagnosticServices{}};
     diagnostics::WireModuleTests(list, s);
-    list.runTest(*list.Find(EString("PCAL")), {}, 0);
+    list.runTest(*list.Find(framework::EString("PCAL")), {}, 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(asked, (std::vector<std::string>{"DILUENT PRESS PSIG 10-40 /2 from 25"}));
     EXPECT_EQ(beeps, 1);
@@ -205,7 +207,7 @@ TEST_F(ModuleTests, FcalIsOfferedOnlyWithThePhotometer) {
         diagnostics::DiagnosticTestListIterator it(list, 100);
         for (void* item = it.First(); item; item = it.Next())
             names.push_back(
-                static_cast<diagnostics::DiagnosticTest*>(static_cast<RootObject*>(item))
+                static_cast<diagnostics::DiagnosticTest*>(static_cast<framework::RootObject*>(item))
                     ->PrimaryName()
                     .Str());
         return names;

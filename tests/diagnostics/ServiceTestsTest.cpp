@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace menuid = keyboard::menuid;
+namespace menuid = frontpanel::keyboard::menuid;
 
 TEST(ServiceTests, MemoryItemsByLevel) {
     const uint16_t resets[] = {menuid::kItemMemoryData, menuid::kItemMemoryCfg,

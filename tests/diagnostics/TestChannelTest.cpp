@@ -79,11 +79,11 @@ protected:
     void SetUp() override {
         platform::ResetClockForTests();
         platform::UseManualClock();
-        kernel::InitKernel();
+        framework::kernel::InitKernel();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
-        kernel::ShutdownKernel();
+        framework::kernel::StopKernel(0);
+        framework::kernel::ShutdownKernel();
         platform::ResetClockForTests();
     }
 };

@@ -23,24 +23,25 @@ using namespace std::chrono_literals;
 
 class TableEditor : public flowtest::FlowTest {
 protected:
-    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
+    framework::ModuleOwner<frontpanel::keyboard::KeyboardModule> keyboard_{
+        frontpanel::keyboard::KeyboardSlot()};
     void SetUp() override {
         FlowTest::SetUp();
-        kb = &keyboard::InitKeyboardDriver(keyboard_, &window);
+        kb = &frontpanel::keyboard::InitKeyboardDriver(keyboard_, &window);
         static const std::vector<uint8_t> menus = testsupport::BuiltSection("keyboard_menus.txt");
-        MemoryArchive archive(menus);
-        ASSERT_TRUE(keyboard::InitKeyboardMenus(archive));
+        framework::MemoryArchive archive(menus);
+        ASSERT_TRUE(frontpanel::keyboard::InitKeyboardMenus(archive));
         flow::AttachFlowMenus({});
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         if (result.valid()) result.wait();
-        keyboard::ShutdownKeyboard(keyboard_);
+        frontpanel::keyboard::ShutdownKeyboard(keyboard_);
         FlowTest::TearDown();
     }
     // Row 0 from column 10, as drawn.
     std::string Line() const {
-        return window.ScreenText(EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
+        return window.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters).Str().substr(12, 28);
     }
     // Waits until row 0 starts with `text`, then presses `key`.
     void PressAt(const std::string& text, int key) {
@@ -55,7 +56,8 @@ protected:
     // `press` is false).
     void PressLabelled(int key, const std::string& text, bool press = true) {
         auto label = [&] {
-            const std::string row = window.ScreenText(EANSIDisplayWindow::kCharacters).Str();
+            const std::string row =
+                window.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters).Str();
             std::string l = row.substr(40 + static_cast<size_t>(key) * 5, 5);
             l.erase(0, l.find_first_not_of(' '));
             return l.erase(l.find_last_not_of(' ') + 1);
@@ -69,14 +71,14 @@ protected:
         }
     }
 
-    EANSIDisplayWindow window{2, 40, 10};
-    keyboard::KeyboardDriver* kb = nullptr;
+    frontpanel::EANSIDisplayWindow window{2, 40, 10};
+    frontpanel::keyboard::KeyboardDriver* kb = nullptr;
     std::future<bool> result;
 };
 
 TEST_F(TableEditor, ANonMonotonicTableIsRefusedAndTheControllerEndsOffOnBankZero) {
-    const LITable before = Dil1().Table();
-    auto* drive = static_cast<AnaOutChannel*>(Dil1().Hardware().drive);
+    const io::LITable before = Dil1().Table();
+    auto* drive = static_cast<io::AnaOutChannel*>(Dil1().Hardware().drive);
     ASSERT_NE(drive, nullptr);
     result = std::async(std::launch::async, [this] { return flow::EditControllerTable(Dil1()); });
 

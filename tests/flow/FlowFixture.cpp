@@ -25,32 +25,34 @@ void FlowTest::SetUp() {
     hooks.clearControllerWarnings = [](status::Warning w) { flow::ClearControllerWarning(w); };
     hooks.standbyIfFlowing = [this] { ++standbys; };
     status::SetWarningHooks(hooks);
-    iomap::BuildOptions options;
+    io::map::BuildOptions options;
     options.fs = storage::FileSystemInstance();
-    iomap::BuildIO(io_, options);
-    iomap::ApplyIOConfiguration();
+    io::map::BuildIO(io_, options);
+    io::map::ApplyIOConfiguration();
     Rebuild();
 }
 
 void FlowTest::Rebuild(int32_t factoryOptions, flow::MFControllerList::Environment env) {
     flow::FlowOptions o;
     o.fs = storage::FileSystemInstance();
-    o.map = iomap::Map();
+    o.map = io::map::Map();
     o.factoryOptions = factoryOptions;
     o.diluentPressure = [this] { return pressure[0]; };
     o.sourcePressure = [this] { return pressure[1]; };
     if (!env.flowFactor) env.flowFactor = [this] { return flowFactor; };
     if (!env.diagnosticActive) env.diagnosticActive = [this] { return diagnostic; };
     if (!env.show)
-        env.show = [this](const EString& text, int) { shownTexts.push_back(text.Str()); };
+        env.show = [this](const framework::EString& text, int) {
+            shownTexts.push_back(text.Str());
+        };
     o.environment = env;
     flow::InitFlowControllers(flow_, o);
 }
 
 void FlowTest::TearDown() {
     flow::ShutdownFlowControllers(flow_);
-    iomap::ShutdownIO(io_);
-    kernel::StopKernel(0);
+    io::map::ShutdownIO(io_);
+    framework::kernel::StopKernel(0);
     status::ShutdownStatus(statusFlags_);
     status::SetWarningHooks({});
     status::SetWarningDisplay(nullptr);
@@ -59,24 +61,24 @@ void FlowTest::TearDown() {
 
 std::string FlowTest::Drive(int which) {
     const char* name = which == 1 ? "MFC_DRIVE_1" : "MFC_DRIVE_2";
-    return iomap::Map()->Find(name)->Describe(0).Str();
+    return io::map::Map()->Find(name)->Describe(0).Str();
 }
 
 float FlowTest::DriveMv(int which) {
     const char* name = which == 1 ? "MFC_DRIVE_1" : "MFC_DRIVE_2";
-    return iomap::Map()->Find<AnaOutChannel>(name)->ValueOfBank(0);
+    return io::map::Map()->Find<io::AnaOutChannel>(name)->ValueOfBank(0);
 }
 
 // 16 counts per millivolt on the main board's A/D (0 to 80000 on 5000 mV).
 void FlowTest::SetFlowSignalMv(int which, float mv) {
     const int channel = which == 1 ? 12 : 13;
-    iomap::Map()
-        ->Board(iomap::BoardId::Main)
+    io::map::Map()
+        ->Board(io::map::BoardId::Main)
         ->SetAnalogInputs(channel, 1, static_cast<int32_t>(mv * 16.0f));
 }
 
 bool FlowTest::WarningActive(status::Warning w) {
-    AppStatusFlag* f = status::WarningFlag(w);
+    status::AppStatusFlag* f = status::WarningFlag(w);
     return f && f->IsActive();
 }
 

@@ -23,8 +23,8 @@ namespace flowtest {
 
 class FlowTest : public ::testing::Test {
 protected:
-    ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
-    iomap::IOOwners io_;
+    framework::ModuleOwner<flow::MFControllerList> flow_{flow::ControllersSlot()};
+    io::map::IOOwners io_;
     status::StatusOwners statusFlags_;
     void SetUp() override;
     void TearDown() override;

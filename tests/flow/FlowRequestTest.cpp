@@ -61,7 +61,7 @@ TEST_F(FlowRequests, TheGenerationExampleDrivesBothControllersThroughTheirTables
 
     SetFlowSignalMv(1, 2480.0f);
     SetFlowSignalMv(2, 2000.0f);
-    iomap::Map()->GetAnalogInputTask().Pass();
+    io::map::Map()->GetAnalogInputTask().Pass();
     EXPECT_NEAR(List().MeasuredFlow(group::kDiluent), 4.96f, 1e-4f);
     EXPECT_NEAR(List().MeasuredFlow(group::kSource), 0.04f, 1e-6f);
     EXPECT_EQ(Dil1().Describe(0).Str(), "DIL1 F=4.960/4.960,P=25.00");
@@ -106,7 +106,7 @@ TEST_F(FlowRequests, FlowCorrectionDividesTheRequestAndMultipliesTheMeasurement)
     EXPECT_FLOAT_EQ(Cal1().SetPoint(), 0.05f);
     EXPECT_EQ(Drive(2), "MFC_DRIVE_2=5000.0 MV"); // the table at 0.1 LPM
     SetFlowSignalMv(2, 5000.0f);
-    iomap::Map()->GetAnalogInputTask().Pass();
+    io::map::Map()->GetAnalogInputTask().Pass();
     EXPECT_NEAR(List().MeasuredFlow(group::kSource), 0.05f, 1e-6f);
     // Without the option the factor is not used.
     Rebuild(0);
@@ -177,7 +177,7 @@ TEST_F(FlowRequests, AFaultyControllerDoesNotStopZeroAirOnceItIsNotAskedFor) {
 }
 
 TEST_F(FlowRequests, AnInvalidTableShutsItsControllerWithTheTableDefault) {
-    LITable broken = Dil1().Table();
+    io::LITable broken = Dil1().Table();
     broken.SetY(3, 0.0f); // y falls back: no longer ascending
     ASSERT_FALSE(broken.Validate());
     Dil1().SetTable(broken);
@@ -198,7 +198,7 @@ TEST_F(FlowRequests, FullScaleDrivesTheFullDriveAndClearsTheRangeBit) {
 
 TEST_F(FlowRequests, ANewRangeRebuildsTheDefaultTable) {
     Dil1().SetFullScaleLpm(20.0f);
-    const LITable t = Dil1().Table();
+    const io::LITable t = Dil1().Table();
     ASSERT_EQ(t.Count(), 21);
     EXPECT_FLOAT_EQ(t.XAt(10), 2500.0f);
     EXPECT_FLOAT_EQ(t.YAt(20), 20.0f);

@@ -18,14 +18,14 @@ namespace group = flow::group;
 using PropertiesRecord = FlowTest;
 
 std::vector<uint8_t> Stored(MFControllerList& list) {
-    MemoryArchive out;
-    out.SetMode(Archive::kStoring);
+    framework::MemoryArchive out;
+    out.SetMode(framework::Archive::kStoring);
     list.StoreTo(out);
     return out.Bytes();
 }
 
 void Load(MFControllerList& list, const std::vector<uint8_t>& bytes) {
-    MemoryArchive in(bytes);
+    framework::MemoryArchive in(bytes);
     in.SetMode(0);
     list.LoadFrom(in);
 }
@@ -47,7 +47,7 @@ TEST_F(PropertiesRecord, EverythingEditableSurvivesARestart) {
     Dil1().SetSensorOffsetMv(12.5f);
     Cal1().SetFullScaleLpm(0.2f);
     Cal1().SetPrecision(2);
-    LITable t = Dil1().Table();
+    io::LITable t = Dil1().Table();
     t.SetX(10, 2400.0f);
     ASSERT_TRUE(t.Validate());
     Dil1().SetTable(t);
@@ -77,16 +77,16 @@ TEST_F(PropertiesRecord, EverythingEditableSurvivesARestart) {
 // class id and count (4), then per controller its named part, its table
 // and the group flags and four floats (18 bytes).
 TEST_F(PropertiesRecord, ATableOfOnePointStillConsumesItsPairs) {
-    LITable one = Dil1().Table();
+    io::LITable one = Dil1().Table();
     one.SetPoints(2, std::vector<float>{0, 0, 5000, 10}.data());
     Dil1().SetTable(one);
     Dil1().SetSlope(0.9f);
     Cal1().SetOffset(0.01f);
     std::vector<uint8_t> bytes = Stored(List());
     // Make DIL1's stored table one of a single point: count 1, one pair.
-    MemoryArchive probe;
-    probe.SetMode(Archive::kStoring);
-    LITable copy = Dil1().Table();
+    framework::MemoryArchive probe;
+    probe.SetMode(framework::Archive::kStoring);
+    io::LITable copy = Dil1().Table();
     copy.Serialize(probe);
     const std::vector<uint8_t> table = probe.Bytes();
     auto at = std::search(bytes.begin(), bytes.end(), table.begin(), table.end());
@@ -134,8 +134,8 @@ TEST_F(PropertiesRecord, ADamagedRecordKeepsWhatWasReadWhole) {
 }
 
 TEST_F(PropertiesRecord, SettingsOutsideTheirRangesAreNotTaken) {
-    MemoryArchive out;
-    out.SetMode(Archive::kStoring);
+    framework::MemoryArchive out;
+    out.SetMode(framework::Archive::kStoring);
     out.WriteU8(1);
     out.WriteFloat(0.0f); // period below 1 minute
     out.WriteU16(600);    // dwell above 120 s

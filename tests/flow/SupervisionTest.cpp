@@ -95,7 +95,7 @@ struct Dwells {
 
 std::function<bool(int)> Recorder(FlowTest& t, Dwells& d, int cancelAt = -1) {
     return [&t, &d, cancelAt](int ms) {
-        auto* valve = iomap::Map()->Find<DigOutChannel>("INPUT_VALVE");
+        auto* valve = io::map::Map()->Find<io::DigOutChannel>("INPUT_VALVE");
         d.ms.push_back(ms);
         d.states.push_back("bank " + std::to_string(valve->selectedBank()) + " " +
                            (valve->CurrentState() ? "open" : "closed") + ", " +
@@ -105,7 +105,7 @@ std::function<bool(int)> Recorder(FlowTest& t, Dwells& d, int cancelAt = -1) {
 }
 
 TEST_F(Supervision, ManualZeroCalibrationTakesTheOffsetsWithinTheLimit) {
-    iomap::Map()->Find<DigOutChannel>("INPUT_VALVE")->setState(true, 0, false);
+    io::map::Map()->Find<io::DigOutChannel>("INPUT_VALVE")->setState(true, 0, false);
     SetFlowSignalMv(1, 120.0f); // within 5 % of 5000 mV
     SetFlowSignalMv(2, 400.0f); // beyond it
     Dwells d;
@@ -113,7 +113,7 @@ TEST_F(Supervision, ManualZeroCalibrationTakesTheOffsetsWithinTheLimit) {
     EXPECT_EQ(d.ms, (std::vector<int>{60000, 60000}));
     EXPECT_EQ(d.states[0], "bank 1 closed, DIL1 F=10.00");
     EXPECT_EQ(d.states[1], "bank 1 closed, DIL1 F=OFF, ");
-    auto* valve = iomap::Map()->Find<DigOutChannel>("INPUT_VALVE");
+    auto* valve = io::map::Map()->Find<io::DigOutChannel>("INPUT_VALVE");
     EXPECT_EQ(valve->selectedBank(), 0);
     EXPECT_TRUE(valve->CurrentState());
 
@@ -138,7 +138,7 @@ TEST_F(Supervision, AutomaticZeroCalibrationRunsOnlyWhenEnabledAndDue) {
     List().SetAutoCalEnabled(true);
     ASSERT_TRUE(List().SetAutoCalPeriodMinutes(1.0f));
     EXPECT_FALSE(List().AutoCalibrationDue());
-    ASSERT_TRUE(kernel::Sleep(61000));
+    ASSERT_TRUE(framework::kernel::Sleep(61000));
     EXPECT_TRUE(List().AutoCalibrationDue());
     SetFlowSignalMv(1, 600.0f);
     EXPECT_EQ(List().ZeroCalibrate(ZeroCalKind::Automatic, Recorder(*this, d)),
@@ -152,7 +152,7 @@ TEST_F(Supervision, AutomaticZeroCalibrationRunsOnlyWhenEnabledAndDue) {
 TEST_F(Supervision, ANewActionEndsAnAutomaticCalibrationAndNothingChanges) {
     List().SetAutoCalEnabled(true);
     List().SetAutoCalPeriodMinutes(1.0f);
-    ASSERT_TRUE(kernel::Sleep(61000));
+    ASSERT_TRUE(framework::kernel::Sleep(61000));
     SetFlowSignalMv(1, 100.0f);
     for (int cancelAt : {1, 2}) {
         SCOPED_TRACE(cancelAt);
@@ -162,7 +162,7 @@ TEST_F(Supervision, ANewActionEndsAnAutomaticCalibrationAndNothingChanges) {
         EXPECT_EQ(d.ms.size(), static_cast<size_t>(cancelAt));
         EXPECT_FLOAT_EQ(Dil1().SensorOffsetMv(), 0.0f);
         EXPECT_FALSE(Dil1().IsOn());
-        EXPECT_EQ(iomap::Map()->Find<DigOutChannel>("INPUT_VALVE")->selectedBank(), 0);
+        EXPECT_EQ(io::map::Map()->Find<io::DigOutChannel>("INPUT_VALVE")->selectedBank(), 0);
         EXPECT_TRUE(List().AutoCalibrationDue()); // tried again at the next chance
     }
 }
@@ -174,7 +174,7 @@ TEST_F(Supervision, CancelEndsACalibrationWaitingOnTheClock) {
     ASSERT_TRUE(List().SetAutoCalDwellSeconds(120));
     ZeroCalResult result = ZeroCalResult::Busy;
     std::thread calibration([&] { result = List().ZeroCalibrate(ZeroCalKind::Manual); });
-    auto* valve = iomap::Map()->Find<DigOutChannel>("INPUT_VALVE");
+    auto* valve = io::map::Map()->Find<io::DigOutChannel>("INPUT_VALVE");
     while (valve->selectedBank() != 1)
         std::this_thread::yield();
     List().CancelZeroCalibration();

@@ -28,7 +28,7 @@ private:
     std::vector<std::string> entries_;
 };
 
-boot::ModuleLifecycle Record(Log& log, const char* name, BootStep step) {
+framework::boot::ModuleLifecycle Record(Log& log, const char* name, framework::BootStep step) {
     auto note = [&log, name](const char* what) {
         return [&log, name, what] { log.Add(std::string(what) + " " + name); };
     };
@@ -51,22 +51,22 @@ protected:
 
 TEST_F(BootPlanWalk, CreatesAndStartsInStepOrderAndShutsDownInReverse) {
     Log log;
-    BootPlan plan;
+    framework::BootPlan plan;
     plan.createDevices = [&log] { log.Add("devices"); };
     plan.destroyDevices = [&log] { log.Add("no devices"); };
     // Added out of step order: a later step first, and two records of one step.
-    plan.Add(Record(log, "ports", BootStep::Ports));
-    plan.Add(Record(log, "storage", BootStep::Storage));
-    plan.Add(Record(log, "port menus", BootStep::Ports));
-    plan.Add(Record(log, "gases", BootStep::Gases));
+    plan.Add(Record(log, "ports", framework::BootStep::Ports));
+    plan.Add(Record(log, "storage", framework::BootStep::Storage));
+    plan.Add(Record(log, "port menus", framework::BootStep::Ports));
+    plan.Add(Record(log, "gases", framework::BootStep::Gases));
     // A record with a start hook only leaves its step's own work to the others.
-    plan.Add({.name = "hooks", .step = BootStep::StatusFlags, .start = [&log] {
+    plan.Add({.name = "hooks", .step = framework::BootStep::StatusFlags, .start = [&log] {
                   log.Add("start hooks");
               }});
 
-    boot::StartKernel(plan);
-    ASSERT_TRUE(boot::WaitBootComplete(30000));
-    boot::ShutdownEntry();
+    framework::boot::StartKernel(plan);
+    ASSERT_TRUE(framework::boot::WaitBootComplete(30000));
+    framework::boot::ShutdownEntry();
 
     const std::vector<std::string> expected = {
         "devices",           "create storage",   "create gases",        "create ports",

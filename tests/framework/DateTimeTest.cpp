@@ -12,7 +12,7 @@ namespace {
 
 // Month and weekday names, "AM"/"PM" and the two "INV" texts, with a second
 // language for the alternate name choice.
-bool LookupDateTexts(void*, uint16_t id, uint32_t flags, EString& out) {
+bool LookupDateTexts(void*, uint16_t id, uint32_t flags, framework::EString& out) {
     static const std::map<uint16_t, std::pair<const char*, const char*>> texts = {
         {15074, {"JAN", "ENE"}}, {30597, {"FEB", "FEB"}}, {7405, {"MAR", "MAR"}},
         {63323, {"APR", "ABR"}}, {24856, {"MAY", "MAY"}}, {46422, {"JUN", "JUN"}},
@@ -32,8 +32,8 @@ bool LookupDateTexts(void*, uint16_t id, uint32_t flags, EString& out) {
 
 class DateTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override { InstallTextLookup(&LookupDateTexts, nullptr); }
-    void TearDown() override { InstallTextLookup(nullptr, nullptr); }
+    void SetUp() override { framework::InstallTextLookup(&LookupDateTexts, nullptr); }
+    void TearDown() override { framework::InstallTextLookup(nullptr, nullptr); }
 };
 
 // Independent civil calendar (days since 1970-01-01 to y/m/d).
@@ -49,8 +49,8 @@ void CivilFromDays(long z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
-DateTime Make(int y, int mo, int d, int h, int mi, int s) {
-    DateTime t;
+framework::DateTime Make(int y, int mo, int d, int h, int mi, int s) {
+    framework::DateTime t;
     t.SetDateTime(y, mo, d, h, mi, s);
     return t;
 }
@@ -58,7 +58,7 @@ DateTime Make(int y, int mo, int d, int h, int mi, int s) {
 } // namespace
 
 TEST_F(DateTimeTest, DefaultIsTheEpoch) {
-    const DateTime d;
+    const framework::DateTime d;
     EXPECT_TRUE(d.IsValid());
     EXPECT_EQ(d.Seconds(), 0u);
     EXPECT_EQ(d.Year(), 1970);
@@ -71,11 +71,11 @@ TEST_F(DateTimeTest, DefaultIsTheEpoch) {
 }
 
 TEST_F(DateTimeTest, LeapYears) {
-    EXPECT_TRUE(DateTime::IsLeapYear(2000));
-    EXPECT_TRUE(DateTime::IsLeapYear(2012));
-    EXPECT_FALSE(DateTime::IsLeapYear(2100));
-    EXPECT_FALSE(DateTime::IsLeapYear(2013));
-    EXPECT_FALSE(DateTime::IsLeapYear(1900));
+    EXPECT_TRUE(framework::DateTime::IsLeapYear(2000));
+    EXPECT_TRUE(framework::DateTime::IsLeapYear(2012));
+    EXPECT_FALSE(framework::DateTime::IsLeapYear(2100));
+    EXPECT_FALSE(framework::DateTime::IsLeapYear(2013));
+    EXPECT_FALSE(framework::DateTime::IsLeapYear(1900));
 }
 
 TEST_F(DateTimeTest, SetDateValidation) {
@@ -90,7 +90,7 @@ TEST_F(DateTimeTest, SetDateValidation) {
         {2106, 1, 1, false},  {12, 6, 28, true},     {99, 1, 1, true},
     };
     for (const Case& c : cases) {
-        DateTime d; // valid, so DaysInMonth answers
+        framework::DateTime d; // valid, so DaysInMonth answers
         EXPECT_EQ(d.SetDate(c.y, c.m, c.d), c.valid) << c.y << "-" << c.m << "-" << c.d;
         EXPECT_EQ(d.IsValid(), c.valid);
         if (!c.valid) {
@@ -104,7 +104,7 @@ TEST_F(DateTimeTest, SetDateValidation) {
 }
 
 TEST_F(DateTimeTest, SetYearMapsTwoDigitYears) {
-    DateTime d;
+    framework::DateTime d;
     d.SetYear(12);
     EXPECT_EQ(d.Year(), 2012);
     EXPECT_EQ(d.YearOfCentury(), 12);
@@ -122,7 +122,7 @@ TEST_F(DateTimeTest, SetYearMapsTwoDigitYears) {
 }
 
 TEST_F(DateTimeTest, InvalidValueStaysInvalidForSetDateButNotSetDateTime) {
-    DateTime d;
+    framework::DateTime d;
     EXPECT_FALSE(d.SetDate(2100, 2, 29));
     EXPECT_EQ(d.DaysInMonth(), 0);
     EXPECT_FALSE(d.SetDate(2012, 1, 1)); // DaysInMonth is 0 while invalid
@@ -143,11 +143,11 @@ TEST_F(DateTimeTest, DaysInMonth) {
     const Case cases[] = {{2012, 2, 29}, {2013, 2, 28}, {2100, 2, 28}, {2000, 2, 29},
                           {2012, 1, 31}, {2012, 4, 30}, {2012, 12, 31}};
     for (const Case& c : cases) {
-        DateTime d;
+        framework::DateTime d;
         ASSERT_TRUE(d.SetDate(c.y, c.m, 1));
         EXPECT_EQ(d.DaysInMonth(), c.days) << c.y << "-" << c.m;
     }
-    DateTime editing;
+    framework::DateTime editing;
     editing.SetDate(2100, 2, 29); // now invalid
     EXPECT_EQ(editing.DaysInMonth(), 0);
     editing.SetEditing(true);
@@ -176,13 +176,13 @@ TEST_F(DateTimeTest, KnownSecondsAndWeekdays) {
         {1973, 1, 1, 0, 0, 0, 94694400u, 2, 1},
     };
     for (const Case& c : cases) {
-        const DateTime t = Make(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        const framework::DateTime t = Make(c.y, c.mo, c.d, c.h, c.mi, c.s);
         EXPECT_TRUE(t.IsValid());
         EXPECT_EQ(t.Seconds(), c.seconds) << c.y << "-" << c.mo << "-" << c.d;
         EXPECT_EQ(t.Weekday(), c.weekday) << c.y << "-" << c.mo << "-" << c.d;
         EXPECT_EQ(t.DayOfYear(), c.dayOfYear) << c.y << "-" << c.mo << "-" << c.d;
 
-        DateTime back;
+        framework::DateTime back;
         EXPECT_TRUE(back.FromSeconds(c.seconds));
         EXPECT_EQ(back.Year(), c.y);
         EXPECT_EQ(back.Month(), c.mo);
@@ -197,9 +197,9 @@ TEST_F(DateTimeTest, KnownSecondsAndWeekdays) {
 }
 
 TEST_F(DateTimeTest, FromSecondsOf2102January2) {
-    DateTime d;
+    framework::DateTime d;
     ASSERT_TRUE(d.SetDate(2102, 1, 2));
-    DateTime back;
+    framework::DateTime back;
     EXPECT_TRUE(back.FromSeconds(d.Seconds()));
     EXPECT_EQ(back.Year(), 2102);
     EXPECT_EQ(back.Month(), 1);
@@ -213,14 +213,14 @@ TEST_F(DateTimeTest, EveryDayOfTheRangeRoundTrips) {
         const uint32_t s = static_cast<uint32_t>(day * 86400 + (day * 7919) % 86400);
         int y, m, d;
         CivilFromDays(day, y, m, d);
-        DateTime t;
+        framework::DateTime t;
         ASSERT_TRUE(t.FromSeconds(s)) << day;
         ASSERT_EQ(t.Year(), y) << day;
         ASSERT_EQ(t.Month(), m) << day;
         ASSERT_EQ(t.Day(), d) << day;
         ASSERT_EQ(t.Weekday(), static_cast<int>((day + 4) % 7) + 1) << day;
         ASSERT_EQ(t.Seconds(), s) << day;
-        DateTime u;
+        framework::DateTime u;
         ASSERT_TRUE(u.SetDateTime(y, m, d, t.Hour(), t.Minute(), t.Second()));
         ASSERT_EQ(u.Seconds(), s) << day;
         ASSERT_EQ(u.DayOfYear(), t.DayOfYear()) << day;
@@ -228,7 +228,7 @@ TEST_F(DateTimeTest, EveryDayOfTheRangeRoundTrips) {
 }
 
 TEST_F(DateTimeTest, SecondsBeyond2105AreInvalid) {
-    DateTime d;
+    framework::DateTime d;
     EXPECT_FALSE(d.FromSeconds(4291747200u)); // 2106-01-01
     EXPECT_FALSE(d.IsValid());
     EXPECT_EQ(d.Seconds(), 0u);
@@ -236,7 +236,7 @@ TEST_F(DateTimeTest, SecondsBeyond2105AreInvalid) {
 }
 
 TEST_F(DateTimeTest, DateTextStyles) {
-    const DateTime t = Make(2012, 6, 28, 14, 5, 9);
+    const framework::DateTime t = Make(2012, 6, 28, 14, 5, 9);
     struct Case {
         int style;
         const char* expected;
@@ -258,7 +258,7 @@ TEST_F(DateTimeTest, DateTextStyles) {
 }
 
 TEST_F(DateTimeTest, FormatDateTimeDirectives) {
-    const DateTime t = Make(2012, 6, 28, 14, 5, 9);
+    const framework::DateTime t = Make(2012, 6, 28, 14, 5, 9);
     struct Case {
         const char* pattern;
         const char* expected;
@@ -280,7 +280,7 @@ TEST_F(DateTimeTest, FormatDateTimeDirectives) {
         EXPECT_EQ(t.FormatDateTime(c.pattern).Str(), c.expected) << c.pattern;
     EXPECT_EQ(t.FormatDateTime(nullptr).Length(), 0);
 
-    const DateTime midnight = Make(2012, 1, 1, 0, 30, 0);
+    const framework::DateTime midnight = Make(2012, 1, 1, 0, 30, 0);
     EXPECT_EQ(midnight.FormatDateTime("%I %p %a").Str(), "12 AM SUN");
     EXPECT_EQ(Make(2012, 1, 1, 12, 0, 0).FormatDateTime("%I %p").Str(), "12 PM");
     EXPECT_EQ(Make(2012, 1, 1, 23, 0, 0).FormatDateTime("%I").Str(), "11");
@@ -289,55 +289,55 @@ TEST_F(DateTimeTest, FormatDateTimeDirectives) {
 }
 
 TEST_F(DateTimeTest, NamesOfOutOfRangeFields) {
-    DateTime d;
+    framework::DateTime d;
     d.SetFieldsRaw(2012, 13, 1, 0, 0, 0);
     EXPECT_EQ(d.MonthName().Str(), "INV");
     d.Validate(); // invalid: weekday 0
     EXPECT_EQ(d.WeekdayName().Str(), "INV");
-    InstallTextLookup(nullptr, nullptr);
+    framework::InstallTextLookup(nullptr, nullptr);
     EXPECT_EQ(Make(2012, 6, 28, 0, 0, 0).MonthName().Str(), "INVALID");
 }
 
 TEST_F(DateTimeTest, SpanArithmetic) {
-    const DateTime a = Make(2012, 6, 28, 14, 5, 9);
-    const DateTime b = Make(2012, 6, 27, 13, 4, 8);
-    const TimeSpan span = a - b;
+    const framework::DateTime a = Make(2012, 6, 28, 14, 5, 9);
+    const framework::DateTime b = Make(2012, 6, 27, 13, 4, 8);
+    const framework::TimeSpan span = a - b;
     EXPECT_EQ(span.TotalSeconds(), 90061u);
     EXPECT_EQ(span.Days(), 1u);
     EXPECT_EQ(span.Hours(), 1u);
     EXPECT_EQ(span.Minutes(), 1u);
     EXPECT_EQ(span.Seconds(), 1u);
-    const DateTime c = b + span;
+    const framework::DateTime c = b + span;
     EXPECT_TRUE(c == a);
     EXPECT_EQ(c.DateText(5).Str(), "28-JUN-12 14:05:09");
-    const DateTime newYear = Make(2012, 12, 31, 23, 59, 59) + TimeSpan(1);
+    const framework::DateTime newYear = Make(2012, 12, 31, 23, 59, 59) + framework::TimeSpan(1);
     EXPECT_EQ(newYear.DateText(1).Str(), "01/01/2013");
 }
 
 TEST(DateTimeSpan, Construction) {
-    const TimeSpan zero;
+    const framework::TimeSpan zero;
     EXPECT_EQ(zero.TotalSeconds(), 0u);
-    const TimeSpan s(90061);
+    const framework::TimeSpan s(90061);
     EXPECT_EQ(s.Days(), 1u);
     EXPECT_EQ(s.Hours(), 1u);
     EXPECT_EQ(s.Minutes(), 1u);
     EXPECT_EQ(s.Seconds(), 1u);
-    const TimeSpan parts(2, 3, 4, 5);
+    const framework::TimeSpan parts(2, 3, 4, 5);
     EXPECT_EQ(parts.TotalSeconds(), 2u * 86400 + 3 * 3600 + 4 * 60 + 5);
-    const TimeSpan normalised(0, 0, 90, 0);
+    const framework::TimeSpan normalised(0, 0, 90, 0);
     EXPECT_EQ(normalised.TotalSeconds(), 5400u);
     EXPECT_EQ(normalised.Hours(), 1u);
     EXPECT_EQ(normalised.Minutes(), 30u);
 }
 
 TEST_F(DateTimeTest, NowIsAValidLocalTime) {
-    const DateTime now = DateTime::Now();
+    const framework::DateTime now = framework::DateTime::Now();
     EXPECT_TRUE(now.IsValid());
     EXPECT_GE(now.Year(), 2024);
 }
 
 TEST_F(DateTimeTest, EditDateTimeNeedsTheKeyboard) {
-    DateTime d = Make(2012, 6, 28, 14, 5, 9);
-    EXPECT_FALSE(d.EditDateTime(EString("DATE"), true, true));
+    framework::DateTime d = Make(2012, 6, 28, 14, 5, 9);
+    EXPECT_FALSE(d.EditDateTime(framework::EString("DATE"), true, true));
     EXPECT_EQ(d.Seconds(), 1340892309u);
 }

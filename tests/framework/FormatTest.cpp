@@ -18,7 +18,7 @@ namespace {
 // A small text table: (primary, alternate) by ID.
 struct TestTexts {
     std::map<uint16_t, std::pair<std::string, std::string>> texts;
-    static bool Lookup(void* context, uint16_t id, uint32_t flags, EString& out) {
+    static bool Lookup(void* context, uint16_t id, uint32_t flags, framework::EString& out) {
         auto* self = static_cast<TestTexts*>(context);
         auto it = self->texts.find(id);
         if (it == self->texts.end()) return false;
@@ -40,15 +40,15 @@ protected:
             {949, {"%3d%%", ""}},
             {44940, {"Library Rev %S", ""}},
         };
-        InstallTextLookup(&TestTexts::Lookup, &texts_);
+        framework::InstallTextLookup(&TestTexts::Lookup, &texts_);
     }
-    void TearDown() override { InstallTextLookup(nullptr, nullptr); }
+    void TearDown() override { framework::InstallTextLookup(nullptr, nullptr); }
     TestTexts texts_;
 };
 
-std::string Fmt1(const char* format, const FormatArg& a) {
-    EString out;
-    FormatArgs(out, format, &a, 1);
+std::string Fmt1(const char* format, const framework::FormatArg& a) {
+    framework::EString out;
+    framework::FormatArgs(out, format, &a, 1);
     return out.Str();
 }
 
@@ -65,15 +65,15 @@ float FromBits(uint32_t bits) {
 
 struct OneArgCase {
     const char* format;
-    FormatArg arg;
+    framework::FormatArg arg;
     const char* expected;
 };
 
 TEST_F(FormatTest, OneArgumentTable) {
-    static const EString abc("ABC");
-    static const EString abcdef("ABCDEF");
-    static const EString on("ON");
-    static const EString empty;
+    static const framework::EString abc("ABC");
+    static const framework::EString abcdef("ABCDEF");
+    static const framework::EString on("ON");
+    static const framework::EString empty;
     const OneArgCase cases[] = {
         // Edge cases of justification, digit budgets and signs.
         {"%^10S", abc, "   ABC    "},
@@ -95,8 +95,8 @@ TEST_F(FormatTest, OneArgumentTable) {
         {"%^4S", abcdef, "ABCD"},
         {"%-3S", abcdef, "ABC"},
         {"%S", empty, ""},
-        {"%S", static_cast<const EString*>(nullptr), ""},
-        {"%4S", static_cast<const EString*>(nullptr), "    "},
+        {"%S", static_cast<const framework::EString*>(nullptr), ""},
+        {"%4S", static_cast<const framework::EString*>(nullptr), "    "},
         {"%s", "text", "text"},
         {"%-6s|", "Index", "Index |"},
         {"%2s", "Index", "In"},
@@ -196,141 +196,147 @@ TEST_F(FormatTest, OneArgumentTable) {
 // Several arguments
 
 TEST_F(FormatTest, StarWidthAndPrecision) {
-    EXPECT_EQ(FormatString("%.*f", 0, 2.5f).Str(), "3");
-    EXPECT_EQ(FormatString("%0.*f", 2, 1.006f).Str(), "1.01");
-    EXPECT_EQ(FormatString("%*.*f", 8, 3, 3.14159f).Str(), "   3.142");
-    EXPECT_EQ(FormatString("%*s|", 8, "X-Value").Str(), " X-Value|");
-    EXPECT_EQ(FormatString("%^*S", 5, EString("ON")).Str(), " ON  ");
-    EXPECT_EQ(FormatString("%*S|", 0, EString("ON")).Str(), "ON|");
-    EXPECT_EQ(FormatString("%*d|", -4, 7).Str(), "7|");          // width below 1: none
-    EXPECT_EQ(FormatString("%.*f", -1, 1.0f).Str(), "1.000000"); // negative: as if none
-    EXPECT_EQ(FormatString("%*S%s", 3, EString(), "x").Str(), "   x");
+    EXPECT_EQ(framework::FormatString("%.*f", 0, 2.5f).Str(), "3");
+    EXPECT_EQ(framework::FormatString("%0.*f", 2, 1.006f).Str(), "1.01");
+    EXPECT_EQ(framework::FormatString("%*.*f", 8, 3, 3.14159f).Str(), "   3.142");
+    EXPECT_EQ(framework::FormatString("%*s|", 8, "X-Value").Str(), " X-Value|");
+    EXPECT_EQ(framework::FormatString("%^*S", 5, framework::EString("ON")).Str(), " ON  ");
+    EXPECT_EQ(framework::FormatString("%*S|", 0, framework::EString("ON")).Str(), "ON|");
+    EXPECT_EQ(framework::FormatString("%*d|", -4, 7).Str(), "7|");          // width below 1: none
+    EXPECT_EQ(framework::FormatString("%.*f", -1, 1.0f).Str(), "1.000000"); // negative: as if none
+    EXPECT_EQ(framework::FormatString("%*S%s", 3, framework::EString(), "x").Str(), "   x");
 }
 
 TEST_F(FormatTest, RemoteReplyPrefixAndMixedLines) {
-    EXPECT_EQ(FormatString("%c  %S  %04d  ", 'T', EString("14:05"), 7).Str(), "T  14:05  0007  ");
-    EXPECT_EQ(FormatString("%S=%0.1f %S", EString("O3_GEN"), 250.04f, EString("PPB")).Str(),
+    EXPECT_EQ(framework::FormatString("%c  %S  %04d  ", 'T', framework::EString("14:05"), 7).Str(),
+              "T  14:05  0007  ");
+    EXPECT_EQ(framework::FormatString("%S=%0.1f %S", framework::EString("O3_GEN"), 250.04f,
+                                      framework::EString("PPB"))
+                  .Str(),
               "O3_GEN=250.0 PPB");
-    EXPECT_EQ(FormatString("%d.%d.%d bld %d", 7, 0, 3, 84).Str(), "7.0.3 bld 84");
-    EXPECT_EQ(FormatString("[%%4d]  %%%d.%df", 9, 2).Str(), "[%4d]  %9.2f");
-    EXPECT_EQ(FormatString("%S, %d points:\r\nTable valid: %b\r\n", EString("T1"), 3, true).Str(),
+    EXPECT_EQ(framework::FormatString("%d.%d.%d bld %d", 7, 0, 3, 84).Str(), "7.0.3 bld 84");
+    EXPECT_EQ(framework::FormatString("[%%4d]  %%%d.%df", 9, 2).Str(), "[%4d]  %9.2f");
+    EXPECT_EQ(framework::FormatString("%S, %d points:\r\nTable valid: %b\r\n",
+                                      framework::EString("T1"), 3, true)
+                  .Str(),
               "T1, 3 points:\r\nTable valid: true\r\n");
 }
 
 TEST_F(FormatTest, TextDirectiveTakesIdAndFlags) {
-    EXPECT_EQ(FormatString("%T", 25666, 0).Str(), "ON");
-    EXPECT_EQ(FormatString("%T", 25666, 0x0800).Str(), "EIN");
-    EXPECT_EQ(FormatString("%T", 25666, 0x0801).Str(), "ON");
-    EXPECT_EQ(FormatString("%3T", 25666, 0).Str(), " ON");
-    EXPECT_EQ(FormatString("%3T", 46214, 0).Str(), "OFF");
-    EXPECT_EQ(FormatString("%-4T|", 25666, 0).Str(), "ON  |");
-    EXPECT_EQ(FormatString("%^40T", 25666, 0).Length(), 40);
-    EXPECT_EQ(FormatString("%T", 1, 0).Str(), "INVALID");
-    EXPECT_EQ(FormatString("%S=%T", EString("LAMP"), 46214, 0).Str(), "LAMP=OFF");
+    EXPECT_EQ(framework::FormatString("%T", 25666, 0).Str(), "ON");
+    EXPECT_EQ(framework::FormatString("%T", 25666, 0x0800).Str(), "EIN");
+    EXPECT_EQ(framework::FormatString("%T", 25666, 0x0801).Str(), "ON");
+    EXPECT_EQ(framework::FormatString("%3T", 25666, 0).Str(), " ON");
+    EXPECT_EQ(framework::FormatString("%3T", 46214, 0).Str(), "OFF");
+    EXPECT_EQ(framework::FormatString("%-4T|", 25666, 0).Str(), "ON  |");
+    EXPECT_EQ(framework::FormatString("%^40T", 25666, 0).Length(), 40);
+    EXPECT_EQ(framework::FormatString("%T", 1, 0).Str(), "INVALID");
+    EXPECT_EQ(framework::FormatString("%S=%T", framework::EString("LAMP"), 46214, 0).Str(),
+              "LAMP=OFF");
     // Only the low 16 bits are the ID.
-    EXPECT_EQ(FormatString("%T", 0x10000 + 25666, 0).Str(), "ON");
+    EXPECT_EQ(framework::FormatString("%T", 0x10000 + 25666, 0).Str(), "ON");
 }
 
 TEST_F(FormatTest, FormatTextTakesTheFormatFromTheTable) {
-    EString out;
-    EXPECT_TRUE(FormatText(out, 12836, 0, 1500.0f, 2.5f, 25666, 0));
+    framework::EString out;
+    EXPECT_TRUE(framework::FormatText(out, 12836, 0, 1500.0f, 2.5f, 25666, 0));
     EXPECT_EQ(out.Str(), "1500 MV,  2.5 MIN,  ON");
-    EXPECT_TRUE(FormatText(out, 20088, 0, 7));
+    EXPECT_TRUE(framework::FormatText(out, 20088, 0, 7));
     EXPECT_EQ(out.Str(), "[  7]");
-    EXPECT_TRUE(FormatText(out, 949, 0, 100));
+    EXPECT_TRUE(framework::FormatText(out, 949, 0, 100));
     EXPECT_EQ(out.Str(), "100%");
-    EXPECT_TRUE(FormatText(out, 44940, 0, VersionText()));
+    EXPECT_TRUE(framework::FormatText(out, 44940, 0, framework::VersionText()));
     EXPECT_EQ(out.Str(), "Library Rev 7.0.3 bld 84");
-    EXPECT_TRUE(FormatText(out, 4242, 0, 1));
+    EXPECT_TRUE(framework::FormatText(out, 4242, 0, 1));
     EXPECT_EQ(out.Str(), "INVALID");
 }
 
 TEST(FormatTextLookup, WithoutATableEveryIdIsInvalid) {
-    InstallTextLookup(nullptr, nullptr);
-    EXPECT_EQ(LookupText(25666, 0).Str(), "INVALID");
-    EXPECT_EQ(FormatString("%T", 25666, 0).Str(), "INVALID");
+    framework::InstallTextLookup(nullptr, nullptr);
+    EXPECT_EQ(framework::LookupText(25666, 0).Str(), "INVALID");
+    EXPECT_EQ(framework::FormatString("%T", 25666, 0).Str(), "INVALID");
 }
 
 TEST_F(FormatTest, MissingArgumentsReadAsZeroOrEmpty) {
-    EString out;
-    EXPECT_TRUE(Format(out, "%d|%S|%s|%b|%x|%T|%0.1f"));
+    framework::EString out;
+    EXPECT_TRUE(framework::Format(out, "%d|%S|%s|%b|%x|%T|%0.1f"));
     EXPECT_EQ(out.Str(), "0|||false|0|INVALID|0.0");
-    EXPECT_TRUE(Format(out, "%d %d %d", 1));
+    EXPECT_TRUE(framework::Format(out, "%d %d %d", 1));
     EXPECT_EQ(out.Str(), "1 0 0");
-    EXPECT_TRUE(FormatArgs(out, "%d", nullptr, 5));
+    EXPECT_TRUE(framework::FormatArgs(out, "%d", nullptr, 5));
     EXPECT_EQ(out.Str(), "0");
 }
 
 TEST_F(FormatTest, UnknownConversionLeavesTargetUnchanged) {
     for (const char* format : {"%q", "abc %q def", "%d %q", "trailing %", "%lld", "%0-5d", "%y"}) {
-        EString target("keep");
-        EXPECT_FALSE(Format(target, format, 1, 2)) << format;
+        framework::EString target("keep");
+        EXPECT_FALSE(framework::Format(target, format, 1, 2)) << format;
         EXPECT_EQ(target.Str(), "keep") << format;
     }
-    EString target("keep");
-    EXPECT_FALSE(FormatArgs(target, nullptr, nullptr, 0));
+    framework::EString target("keep");
+    EXPECT_FALSE(framework::FormatArgs(target, nullptr, nullptr, 0));
     EXPECT_EQ(target.Str(), "keep");
 }
 
 TEST_F(FormatTest, EmptyResultClearsTarget) {
-    EString target("was here");
-    EXPECT_TRUE(Format(target, ""));
+    framework::EString target("was here");
+    EXPECT_TRUE(framework::Format(target, ""));
     EXPECT_EQ(target.Length(), 0);
     EXPECT_EQ(target.Capacity(), 1);
     target = "x";
-    EXPECT_TRUE(Format(target, "%S", EString()));
+    EXPECT_TRUE(framework::Format(target, "%S", framework::EString()));
     EXPECT_EQ(target.Capacity(), 1);
 }
 
 TEST_F(FormatTest, ResultHasExactCapacityAndMayReferToTheTarget) {
-    EString s("AB");
-    EXPECT_TRUE(Format(s, "%S!%S", s, s));
+    framework::EString s("AB");
+    EXPECT_TRUE(framework::Format(s, "%S!%S", s, s));
     EXPECT_EQ(s.Str(), "AB!AB");
     EXPECT_EQ(s.Capacity(), 16);
-    EXPECT_TRUE(Format(s, "%40d", 1));
+    EXPECT_TRUE(framework::Format(s, "%40d", 1));
     EXPECT_EQ(s.Length(), 40);
     EXPECT_EQ(s.Capacity(), 48);
 }
 
 TEST_F(FormatTest, LargeOutputsAndCappedWidths) {
-    EString s;
-    EXPECT_TRUE(Format(s, "%2000S", EString("x")));
+    framework::EString s;
+    EXPECT_TRUE(framework::Format(s, "%2000S", framework::EString("x")));
     EXPECT_EQ(s.Length(), 2000);
     EXPECT_EQ(s.CharAt(1999), 'x');
     EXPECT_EQ(s.CharAt(0), ' ');
-    EXPECT_TRUE(Format(s, "%99999999999d", 1)); // width capped at 65535
+    EXPECT_TRUE(framework::Format(s, "%99999999999d", 1)); // width capped at 65535
     EXPECT_EQ(s.Length(), 65535);
-    EXPECT_TRUE(Format(s, "%*d", INT_MAX, 1));
+    EXPECT_TRUE(framework::Format(s, "%*d", INT_MAX, 1));
     EXPECT_EQ(s.Length(), 65535);
-    EXPECT_TRUE(Format(s, "%.40f", 1.0f));
+    EXPECT_TRUE(framework::Format(s, "%.40f", 1.0f));
     EXPECT_EQ(s.Length(), 42);
-    EXPECT_TRUE(Format(s, "%0.0f", std::numeric_limits<float>::max()));
+    EXPECT_TRUE(framework::Format(s, "%0.0f", std::numeric_limits<float>::max()));
     EXPECT_EQ(s.Length(), 39);
-    EXPECT_TRUE(Format(s, "%0.2f", -std::numeric_limits<float>::max()));
+    EXPECT_TRUE(framework::Format(s, "%0.2f", -std::numeric_limits<float>::max()));
     EXPECT_EQ(s.Length(), 43);
 }
 
 TEST_F(FormatTest, NulCharacterEndsTheText) {
-    EString s;
-    EXPECT_TRUE(Format(s, "ab%cde", '\0'));
+    framework::EString s;
+    EXPECT_TRUE(framework::Format(s, "ab%cde", '\0'));
     EXPECT_EQ(s.Str(), "ab");
 }
 
 TEST(FormatArgTest, Accessors) {
-    EXPECT_EQ(FormatArg(-1).AsUInt(), 0xFFFFFFFFu);
-    EXPECT_EQ(FormatArg(0xFFFFFFFFu).AsInt(), -1);
-    EXPECT_EQ(FormatArg(1.0f).AsUInt(), 0x3F800000u);
-    EXPECT_EQ(FormatArg(static_cast<int>(0x40490FDB)).AsFloat(), FromBits(0x40490FDB));
-    EXPECT_EQ(FormatArg(2.5).AsFloat(), 2.5f);
-    EXPECT_EQ(FormatArg(true).AsInt(), 1);
-    EXPECT_EQ(FormatArg('A').AsInt(), 65);
-    const EString e("x");
-    EXPECT_EQ(FormatArg(e).AsStr(), &e);
-    EXPECT_EQ(FormatArg(e).AsCStr(), nullptr);
-    EXPECT_STREQ(FormatArg("c").AsCStr(), "c");
-    EXPECT_EQ(FormatArg("c").AsStr(), nullptr);
-    EXPECT_EQ(FormatArg(1).GetKind(), FormatArg::Kind::Int);
-    EXPECT_EQ(FormatArg(1u).GetKind(), FormatArg::Kind::UInt);
+    EXPECT_EQ(framework::FormatArg(-1).AsUInt(), 0xFFFFFFFFu);
+    EXPECT_EQ(framework::FormatArg(0xFFFFFFFFu).AsInt(), -1);
+    EXPECT_EQ(framework::FormatArg(1.0f).AsUInt(), 0x3F800000u);
+    EXPECT_EQ(framework::FormatArg(static_cast<int>(0x40490FDB)).AsFloat(), FromBits(0x40490FDB));
+    EXPECT_EQ(framework::FormatArg(2.5).AsFloat(), 2.5f);
+    EXPECT_EQ(framework::FormatArg(true).AsInt(), 1);
+    EXPECT_EQ(framework::FormatArg('A').AsInt(), 65);
+    const framework::EString e("x");
+    EXPECT_EQ(framework::FormatArg(e).AsStr(), &e);
+    EXPECT_EQ(framework::FormatArg(e).AsCStr(), nullptr);
+    EXPECT_STREQ(framework::FormatArg("c").AsCStr(), "c");
+    EXPECT_EQ(framework::FormatArg("c").AsStr(), nullptr);
+    EXPECT_EQ(framework::FormatArg(1).GetKind(), framework::FormatArg::Kind::Int);
+    EXPECT_EQ(framework::FormatArg(1u).GetKind(), framework::FormatArg::Kind::UInt);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,22 +372,24 @@ TEST(FloatTextTest, Table) {
     };
     for (const Case& c : cases) {
         char buffer[128];
-        const int n = FloatToText(buffer, sizeof buffer, c.value, c.width, c.precision);
+        const int n = framework::FloatToText(buffer, sizeof buffer, c.value, c.width, c.precision);
         EXPECT_STREQ(buffer, c.expected) << c.value << " w" << c.width << " p" << c.precision;
         EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
-        EXPECT_EQ(FloatToText(c.value, c.width, c.precision).Str(), c.expected);
+        EXPECT_EQ(framework::FloatToText(c.value, c.width, c.precision).Str(), c.expected);
     }
 }
 
 TEST(FloatTextTest, BoundedByTheBuffer) {
     char buffer[4];
-    EXPECT_EQ(FloatToText(buffer, sizeof buffer, 123.456f, 0, 2), 3);
+    EXPECT_EQ(framework::FloatToText(buffer, sizeof buffer, 123.456f, 0, 2), 3);
     EXPECT_STREQ(buffer, "123");
-    EXPECT_EQ(FloatToText(buffer, 1, 5.0f, 10, 2), 0);
+    EXPECT_EQ(framework::FloatToText(buffer, 1, 5.0f, 10, 2), 0);
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(FloatToText(nullptr, 10, 5.0f, 10, 2), 0);
+    EXPECT_EQ(framework::FloatToText(nullptr, 10, 5.0f, 10, 2), 0);
     char wide[8];
-    EXPECT_EQ(FloatToText(wide, sizeof wide, std::numeric_limits<float>::quiet_NaN(), 50, 0), 7);
+    EXPECT_EQ(
+        framework::FloatToText(wide, sizeof wide, std::numeric_limits<float>::quiet_NaN(), 50, 0),
+        7);
     EXPECT_STREQ(wide, "XXXXXXX");
 }
 
@@ -394,7 +402,7 @@ TEST(FloatTextTest, AgreesWithTheHostForTypicalValues) {
         for (int p = 0; p <= 3; ++p) {
             char host[64];
             std::snprintf(host, sizeof host, "%.*f", p, static_cast<double>(v));
-            EXPECT_EQ(FloatToText(v, 0, p).Str(), host) << v << " p" << p;
+            EXPECT_EQ(framework::FloatToText(v, 0, p).Str(), host) << v << " p" << p;
         }
     }
 }
@@ -416,50 +424,50 @@ TEST(FloatTextTest, TextToFloatTable) {
         {"1.2.3", 1.2f},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(TextToFloat(c.text), c.expected) << c.text;
-    EXPECT_EQ(TextToFloat(nullptr), 0.0f);
+        EXPECT_FLOAT_EQ(framework::TextToFloat(c.text), c.expected) << c.text;
+    EXPECT_EQ(framework::TextToFloat(nullptr), 0.0f);
     // Round trip through FloatToText.
     for (float v : {0.5f, 12.25f, -7.125f, 250.0f})
-        EXPECT_FLOAT_EQ(TextToFloat(FloatToText(v, 0, 3).c_str()), v);
+        EXPECT_FLOAT_EQ(framework::TextToFloat(framework::FloatToText(v, 0, 3).c_str()), v);
 }
 
 // ---------------------------------------------------------------------------
 // Binary-digit texts
 
 TEST(FormatBinaryTest, IsBinaryText) {
-    EXPECT_TRUE(IsBinaryText(""));
-    EXPECT_TRUE(IsBinaryText("0101"));
-    EXPECT_FALSE(IsBinaryText("012"));
-    EXPECT_FALSE(IsBinaryText(" 01"));
-    EXPECT_TRUE(IsBinaryText(nullptr));
+    EXPECT_TRUE(framework::IsBinaryText(""));
+    EXPECT_TRUE(framework::IsBinaryText("0101"));
+    EXPECT_FALSE(framework::IsBinaryText("012"));
+    EXPECT_FALSE(framework::IsBinaryText(" 01"));
+    EXPECT_TRUE(framework::IsBinaryText(nullptr));
 }
 
 TEST(FormatBinaryTest, ParseBinary) {
-    EXPECT_EQ(ParseBinary("1011", true), 11u);
-    EXPECT_EQ(ParseBinary("1011", false), 13u);
-    EXPECT_EQ(ParseBinary("  \t1011", true), 11u);
-    EXPECT_EQ(ParseBinary("10x1", true), 2u);
-    EXPECT_EQ(ParseBinary("x1", true), 0u);
-    EXPECT_EQ(ParseBinary("", false), 0u);
-    EXPECT_EQ(ParseBinary(nullptr, false), 0u);
-    EXPECT_EQ(ParseBinary("100000000000", false), 1u);
-    EXPECT_EQ(ParseBinary(std::string(32, '1').c_str(), true), 0xFFFFFFFFu);
-    EXPECT_EQ(ParseBinary(std::string(40, '1').c_str(), false), 0xFFFFFFFFu);
+    EXPECT_EQ(framework::ParseBinary("1011", true), 11u);
+    EXPECT_EQ(framework::ParseBinary("1011", false), 13u);
+    EXPECT_EQ(framework::ParseBinary("  \t1011", true), 11u);
+    EXPECT_EQ(framework::ParseBinary("10x1", true), 2u);
+    EXPECT_EQ(framework::ParseBinary("x1", true), 0u);
+    EXPECT_EQ(framework::ParseBinary("", false), 0u);
+    EXPECT_EQ(framework::ParseBinary(nullptr, false), 0u);
+    EXPECT_EQ(framework::ParseBinary("100000000000", false), 1u);
+    EXPECT_EQ(framework::ParseBinary(std::string(32, '1').c_str(), true), 0xFFFFFFFFu);
+    EXPECT_EQ(framework::ParseBinary(std::string(40, '1').c_str(), false), 0xFFFFFFFFu);
 }
 
 TEST(FormatBinaryTest, FormatBinary) {
-    EXPECT_EQ(FormatBinary(5, 0, true).Str(), "101");
-    EXPECT_EQ(FormatBinary(5, 8, true).Str(), "00000101");
-    EXPECT_EQ(FormatBinary(5, 8, false).Str(), "10100000");
-    EXPECT_EQ(FormatBinary(0, 0, true).Str(), "0");
-    EXPECT_EQ(FormatBinary(0, 3, false).Str(), "000");
-    EXPECT_EQ(FormatBinary(6, 1, false).Str(), "011");
-    EXPECT_EQ(FormatBinary(6, -5, true).Str(), "110");
-    EXPECT_EQ(FormatBinary(0xFFFFFFFFu, 0, true).Str(), std::string(32, '1'));
-    EXPECT_EQ(FormatBinary(1, 40, true).Str(), std::string(39, '0') + "1");
+    EXPECT_EQ(framework::FormatBinary(5, 0, true).Str(), "101");
+    EXPECT_EQ(framework::FormatBinary(5, 8, true).Str(), "00000101");
+    EXPECT_EQ(framework::FormatBinary(5, 8, false).Str(), "10100000");
+    EXPECT_EQ(framework::FormatBinary(0, 0, true).Str(), "0");
+    EXPECT_EQ(framework::FormatBinary(0, 3, false).Str(), "000");
+    EXPECT_EQ(framework::FormatBinary(6, 1, false).Str(), "011");
+    EXPECT_EQ(framework::FormatBinary(6, -5, true).Str(), "110");
+    EXPECT_EQ(framework::FormatBinary(0xFFFFFFFFu, 0, true).Str(), std::string(32, '1'));
+    EXPECT_EQ(framework::FormatBinary(1, 40, true).Str(), std::string(39, '0') + "1");
     for (uint32_t v : {0u, 1u, 0x5A5u, 0x800u, 0xFFFu}) {
-        EXPECT_EQ(ParseBinary(FormatBinary(v, 12, true).c_str(), true), v);
-        EXPECT_EQ(ParseBinary(FormatBinary(v, 12, false).c_str(), false), v);
+        EXPECT_EQ(framework::ParseBinary(framework::FormatBinary(v, 12, true).c_str(), true), v);
+        EXPECT_EQ(framework::ParseBinary(framework::FormatBinary(v, 12, false).c_str(), false), v);
     }
 }
 
@@ -467,6 +475,6 @@ TEST(FormatBinaryTest, FormatBinary) {
 // Version texts
 
 TEST(FormatTextVersion, VersionAndOs) {
-    EXPECT_EQ(VersionText().Str(), "7.0.3 bld 84");
-    EXPECT_EQ(OsNameText().Str(), "Linux");
+    EXPECT_EQ(framework::VersionText().Str(), "7.0.3 bld 84");
+    EXPECT_EQ(framework::OsNameText().Str(), "Linux");
 }

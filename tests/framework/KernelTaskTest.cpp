@@ -26,12 +26,12 @@ constexpr uint32_t kStartMark = 0xFFFFFFFF;
 // Records what its entry receives: the start mark or each message's value.
 class Recorder {
 public:
-    AMXTask::Entry Entry() {
-        return [this](AMXTask& self, const TaskMessage& m) {
+    framework::AMXTask::Entry Entry() {
+        return [this](framework::AMXTask& self, const framework::TaskMessage& m) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 seen_.push_back(m.IsStart() ? kStartMark : m.Value());
-                onOwnTask_ = onOwnTask_ && AMXTask::CurrentTask() == &self;
+                onOwnTask_ = onOwnTask_ && framework::AMXTask::CurrentTask() == &self;
                 runningInside_ = runningInside_ && self.IsRunning();
             }
             calls.Add();
@@ -62,13 +62,13 @@ class Tasks : public KernelFixture {};
 
 TEST_F(Tasks, EachStartRunsTheEntryOnceOnTheTasksThread) {
     Recorder rec;
-    AMXTask task(rec.Entry(), "WORK", 50, 800);
+    framework::AMXTask task(rec.Entry(), "WORK", 50, 800);
     EXPECT_EQ(task.Priority(), 50);
     EXPECT_EQ(task.StackSize(), 800);
-    EXPECT_EQ(AMXTask::CurrentTask(), nullptr);
-    ASSERT_EQ(task.Start(), amx::kOk);
+    EXPECT_EQ(framework::AMXTask::CurrentTask(), nullptr);
+    ASSERT_EQ(task.Start(), framework::amx::kOk);
     ASSERT_TRUE(rec.calls.WaitAtLeast(1));
-    ASSERT_EQ(task.Start(), amx::kOk);
+    ASSERT_EQ(task.Start(), framework::amx::kOk);
     ASSERT_TRUE(rec.calls.WaitAtLeast(2));
     EXPECT_EQ(rec.Seen(), (std::vector<uint32_t>{kStartMark, kStartMark}));
     EXPECT_TRUE(rec.OnOwnTask());
@@ -90,14 +90,14 @@ std::multiset<std::string> ThreadNames() {
 TEST_F(Tasks, EachTasksThreadCarriesItsNameCutToTheHostsLimit) {
     Gate hold;
     Counter running;
-    auto entry = [&](AMXTask&, const TaskMessage&) {
+    auto entry = [&](framework::AMXTask&, const framework::TaskMessage&) {
         running.Add();
         hold.Pass();
     };
-    AMXTask shortName(entry, "WORK", 50, 800);
-    AMXTask longName(entry, "SystemServiceMonitor", 50, 800);
-    ASSERT_EQ(shortName.Start(), amx::kOk);
-    ASSERT_EQ(longName.Start(), amx::kOk);
+    framework::AMXTask shortName(entry, "WORK", 50, 800);
+    framework::AMXTask longName(entry, "SystemServiceMonitor", 50, 800);
+    ASSERT_EQ(shortName.Start(), framework::amx::kOk);
+    ASSERT_EQ(longName.Start(), framework::amx::kOk);
     ASSERT_TRUE(running.WaitAtLeast(2));
     const std::multiset<std::string> names = ThreadNames();
     hold.Open();
@@ -108,14 +108,14 @@ TEST_F(Tasks, EachTasksThreadCarriesItsNameCutToTheHostsLimit) {
 
 TEST_F(Tasks, MessagesArriveOnceEachInPostingOrder) {
     Recorder rec;
-    AMXTask task(rec.Entry(), "WORK", 50, 800);
+    framework::AMXTask task(rec.Entry(), "WORK", 50, 800);
     // Posted before the first Start: they wait for it, behind the start run.
     for (uint32_t v = 1; v <= 3; ++v)
-        ASSERT_EQ(task.PostValue(v), amx::kOk);
-    ASSERT_EQ(task.Start(), amx::kOk);
+        ASSERT_EQ(task.PostValue(v), framework::amx::kOk);
+    ASSERT_EQ(task.Start(), framework::amx::kOk);
     for (uint32_t v = 4; v <= 200; ++v)
-        ASSERT_EQ(task.PostValue(v), amx::kOk);
-    ASSERT_EQ(task.PostValue(999, true), amx::kOk); // handled when it returns
+        ASSERT_EQ(task.PostValue(v), framework::amx::kOk);
+    ASSERT_EQ(task.PostValue(999, true), framework::amx::kOk); // handled when it returns
 
     std::vector<uint32_t> expected{kStartMark};
     for (uint32_t v = 1; v <= 200; ++v)
@@ -129,8 +129,8 @@ TEST_F(Tasks, MessagesCarryPrivateCopiesAndFullPointers) {
     std::string text;
     void* pointer = nullptr;
     int size = -1;
-    AMXTask task(
-        [&](AMXTask&, const TaskMessage& m) {
+    framework::AMXTask task(
+        [&](framework::AMXTask&, const framework::TaskMessage& m) {
             std::lock_guard<std::mutex> lock(mutex);
             if (m.Size() == static_cast<int>(sizeof(void*)))
                 pointer = m.Pointer();
@@ -142,10 +142,10 @@ TEST_F(Tasks, MessagesCarryPrivateCopiesAndFullPointers) {
         "WORK", 50, 800);
     task.Start();
     char buffer[] = "hello world";
-    ASSERT_EQ(task.Post(buffer, 11), amx::kOk);
+    ASSERT_EQ(task.Post(buffer, 11), framework::amx::kOk);
     buffer[0] = 'J'; // the task got its own copy
     void* const big = reinterpret_cast<void*>(uintptr_t{0xFEDCBA9876543210});
-    ASSERT_EQ(task.PostPointer(big, true), amx::kOk);
+    ASSERT_EQ(task.PostPointer(big, true), framework::amx::kOk);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(text, "hello world");
     EXPECT_EQ(size, 11);
@@ -155,8 +155,8 @@ TEST_F(Tasks, MessagesCarryPrivateCopiesAndFullPointers) {
 TEST_F(Tasks, FullQueueRefusesPostsAndADroppedSynchronousPostReturnsAtOnce) {
     Gate gate;
     Counter entered, handled;
-    AMXTask task(
-        [&](AMXTask&, const TaskMessage& m) {
+    framework::AMXTask task(
+        [&](framework::AMXTask&, const framework::TaskMessage& m) {
             if (m.IsStart()) {
                 entered.Add();
                 gate.Pass();
@@ -167,41 +167,41 @@ TEST_F(Tasks, FullQueueRefusesPostsAndADroppedSynchronousPostReturnsAtOnce) {
         "BUSY", 50, 800);
     task.Start();
     ASSERT_TRUE(entered.WaitAtLeast(1));
-    for (int i = 0; i < AMXTask::kQueueLimit; ++i)
-        ASSERT_EQ(task.PostValue(i), amx::kOk);
-    EXPECT_EQ(task.PostValue(1), amx::kBadMessage);
+    for (int i = 0; i < framework::AMXTask::kQueueLimit; ++i)
+        ASSERT_EQ(task.PostValue(i), framework::amx::kOk);
+    EXPECT_EQ(task.PostValue(1), framework::amx::kBadMessage);
     auto sync = std::async(std::launch::async, [&] { return task.PostValue(2, true); });
     ASSERT_EQ(sync.wait_for(kerneltest::kPatience), std::future_status::ready);
-    EXPECT_EQ(sync.get(), amx::kBadMessage);
+    EXPECT_EQ(sync.get(), framework::amx::kBadMessage);
     gate.Open();
-    ASSERT_TRUE(handled.WaitAtLeast(AMXTask::kQueueLimit));
-    EXPECT_EQ(task.PostValue(3, true), amx::kOk); // room again
-    EXPECT_EQ(handled.Value(), AMXTask::kQueueLimit + 1);
+    ASSERT_TRUE(handled.WaitAtLeast(framework::AMXTask::kQueueLimit));
+    EXPECT_EQ(task.PostValue(3, true), framework::amx::kOk); // room again
+    EXPECT_EQ(handled.Value(), framework::AMXTask::kQueueLimit + 1);
 }
 
 TEST_F(Tasks, ExceptionsFromTheEntryAreContained) {
     Counter handled;
-    AMXTask task(
-        [&](AMXTask&, const TaskMessage& m) {
+    framework::AMXTask task(
+        [&](framework::AMXTask&, const framework::TaskMessage& m) {
             if (m.IsStart()) throw std::runtime_error("start failed");
             if (m.Value() == 1) throw 42;
             handled.Add();
         },
         "THRW", 50, 800);
     task.Start();
-    EXPECT_EQ(task.PostValue(1), amx::kOk);
-    EXPECT_EQ(task.PostValue(2, true), amx::kOk);
+    EXPECT_EQ(task.PostValue(1), framework::amx::kOk);
+    EXPECT_EQ(task.PostValue(2, true), framework::amx::kOk);
     EXPECT_EQ(handled.Value(), 1);
     EXPECT_TRUE(task.IsRunning());
 }
 
 TEST_F(Tasks, StopEndsTheTaskAndStartRunsItAgain) {
     Recorder rec;
-    AMXTask task(rec.Entry(), "WORK", 50, 800);
+    framework::AMXTask task(rec.Entry(), "WORK", 50, 800);
     task.Start();
     ASSERT_TRUE(rec.calls.WaitAtLeast(1));
     EXPECT_TRUE(task.IsRunning());
-    EXPECT_EQ(task.Stop(1000), amx::kOk);
+    EXPECT_EQ(task.Stop(1000), framework::amx::kOk);
     EXPECT_FALSE(task.IsRunning());
     EXPECT_TRUE(task.StopRequested());
     task.PostValue(5); // waits for the next Start
@@ -213,8 +213,8 @@ TEST_F(Tasks, StopEndsTheTaskAndStartRunsItAgain) {
 TEST_F(Tasks, StopLeavesAnEntryThatDoesNotReturnAndDiscardsItsQueue) {
     Gate gate;
     Counter entered, returned, handled;
-    auto task = std::make_unique<AMXTask>(
-        [&](AMXTask&, const TaskMessage& m) {
+    auto task = std::make_unique<framework::AMXTask>(
+        [&](framework::AMXTask&, const framework::TaskMessage& m) {
             if (!m.IsStart()) {
                 handled.Add();
                 return;
@@ -229,10 +229,10 @@ TEST_F(Tasks, StopLeavesAnEntryThatDoesNotReturnAndDiscardsItsQueue) {
     auto sync = std::async(std::launch::async, [&] { return task->PostValue(1, true); });
     while (task->Pending() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(task->Stop(50), amx::kOk); // returns after the grace time
+    EXPECT_EQ(task->Stop(50), framework::amx::kOk); // returns after the grace time
     EXPECT_EQ(returned.Value(), 0);
     ASSERT_EQ(sync.wait_for(kerneltest::kPatience), std::future_status::ready);
-    EXPECT_EQ(sync.get(), amx::kTimeout); // discarded, never handled
+    EXPECT_EQ(sync.get(), framework::amx::kTimeout); // discarded, never handled
     gate.Open();
     ASSERT_TRUE(returned.WaitAtLeast(1));
     task.reset();
@@ -242,8 +242,8 @@ TEST_F(Tasks, StopLeavesAnEntryThatDoesNotReturnAndDiscardsItsQueue) {
 TEST_F(Tasks, DestroyingATaskBlockedInTheHostLeavesItsThreadSafely) {
     Gate gate;
     Counter entered, returned;
-    auto task = std::make_unique<AMXTask>(
-        [&](AMXTask&, const TaskMessage&) {
+    auto task = std::make_unique<framework::AMXTask>(
+        [&](framework::AMXTask&, const framework::TaskMessage&) {
             entered.Add();
             gate.Pass();
             returned.Add();
@@ -251,17 +251,17 @@ TEST_F(Tasks, DestroyingATaskBlockedInTheHostLeavesItsThreadSafely) {
         "HANG", 50, 800);
     task->Start();
     ASSERT_TRUE(entered.WaitAtLeast(1));
-    task.reset();                      // waits 1000 instrument ms, then leaves the thread
-    EXPECT_EQ(kernel::TaskCount(), 1); // only "AMXTimerTask"
+    task.reset(); // waits 1000 instrument ms, then leaves the thread
+    EXPECT_EQ(framework::kernel::TaskCount(), 1); // only "AMXTimerTask"
     gate.Open();
     EXPECT_TRUE(returned.WaitAtLeast(1));
 }
 
 TEST_F(Tasks, ATaskMayStopAndDestroyItselfFromItsEntry) {
     Counter done;
-    AMXTask* self = nullptr;
-    self = new AMXTask(
-        [&](AMXTask& me, const TaskMessage& m) {
+    framework::AMXTask* self = nullptr;
+    self = new framework::AMXTask(
+        [&](framework::AMXTask& me, const framework::TaskMessage& m) {
             if (m.IsStart()) {
                 me.Stop(100);
                 done.Add();
@@ -279,35 +279,38 @@ TEST_F(Tasks, ATaskMayStopAndDestroyItselfFromItsEntry) {
 }
 
 TEST_F(Tasks, WakesAreCountedAndEachWaitConsumesOne) {
-    AMXTask task([](AMXTask&, const TaskMessage&) {}, "WAIT", 50, 800);
+    framework::AMXTask task([](framework::AMXTask&, const framework::TaskMessage&) {}, "WAIT", 50,
+                            800);
     task.TaskWake();
     task.TaskWake();
-    EXPECT_EQ(task.TaskWait(0), amx::kOk);
-    EXPECT_EQ(task.TaskWait(0), amx::kOk);
-    EXPECT_EQ(task.TaskWait(100), amx::kTimeout);
-    EXPECT_EQ(task.TaskWait(-1), amx::kTimeout);
+    EXPECT_EQ(task.TaskWait(0), framework::amx::kOk);
+    EXPECT_EQ(task.TaskWait(0), framework::amx::kOk);
+    EXPECT_EQ(task.TaskWait(100), framework::amx::kTimeout);
+    EXPECT_EQ(task.TaskWait(-1), framework::amx::kTimeout);
     task.TaskWake(); // the timed-out wait left the count at 0
-    EXPECT_EQ(task.TaskWait(-1), amx::kOk);
+    EXPECT_EQ(task.TaskWait(-1), framework::amx::kOk);
 }
 
 // A client task makes synchronous requests to a server task through an
 // exchange; the server answers only when the test lets it.
 TEST_F(Tasks, TwoRequestResponseCyclesEachBlockUntilTheirWake) {
     struct Request {
-        AMXTask* client;
+        framework::AMXTask* client;
         int value;
         int result;
     };
-    AMXMesgExchange requests("SRVQ", 10);
+    framework::AMXMesgExchange requests("SRVQ", 10);
     Gate answer[2];
     Counter received, cycles;
     std::atomic<int> results[2] = {0, 0};
 
-    AMXTask server(
-        [&](AMXTask& self, const TaskMessage&) {
+    framework::AMXTask server(
+        [&](framework::AMXTask& self, const framework::TaskMessage&) {
             for (int n = 0; n < 2 && self.IsRunning(); ++n) {
                 void* p = nullptr;
-                if (requests.ReceivePointer(&p, amx::kWaitForever) != amx::kOk) return;
+                if (requests.ReceivePointer(&p, framework::amx::kWaitForever) !=
+                    framework::amx::kOk)
+                    return;
                 received.Add();
                 answer[n].Pass();
                 auto* r = static_cast<Request*>(p);
@@ -316,12 +319,12 @@ TEST_F(Tasks, TwoRequestResponseCyclesEachBlockUntilTheirWake) {
             }
         },
         "SRVR", 60, 800);
-    AMXTask client(
-        [&](AMXTask&, const TaskMessage&) {
+    framework::AMXTask client(
+        [&](framework::AMXTask&, const framework::TaskMessage&) {
             for (int n = 0; n < 2; ++n) {
-                Request r{AMXTask::CurrentTask(), n + 1, 0};
-                ASSERT_EQ(requests.SendPointer(&r), amx::kOk);
-                if (AMXTask::CurrentTask()->TaskWait(0) != amx::kOk) return;
+                Request r{framework::AMXTask::CurrentTask(), n + 1, 0};
+                ASSERT_EQ(requests.SendPointer(&r), framework::amx::kOk);
+                if (framework::AMXTask::CurrentTask()->TaskWait(0) != framework::amx::kOk) return;
                 results[n] = r.result;
                 cycles.Add();
             }
@@ -341,24 +344,26 @@ TEST_F(Tasks, TwoRequestResponseCyclesEachBlockUntilTheirWake) {
 }
 
 TEST_F(Tasks, TheTaskListHoldsEveryLiveTask) {
-    ASSERT_NE(kernel::TimerTask(), nullptr);
-    EXPECT_EQ(kernel::TimerTask()->PrimaryName(), "AMXTimerTask");
-    EXPECT_EQ(kernel::TimerTask()->Priority(), 5);
-    EXPECT_EQ(kernel::TimerTask()->StackSize(), 500);
-    EXPECT_EQ(kernel::TaskCount(), 1);
+    ASSERT_NE(framework::kernel::TimerTask(), nullptr);
+    EXPECT_EQ(framework::kernel::TimerTask()->PrimaryName(), "AMXTimerTask");
+    EXPECT_EQ(framework::kernel::TimerTask()->Priority(), 5);
+    EXPECT_EQ(framework::kernel::TimerTask()->StackSize(), 500);
+    EXPECT_EQ(framework::kernel::TaskCount(), 1);
     {
-        AMXTask a([](AMXTask&, const TaskMessage&) {}, "ONE", 50, 800);
-        AMXTask b([](AMXTask&, const TaskMessage&) {}, "TWO", 50, 800);
-        EXPECT_EQ(kernel::TaskCount(), 3);
+        framework::AMXTask a([](framework::AMXTask&, const framework::TaskMessage&) {}, "ONE", 50,
+                             800);
+        framework::AMXTask b([](framework::AMXTask&, const framework::TaskMessage&) {}, "TWO", 50,
+                             800);
+        EXPECT_EQ(framework::kernel::TaskCount(), 3);
         std::string names;
-        kernel::ForEachTask(
-            [](AMXTask& t, void* c) {
+        framework::kernel::ForEachTask(
+            [](framework::AMXTask& t, void* c) {
                 *static_cast<std::string*>(c) += t.PrimaryName().Str() + ",";
             },
             &names);
         EXPECT_EQ(names, "AMXTimerTask,ONE,TWO,");
     }
-    EXPECT_EQ(kernel::TaskCount(), 1);
+    EXPECT_EQ(framework::kernel::TaskCount(), 1);
 }
 
 } // namespace

@@ -26,32 +26,34 @@ int OnOtherThread(const std::function<int()>& fn) {
 class Semaphores : public KernelFixture {};
 
 TEST_F(Semaphores, ResourceSemaphoreNestsForItsOwnerOnly) {
-    AMXSemaphore sem("ROOT", AMXSemaphore::kResource);
-    auto otherTry = [&] { return OnOtherThread([&] { return sem.AcquireWait(amx::kNoWait); }); };
-    ASSERT_EQ(sem.Acquire(), amx::kOk);
-    ASSERT_EQ(sem.Acquire(), amx::kOk);
+    framework::AMXSemaphore sem("ROOT", framework::AMXSemaphore::kResource);
+    auto otherTry = [&] {
+        return OnOtherThread([&] { return sem.AcquireWait(framework::amx::kNoWait); });
+    };
+    ASSERT_EQ(sem.Acquire(), framework::amx::kOk);
+    ASSERT_EQ(sem.Acquire(), framework::amx::kOk);
     EXPECT_TRUE(sem.OwnedByCaller());
-    EXPECT_EQ(otherTry(), amx::kTimeout);
-    EXPECT_EQ(OnOtherThread([&] { return sem.Release(); }), amx::kSemaphoreError);
-    EXPECT_EQ(sem.TryAcquire(), amx::kSemaphoreError); // never for resource semaphores
+    EXPECT_EQ(otherTry(), framework::amx::kTimeout);
+    EXPECT_EQ(OnOtherThread([&] { return sem.Release(); }), framework::amx::kSemaphoreError);
+    EXPECT_EQ(sem.TryAcquire(), framework::amx::kSemaphoreError); // never for resource semaphores
 
-    ASSERT_EQ(sem.Release(), amx::kOk);
-    EXPECT_EQ(otherTry(), amx::kTimeout); // still held once
-    ASSERT_EQ(sem.Release(), amx::kOk);
+    ASSERT_EQ(sem.Release(), framework::amx::kOk);
+    EXPECT_EQ(otherTry(), framework::amx::kTimeout); // still held once
+    ASSERT_EQ(sem.Release(), framework::amx::kOk);
     EXPECT_FALSE(sem.OwnedByCaller());
-    EXPECT_EQ(sem.Release(), amx::kSemaphoreError); // no longer the owner
+    EXPECT_EQ(sem.Release(), framework::amx::kSemaphoreError); // no longer the owner
 
     EXPECT_EQ(OnOtherThread([&] {
-                  const int first = sem.AcquireWait(amx::kNoWait);
-                  return first == amx::kOk ? sem.Release() : first;
+                  const int first = sem.AcquireWait(framework::amx::kNoWait);
+                  return first == framework::amx::kOk ? sem.Release() : first;
               }),
-              amx::kOk);
+              framework::amx::kOk);
 }
 
 TEST_F(Semaphores, ResourceWaitEndsAtReleaseOrTimeOut) {
-    AMXSemaphore sem("fssm", AMXSemaphore::kResource);
-    ASSERT_EQ(sem.Acquire(), amx::kOk);
-    EXPECT_EQ(OnOtherThread([&] { return sem.AcquireWait(200); }), amx::kTimeout);
+    framework::AMXSemaphore sem("fssm", framework::AMXSemaphore::kResource);
+    ASSERT_EQ(sem.Acquire(), framework::amx::kOk);
+    EXPECT_EQ(OnOtherThread([&] { return sem.AcquireWait(200); }), framework::amx::kTimeout);
 
     std::atomic<int> result{1};
     std::thread waiter([&] {
@@ -62,142 +64,142 @@ TEST_F(Semaphores, ResourceWaitEndsAtReleaseOrTimeOut) {
     EXPECT_EQ(result.load(), 1); // still waiting
     sem.Release();
     waiter.join();
-    EXPECT_EQ(result.load(), amx::kOk);
+    EXPECT_EQ(result.load(), framework::amx::kOk);
 }
 
 TEST_F(Semaphores, CountingSemaphoreUnits) {
-    AMXSemaphore sem("cnt", 2);
+    framework::AMXSemaphore sem("cnt", 2);
     EXPECT_FALSE(sem.IsResource());
-    EXPECT_EQ(sem.TryAcquire(), amx::kOk);
-    EXPECT_EQ(sem.AcquireWait(amx::kNoWait), amx::kOk);
-    EXPECT_EQ(sem.TryAcquire(), amx::kSemaphoreError);
-    EXPECT_EQ(sem.AcquireWait(amx::kNoWait), amx::kTimeout); // busy: at once
-    EXPECT_EQ(sem.AcquireWait(100), amx::kTimeout);
-    EXPECT_EQ(sem.Release(), amx::kOk);
-    EXPECT_EQ(sem.TryAcquire(), amx::kOk);
+    EXPECT_EQ(sem.TryAcquire(), framework::amx::kOk);
+    EXPECT_EQ(sem.AcquireWait(framework::amx::kNoWait), framework::amx::kOk);
+    EXPECT_EQ(sem.TryAcquire(), framework::amx::kSemaphoreError);
+    EXPECT_EQ(sem.AcquireWait(framework::amx::kNoWait), framework::amx::kTimeout); // busy: at once
+    EXPECT_EQ(sem.AcquireWait(100), framework::amx::kTimeout);
+    EXPECT_EQ(sem.Release(), framework::amx::kOk);
+    EXPECT_EQ(sem.TryAcquire(), framework::amx::kOk);
 }
 
 TEST_F(Semaphores, CountingWaitForeverEndsWithAUnitFromAnotherThread) {
-    AMXSemaphore sem("cnt", 0);
+    framework::AMXSemaphore sem("cnt", 0);
     std::thread giver([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sem.Release();
     });
-    EXPECT_EQ(sem.AcquireWait(amx::kWaitForever), amx::kOk);
+    EXPECT_EQ(sem.AcquireWait(framework::amx::kWaitForever), framework::amx::kOk);
     giver.join();
-    EXPECT_EQ(sem.TryAcquire(), amx::kSemaphoreError);
+    EXPECT_EQ(sem.TryAcquire(), framework::amx::kSemaphoreError);
 }
 
 TEST_F(Semaphores, CountingSemaphoreStopsAtItsMaximum) {
-    AMXSemaphore sem("max", AMXSemaphore::kMaxCount - 1);
-    EXPECT_EQ(sem.Release(), amx::kOk);
-    EXPECT_EQ(sem.Release(), amx::kSemaphoreError);
-    EXPECT_EQ(sem.TryAcquire(), amx::kOk);
-    EXPECT_EQ(sem.Release(), amx::kOk);
+    framework::AMXSemaphore sem("max", framework::AMXSemaphore::kMaxCount - 1);
+    EXPECT_EQ(sem.Release(), framework::amx::kOk);
+    EXPECT_EQ(sem.Release(), framework::amx::kSemaphoreError);
+    EXPECT_EQ(sem.TryAcquire(), framework::amx::kOk);
+    EXPECT_EQ(sem.Release(), framework::amx::kOk);
 }
 
 TEST_F(Semaphores, InvalidInitialCountsGiveAnInvalidSemaphore) {
-    for (int count : {-2, AMXSemaphore::kMaxCount + 1}) {
+    for (int count : {-2, framework::AMXSemaphore::kMaxCount + 1}) {
         SCOPED_TRACE(count);
-        AMXSemaphore sem("bad", count);
-        EXPECT_EQ(sem.Acquire(), amx::kSemaphoreError);
-        EXPECT_EQ(sem.AcquireWait(amx::kNoWait), amx::kSemaphoreError);
-        EXPECT_EQ(sem.TryAcquire(), amx::kSemaphoreError);
-        EXPECT_EQ(sem.Release(), amx::kSemaphoreError);
+        framework::AMXSemaphore sem("bad", count);
+        EXPECT_EQ(sem.Acquire(), framework::amx::kSemaphoreError);
+        EXPECT_EQ(sem.AcquireWait(framework::amx::kNoWait), framework::amx::kSemaphoreError);
+        EXPECT_EQ(sem.TryAcquire(), framework::amx::kSemaphoreError);
+        EXPECT_EQ(sem.Release(), framework::amx::kSemaphoreError);
     }
 }
 
 TEST_F(Semaphores, LongNamesAreCut) {
-    AMXSemaphore sem("ABCDEFGHIJKLMNOPQRST", 0);
+    framework::AMXSemaphore sem("ABCDEFGHIJKLMNOPQRST", 0);
     EXPECT_EQ(sem.Name(), "ABCDEFGHIJKLMN");
 }
 
 class Exchanges : public KernelFixture {};
 
 TEST_F(Exchanges, EmptyExchange) {
-    AMXMesgExchange x("msgq", 10);
+    framework::AMXMesgExchange x("msgq", 10);
     uint8_t buffer[4] = {};
-    EXPECT_EQ(x.Receive(buffer, 4, amx::kNoWait), amx::kTimeout);
-    EXPECT_EQ(x.Poll(buffer, 4), amx::kNoMessage);
-    EXPECT_EQ(x.ReceiveValue(amx::kNoWait), 0);
-    EXPECT_EQ(x.Receive(buffer, 4, 100), amx::kTimeout);
+    EXPECT_EQ(x.Receive(buffer, 4, framework::amx::kNoWait), framework::amx::kTimeout);
+    EXPECT_EQ(x.Poll(buffer, 4), framework::amx::kNoMessage);
+    EXPECT_EQ(x.ReceiveValue(framework::amx::kNoWait), 0);
+    EXPECT_EQ(x.Receive(buffer, 4, 100), framework::amx::kTimeout);
     void* p = &x;
-    EXPECT_EQ(x.ReceivePointer(&p, amx::kNoWait), amx::kTimeout);
+    EXPECT_EQ(x.ReceivePointer(&p, framework::amx::kNoWait), framework::amx::kTimeout);
     EXPECT_EQ(p, &x); // untouched on time-out
 }
 
 TEST_F(Exchanges, SizesOutsideTheRecordAreRefused) {
-    AMXMesgExchange x("ACTN", 10);
+    framework::AMXMesgExchange x("ACTN", 10);
     const uint8_t data[20] = {1, 2, 3};
     struct Case {
         const char* what;
         std::function<int()> op;
         int expected;
     } cases[] = {
-        {"Send 0", [&] { return x.Send(data, 0); }, amx::kBadMessage},
-        {"Send 13", [&] { return x.Send(data, 13); }, amx::kBadMessage},
-        {"Send 1", [&] { return x.Send(data, 1); }, amx::kOk},
-        {"Send 12", [&] { return x.Send(data, 12); }, amx::kOk},
-        {"SendBytes 17", [&] { return x.SendBytes(data, 17); }, amx::kBadMessage},
-        {"SendBytes -1", [&] { return x.SendBytes(data, -1); }, amx::kBadMessage},
-        {"SendBytes 16", [&] { return x.SendBytes(data, 16); }, amx::kOk},
+        {"Send 0", [&] { return x.Send(data, 0); }, framework::amx::kBadMessage},
+        {"Send 13", [&] { return x.Send(data, 13); }, framework::amx::kBadMessage},
+        {"Send 1", [&] { return x.Send(data, 1); }, framework::amx::kOk},
+        {"Send 12", [&] { return x.Send(data, 12); }, framework::amx::kOk},
+        {"SendBytes 17", [&] { return x.SendBytes(data, 17); }, framework::amx::kBadMessage},
+        {"SendBytes -1", [&] { return x.SendBytes(data, -1); }, framework::amx::kBadMessage},
+        {"SendBytes 16", [&] { return x.SendBytes(data, 16); }, framework::amx::kOk},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.op(), c.expected) << c.what;
     EXPECT_EQ(x.Pending(), 3);
     uint8_t buffer[20] = {};
-    EXPECT_EQ(x.Receive(buffer, 17, amx::kNoWait), amx::kBadMessage);
-    EXPECT_EQ(x.Poll(buffer, 17), amx::kBadMessage);
+    EXPECT_EQ(x.Receive(buffer, 17, framework::amx::kNoWait), framework::amx::kBadMessage);
+    EXPECT_EQ(x.Poll(buffer, 17), framework::amx::kBadMessage);
     EXPECT_EQ(x.Pending(), 3); // a refused receive takes nothing
 }
 
 TEST_F(Exchanges, RecordsArriveInOrderAsCopies) {
-    AMXMesgExchange x("cupq", 10);
+    framework::AMXMesgExchange x("cupq", 10);
     uint8_t msg[12];
     for (uint8_t i = 0; i < 3; ++i) {
         std::memset(msg, 0x10 + i, sizeof msg);
-        ASSERT_EQ(x.Send(msg, sizeof msg), amx::kOk);
+        ASSERT_EQ(x.Send(msg, sizeof msg), framework::amx::kOk);
     }
     std::memset(msg, 0, sizeof msg); // the exchange holds its own copies
-    ASSERT_EQ(x.SendValue(0xBEEF), amx::kOk);
+    ASSERT_EQ(x.SendValue(0xBEEF), framework::amx::kOk);
     void* const pointer = reinterpret_cast<void*>(uintptr_t{0x123456789ABCDEF0});
-    ASSERT_EQ(x.SendPointer(pointer), amx::kOk);
+    ASSERT_EQ(x.SendPointer(pointer), framework::amx::kOk);
 
     for (uint8_t i = 0; i < 3; ++i) {
         uint8_t got[12] = {};
-        ASSERT_EQ(x.Receive(got, sizeof got, amx::kNoWait), amx::kOk);
+        ASSERT_EQ(x.Receive(got, sizeof got, framework::amx::kNoWait), framework::amx::kOk);
         for (uint8_t b : got)
             ASSERT_EQ(b, 0x10 + i);
     }
-    EXPECT_EQ(x.ReceiveValue(amx::kNoWait), 0xBEEF);
+    EXPECT_EQ(x.ReceiveValue(framework::amx::kNoWait), 0xBEEF);
     void* got = nullptr;
-    EXPECT_EQ(x.ReceivePointer(&got, amx::kNoWait), amx::kOk);
+    EXPECT_EQ(x.ReceivePointer(&got, framework::amx::kNoWait), framework::amx::kOk);
     EXPECT_EQ(got, pointer); // all 64 bits
     EXPECT_EQ(x.Pending(), 0);
 }
 
 TEST_F(Exchanges, HoldsAtMost500Records) {
-    AMXMesgExchange x("IKBQ", 20);
+    framework::AMXMesgExchange x("IKBQ", 20);
     const uint32_t value = 7;
-    for (int i = 0; i < AMXMesgExchange::kLimit; ++i)
-        ASSERT_EQ(x.Send(&value, 4), amx::kOk);
-    EXPECT_EQ(x.Send(&value, 4), amx::kBadMessage);
-    EXPECT_EQ(x.SendBytes(&value, 4), amx::kTimeout);
-    EXPECT_EQ(x.SendValue(1), amx::kTimeout);
-    EXPECT_EQ(x.SendPointer(&x), amx::kTimeout);
-    EXPECT_EQ(x.Pending(), AMXMesgExchange::kLimit);
+    for (int i = 0; i < framework::AMXMesgExchange::kLimit; ++i)
+        ASSERT_EQ(x.Send(&value, 4), framework::amx::kOk);
+    EXPECT_EQ(x.Send(&value, 4), framework::amx::kBadMessage);
+    EXPECT_EQ(x.SendBytes(&value, 4), framework::amx::kTimeout);
+    EXPECT_EQ(x.SendValue(1), framework::amx::kTimeout);
+    EXPECT_EQ(x.SendPointer(&x), framework::amx::kTimeout);
+    EXPECT_EQ(x.Pending(), framework::AMXMesgExchange::kLimit);
     uint32_t got = 0;
-    ASSERT_EQ(x.Poll(&got, 4), amx::kOk);
-    EXPECT_EQ(x.SendValue(1), amx::kOk);
+    ASSERT_EQ(x.Poll(&got, 4), framework::amx::kOk);
+    EXPECT_EQ(x.SendValue(1), framework::amx::kOk);
 }
 
 TEST_F(Exchanges, ReceiveWaitsForASender) {
-    AMXMesgExchange x("STDQ", 10);
+    framework::AMXMesgExchange x("STDQ", 10);
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(x.SendValue(0x1003), amx::kOk);
+        EXPECT_EQ(x.SendValue(0x1003), framework::amx::kOk);
     });
-    EXPECT_EQ(x.ReceiveValue(amx::kWaitForever), 0x1003);
+    EXPECT_EQ(x.ReceiveValue(framework::amx::kWaitForever), 0x1003);
     sender.join();
 }
 
@@ -209,48 +211,50 @@ TEST_F(EventGroups, AnyAndAllWithoutWaiting) {
         bool all;
         int expected;
     } cases[] = {
-        {0x1, 0x1, false, amx::kOk},      {0x1, 0x3, false, amx::kOk},
-        {0x1, 0x3, true, amx::kTimeout},  {0x3, 0x3, true, amx::kOk},
-        {0x2, 0x5, false, amx::kTimeout}, {0x7, 0x5, true, amx::kOk},
+        {0x1, 0x1, false, framework::amx::kOk},      {0x1, 0x3, false, framework::amx::kOk},
+        {0x1, 0x3, true, framework::amx::kTimeout},  {0x3, 0x3, true, framework::amx::kOk},
+        {0x2, 0x5, false, framework::amx::kTimeout}, {0x7, 0x5, true, framework::amx::kOk},
     };
     for (const Case& c : cases) {
-        AMXEventGroup group("evg", c.flags);
+        framework::AMXEventGroup group("evg", c.flags);
         uint32_t seen = 0;
-        EXPECT_EQ(group.Wait(c.mask, c.all, amx::kNoWait, &seen), c.expected)
+        EXPECT_EQ(group.Wait(c.mask, c.all, framework::amx::kNoWait, &seen), c.expected)
             << std::hex << c.flags << " " << c.mask << " " << c.all;
         EXPECT_EQ(seen, c.flags);
     }
 }
 
 TEST_F(EventGroups, SetClearAndTimedWait) {
-    AMXEventGroup group("evg");
-    EXPECT_EQ(group.Set(0x6), amx::kOk);
-    EXPECT_EQ(group.Clear(0x2), amx::kOk);
+    framework::AMXEventGroup group("evg");
+    EXPECT_EQ(group.Set(0x6), framework::amx::kOk);
+    EXPECT_EQ(group.Clear(0x2), framework::amx::kOk);
     EXPECT_EQ(group.Value(), 0x4u);
-    EXPECT_EQ(group.Wait(0x2, false, 100), amx::kTimeout);
-    EXPECT_EQ(group.Wait(0x4, true, 100), amx::kOk);
+    EXPECT_EQ(group.Wait(0x2, false, 100), framework::amx::kTimeout);
+    EXPECT_EQ(group.Wait(0x4, true, 100), framework::amx::kOk);
     EXPECT_EQ(group.Value(), 0x4u); // waiting does not consume flags
 }
 
 TEST_F(EventGroups, WaitAllBlocksUntilEveryFlagIsSet) {
-    AMXEventGroup group("evg");
+    framework::AMXEventGroup group("evg");
     std::atomic<int> result{1};
     uint32_t seen = 0;
-    std::thread waiter([&] { result = group.Wait(0x3, true, amx::kWaitForever, &seen); });
+    std::thread waiter(
+        [&] { result = group.Wait(0x3, true, framework::amx::kWaitForever, &seen); });
     group.Set(0x1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(result.load(), 1); // one flag of two: still waiting
     group.Set(0x2);
     waiter.join();
-    EXPECT_EQ(result.load(), amx::kOk);
+    EXPECT_EQ(result.load(), framework::amx::kOk);
     EXPECT_EQ(seen, 0x3u);
 }
 
 TEST_F(EventGroups, WaitAnyWakesOnTheFirstFlag) {
-    AMXEventGroup group("evg");
+    framework::AMXEventGroup group("evg");
     Counter done;
     std::thread waiter([&] {
-        if (group.Wait(0x30, false, amx::kWaitForever) == amx::kOk) done.Add();
+        if (group.Wait(0x30, false, framework::amx::kWaitForever) == framework::amx::kOk)
+            done.Add();
     });
     group.Set(0x10);
     EXPECT_TRUE(done.WaitAtLeast(1));

@@ -66,12 +66,13 @@ protected:
     void SetUp() override {
         platform::ResetClockForTests();
         platform::SetTimeScale(kTestScale);
-        kernel::InitKernel();
+        framework::kernel::InitKernel();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
-        kernel::ShutdownKernel();
-        AMXTimer::SetLongestHostPeriodForTests(AMXTimer::kDefaultLongestHostPeriod);
+        framework::kernel::StopKernel(0);
+        framework::kernel::ShutdownKernel();
+        framework::AMXTimer::SetLongestHostPeriodForTests(
+            framework::AMXTimer::kDefaultLongestHostPeriod);
         platform::ResetClockForTests();
     }
 };

@@ -22,12 +22,13 @@ using kerneltest::KernelFixture;
 
 // Records the instrument time of each callback and where it ran.
 struct Log {
-    AMXTimer::Callback Callback() {
-        return [this](AMXTimer&, void* context) {
+    framework::AMXTimer::Callback Callback() {
+        return [this](framework::AMXTimer&, void* context) {
             std::lock_guard<std::mutex> lock(mutex);
             times.push_back(platform::MonotonicMs());
-            wallSeconds.push_back(DateTime::Now().Seconds());
-            onTimerTask = onTimerTask && AMXTask::CurrentTask() == kernel::TimerTask();
+            wallSeconds.push_back(framework::DateTime::Now().Seconds());
+            onTimerTask =
+                onTimerTask && framework::AMXTask::CurrentTask() == framework::kernel::TimerTask();
             contextSeen = context;
             calls.Add();
         };
@@ -48,9 +49,9 @@ struct Log {
 // "AMXTimerTask" in deadline order and are handled one at a time.
 void FlushTimerTask() {
     Counter done;
-    AMXTimer marker(
-        "flsh", [&](AMXTimer&, void*) { done.Add(); }, false, 0, nullptr);
-    ASSERT_EQ(marker.StartTimer(0), amx::kOk);
+    framework::AMXTimer marker(
+        "flsh", [&](framework::AMXTimer&, void*) { done.Add(); }, false, 0, nullptr);
+    ASSERT_EQ(marker.StartTimer(0), framework::amx::kOk);
     ASSERT_TRUE(done.WaitAtLeast(1));
 }
 
@@ -59,10 +60,10 @@ class Timers : public KernelFixture {};
 TEST_F(Timers, OneShotRunsOnceOnTheTimerTask) {
     Log log;
     int context = 0;
-    AMXTimer timer("o3tm", log.Callback(), false, 0, &context);
-    EXPECT_EQ(timer.ClassId(), AMXTimer::kClassId);
+    framework::AMXTimer timer("o3tm", log.Callback(), false, 0, &context);
+    EXPECT_EQ(timer.ClassId(), framework::AMXTimer::kClassId);
     const uint64_t start = platform::MonotonicMs();
-    ASSERT_EQ(timer.StartTimer(300), amx::kOk);
+    ASSERT_EQ(timer.StartTimer(300), framework::amx::kOk);
     EXPECT_TRUE(timer.IsArmed());
     ASSERT_TRUE(log.calls.WaitAtLeast(1));
     FlushTimerTask();
@@ -76,9 +77,9 @@ TEST_F(Timers, OneShotRunsOnceOnTheTimerTask) {
 TEST_F(Timers, PeriodicTimerWaitsForItsFirstDelayThenRunsEveryPeriod) {
     constexpr uint32_t kPeriod = 200, kDelay = 5000;
     Log log;
-    AMXTimer timer("TCYC", log.Callback(), true, kPeriod, nullptr);
+    framework::AMXTimer timer("TCYC", log.Callback(), true, kPeriod, nullptr);
     const uint64_t start = platform::MonotonicMs();
-    ASSERT_EQ(timer.StartTimer(kDelay), amx::kOk);
+    ASSERT_EQ(timer.StartTimer(kDelay), framework::amx::kOk);
     ASSERT_TRUE(log.calls.WaitAtLeast(4));
     timer.StopTimer();
     const std::vector<uint64_t> t = log.Times();
@@ -92,24 +93,24 @@ TEST_F(Timers, PeriodicTimerWaitsForItsFirstDelayThenRunsEveryPeriod) {
 
 TEST_F(Timers, StartPeriodUsesThePeriod) {
     Log log;
-    AMXTimer timer("bttm", log.Callback(), false, 400, nullptr);
+    framework::AMXTimer timer("bttm", log.Callback(), false, 400, nullptr);
     const uint64_t start = platform::MonotonicMs();
-    ASSERT_EQ(timer.StartPeriod(), amx::kOk);
+    ASSERT_EQ(timer.StartPeriod(), framework::amx::kOk);
     ASSERT_TRUE(log.calls.WaitAtLeast(1));
     EXPECT_GE(log.Times()[0] - start, 400u);
 }
 
 TEST_F(Timers, NoCallbackAfterStopOrRestart) {
     Counter calls;
-    std::unique_ptr<AMXTimer> timer;
-    timer = std::make_unique<AMXTimer>(
+    std::unique_ptr<framework::AMXTimer> timer;
+    timer = std::make_unique<framework::AMXTimer>(
         "sqtm",
-        [&](AMXTimer& self, void*) {
+        [&](framework::AMXTimer& self, void*) {
             calls.Add();
             if (calls.Value() == 3) self.StopTimer(); // from its own callback
         },
         true, 10, nullptr);
-    ASSERT_EQ(timer->StartTimer(10), amx::kOk);
+    ASSERT_EQ(timer->StartTimer(10), framework::amx::kOk);
     ASSERT_TRUE(calls.WaitAtLeast(3));
     std::this_thread::sleep_for(std::chrono::milliseconds(30)); // several periods
     FlushTimerTask();
@@ -120,17 +121,17 @@ TEST_F(Timers, NoCallbackAfterStopOrRestart) {
     // queued behind a busy "AMXTimerTask": a long delay replaces a short one.
     Gate gate;
     Counter blockerIn, other;
-    AMXTimer blocker(
+    framework::AMXTimer blocker(
         "IDMT",
-        [&](AMXTimer&, void*) {
+        [&](framework::AMXTimer&, void*) {
             blockerIn.Add();
             gate.Pass();
         },
         false, 0, nullptr);
     blocker.StartTimer(0);
     ASSERT_TRUE(blockerIn.WaitAtLeast(1));
-    AMXTimer retimed(
-        "IDBT", [&](AMXTimer&, void*) { other.Add(); }, false, 0, nullptr);
+    framework::AMXTimer retimed(
+        "IDBT", [&](framework::AMXTimer&, void*) { other.Add(); }, false, 0, nullptr);
     retimed.StartTimer(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the short expiry is posted
     retimed.StartTimer(3600000);
@@ -143,19 +144,19 @@ TEST_F(Timers, NoCallbackAfterStopOrRestart) {
 TEST_F(Timers, ADestroyedTimersQueuedExpiryIsNeverRun) {
     Gate gate;
     Counter blockerIn, victimCalls, afterCalls;
-    AMXTimer blocker(
+    framework::AMXTimer blocker(
         "IDMT",
-        [&](AMXTimer&, void*) {
+        [&](framework::AMXTimer&, void*) {
             blockerIn.Add();
             gate.Pass(); // holds "AMXTimerTask" so later expiries queue up
         },
         false, 0, nullptr);
     blocker.StartTimer(0);
     ASSERT_TRUE(blockerIn.WaitAtLeast(1));
-    auto victim = std::make_unique<AMXTimer>(
-        "bdtm", [&](AMXTimer&, void*) { victimCalls.Add(); }, false, 0, nullptr);
-    AMXTimer after(
-        "aftr", [&](AMXTimer&, void*) { afterCalls.Add(); }, false, 0, nullptr);
+    auto victim = std::make_unique<framework::AMXTimer>(
+        "bdtm", [&](framework::AMXTimer&, void*) { victimCalls.Add(); }, false, 0, nullptr);
+    framework::AMXTimer after(
+        "aftr", [&](framework::AMXTimer&, void*) { afterCalls.Add(); }, false, 0, nullptr);
     victim->StartTimer(0);
     after.StartTimer(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // both expiries posted
@@ -168,9 +169,9 @@ TEST_F(Timers, ADestroyedTimersQueuedExpiryIsNeverRun) {
 TEST_F(Timers, DestroyingATimerWaitsForItsRunningCallback) {
     Counter in;
     std::atomic<bool> finished{false};
-    auto timer = std::make_unique<AMXTimer>(
+    auto timer = std::make_unique<framework::AMXTimer>(
         "o3tm",
-        [&](AMXTimer&, void*) {
+        [&](framework::AMXTimer&, void*) {
             in.Add();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             finished = true;
@@ -184,9 +185,9 @@ TEST_F(Timers, DestroyingATimerWaitsForItsRunningCallback) {
 
 TEST_F(Timers, ACallbackMayDestroyItsOwnTimer) {
     Counter calls;
-    auto* timer = new AMXTimer(
+    auto* timer = new framework::AMXTimer(
         "self",
-        [&](AMXTimer& self, void*) {
+        [&](framework::AMXTimer& self, void*) {
             delete &self;
             calls.Add();
         },
@@ -200,9 +201,9 @@ TEST_F(Timers, ACallbackMayDestroyItsOwnTimer) {
 
 TEST_F(Timers, ExceptionsFromCallbacksAreContained) {
     Counter calls;
-    AMXTimer timer(
+    framework::AMXTimer timer(
         "thrw",
-        [&](AMXTimer&, void*) {
+        [&](framework::AMXTimer&, void*) {
             calls.Add();
             throw std::runtime_error("callback failed");
         },
@@ -212,20 +213,20 @@ TEST_F(Timers, ExceptionsFromCallbacksAreContained) {
 }
 
 TEST_F(Timers, APeriodicTimerNeedsAPeriod) {
-    AMXTimer timer(
-        "zero", [](AMXTimer&, void*) {}, true, 0, nullptr);
-    EXPECT_EQ(timer.StartTimer(10), amx::kTimerFailed);
+    framework::AMXTimer timer(
+        "zero", [](framework::AMXTimer&, void*) {}, true, 0, nullptr);
+    EXPECT_EQ(timer.StartTimer(10), framework::amx::kTimerFailed);
     EXPECT_FALSE(timer.IsArmed());
 }
 
 TEST_F(Timers, CalendarTimerBeyondTheLongestHostPeriodWaitsForItsTarget) {
-    AMXTimer::SetLongestHostPeriodForTests(1);
+    framework::AMXTimer::SetLongestHostPeriodForTests(1);
     Log log;
-    AMXTimer timer("sqtm", log.Callback(), false, 0, nullptr, true);
+    framework::AMXTimer timer("sqtm", log.Callback(), false, 0, nullptr, true);
     const uint64_t start = platform::MonotonicMs();
-    ASSERT_EQ(timer.StartTimer(3), amx::kOk);
+    ASSERT_EQ(timer.StartTimer(3), framework::amx::kOk);
     const uint32_t target = timer.Target().Seconds();
-    EXPECT_GE(target, DateTime::Now().Seconds() + 2);
+    EXPECT_GE(target, framework::DateTime::Now().Seconds() + 2);
     ASSERT_TRUE(log.calls.WaitAtLeast(1));
     FlushTimerTask();
     EXPECT_EQ(log.calls.Value(), 1); // no callback at the intermediate checks
@@ -235,8 +236,8 @@ TEST_F(Timers, CalendarTimerBeyondTheLongestHostPeriodWaitsForItsTarget) {
 
 TEST_F(Timers, PeriodicCalendarTimerMovesItsTargetByThePeriod) {
     Log log;
-    AMXTimer timer("sqtm", log.Callback(), true, 1, nullptr, true);
-    ASSERT_EQ(timer.StartTimer(1), amx::kOk);
+    framework::AMXTimer timer("sqtm", log.Callback(), true, 1, nullptr, true);
+    ASSERT_EQ(timer.StartTimer(1), framework::amx::kOk);
     ASSERT_TRUE(log.calls.WaitAtLeast(3));
     timer.StopTimer();
     std::lock_guard<std::mutex> lock(log.mutex);
@@ -245,10 +246,10 @@ TEST_F(Timers, PeriodicCalendarTimerMovesItsTargetByThePeriod) {
 }
 
 TEST_F(Timers, CalendarTimerFollowsAWallClockChange) {
-    AMXTimer::SetLongestHostPeriodForTests(1);
+    framework::AMXTimer::SetLongestHostPeriodForTests(1);
     Log log;
-    AMXTimer timer("sqtm", log.Callback(), false, 0, nullptr, true);
-    ASSERT_EQ(timer.StartTimer(10 * 3600), amx::kOk);
+    framework::AMXTimer timer("sqtm", log.Callback(), false, 0, nullptr, true);
+    ASSERT_EQ(timer.StartTimer(10 * 3600), framework::amx::kOk);
     const uint32_t target = timer.Target().Seconds();
     platform::SetWallSeconds(target);
     ASSERT_TRUE(log.calls.WaitAtLeast(1));
@@ -263,44 +264,44 @@ protected:
     void SetUp() override {
         platform::ResetClockForTests();
         platform::UseManualClock();
-        kernel::InitKernel();
+        framework::kernel::InitKernel();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
-        kernel::ShutdownKernel();
+        framework::kernel::StopKernel(0);
+        framework::kernel::ShutdownKernel();
         platform::ResetClockForTests();
     }
 };
 
 TEST_F(ManualClockKernel, TimersSleepsAndReceivesFollowTheAdvances) {
     Log log;
-    AMXTimer periodic("TCYC", log.Callback(), true, 200, nullptr);
-    AMXMesgExchange queue("msgq", 10);
+    framework::AMXTimer periodic("TCYC", log.Callback(), true, 200, nullptr);
+    framework::AMXMesgExchange queue("msgq", 10);
     std::vector<std::pair<int, uint64_t>> seen; // (status, time) of each receive
-    AMXTask reader(
-        [&](AMXTask&, const TaskMessage& m) {
+    framework::AMXTask reader(
+        [&](framework::AMXTask&, const framework::TaskMessage& m) {
             if (!m.IsStart()) return;
             const uint64_t t0 = platform::MonotonicMs();
             for (int i = 0; i < 2; ++i) {
                 const int status = queue.Receive(nullptr, 0, 1000);
                 seen.emplace_back(status, platform::MonotonicMs() - t0);
             }
-            kernel::Sleep(5000);
+            framework::kernel::Sleep(5000);
             seen.emplace_back(0, platform::MonotonicMs() - t0);
         },
         "RDR", 50, 800);
     const uint64_t start = platform::MonotonicMs();
-    ASSERT_EQ(periodic.StartTimer(500), amx::kOk);
+    ASSERT_EQ(periodic.StartTimer(500), framework::amx::kOk);
     reader.Start();
     platform::AdvanceClockMs(1000); // the first receive times out at 1000
     EXPECT_EQ(log.Times(), (std::vector<uint64_t>{start + 500, start + 700, start + 900}));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], (std::pair<int, uint64_t>{amx::kTimeout, 1000}));
+    EXPECT_EQ(seen[0], (std::pair<int, uint64_t>{framework::amx::kTimeout, 1000}));
     platform::AdvanceClockMs(300);
-    ASSERT_EQ(queue.SendValue(7), amx::kOk);
+    ASSERT_EQ(queue.SendValue(7), framework::amx::kOk);
     platform::AdvanceClockMs(0); // the reader takes it at once
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1], (std::pair<int, uint64_t>{amx::kOk, 1300}));
+    EXPECT_EQ(seen[1], (std::pair<int, uint64_t>{framework::amx::kOk, 1300}));
     periodic.StopTimer();
     platform::AdvanceClockMs(4999);
     EXPECT_EQ(seen.size(), 2u);

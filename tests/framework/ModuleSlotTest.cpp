@@ -10,7 +10,7 @@
 namespace {
 
 struct Probe;
-constinit ModuleSlot<Probe> gProbeSlot;
+constinit framework::ModuleSlot<Probe> gProbeSlot;
 
 // Records what its accessor returned while it was being destroyed.
 struct Probe {
@@ -23,7 +23,7 @@ struct Probe {
 TEST(ModuleSlot, TheSlotIsEmptiedBeforeTheObjectGoesAndRefilledByTheNextStart) {
     std::vector<const Probe*> seenWhileDying;
     {
-        ModuleOwner<Probe> owner(gProbeSlot);
+        framework::ModuleOwner<Probe> owner(gProbeSlot);
         EXPECT_EQ(gProbeSlot.Get(), nullptr);
         Probe& first = owner.Create(1, seenWhileDying);
         EXPECT_EQ(gProbeSlot.Get(), &first);
@@ -45,7 +45,7 @@ TEST(ModuleSlot, TheSlotIsEmptiedBeforeTheObjectGoesAndRefilledByTheNextStart) {
 // (a test's stand-in, the next fixture's module) in place.
 TEST(ModuleSlot, AnOwnerClearsOnlyItsOwnObject) {
     std::vector<const Probe*> seen;
-    ModuleOwner<Probe> stale(gProbeSlot);
+    framework::ModuleOwner<Probe> stale(gProbeSlot);
     stale.Create(1, seen);
     Probe standIn(2, seen);
     gProbeSlot.Install(&standIn);

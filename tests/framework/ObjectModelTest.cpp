@@ -15,11 +15,12 @@
 
 namespace {
 
-class Item : public NamedObject {
+class Item : public framework::NamedObject {
 public:
     static constexpr uint16_t kClassId = 1111;
     Item() { SetClassId(kClassId); }
-    Item(const char* name, uint16_t id, int level = 100) : NamedObject(name, id), level_(level) {
+    Item(const char* name, uint16_t id, int level = 100)
+        : framework::NamedObject(name, id), level_(level) {
         SetClassId(kClassId);
     }
     int Level() const override { return level_; }
@@ -28,7 +29,7 @@ private:
     int level_ = 100;
 };
 
-class CaptureOutput : public TextOutput {
+class CaptureOutput : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -40,12 +41,12 @@ public:
 class ObjectModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
-        RegisterClass(Item::kClassId, "Item", &MakeObject<Item>);
+        framework::InitObjectFramework(97);
+        framework::RegisterClass(Item::kClassId, "Item", &framework::MakeObject<Item>);
     }
-    void TearDown() override { ShutdownObjectFramework(); }
+    void TearDown() override { framework::ShutdownObjectFramework(); }
 
-    static void Fill(NamedObjectList& list, std::initializer_list<const char*> names) {
+    static void Fill(framework::NamedObjectList& list, std::initializer_list<const char*> names) {
         uint16_t id = 1;
         for (const char* n : names)
             list.Append(new Item(n, id++));
@@ -53,9 +54,9 @@ protected:
 };
 
 TEST(ClassRegistryTest, FirstRegistrationWinsAndCollisionsAreProbed) {
-    ClassRegistry reg(97);
-    auto a = []() -> RootObject* { return new NamedObject("A", 1); };
-    auto b = []() -> RootObject* { return new NamedObject("B", 2); };
+    framework::ClassRegistry reg(97);
+    auto a = []() -> framework::RootObject* { return new framework::NamedObject("A", 1); };
+    auto b = []() -> framework::RootObject* { return new framework::NamedObject("B", 2); };
     EXPECT_TRUE(reg.Register(97, "first", a));
     EXPECT_FALSE(reg.Register(97, "second", b));
     EXPECT_TRUE(reg.Register(194, "same home slot", b)); // 97 and 194 share slot 0
@@ -64,14 +65,14 @@ TEST(ClassRegistryTest, FirstRegistrationWinsAndCollisionsAreProbed) {
     EXPECT_EQ(reg.Find(97)->name, "first");
     EXPECT_EQ(reg.Find(194)->name, "same home slot");
     EXPECT_EQ(reg.Create(5), nullptr);
-    RootObject* o = reg.Create(97);
+    framework::RootObject* o = reg.Create(97);
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(static_cast<NamedObject*>(o)->PrimaryName(), "A");
+    EXPECT_EQ(static_cast<framework::NamedObject*>(o)->PrimaryName(), "A");
     delete o;
 }
 
 TEST(ClassRegistryTest, FullTableDropsFurtherRegistrations) {
-    ClassRegistry reg(5);
+    framework::ClassRegistry reg(5);
     int accepted = 0;
     for (uint16_t id = 1; id <= 8; ++id)
         accepted += reg.Register(id, "x", nullptr) ? 1 : 0;
@@ -80,67 +81,67 @@ TEST(ClassRegistryTest, FullTableDropsFurtherRegistrations) {
 }
 
 TEST(Crc16Test, MatchesTheCcittFalseCheckValue) {
-    EXPECT_EQ(Crc16::Of("123456789", 9), 0x29B1);
+    EXPECT_EQ(framework::Crc16::Of("123456789", 9), 0x29B1);
     const uint8_t header[14] = {0x84, 0xEB, 0x80, 0x00, 0x80, 0x01, 0xC0, 0xC2, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(Crc16::Of(header, 14), 0xBD47);
-    EXPECT_EQ(ByteSum("\xff\x02", 2), 1);
+    EXPECT_EQ(framework::Crc16::Of(header, 14), 0xBD47);
+    EXPECT_EQ(framework::ByteSum("\xff\x02", 2), 1);
 }
 
 TEST(LinearScaleTest, PointsSlopeAndComposition) {
-    LinearScale s;
+    framework::LinearScale s;
     EXPECT_FALSE(s.SetFromPoints(1, 2, 1, 5)); // equal x: unchanged
     EXPECT_FALSE(s.Set(0.0f, 3.0f));
     EXPECT_EQ(s.Apply(4.0f), 4.0f);
     ASSERT_TRUE(s.SetFromPoints(0, 10, 10, 30));
     EXPECT_FLOAT_EQ(s.Apply(5), 20);
     EXPECT_FLOAT_EQ(s.Invert(20), 5);
-    LinearScale outer(3.0f, 1.0f);
+    framework::LinearScale outer(3.0f, 1.0f);
     outer.Compose(s); // outer(s(x)) = 3 * (2x + 10) + 1
     EXPECT_FLOAT_EQ(outer.Apply(1), 37);
     EXPECT_FLOAT_EQ(outer.Invert(37), 1);
 }
 
 TEST(EIntegerTranslatorTest, SortsAndFallsBackToDefault) {
-    const EIntegerTranslator::Pair pairs[] = {{30, 3}, {10, 1}, {20, 2}};
-    EIntegerTranslator t(pairs, 3, 1015);
+    const framework::EIntegerTranslator::Pair pairs[] = {{30, 3}, {10, 1}, {20, 2}};
+    framework::EIntegerTranslator t(pairs, 3, 1015);
     EXPECT_EQ(t.Translate(10), 1);
     EXPECT_EQ(t.Translate(30), 3);
     EXPECT_EQ(t.Translate(25), 1015);
 }
 
 TEST_F(ObjectModel, NameChoiceFollowsFlagsAndDefault) {
-    NamedObject o(EString("PRIMARY"), EString("ALT"), 7);
-    NamedObject noAlt("ONLY", 8);
+    framework::NamedObject o(framework::EString("PRIMARY"), framework::EString("ALT"), 7);
+    framework::NamedObject noAlt("ONLY", 8);
     EXPECT_EQ(o.Name(0), "PRIMARY"); // default choice 0x0400
     EXPECT_EQ(o.Name(0x0800), "ALT");
     EXPECT_EQ(o.Name(0x0801), "PRIMARY");
     EXPECT_EQ(noAlt.Name(0x0800), "ONLY");
-    SetDefaultNameChoice(0x0800);
+    framework::SetDefaultNameChoice(0x0800);
     EXPECT_EQ(o.Name(0), "ALT");
     EXPECT_EQ(o.Name(0x0400), "PRIMARY");
-    o.SetName(EString("NEWALT"), 0);
+    o.SetName(framework::EString("NEWALT"), 0);
     EXPECT_EQ(o.AlternateName(), "NEWALT");
 }
 
 TEST_F(ObjectModel, IndexedLookupsAreCaseInsensitiveAndNeverStale) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     Fill(list, {"O3_GEN_LAMP", "BOX_SET", "PERM_SET1"});
-    list.BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
+    list.BuildIndex(framework::NamedObjectList::kNameIndex | framework::NamedObjectList::kIdIndex);
     EXPECT_EQ(list.FindByName("o3_gen_lamp")->Id(), 1);
     EXPECT_EQ(list.FindById(3)->PrimaryName(), "PERM_SET1");
 
     list.Append(new Item("ADDED", 9)); // no rebuild: count mismatch forces a scan
     EXPECT_NE(list.FindByName("ADDED"), nullptr);
 
-    list.BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
-    NamedObject* box = list.FindByName("BOX_SET");
-    delete static_cast<RootObject*>(list.RemoveItem(box));
+    list.BuildIndex(framework::NamedObjectList::kNameIndex | framework::NamedObjectList::kIdIndex);
+    framework::NamedObject* box = list.FindByName("BOX_SET");
+    delete static_cast<framework::RootObject*>(list.RemoveItem(box));
     list.Append(new Item("OTHER", 10)); // same count as when indexed
     EXPECT_EQ(list.FindByName("BOX_SET"), nullptr);
     EXPECT_EQ(list.FindById(2), nullptr);
 
-    list.BuildIndex(NamedObjectList::kNameIndex | NamedObjectList::kIdIndex);
-    NamedObject* perm = list.FindByName("PERM_SET1");
+    list.BuildIndex(framework::NamedObjectList::kNameIndex | framework::NamedObjectList::kIdIndex);
+    framework::NamedObject* perm = list.FindByName("PERM_SET1");
     perm->SetPrimaryName("RENAMED");
     perm->SetId(77);
     EXPECT_EQ(list.FindByName("PERM_SET1"), nullptr);
@@ -156,19 +157,19 @@ TEST_F(ObjectModel, IndexedLookupsAreCaseInsensitiveAndNeverStale) {
 }
 
 TEST_F(ObjectModel, SerializedListRoundTripsAndStopsAtUnknownClass) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     Fill(list, {"A", "B", "C"});
-    MemoryArchive out;
+    framework::MemoryArchive out;
     list.Serialize(out);
     std::vector<uint8_t> bytes = out.Bytes();
     // list class id, count, then class id / id / names of the first member
     ASSERT_GE(bytes.size(), 9u);
-    EXPECT_EQ(bytes[0] | bytes[1] << 8, NamedObjectList::kClassId);
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, framework::NamedObjectList::kClassId);
     EXPECT_EQ(bytes[2] | bytes[3] << 8, 3);
     EXPECT_EQ(bytes[4] | bytes[5] << 8, Item::kClassId);
 
-    NamedObjectList copy;
-    MemoryArchive in(bytes);
+    framework::NamedObjectList copy;
+    framework::MemoryArchive in(bytes);
     copy.Serialize(in);
     ASSERT_EQ(copy.Count(), 3);
     EXPECT_EQ(copy.FindById(3)->PrimaryName(), "C");
@@ -177,37 +178,37 @@ TEST_F(ObjectModel, SerializedListRoundTripsAndStopsAtUnknownClass) {
     const size_t second = 4 + 2 + 2 + 2 + 1; // class, id, "A", ""
     bytes[second] = 0x34;
     bytes[second + 1] = 0x12;
-    NamedObjectList partial;
-    MemoryArchive cut(bytes);
+    framework::NamedObjectList partial;
+    framework::MemoryArchive cut(bytes);
     partial.Serialize(cut);
     ASSERT_EQ(partial.Count(), 1);
     EXPECT_EQ(partial.FindById(1)->PrimaryName(), "A");
 }
 
 TEST_F(ObjectModel, TruncatedListKeepsOnlyWholeMembers) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     Fill(list, {"FIRST", "SECOND"});
-    MemoryArchive out;
+    framework::MemoryArchive out;
     list.Serialize(out);
     std::vector<uint8_t> bytes = out.Bytes();
     bytes.resize(bytes.size() - 3);
-    NamedObjectList loaded;
-    MemoryArchive in(bytes);
+    framework::NamedObjectList loaded;
+    framework::MemoryArchive in(bytes);
     loaded.Serialize(in);
     EXPECT_EQ(loaded.Count(), 1);
 }
 
 TEST_F(ObjectModel, ChecksumsCoverIdsAndClassIdsLowByteFirst) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     list.Append(new Item("A", 0x0102));
     const uint8_t ids[] = {0x02, 0x01};
-    EXPECT_EQ(list.MemberIdChecksum(), Crc16::Of(ids, 2));
+    EXPECT_EQ(list.MemberIdChecksum(), framework::Crc16::Of(ids, 2));
     const uint8_t classes[] = {Item::kClassId & 0xFF, Item::kClassId >> 8};
-    EXPECT_EQ(list.MemberClassChecksum(), Crc16::Of(classes, 2));
+    EXPECT_EQ(list.MemberClassChecksum(), framework::Crc16::Of(classes, 2));
 }
 
 TEST_F(ObjectModel, PrintWritesEachAcceptedItemWithCrLf) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     Fill(list, {"ONE", "TWO"});
     CaptureOutput out;
     list.Print(out, 0);
@@ -215,13 +216,13 @@ TEST_F(ObjectModel, PrintWritesEachAcceptedItemWithCrLf) {
 }
 
 TEST_F(ObjectModel, IteratorFiltersAndMoves) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     list.Append(new Item("A1", 1));
     list.Append(new Item("B1", 2));
     list.Append(new Item("A2", 3, 101));
     list.Append(new Item("A3", 4));
 
-    NamedObjectIterator it(&list, EString("A*"));
+    framework::NamedObjectIterator it(&list, framework::EString("A*"));
     EXPECT_EQ(static_cast<Item*>(it.Current())->Id(), 1);
     EXPECT_EQ(static_cast<Item*>(it.Next())->Id(), 4); // B1 filtered, A2 level 101
     EXPECT_EQ(it.Index(), 3);
@@ -230,7 +231,7 @@ TEST_F(ObjectModel, IteratorFiltersAndMoves) {
     EXPECT_TRUE(it.HasPrev());
     EXPECT_FALSE(it.HasNext());
 
-    NamedObjectIterator past(&list, EString(), 101, 0, true);
+    framework::NamedObjectIterator past(&list, framework::EString(), 101, 0, true);
     past.Last();
     EXPECT_EQ(past.Next(), nullptr);
     EXPECT_EQ(past.Current(), nullptr);
@@ -239,9 +240,9 @@ TEST_F(ObjectModel, IteratorFiltersAndMoves) {
 }
 
 TEST_F(ObjectModel, GotoFindAndRemoveCurrent) {
-    NamedObjectList list;
+    framework::NamedObjectList list;
     Fill(list, {"A", "B", "C", "D"});
-    DoubleListIterator it(&list);
+    framework::DoubleListIterator it(&list);
     it.SetNumberBase(1);
     EXPECT_EQ(static_cast<Item*>(it.Goto(3))->PrimaryName(), "C");
     EXPECT_EQ(static_cast<Item*>(it.Goto(9))->PrimaryName(), "C"); // out of range: unchanged
@@ -258,7 +259,7 @@ TEST_F(ObjectModel, GotoFindAndRemoveCurrent) {
     it.Last();
     EXPECT_EQ(static_cast<Item*>(it.RestorePosition(saved))->PrimaryName(), "B");
 
-    DoubleListIteratorFunc none(&list, nullptr);
+    framework::DoubleListIteratorFunc none(&list, nullptr);
     EXPECT_EQ(none.Current(), nullptr);
 }
 

@@ -9,14 +9,15 @@ namespace {
 
 struct Parsed {
     bool stop;
-    ParseResult result;
-    StartupOptions options;
+    framework::ParseResult result;
+    framework::StartupOptions options;
 };
 
 Parsed Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "n480sim");
     Parsed p;
-    p.stop = ParseOptions(static_cast<int>(args.size()), args.data(), p.options, p.result);
+    p.stop =
+        framework::ParseOptions(static_cast<int>(args.size()), args.data(), p.options, p.result);
     return p;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Every string keeps: NUL-terminated, length = strlen, capacity 1 for the
 // empty string (built-in buffer) and the rounded n + 1 otherwise (at least).
-void ExpectSane(const EString& s) {
+void ExpectSane(const framework::EString& s) {
     ASSERT_NE(s.c_str(), nullptr);
     EXPECT_EQ(static_cast<int>(std::strlen(s.c_str())), s.Length());
     if (s.Length() == 0) {
@@ -34,32 +34,32 @@ int Rounded(int n) {
 // Capacity and invariants
 
 TEST(StringCapacity, EmptyUsesBuiltInBuffer) {
-    EString s;
+    framework::EString s;
     EXPECT_EQ(s.Length(), 0);
     EXPECT_EQ(s.Capacity(), 1);
     EXPECT_STREQ(s.c_str(), "");
     EXPECT_TRUE(s.IsEmpty());
-    EString fromEmpty("");
+    framework::EString fromEmpty("");
     EXPECT_EQ(fromEmpty.Capacity(), 1);
-    EString fromNull(static_cast<const char*>(nullptr));
+    framework::EString fromNull(static_cast<const char*>(nullptr));
     EXPECT_EQ(fromNull.Capacity(), 1);
     EXPECT_STREQ(fromNull.c_str(), "");
 }
 
 TEST(StringCapacity, HeapCapacityIsLengthPlusOneRoundedTo16) {
     for (int n : {1, 14, 15, 16, 17, 31, 32, 47, 100, 254, 255, 1000}) {
-        const EString s(std::string(static_cast<size_t>(n), 'a'));
+        const framework::EString s(std::string(static_cast<size_t>(n), 'a'));
         EXPECT_EQ(s.Length(), n);
         EXPECT_EQ(s.Capacity(), Rounded(n)) << n;
         ExpectSane(s);
     }
-    EXPECT_EQ(EString("A").Capacity(), 16);
-    EXPECT_EQ(EString(std::string(15, 'x')).Capacity(), 16);
-    EXPECT_EQ(EString(std::string(16, 'x')).Capacity(), 32);
+    EXPECT_EQ(framework::EString("A").Capacity(), 16);
+    EXPECT_EQ(framework::EString(std::string(15, 'x')).Capacity(), 16);
+    EXPECT_EQ(framework::EString(std::string(16, 'x')).Capacity(), 32);
 }
 
 TEST(StringCapacity, AssignmentReallocatesOnlyWhenRoundedCapacityDiffers) {
-    EString s("abc");
+    framework::EString s("abc");
     const char* before = s.c_str();
     s = "defghijk"; // still 16
     EXPECT_EQ(s.c_str(), before);
@@ -75,10 +75,10 @@ TEST(StringCapacity, AssignmentReallocatesOnlyWhenRoundedCapacityDiffers) {
 }
 
 TEST(StringCapacity, AssignFromOwnTail) {
-    EString s("0123456789");
+    framework::EString s("0123456789");
     s = s.c_str() + 4; // same capacity, overlapping copy
     EXPECT_EQ(s, "456789");
-    EString t(std::string(40, 'q'));
+    framework::EString t(std::string(40, 'q'));
     t += "END";
     t = t.c_str() + 38; // "qqEND", new buffer
     EXPECT_EQ(t, "qqEND");
@@ -86,7 +86,7 @@ TEST(StringCapacity, AssignFromOwnTail) {
 }
 
 TEST(StringCapacity, AppendGrowsToRoundedSizeAndPreserves) {
-    EString s("abc");
+    framework::EString s("abc");
     EXPECT_EQ(s.Capacity(), 16);
     s += "defghijklmno"; // 15
     EXPECT_EQ(s.Capacity(), 16);
@@ -99,7 +99,7 @@ TEST(StringCapacity, AppendGrowsToRoundedSizeAndPreserves) {
 }
 
 TEST(StringCapacity, AppendSelf) {
-    EString s("abcdefghij");
+    framework::EString s("abcdefghij");
     s += s;
     EXPECT_EQ(s, "abcdefghijabcdefghij");
     s.Append(s.c_str() + 5, 3);
@@ -108,7 +108,7 @@ TEST(StringCapacity, AppendSelf) {
 }
 
 TEST(StringCapacity, ClearFreesBufferKeepsFlag) {
-    EString s("hello");
+    framework::EString s("hello");
     s.SetCaseSensitive(true);
     s.Clear();
     EXPECT_EQ(s.Capacity(), 1);
@@ -117,34 +117,34 @@ TEST(StringCapacity, ClearFreesBufferKeepsFlag) {
 }
 
 TEST(StringCapacity, CaseSensitiveFlagBelongsToTheVariable) {
-    EString a("abc");
+    framework::EString a("abc");
     a.SetCaseSensitive(true);
-    EString copy(a);
+    framework::EString copy(a);
     EXPECT_FALSE(copy.IsCaseSensitive());
-    EString moved(std::move(copy));
+    framework::EString moved(std::move(copy));
     EXPECT_FALSE(moved.IsCaseSensitive());
-    EString b;
+    framework::EString b;
     b = a;
     EXPECT_FALSE(b.IsCaseSensitive());
-    a = EString("xyz");
+    a = framework::EString("xyz");
     EXPECT_TRUE(a.IsCaseSensitive());
     a = "q";
     EXPECT_TRUE(a.IsCaseSensitive());
 }
 
 TEST(StringCapacity, MoveLeavesSourceEmpty) {
-    EString a(std::string(20, 'm'));
+    framework::EString a(std::string(20, 'm'));
     const char* buffer = a.c_str();
-    EString b(std::move(a));
+    framework::EString b(std::move(a));
     EXPECT_EQ(b.c_str(), buffer);
     EXPECT_EQ(b.Capacity(), 32);
     ExpectSane(a); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(a.Length(), 0);
-    EString c;
+    framework::EString c;
     c = std::move(b);
     EXPECT_EQ(c.c_str(), buffer);
     ExpectSane(b); // NOLINT(bugprone-use-after-move)
-    EString empty;
+    framework::EString empty;
     c = std::move(empty);
     EXPECT_EQ(c.Capacity(), 1);
 }
@@ -153,26 +153,26 @@ TEST(StringCapacity, MoveLeavesSourceEmpty) {
 // Construction and editing
 
 TEST(StringTest, Constructors) {
-    EXPECT_EQ(EString("abcdef", 3), "abc");
-    EXPECT_EQ(EString("ab", 10), "ab");
-    EXPECT_EQ(EString("abc", 0), "");
-    EXPECT_EQ(EString(EString("abcdef"), 2), "ab");
-    EXPECT_EQ(EString(EString("abcdef"), -1), "abcdef");
-    EXPECT_EQ(EString('x', 3), "xxx");
-    EXPECT_EQ(EString('x', 0).Capacity(), 1);
-    EXPECT_EQ(EString('x', -2).Length(), 0);
-    EXPECT_EQ(EString('Q'), "Q");
-    EXPECT_EQ(EString(std::string_view("view")), "view");
-    EString c;
+    EXPECT_EQ(framework::EString("abcdef", 3), "abc");
+    EXPECT_EQ(framework::EString("ab", 10), "ab");
+    EXPECT_EQ(framework::EString("abc", 0), "");
+    EXPECT_EQ(framework::EString(framework::EString("abcdef"), 2), "ab");
+    EXPECT_EQ(framework::EString(framework::EString("abcdef"), -1), "abcdef");
+    EXPECT_EQ(framework::EString('x', 3), "xxx");
+    EXPECT_EQ(framework::EString('x', 0).Capacity(), 1);
+    EXPECT_EQ(framework::EString('x', -2).Length(), 0);
+    EXPECT_EQ(framework::EString('Q'), "Q");
+    EXPECT_EQ(framework::EString(std::string_view("view")), "view");
+    framework::EString c;
     c = 'Z';
     EXPECT_EQ(c, "Z");
 }
 
 TEST(StringTest, Concatenation) {
-    EXPECT_EQ(EString("ab") + EString("cd"), "abcd");
-    EXPECT_EQ("ab" + EString("cd"), "abcd");
-    EXPECT_EQ(EString("ab") + 'c', "abc");
-    EXPECT_EQ((EString() + EString()).Capacity(), 1);
+    EXPECT_EQ(framework::EString("ab") + framework::EString("cd"), "abcd");
+    EXPECT_EQ("ab" + framework::EString("cd"), "abcd");
+    EXPECT_EQ(framework::EString("ab") + 'c', "abc");
+    EXPECT_EQ((framework::EString() + framework::EString()).Capacity(), 1);
 }
 
 TEST(StringTest, Insert) {
@@ -191,21 +191,21 @@ TEST(StringTest, Insert) {
         {"abc", 1, "", -1, "abc"},       {"", 0, "new", -1, "new"},
     };
     for (const Case& c : cases) {
-        EString s(c.base);
-        s.Insert(c.pos, EString(c.other), c.count);
+        framework::EString s(c.base);
+        s.Insert(c.pos, framework::EString(c.other), c.count);
         EXPECT_EQ(s.Str(), c.expected) << c.base << " @" << c.pos << " " << c.other;
         ExpectSane(s);
     }
-    EString grow(std::string(15, 'a'));
-    grow.Insert(0, EString("B"));
+    framework::EString grow(std::string(15, 'a'));
+    grow.Insert(0, framework::EString("B"));
     EXPECT_EQ(grow.Capacity(), 32);
-    EString self("abc");
+    framework::EString self("abc");
     self.Insert(1, self);
     EXPECT_EQ(self, "aabcbc");
 }
 
 TEST(StringTest, InsertChars) {
-    EString s("abc");
+    framework::EString s("abc");
     s.InsertChars(0, '-', 3);
     EXPECT_EQ(s, "---abc");
     s.InsertChars(6, '+', 1);
@@ -228,19 +228,19 @@ TEST(StringTest, Delete) {
         {"abc", 1, 0, "abc"}, {"abc", 0, 3, ""},    {"abcdef", 2, 2, "abef"},
     };
     for (const Case& c : cases) {
-        EString s(c.base);
+        framework::EString s(c.base);
         s.Delete(c.pos, c.count);
         EXPECT_EQ(s.Str(), c.expected) << c.base << " " << c.pos << "," << c.count;
         ExpectSane(s);
     }
-    EString big(std::string(40, 'x'));
+    framework::EString big(std::string(40, 'x'));
     big.Delete(1, 30); // no shrink on delete
     EXPECT_EQ(big.Length(), 10);
     EXPECT_EQ(big.Capacity(), 48);
 }
 
 TEST(StringTest, Fill) {
-    EString s("abcd");
+    framework::EString s("abcd");
     s.Fill(1, '*', 2);
     EXPECT_EQ(s, "a**d");
     s.Fill(3, '#', 2); // does not fit
@@ -255,7 +255,7 @@ TEST(StringTest, Fill) {
 }
 
 TEST(StringTest, LeftMidRight) {
-    const EString s("abcdef");
+    const framework::EString s("abcdef");
     EXPECT_EQ(s.Left(2), "ab");
     EXPECT_EQ(s.Left(0), "");
     EXPECT_EQ(s.Left(99), "abcdef");
@@ -270,12 +270,12 @@ TEST(StringTest, LeftMidRight) {
     EXPECT_EQ(s.Right(0), "");
     EXPECT_EQ(s.Right(6), "abcdef");
     EXPECT_EQ(s.Right(-1), "abcdef");
-    EXPECT_EQ(EString().Right(3), "");
+    EXPECT_EQ(framework::EString().Right(3), "");
     EXPECT_EQ(s.Mid(6, 1).Capacity(), 1);
 }
 
 TEST(StringTest, CharAtAndFind) {
-    EString s("Hello");
+    framework::EString s("Hello");
     EXPECT_EQ(s.CharAt(0), 'H');
     EXPECT_EQ(s.CharAt(4), 'o');
     EXPECT_EQ(s.CharAt(5), 0);
@@ -292,19 +292,19 @@ TEST(StringTest, CharAtAndFind) {
     s.SetCaseSensitive(true);
     EXPECT_EQ(s.FindChar(0, 'L'), -1);
     EXPECT_EQ(s.FindFirst('l'), 2);
-    EXPECT_EQ(EString().FindFirst('a'), -1);
-    EXPECT_EQ(EString().FindLast('a'), -1);
+    EXPECT_EQ(framework::EString().FindFirst('a'), -1);
+    EXPECT_EQ(framework::EString().FindLast('a'), -1);
 }
 
 TEST(StringTest, CaseAndReverse) {
-    EString s("Ab1z");
+    framework::EString s("Ab1z");
     s.ToLower();
     EXPECT_EQ(s.Str(), "ab1z");
     s.ToUpper();
     EXPECT_EQ(s.Str(), "AB1Z");
     s.Reverse();
     EXPECT_EQ(s.Str(), "Z1BA");
-    EString e;
+    framework::EString e;
     e.Reverse();
     EXPECT_EQ(e.Length(), 0);
 }
@@ -313,8 +313,8 @@ TEST(StringTest, CaseAndReverse) {
 // Comparison
 
 TEST(StringCompare, CaseInsensitiveUnlessBothSensitive) {
-    EString a("abc");
-    EString b("ABC");
+    framework::EString a("abc");
+    framework::EString b("ABC");
     EXPECT_EQ(a.Compare(b), 0);
     EXPECT_TRUE(a == b);
     a.SetCaseSensitive(true);
@@ -326,21 +326,21 @@ TEST(StringCompare, CaseInsensitiveUnlessBothSensitive) {
 }
 
 TEST(StringCompare, Ordering) {
-    EXPECT_EQ(EString("abc").Compare(EString("abd")), -1);
-    EXPECT_EQ(EString("abd").Compare(EString("abc")), 1);
-    EXPECT_EQ(EString("ab").Compare(EString("abc")), -1);
-    EXPECT_EQ(EString("").Compare(EString("a")), -1);
-    EXPECT_EQ(EString("").Compare(EString("")), 0);
-    EXPECT_TRUE(EString("O3_GEN") < EString("o3_genx"));
-    EXPECT_TRUE(EString("b") > EString("A"));
-    EXPECT_TRUE(EString("b") >= EString("B"));
-    EXPECT_TRUE(EString("a") <= EString("B"));
+    EXPECT_EQ(framework::EString("abc").Compare(framework::EString("abd")), -1);
+    EXPECT_EQ(framework::EString("abd").Compare(framework::EString("abc")), 1);
+    EXPECT_EQ(framework::EString("ab").Compare(framework::EString("abc")), -1);
+    EXPECT_EQ(framework::EString("").Compare(framework::EString("a")), -1);
+    EXPECT_EQ(framework::EString("").Compare(framework::EString("")), 0);
+    EXPECT_TRUE(framework::EString("O3_GEN") < framework::EString("o3_genx"));
+    EXPECT_TRUE(framework::EString("b") > framework::EString("A"));
+    EXPECT_TRUE(framework::EString("b") >= framework::EString("B"));
+    EXPECT_TRUE(framework::EString("a") <= framework::EString("B"));
     // High bytes compare unsigned.
-    EXPECT_EQ(EString("\xE9").Compare(EString("a")), 1);
+    EXPECT_EQ(framework::EString("\xE9").Compare(framework::EString("a")), 1);
 }
 
 TEST(StringCompare, CharacterStringSensitiveWhenThisIs) {
-    EString s("Name");
+    framework::EString s("Name");
     EXPECT_TRUE(s == "NAME");
     EXPECT_EQ(s.Compare("name"), 0);
     s.SetCaseSensitive(true);
@@ -350,12 +350,12 @@ TEST(StringCompare, CharacterStringSensitiveWhenThisIs) {
 }
 
 TEST(StringCompare, NullCharacterStringRanksBelow) {
-    EString s("x");
+    framework::EString s("x");
     const char* null = nullptr;
     EXPECT_EQ(s.Compare(null), -1);
     EXPECT_FALSE(s == null);
     EXPECT_TRUE(s != null);
-    EXPECT_EQ(EString().Compare(null), -1);
+    EXPECT_EQ(framework::EString().Compare(null), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,20 +396,20 @@ TEST(StringMatch, Table) {
         {"STD_TEMP", "std_temp", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EString(c.pattern).Matches(EString(c.subject)), c.expected)
+        EXPECT_EQ(framework::EString(c.pattern).Matches(framework::EString(c.subject)), c.expected)
             << "'" << c.pattern << "' vs '" << c.subject << "'";
     }
 }
 
 TEST(StringMatch, CaseSensitiveOnlyWhenBothAre) {
-    EString pattern("A*");
-    EString subject("abc");
+    framework::EString pattern("A*");
+    framework::EString subject("abc");
     EXPECT_TRUE(pattern.Matches(subject));
     pattern.SetCaseSensitive(true);
     EXPECT_TRUE(pattern.Matches(subject));
     subject.SetCaseSensitive(true);
     EXPECT_FALSE(pattern.Matches(subject));
-    EXPECT_TRUE(pattern.Matches(EString("Abc")));
+    EXPECT_TRUE(pattern.Matches(framework::EString("Abc")));
 }
 
 // ---------------------------------------------------------------------------
@@ -417,18 +417,18 @@ TEST(StringMatch, CaseSensitiveOnlyWhenBothAre) {
 
 TEST(StringStoredForm, BytesOfShortAndLongStrings) {
     {
-        MemoryArchive out;
-        EString("abc").Store(out);
+        framework::MemoryArchive out;
+        framework::EString("abc").Store(out);
         EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{3, 'a', 'b', 'c'}));
     }
     {
-        MemoryArchive out;
-        EString().Store(out);
+        framework::MemoryArchive out;
+        framework::EString().Store(out);
         EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0}));
     }
     {
-        MemoryArchive out;
-        const EString s(std::string(300, 'L'));
+        framework::MemoryArchive out;
+        const framework::EString s(std::string(300, 'L'));
         s.Store(out);
         ASSERT_EQ(out.Bytes().size(), 303u);
         EXPECT_EQ(out.Bytes()[0], 255);
@@ -440,15 +440,15 @@ TEST(StringStoredForm, BytesOfShortAndLongStrings) {
 
 TEST(StringStoredForm, RoundTripAcrossLengthEscape) {
     for (int n : {0, 1, 15, 16, 254, 255, 256, 300, 1000, 65535}) {
-        EString original;
+        framework::EString original;
         for (int i = 0; i < n; ++i)
             original += static_cast<char>('A' + i % 26);
-        MemoryArchive out;
+        framework::MemoryArchive out;
         original.Store(out);
         EXPECT_EQ(static_cast<int>(out.Bytes().size()), original.StoredSize()) << n;
         EXPECT_EQ(static_cast<int>(out.Bytes().size()), n <= 254 ? n + 1 : n + 3) << n;
-        MemoryArchive in(out.Bytes());
-        EString loaded("previous");
+        framework::MemoryArchive in(out.Bytes());
+        framework::EString loaded("previous");
         loaded.Load(in);
         EXPECT_EQ(loaded.Length(), n);
         EXPECT_EQ(loaded.View(), original.View()) << n;
@@ -459,12 +459,12 @@ TEST(StringStoredForm, RoundTripAcrossLengthEscape) {
 }
 
 TEST(StringStoredForm, SeveralStringsInOneStream) {
-    MemoryArchive out;
-    out.WriteString(EString("PRIMARY"));
-    out.WriteString(EString());
-    out.WriteString(EString("ALT"));
-    MemoryArchive in(out.Bytes());
-    EString a, b("x"), c;
+    framework::MemoryArchive out;
+    out.WriteString(framework::EString("PRIMARY"));
+    out.WriteString(framework::EString());
+    out.WriteString(framework::EString("ALT"));
+    framework::MemoryArchive in(out.Bytes());
+    framework::EString a, b("x"), c;
     in.ReadString(a);
     in.ReadString(b);
     in.ReadString(c);
@@ -474,8 +474,8 @@ TEST(StringStoredForm, SeveralStringsInOneStream) {
 }
 
 TEST(StringStoredForm, LoadOfZeroClearsAndKeepsFlag) {
-    MemoryArchive in(std::vector<uint8_t>{0});
-    EString s("something");
+    framework::MemoryArchive in(std::vector<uint8_t>{0});
+    framework::EString s("something");
     s.SetCaseSensitive(true);
     s.Load(in);
     EXPECT_EQ(s.Length(), 0);
@@ -485,31 +485,31 @@ TEST(StringStoredForm, LoadOfZeroClearsAndKeepsFlag) {
 
 TEST(StringStoredForm, ShortReadsLeaveSaneStrings) {
     {
-        MemoryArchive in(std::vector<uint8_t>{5, 'a', 'b'});
-        EString s("old");
+        framework::MemoryArchive in(std::vector<uint8_t>{5, 'a', 'b'});
+        framework::EString s("old");
         s.Load(in);
         EXPECT_EQ(s, "ab");
         EXPECT_TRUE(in.HasError());
         ExpectSane(s);
     }
     {
-        MemoryArchive in(std::vector<uint8_t>{});
-        EString s("old");
+        framework::MemoryArchive in(std::vector<uint8_t>{});
+        framework::EString s("old");
         s.Load(in);
         EXPECT_EQ(s.Length(), 0);
         ExpectSane(s);
     }
     {
-        MemoryArchive in(std::vector<uint8_t>{255, 0x10});
-        EString s("old");
+        framework::MemoryArchive in(std::vector<uint8_t>{255, 0x10});
+        framework::EString s("old");
         s.Load(in);
         EXPECT_EQ(s.Length(), 0);
         ExpectSane(s);
     }
     {
         // A huge declared length with nothing behind it.
-        MemoryArchive in(std::vector<uint8_t>{255, 0xFF, 0xFF, 'x'});
-        EString s;
+        framework::MemoryArchive in(std::vector<uint8_t>{255, 0xFF, 0xFF, 'x'});
+        framework::EString s;
         s.Load(in);
         EXPECT_EQ(s, "x");
         ExpectSane(s);
@@ -517,8 +517,8 @@ TEST(StringStoredForm, ShortReadsLeaveSaneStrings) {
     {
         // A NUL inside the stored characters ends the text; the stream
         // position still passes the whole stored string.
-        MemoryArchive in(std::vector<uint8_t>{4, 'a', 0, 'b', 'c', 2, 'o', 'k'});
-        EString s, t;
+        framework::MemoryArchive in(std::vector<uint8_t>{4, 'a', 0, 'b', 'c', 2, 'o', 'k'});
+        framework::EString s, t;
         s.Load(in);
         t.Load(in);
         EXPECT_EQ(s, "a");
@@ -528,7 +528,7 @@ TEST(StringStoredForm, ShortReadsLeaveSaneStrings) {
 }
 
 TEST(StringTest, EditTextNeedsTheFrontPanel) {
-    EString s("abc");
-    EXPECT_FALSE(s.EditText(EString("NAME"), "ABC", 0));
+    framework::EString s("abc");
+    EXPECT_FALSE(s.EditText(framework::EString("NAME"), "ABC", 0));
     EXPECT_EQ(s, "abc");
 }

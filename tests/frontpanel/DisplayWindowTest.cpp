@@ -9,7 +9,7 @@
 
 namespace {
 
-using W = EANSIDisplayWindow;
+using W = frontpanel::EANSIDisplayWindow;
 
 class DisplayWindow : public ::testing::Test {
 protected:
@@ -185,10 +185,12 @@ TEST_F(DisplayWindow, PrintsOtherControlBytesAsCharacters) {
     EXPECT_EQ(Ch(0, 1), '\x7f');
 }
 
-class RecordingObserver : public DisplayObserver {
+class RecordingObserver : public frontpanel::DisplayObserver {
 public:
-    void ScreenChanged(const ScreenSnapshot& snapshot) override { snapshots.push_back(snapshot); }
-    std::vector<ScreenSnapshot> snapshots;
+    void ScreenChanged(const frontpanel::ScreenSnapshot& snapshot) override {
+        snapshots.push_back(snapshot);
+    }
+    std::vector<frontpanel::ScreenSnapshot> snapshots;
 };
 
 TEST_F(DisplayWindow, HandsTheObserverAFullCopyOfEachChange) {
@@ -199,7 +201,7 @@ TEST_F(DisplayWindow, HandsTheObserverAFullCopyOfEachChange) {
     // Hidden columns are not marked for display but still reach the observer:
     // the host window reads the unit and pair digit there.
     ASSERT_EQ(observer.snapshots.size(), 2u);
-    const ScreenSnapshot& s = observer.snapshots[1];
+    const frontpanel::ScreenSnapshot& s = observer.snapshots[1];
     ASSERT_EQ(s.characters.size(), 100u);
     ASSERT_EQ(s.codes.size(), 100u);
     EXPECT_EQ(s.characters.substr(45, 3), "PPB");

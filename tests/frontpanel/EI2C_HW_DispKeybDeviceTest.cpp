@@ -13,12 +13,13 @@ namespace {
 // each report "not detected" and no key is pressed; the window still
 // keeps its text.
 TEST(I2CDispKeybDevice, OnTheNullBusEveryTransferReportsNoDevice) {
-    StartupOptions options;
-    ModuleOwner<PCF8584_Device> owner(i2c::BusSlot());
-    PCF8584_Device& bus = i2c::CreateBus(owner, nullptr, options);
-    EI2C_HW_DispKeybDevice board(&bus, static_cast<uint8_t>(options.displayAddress), nullptr);
+    framework::StartupOptions options;
+    framework::ModuleOwner<io::PCF8584_Device> owner(io::i2c::BusSlot());
+    io::PCF8584_Device& bus = io::i2c::CreateBus(owner, nullptr, options);
+    frontpanel::EI2C_HW_DispKeybDevice board(&bus, static_cast<uint8_t>(options.displayAddress),
+                                             nullptr);
     EXPECT_FALSE(board.WriteSpan(0, 10, "SETUP", 5));
-    EXPECT_EQ(board.LastError(), i2cerr::kNotDetected);
+    EXPECT_EQ(board.LastError(), io::i2cerr::kNotDetected);
     EXPECT_FALSE(board.SoundBell());
     int pressed = 0;
     board.StartKeypad([&pressed](int) { ++pressed; });
@@ -28,13 +29,13 @@ TEST(I2CDispKeybDevice, OnTheNullBusEveryTransferReportsNoDevice) {
     // The brightness is kept though the board does not answer, rounded to a
     // level the board has.
     EXPECT_FALSE(board.SetIntensity(25));
-    EXPECT_EQ(board.LastError(), i2cerr::kNotDetected);
+    EXPECT_EQ(board.LastError(), io::i2cerr::kNotDetected);
     for (const auto& [asked, kept] : {std::pair{25, 25}, {60, 50}, {0, 25}, {130, 100}}) {
         board.SetIntensity(asked);
         EXPECT_EQ(board.Intensity(), kept) << asked;
     }
 
-    EI2C_HW_DisplayWindow window(board);
+    frontpanel::EI2C_HW_DisplayWindow window(board);
     window.Write("\x1b[1;35HSETUP", 12);
     EXPECT_EQ(window.VisibleText().Mid(75).Str(), "SETUP");
     owner.Reset();

@@ -13,7 +13,7 @@ struct Span {
     std::string text;
 };
 
-class RecordingBus : public I2CDisplayBus {
+class RecordingBus : public frontpanel::I2CDisplayBus {
 public:
     bool WriteSpan(int row, int column, const char* text, int count) override {
         spans.push_back({row, column, std::string(text, static_cast<size_t>(count))});
@@ -31,7 +31,7 @@ class I2CDisplay : public ::testing::Test {
 protected:
     void Write(const std::string& s) { window.Write(s.data(), static_cast<int>(s.size())); }
     RecordingBus bus;
-    EI2C_HW_DisplayWindow window{bus};
+    frontpanel::EI2C_HW_DisplayWindow window{bus};
 };
 
 TEST_F(I2CDisplay, SendsTheChangedSpanOfEachRowOnce) {
@@ -70,13 +70,13 @@ TEST_F(I2CDisplay, ConsumesTheBellRequestOnTheNextUpdate) {
 }
 
 TEST(I2CDisplayNullBus, ReportsNoDevice) {
-    NullI2CDisplayBus bus;
-    EI2C_HW_DisplayWindow window(bus);
+    frontpanel::NullI2CDisplayBus bus;
+    frontpanel::EI2C_HW_DisplayWindow window(bus);
     window.Write("TEXT", 4);
     window.RunUpdate(false);
     EXPECT_FALSE(bus.WriteSpan(0, 0, "x", 1));
     EXPECT_EQ(window.VisibleText().Left(4).Str(), "TEXT");
-    EXPECT_EQ(window.ClassId(), EI2C_HW_DisplayWindow::kClassId);
+    EXPECT_EQ(window.ClassId(), frontpanel::EI2C_HW_DisplayWindow::kClassId);
 }
 
 } // namespace

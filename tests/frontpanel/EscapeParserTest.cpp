@@ -7,25 +7,26 @@
 
 namespace {
 
-std::vector<DisplayItem> Parse(EscapeParser& parser, const std::string& bytes) {
-    std::vector<DisplayItem> items;
-    DisplayItem item;
+std::vector<frontpanel::DisplayItem> Parse(frontpanel::EscapeParser& parser,
+                                           const std::string& bytes) {
+    std::vector<frontpanel::DisplayItem> items;
+    frontpanel::DisplayItem item;
     for (const char c : bytes)
         if (parser.Feed(static_cast<uint8_t>(c), item)) items.push_back(item);
     return items;
 }
 
-std::vector<DisplayItem> Parse(const std::string& bytes) {
-    EscapeParser parser;
+std::vector<frontpanel::DisplayItem> Parse(const std::string& bytes) {
+    frontpanel::EscapeParser parser;
     return Parse(parser, bytes);
 }
 
 TEST(EscapeParser, SplitsCharactersControlsAndSequences) {
     const auto items = Parse("A\r\x1b[1;5HB\x07");
     ASSERT_EQ(items.size(), 5u);
-    EXPECT_EQ(items[0].kind, DisplayItem::Kind::Character);
-    EXPECT_EQ(items[1].kind, DisplayItem::Kind::Control);
-    EXPECT_EQ(items[2].kind, DisplayItem::Kind::Sequence);
+    EXPECT_EQ(items[0].kind, frontpanel::DisplayItem::Kind::Character);
+    EXPECT_EQ(items[1].kind, frontpanel::DisplayItem::Kind::Control);
+    EXPECT_EQ(items[2].kind, frontpanel::DisplayItem::Kind::Sequence);
     EXPECT_EQ(items[2].byte, 'H');
     EXPECT_TRUE(items[2].bracket);
     EXPECT_EQ(items[2].count, 2);
@@ -50,7 +51,7 @@ TEST(EscapeParser, ReadsParameterLists) {
         {"\x1b[37;42m", 'm', 2, {37, 42}},
         {"\x1b[;7H", 'H', 2, {0, 7}},
         {"\x1bH", 'H', 0, {}}, // no bracket: the byte itself is the command
-        {"\x1b[99999999999999999999k", 'k', 1, {EscapeParser::kParamLimit}},
+        {"\x1b[99999999999999999999k", 'k', 1, {frontpanel::EscapeParser::kParamLimit}},
     };
     for (const ParamCase& c : cases) {
         SCOPED_TRACE(c.bytes + 1);
@@ -70,7 +71,7 @@ TEST(EscapeParser, StopsAfterTenParametersAndReadsOnFromThere) {
     EXPECT_EQ(items[0].count, 10);
     EXPECT_EQ(items[0].params[9], 10);
     EXPECT_EQ(items[0].byte, '1'); // the byte after the tenth ends the list
-    EXPECT_EQ(items[1].kind, DisplayItem::Kind::Character);
+    EXPECT_EQ(items[1].kind, frontpanel::DisplayItem::Kind::Character);
     EXPECT_EQ(items[1].byte, '1');
     EXPECT_EQ(items[2].byte, 'm');
 }
@@ -86,7 +87,7 @@ TEST(EscapeParser, DropsNulEverywhere) {
 }
 
 TEST(EscapeParser, KeepsACutOffSequenceOpenForTheNextWrite) {
-    EscapeParser parser;
+    frontpanel::EscapeParser parser;
     EXPECT_TRUE(Parse(parser, "\x1b[0;1").empty());
     EXPECT_TRUE(parser.InSequence());
     const auto items = Parse(parser, "2Hx");

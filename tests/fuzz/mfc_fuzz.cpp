@@ -21,20 +21,20 @@ using flow::MFControllerList;
 std::unique_ptr<MFControllerList> MakeList() {
     auto list = std::make_unique<MFControllerList>(MFControllerList::Environment{});
     list->AddController(
-        new MFController(17397, EString("DIL1"), 5, 10.0f, nullptr, {}, list->Lock()));
+        new MFController(17397, framework::EString("DIL1"), 5, 10.0f, nullptr, {}, list->Lock()));
     list->AddController(
-        new MFController(19399, EString("CAL1"), 4102, 0.1f, nullptr, {}, list->Lock()));
+        new MFController(19399, framework::EString("CAL1"), 4102, 0.1f, nullptr, {}, list->Lock()));
     return list;
 }
 
 std::vector<uint8_t> Stored(MFControllerList& list) {
-    MemoryArchive out;
+    framework::MemoryArchive out;
     list.StoreTo(out);
     return out.Bytes();
 }
 
 void LoadInto(MFControllerList& list, std::vector<uint8_t> bytes) {
-    MemoryArchive in(std::move(bytes));
+    framework::MemoryArchive in(std::move(bytes));
     in.SetMode(0);
     list.LoadFrom(in);
 }
@@ -46,7 +46,7 @@ void Check(bool ok) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool framework = (InitObjectFramework(97), true);
+    static const bool framework = (framework::InitObjectFramework(97), true);
     (void)framework;
     auto list = MakeList();
     const uint16_t key = list->MemberIdChecksum();

@@ -12,8 +12,8 @@
 
 namespace {
 
-std::vector<uint8_t> Stored(CalPointList& list) {
-    MemoryArchive out;
+std::vector<uint8_t> Stored(io::CalPointList& list) {
+    framework::MemoryArchive out;
     list.StoreTo(out);
     return out.Bytes();
 }
@@ -21,20 +21,21 @@ std::vector<uint8_t> Stored(CalPointList& list) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool framework = (InitObjectFramework(97), CalPointList::RegisterClasses(), true);
+    static const bool framework =
+        (framework::InitObjectFramework(97), io::CalPointList::RegisterClasses(), true);
     (void)framework;
-    CalPointList list;
+    io::CalPointList list;
     list.SetDefaults();
-    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
     list.LoadFrom(in);
-    if (list.Count() > CalPointList::kMaxPoints) std::abort();
+    if (list.Count() > io::CalPointList::kMaxPoints) std::abort();
     (void)list.TotalMinutes();
-    for (RootObject* p : list.Members())
+    for (framework::RootObject* p : list.Members())
         (void)p->Describe(0);
 
     const std::vector<uint8_t> first = Stored(list);
-    CalPointList again;
-    MemoryArchive back(first);
+    io::CalPointList again;
+    framework::MemoryArchive back(first);
     if (!again.LoadFrom(back) || Stored(again) != first) std::abort();
     return 0;
 }

@@ -14,15 +14,15 @@
 
 namespace {
 
-struct Sink : TextOutput {
+struct Sink : framework::TextOutput {
     int Write(const char*, int length) override { return length; }
 };
 
 struct World {
-    sim::SimulatedIOModule module;
+    io::sim::SimulatedIOModule module;
     std::unique_ptr<plant::Plant> plant;
     World() {
-        for (const iomap::BoardSpec& b : iomap::Boards())
+        for (const io::map::BoardSpec& b : io::map::Boards())
             module.CreateDevice({b.name, b.id, b.analogInputs, b.analogOutputs, b.digitalInputs,
                                  b.digitalOutputs, nullptr, b.simulatorCommands},
                                 nullptr);

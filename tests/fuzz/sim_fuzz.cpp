@@ -23,30 +23,30 @@
 
 namespace {
 
-class Discard : public TextOutput {
+class Discard : public framework::TextOutput {
 public:
     int Write(const char*, int length) override { return length; }
 };
 
 struct World {
     World() {
-        InitObjectFramework(97);
+        framework::InitObjectFramework(97);
         module.SetConsole(&console);
         // The instrument's devices: the main board and the keyboard board
         // take simulator commands, the relay board does not.
         rbd = module.CreateDevice({"SIMRBD", 0x77A2, 30, 4, 24, 40, nullptr, true}, nullptr);
         kbd = module.CreateDevice({"SIMKBD", 0x0B3C, 0, 0, 24, 0, nullptr, true}, nullptr);
         relay = module.CreateDevice({"SIMRELAY", 0x040F, 0, 0, 0, 16, nullptr, false}, nullptr);
-        for (AppSimulatedIODevice* d : {rbd, kbd, relay})
-            d->setClock([] { return DateTime(); });
+        for (io::AppSimulatedIODevice* d : {rbd, kbd, relay})
+            d->setClock([] { return framework::DateTime(); });
     }
     ~World() { module.SetConsole(nullptr); }
 
     Discard console;
-    sim::SimulatedIOModule module;
-    AppSimulatedIODevice* rbd = nullptr;
-    AppSimulatedIODevice* kbd = nullptr;
-    AppSimulatedIODevice* relay = nullptr;
+    io::sim::SimulatedIOModule module;
+    io::AppSimulatedIODevice* rbd = nullptr;
+    io::AppSimulatedIODevice* kbd = nullptr;
+    io::AppSimulatedIODevice* relay = nullptr;
 };
 
 World& TheWorld() {
@@ -61,15 +61,15 @@ int32_t Int32(const uint8_t* p) {
 }
 
 // Writes to a few outputs of each kind, audited or not.
-void WriteOutputs(AppSimulatedIODevice& d, uint8_t seed) {
-    for (int ch : {0, 1, seed % 41, d.Count(SimKind::DigitalOut) - 1})
+void WriteOutputs(io::AppSimulatedIODevice& d, uint8_t seed) {
+    for (int ch : {0, 1, seed % 41, d.Count(io::SimKind::DigitalOut) - 1})
         d.WriteDigitalOutput(ch, seed & 1);
-    for (int ch : {0, seed % 5, d.Count(SimKind::AnalogOut) - 1})
+    for (int ch : {0, seed % 5, d.Count(io::SimKind::AnalogOut) - 1})
         d.WriteAnalogOutput(ch, static_cast<uint16_t>(seed * 257));
 }
 
-std::vector<uint8_t> Stored(AppSimulatedIODevice& d) {
-    MemoryArchive out;
+std::vector<uint8_t> Stored(io::AppSimulatedIODevice& d) {
+    framework::MemoryArchive out;
     d.Serialize(out);
     return out.Bytes();
 }
@@ -79,8 +79,8 @@ std::vector<uint8_t> Stored(AppSimulatedIODevice& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = TheWorld();
     Discard reply;
-    AppSimulatedIODevice* devices[] = {w.rbd, w.kbd, w.relay};
-    AppSimulatedIODevice& target = *devices[size > 0 ? data[0] % 3 : 0];
+    io::AppSimulatedIODevice* devices[] = {w.rbd, w.kbd, w.relay};
+    io::AppSimulatedIODevice& target = *devices[size > 0 ? data[0] % 3 : 0];
 
     // Text lines.
     size_t start = 0;
@@ -95,24 +95,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteOutputs(target, size > 1 ? data[1] : 0);
 
     // Translated tokens straight to the parser and the executor.
-    SimToken tokens[kSimMaxTokens + 2];
+    io::SimToken tokens[io::kSimMaxTokens + 2];
     int count = 0;
-    for (size_t at = 0; at + 5 <= size && count < kSimMaxTokens + 2; at += 5, ++count) {
-        tokens[count].code = simcode::kInteger + data[at] % 16;
+    for (size_t at = 0; at + 5 <= size && count < io::kSimMaxTokens + 2; at += 5, ++count) {
+        tokens[count].code = io::simcode::kInteger + data[at] % 16;
         tokens[count].value = Int32(data + at + 1);
-        (void)AppSimulatedIODevice::Translate(static_cast<int>(tokens[count].value & 0xFFFF));
+        (void)io::AppSimulatedIODevice::Translate(static_cast<int>(tokens[count].value & 0xFFFF));
     }
-    const SimCommand command = ParseSimCommand(tokens, count);
+    const io::SimCommand command = io::ParseSimCommand(tokens, count);
     if (command.Valid()) target.ExecuteCommand(command, reply);
     WriteOutputs(target, size > 2 ? data[2] : 0);
 
     // The input as a stored state record; a device that took it must give
     // back what it holds.
     {
-        MemoryArchive in(std::vector<uint8_t>(data, data + size));
+        framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
         target.Serialize(in);
         const std::vector<uint8_t> first = Stored(target);
-        MemoryArchive again(first);
+        framework::MemoryArchive again(first);
         target.Serialize(again);
         if (Stored(target) != first) std::abort();
     }

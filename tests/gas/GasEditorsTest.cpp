@@ -12,7 +12,8 @@ namespace code = gas::code;
 
 class ConcEntryEdit : public gastest::GasFixture {};
 
-constexpr uint32_t kShown = concflags::kShowValue | concflags::kShowUnit | concflags::kShowGas;
+constexpr uint32_t kShown =
+    gas::concflags::kShowValue | gas::concflags::kShowUnit | gas::concflags::kShowGas;
 
 TEST_F(ConcEntryEdit, ValuesAreLaidOutInFourDigits) {
     struct Case {
@@ -23,24 +24,24 @@ TEST_F(ConcEntryEdit, ValuesAreLaidOutInFourDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {50.0f, unit::kPPM, kShown | concflags::kUnitDecimals, "050.0", "50.0 PPM NO"},
-        {400.0f, unit::kPPB, kShown | concflags::kUnitDecimals, "0400", "400 PPB NO"},
+        {50.0f, unit::kPPM, kShown | gas::concflags::kUnitDecimals, "050.0", "50.0 PPM NO"},
+        {400.0f, unit::kPPB, kShown | gas::concflags::kUnitDecimals, "0400", "400 PPB NO"},
         {12345.0f, unit::kPPB, kShown | 0, "9999", "9999 PPB NO"}, // clamped
         {-1.0f, unit::kPPM, kShown | 1, "000.0", "0.0 PPM NO"},    // negative: 0
-        {1000.0f, unit::kPPM, kShown | concflags::kAutoDecimals, "1000", "1000 PPM NO"},
-        {9.9994f, unit::kPPM, kShown | concflags::kAutoDecimals, "9.999", "9.999 PPM NO"},
-        {9.9996f, unit::kPPM, kShown | concflags::kAutoDecimals, "10.00", "10.00 PPM NO"},
+        {1000.0f, unit::kPPM, kShown | gas::concflags::kAutoDecimals, "1000", "1000 PPM NO"},
+        {9.9994f, unit::kPPM, kShown | gas::concflags::kAutoDecimals, "9.999", "9.999 PPM NO"},
+        {9.9996f, unit::kPPM, kShown | gas::concflags::kAutoDecimals, "10.00", "10.00 PPM NO"},
         {0.5f, unit::kPPM, kShown | 7, "0.5000", "0.5000 PPM NO"}, // at most 4 decimals
     };
     for (const Case& c : cases) {
-        const gas::ConcEntryEditor ed(GasConcEntry(c.value, c.unit, code::kNO), c.flags, {});
+        const gas::ConcEntryEditor ed(gas::GasConcEntry(c.value, c.unit, code::kNO), c.flags, {});
         EXPECT_EQ(ed.Digits(), c.digits) << c.value;
         EXPECT_EQ(ed.Text(), c.text) << c.value;
     }
 }
 
 TEST_F(ConcEntryEdit, DigitKeysStepTheirDigitAndWrap) {
-    gas::ConcEntryEditor ed(GasConcEntry(59.0f, unit::kPPM, code::kNO), kShown | 1, {});
+    gas::ConcEntryEditor ed(gas::GasConcEntry(59.0f, unit::kPPM, code::kNO), kShown | 1, {});
     const char* labels[] = {"0", "5", "9", ".0"};
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(ed.DigitLabel(k), labels[k]) << k;
@@ -50,7 +51,7 @@ TEST_F(ConcEntryEdit, DigitKeysStepTheirDigitAndWrap) {
     EXPECT_FLOAT_EQ(ed.GetEntry().ValueInUnit(unit::kPPM), 150.0f);
 
     // ZERO and NONE carry no value: no digit keys, nothing stepped.
-    gas::ConcEntryEditor none(GasConcEntry(0.0f, unit::kPPM, code::kNone), kShown | 1, {});
+    gas::ConcEntryEditor none(gas::GasConcEntry(0.0f, unit::kPPM, code::kNone), kShown | 1, {});
     EXPECT_FALSE(none.HasValue());
     none.StepDigit(1);
     EXPECT_EQ(none.Digits(), "000.0");
@@ -61,8 +62,8 @@ TEST_F(ConcEntryEdit, DigitKeysStepTheirDigitAndWrap) {
 // the decimals follow the new unit; the steps wrap.
 TEST_F(ConcEntryEdit, UnitAndGasStepsKeepTheShownNumber) {
     const gas::ConcChoices choices{{code::kNone, code::kNO, code::kNO2}, {unit::kPPM, unit::kPPB}};
-    const uint32_t flags = kShown | concflags::kUnitDecimals;
-    gas::ConcEntryEditor ed(GasConcEntry(0.0f, unit::kPPM, code::kNone), flags, choices);
+    const uint32_t flags = kShown | gas::concflags::kUnitDecimals;
+    gas::ConcEntryEditor ed(gas::GasConcEntry(0.0f, unit::kPPM, code::kNone), flags, choices);
     ed.NextGas();
     EXPECT_EQ(ed.Text(), "0.0 PPM NO");
     ed.StepDigit(1);
@@ -76,14 +77,14 @@ TEST_F(ConcEntryEdit, UnitAndGasStepsKeepTheShownNumber) {
     EXPECT_EQ(ed.GetEntry().gas, code::kNone);
 
     // A unit outside the choices steps to the first choice.
-    gas::ConcEntryEditor odd(GasConcEntry(1.0f, unit::kUGM, code::kNO), flags, choices);
+    gas::ConcEntryEditor odd(gas::GasConcEntry(1.0f, unit::kUGM, code::kNO), flags, choices);
     odd.NextUnit();
     EXPECT_EQ(odd.GetEntry().unit, unit::kPPM);
 }
 
 TEST_F(ConcEntryEdit, TheDecimalPointMovesOverTheSameDigits) {
-    gas::ConcEntryEditor ed(GasConcEntry(1234.0f, unit::kPPB, code::kNO),
-                            kShown | concflags::kAutoDecimals, {});
+    gas::ConcEntryEditor ed(gas::GasConcEntry(1234.0f, unit::kPPB, code::kNO),
+                            kShown | gas::concflags::kAutoDecimals, {});
     ASSERT_TRUE(ed.Automatic());
     const char* steps[] = {"123.4", "12.34", "1.234", "1234"};
     for (const char* want : steps) {

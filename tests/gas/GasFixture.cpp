@@ -20,11 +20,11 @@ void GasFixture::SetUp() {
 
 void GasFixture::TearDown() {
     gas::ShutdownGases(gases_);
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     base_.Stop();
 }
 
-FileSystem& GasFixture::Fs() {
+storage::FileSystem& GasFixture::Fs() {
     return base_.Fs();
 }
 

@@ -10,17 +10,19 @@
 
 #include <cstdint>
 
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace gastest {
 
 class GasFixture : public ::testing::Test {
 protected:
-    ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
+    framework::ModuleOwner<gas::GasesModule> gases_{gas::GasesSlot()};
     void SetUp() override;
     void TearDown() override;
 
-    FileSystem& Fs();
+    storage::FileSystem& Fs();
     // Sets an integer or float setup variable (its change handler runs).
     void SetInt(uint16_t id, int32_t value);
     void SetFloat(uint16_t id, float value);

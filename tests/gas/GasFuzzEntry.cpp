@@ -21,8 +21,8 @@ void Require(bool condition) {
 }
 
 // The gas lists of the fuzz world, which lives for the process.
-ModuleOwner<gas::GasesModule>& GasesOwner() {
-    static ModuleOwner<gas::GasesModule> owner{gas::GasesSlot()};
+framework::ModuleOwner<gas::GasesModule>& GasesOwner() {
+    static framework::ModuleOwner<gas::GasesModule> owner{gas::GasesSlot()};
     return owner;
 }
 
@@ -30,19 +30,21 @@ ModuleOwner<gas::GasesModule>& GasesOwner() {
 // with, made afresh for every input (cheap, and independent of whatever
 // ran before in the same process).
 void EnsureWorld() {
-    InitObjectFramework(97);
+    framework::InitObjectFramework(97);
     gas::InitGases(GasesOwner(), nullptr);
     for (auto [name, code, mass] : {std::tuple{"NO", 103, 30.0061f},
                                     {"NO2", 104, 46.0055f},
                                     {"SO2", 102, 64.0638f},
                                     {"USR1", 107, 28.890188f}})
-        gas::GasList()->Append(new EGasDesc(name, static_cast<uint16_t>(code), mass));
-    gas::GasList()->BuildIndex(NamedObjectList::kIdIndex | NamedObjectList::kNameIndex);
+        gas::GasList()->Append(new gas::EGasDesc(name, static_cast<uint16_t>(code), mass));
+    gas::GasList()->BuildIndex(framework::NamedObjectList::kIdIndex |
+                               framework::NamedObjectList::kNameIndex);
     gas::SetStandardConditions(25.0f, 1.0f);
 }
 
-std::vector<uint8_t> Stored(RootObject& object, int mode = Archive::kStoring) {
-    MemoryArchive out;
+std::vector<uint8_t> Stored(framework::RootObject& object,
+                            int mode = framework::Archive::kStoring) {
+    framework::MemoryArchive out;
     out.SetMode(mode);
     object.Serialize(out);
     return out.Bytes();
@@ -50,7 +52,7 @@ std::vector<uint8_t> Stored(RootObject& object, int mode = Archive::kStoring) {
 
 gas::GasSourceList& Sources() {
     static gas::GasSourceList* list =
-        new gas::GasSourceList([](const char*) -> DigOutChannel* { return nullptr; });
+        new gas::GasSourceList([](const char*) -> io::DigOutChannel* { return nullptr; });
     return *list;
 }
 
@@ -62,13 +64,13 @@ void ShutdownFuzzWorld() {
 
 void FuzzGasRecord(const uint8_t* data, size_t size) {
     EnsureWorld();
-    NamedObjectList list;
-    MemoryArchive in(std::vector<uint8_t>(data, data + size));
-    in.SetMode(Archive::kCreateMembers);
+    framework::NamedObjectList list;
+    framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    in.SetMode(framework::Archive::kCreateMembers);
     list.Serialize(in);
     if (!gas::UsableGasList(list)) return;
-    for (RootObject* m : list.Members()) {
-        auto* g = static_cast<EGasDesc*>(m);
+    for (framework::RootObject* m : list.Members()) {
+        auto* g = static_cast<gas::EGasDesc*>(m);
         g->SetStandardConditions(25.0f, 1.0f);
         (void)g->Describe(1);
         (void)g->Describe(0);
@@ -78,26 +80,28 @@ void FuzzGasRecord(const uint8_t* data, size_t size) {
                 Require(!std::isinf(g->FromUnit(v, unit)));
             }
     }
-    const std::vector<uint8_t> first = Stored(list, Archive::kStoring | Archive::kCreateMembers);
-    NamedObjectList again;
-    MemoryArchive back(first);
-    back.SetMode(Archive::kCreateMembers);
+    const std::vector<uint8_t> first =
+        Stored(list, framework::Archive::kStoring | framework::Archive::kCreateMembers);
+    framework::NamedObjectList again;
+    framework::MemoryArchive back(first);
+    back.SetMode(framework::Archive::kCreateMembers);
     again.Serialize(back);
-    Require(Stored(again, Archive::kStoring | Archive::kCreateMembers) == first);
+    Require(Stored(again, framework::Archive::kStoring | framework::Archive::kCreateMembers) ==
+            first);
 }
 
 void FuzzSourceRecord(const uint8_t* data, size_t size) {
     EnsureWorld();
     gas::GasSourceList& sources = Sources();
-    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
     in.SetMode(0); // in place
     sources.Serialize(in);
-    const EGasConc targets[] = {EGasConc(0.5f, gas::unit::kPPM, gas::code::kNO),
-                                EGasConc(50.0f, gas::unit::kUGM, gas::code::kNO2),
-                                EGasConc(0.0f, gas::unit::kPPB, gas::code::kSO2)};
-    for (GasSource* s : sources.Members<GasSource>()) {
+    const gas::EGasConc targets[] = {gas::EGasConc(0.5f, gas::unit::kPPM, gas::code::kNO),
+                                     gas::EGasConc(50.0f, gas::unit::kUGM, gas::code::kNO2),
+                                     gas::EGasConc(0.0f, gas::unit::kPPB, gas::code::kSO2)};
+    for (gas::GasSource* s : sources.Members<gas::GasSource>()) {
         (void)s->Conc().Text(0x7F);
-        for (const EGasConc& t : targets) {
+        for (const gas::EGasConc& t : targets) {
             float diluent = 0.0f, gasFlow = 0.0f;
             s->FlowsFor(t, 5.0f, diluent, gasFlow);
             Require(!std::isinf(diluent) && !std::isinf(gasFlow));
@@ -105,7 +109,7 @@ void FuzzSourceRecord(const uint8_t* data, size_t size) {
         }
     }
     const std::vector<uint8_t> first = Stored(sources);
-    MemoryArchive back(first);
+    framework::MemoryArchive back(first);
     back.SetMode(0);
     sources.Serialize(back);
     Require(Stored(sources) == first);
@@ -113,16 +117,17 @@ void FuzzSourceRecord(const uint8_t* data, size_t size) {
 
 std::vector<uint8_t> SampleGasRecord() {
     EnsureWorld();
-    return Stored(*gas::GasList(), Archive::kStoring | Archive::kCreateMembers);
+    return Stored(*gas::GasList(),
+                  framework::Archive::kStoring | framework::Archive::kCreateMembers);
 }
 
 std::vector<uint8_t> SampleSourceRecord() {
     EnsureWorld();
-    gas::GasSourceList list([](const char*) -> DigOutChannel* { return nullptr; });
-    EGasConc cylinder(50.0f, gas::unit::kPPM, gas::code::kNO);
-    cylinder.Add(GasConcEntry(20.0f, gas::unit::kPPM, gas::code::kNO2));
+    gas::GasSourceList list([](const char*) -> io::DigOutChannel* { return nullptr; });
+    gas::EGasConc cylinder(50.0f, gas::unit::kPPM, gas::code::kNO);
+    cylinder.Add(gas::GasConcEntry(20.0f, gas::unit::kPPM, gas::code::kNO2));
     list.Find(gas::kPort1)->SetConc(cylinder);
-    list.PermTube()->SetConc(EGasConc(500.0f, gas::unit::kNGM, gas::code::kSO2));
+    list.PermTube()->SetConc(gas::EGasConc(500.0f, gas::unit::kNGM, gas::code::kSO2));
     return Stored(list);
 }
 

@@ -32,7 +32,7 @@ class GasRecordFuzz : public ::testing::Test {
 protected:
     void TearDown() override {
         gastest::ShutdownFuzzWorld();
-        ShutdownObjectFramework();
+        framework::ShutdownObjectFramework();
     }
 };
 

@@ -19,7 +19,7 @@ using gastest::GasFixture;
 namespace unit = gas::unit;
 namespace code = gas::code;
 
-struct Captured : TextOutput {
+struct Captured : framework::TextOutput {
     std::string text;
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -54,7 +54,7 @@ TEST_F(GasUnits, ListsComeFromTheResourcesWithTheirListingLines) {
     EXPECT_TRUE(gases.text.starts_with("GASNAMEBEGIN\r\nGASNAME \"NONE\" 0x00c7 28.890188"));
     EXPECT_TRUE(gases.text.ends_with("GASNAMEEND\r\n"));
 
-    EGasDesc* no = gas::FindGas(code::kNO);
+    gas::EGasDesc* no = gas::FindGas(code::kNO);
     ASSERT_NE(no, nullptr);
     no->SetEnabled(false);
     EXPECT_EQ(no->Describe(1).Str(), "GASNAME \"NO\" 0x0067 30.006100 1.000 DISABLE");
@@ -85,7 +85,7 @@ TEST_F(GasUnits, EveryUnitConvertsBothWaysAtTheStandardConditions) {
         {unit::kPPMW, 0.0},
         {999, 1.0}, // not a unit: the identity
     };
-    const EGasDesc* no = gas::FindGas(code::kNO);
+    const gas::EGasDesc* no = gas::FindGas(code::kNO);
     ASSERT_NE(no, nullptr);
     for (double x : {400e-9, 0.02, 0.5}) {
         for (const Case& c : cases) {
@@ -101,13 +101,13 @@ TEST_F(GasUnits, EveryUnitConvertsBothWaysAtTheStandardConditions) {
         }
     }
     // 400 PPB of NO is 0.4 PPM and 400e-9 × density × 1e9 UGM.
-    const GasConcEntry e(400.0f, unit::kPPB, code::kNO);
+    const gas::GasConcEntry e(400.0f, unit::kPPB, code::kNO);
     EXPECT_FLOAT_EQ(e.ValueInUnit(unit::kPPM), 0.4f);
     EXPECT_NEAR(e.ValueInUnit(unit::kUGM), 400.0 * Density(30.0061), 1e-2);
 }
 
 TEST_F(GasUnits, StandardConditionsAndDiluentFollowTheirVariables) {
-    const EGasDesc* no = gas::FindGas(code::kNO);
+    const gas::EGasDesc* no = gas::FindGas(code::kNO);
     const float at25 = no->ToUnit(1e-6f, unit::kUGM);
     SetFloat(settings::varid::kStdTemp, 0.0f);
     EXPECT_NEAR(no->ToUnit(1e-6f, unit::kUGM), at25 * 298.15f / 273.15f, at25 * 1e-5f);
@@ -116,14 +116,14 @@ TEST_F(GasUnits, StandardConditionsAndDiluentFollowTheirVariables) {
 }
 
 TEST_F(GasUnits, DivisionByZeroAndOverflowGiveNaNNeverAnInfinity) {
-    EGasDesc weightless("ZEROM", 150, 0.0f);
+    gas::EGasDesc weightless("ZEROM", 150, 0.0f);
     weightless.SetStandardConditions(25.0f, 1.0f);
-    EGasDesc absolute("ABS", 151, 30.0f);
+    gas::EGasDesc absolute("ABS", 151, 30.0f);
     absolute.SetStandardConditions(-273.15f, 1.0f);
-    EGasDesc huge("HUGE", 152, 3e38f);
+    gas::EGasDesc huge("HUGE", 152, 3e38f);
     huge.SetStandardConditions(25.0f, 1.0f);
     struct Case {
-        const EGasDesc* gas;
+        const gas::EGasDesc* gas;
         bool to; // ToUnit, else FromUnit
         float value;
         int unit;
@@ -140,8 +140,9 @@ TEST_F(GasUnits, DivisionByZeroAndOverflowGiveNaNNeverAnInfinity) {
 }
 
 TEST_F(GasUnits, HighConcentrationOptionSetsThePercentDecimals) {
-    const GasConcEntry pct(1.23456f, unit::kPCT, code::kSO2);
-    const uint32_t flags = concflags::kShowValue | concflags::kShowUnit | concflags::kUnitDecimals;
+    const gas::GasConcEntry pct(1.23456f, unit::kPCT, code::kSO2);
+    const uint32_t flags =
+        gas::concflags::kShowValue | gas::concflags::kShowUnit | gas::concflags::kUnitDecimals;
     gas::ApplyUnitOptions(0);
     EXPECT_EQ(pct.Text(flags).Str(), "1.235 PCT");
     gas::ApplyUnitOptions(gas::kHighConcentrationOption);

@@ -21,7 +21,7 @@
 
 namespace {
 
-class Capture : public TextOutput {
+class Capture : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -52,26 +52,26 @@ protected:
     // Boots, runs `check` and shuts down again.
     template <typename Check> void Boot(Check check, const char* display = "0") {
         const char* argv[] = {"n480sim", "-r", N480_RESOURCE_IMAGE, "-d", display};
-        StartupOptions options;
-        ParseResult result;
-        ASSERT_FALSE(ParseOptions(5, argv, options, result));
+        framework::StartupOptions options;
+        framework::ParseResult result;
+        ASSERT_FALSE(framework::ParseOptions(5, argv, options, result));
         options.dataSize = 0x40000;
-        boot::SetOptions(options);
-        HostOptions host;
+        framework::boot::SetOptions(options);
+        host::HostOptions host;
         host.headless = true;
         host.tcp1Port = 0; // no listening ports in a unit test
         host.tcp2Port = 0;
-        Assembly assembly(host);
-        boot::StartKernel(assembly.Plan());
-        ASSERT_TRUE(boot::WaitBootComplete(30000));
+        host::Assembly assembly(host);
+        framework::boot::StartKernel(assembly.Plan());
+        ASSERT_TRUE(framework::boot::WaitBootComplete(30000));
         check(assembly);
-        boot::ShutdownEntry();
+        framework::boot::ShutdownEntry();
     }
 
     static std::string WarningMask() {
         Capture out;
-        messages::MessageManager()->List(out,
-                                         messages::listopt::kWarnings | messages::listopt::kHex, 0);
+        frontpanel::messages::MessageManager()->List(
+            out, frontpanel::messages::listopt::kWarnings | frontpanel::messages::listopt::kHex, 0);
         return out.text;
     }
 
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystemReset) {
-    Boot([](Assembly& a) {
+    Boot([](host::Assembly& a) {
         EXPECT_NE(WarningMask().find("0x0000001c"), std::string::npos) << WarningMask();
         // The message manager draws the first message on its own task.
         std::string row0;
@@ -91,13 +91,13 @@ TEST_F(BootInProcess, FirstBootRaisesTheInitialisedVolumesAndTheSecondOnlySystem
         }
         EXPECT_NE(row0.find("SYSTEM RESET"), std::string::npos) << row0;
     });
-    Boot([](Assembly&) {
+    Boot([](host::Assembly&) {
         EXPECT_NE(WarningMask().find("0x00000004"), std::string::npos) << WarningMask();
     });
 }
 
 TEST_F(BootInProcess, SystemResetIsWithdrawnAboutAMinuteAfterTheBoot) {
-    Boot([](Assembly&) {
+    Boot([](host::Assembly&) {
         EXPECT_NE(WarningMask().find("0x0000001c"), std::string::npos) << WarningMask();
         // The volumes' messages stay; the reset notice goes after a minute.
         bool withdrawn = false;
@@ -112,9 +112,9 @@ TEST_F(BootInProcess, SystemResetIsWithdrawnAboutAMinuteAfterTheBoot) {
 // The I2C display board takes its brightness from DISP_INTENSITY at the
 // boot and on every change; the host's own display has no board.
 TEST_F(BootInProcess, TheI2CDisplayFollowsTheIntensitySetting) {
-    Boot([](Assembly& a) { EXPECT_EQ(a.DisplayBoard(), nullptr); });
+    Boot([](host::Assembly& a) { EXPECT_EQ(a.DisplayBoard(), nullptr); });
     Boot(
-        [](Assembly& a) {
+        [](host::Assembly& a) {
             ASSERT_NE(a.DisplayBoard(), nullptr);
             EXPECT_EQ(a.DisplayBoard()->Intensity(), 100);
             auto* v = settings::Variables()->Find<settings::EnumVariable>(
@@ -122,7 +122,7 @@ TEST_F(BootInProcess, TheI2CDisplayFollowsTheIntensitySetting) {
             ASSERT_NE(v, nullptr);
             for (const auto& [choice, percent] :
                  {std::pair{"DIM", 25}, {"LOW", 50}, {"MED", 75}, {"HIGH", 100}}) {
-                ASSERT_TRUE(v->SelectPairByName(EString(choice))) << choice;
+                ASSERT_TRUE(v->SelectPairByName(framework::EString(choice))) << choice;
                 EXPECT_EQ(a.DisplayBoard()->Intensity(), percent) << choice;
             }
         },

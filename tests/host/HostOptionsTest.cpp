@@ -5,10 +5,11 @@
 namespace {
 
 TEST(HostOptions, SplitsHostOptionsFromInstrumentOptions) {
-    HostOptions o;
-    const HostParse r = ParseHostOptions({"n480sim", "--headless", "-d", "3", "--tcp1-port=4000",
-                                          "--com1", "none", "--time-scale", "10", "-w"},
-                                         o);
+    host::HostOptions o;
+    const host::HostParse r =
+        host::ParseHostOptions({"n480sim", "--headless", "-d", "3", "--tcp1-port=4000", "--com1",
+                                "none", "--time-scale", "10", "-w"},
+                               o);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.tcp1Port, 4000);
@@ -26,8 +27,8 @@ TEST(HostOptions, RejectsBadValues) {
         {"n480sim", "--frobnicate"},         {"n480sim", "--tcp2-port=abc"},
     };
     for (const auto& args : bad) {
-        HostOptions o;
-        EXPECT_FALSE(ParseHostOptions(args, o).ok) << args[1];
+        host::HostOptions o;
+        EXPECT_FALSE(host::ParseHostOptions(args, o).ok) << args[1];
     }
 }
 

@@ -13,10 +13,10 @@
 
 namespace {
 
-using Priority = ADConverterGate::Priority;
+using Priority = io::ADConverterGate::Priority;
 
 TEST(ADConverterGate, AWaitingForegroundReadGoesBeforeTheBackgroundQueue) {
-    ADConverterGate gate;
+    io::ADConverterGate gate;
     std::mutex logMutex;
     std::vector<std::string> order;
     auto note = [&](const char* who) {
@@ -47,17 +47,17 @@ TEST(ADConverterGate, AWaitingForegroundReadGoesBeforeTheBackgroundQueue) {
 }
 
 TEST(ADConverterGate, TheBackgroundWaitsAQuietSpellAfterAForegroundRead) {
-    ADConverterGate gate;
+    io::ADConverterGate gate;
     gate.Enter(Priority::Foreground);
     gate.Leave(Priority::Foreground);
     const uint64_t left = platform::MonotonicMs();
     gate.Enter(Priority::Background);
-    EXPECT_GE(platform::MonotonicMs() - left, ADConverterGate::kQuietMs);
+    EXPECT_GE(platform::MonotonicMs() - left, io::ADConverterGate::kQuietMs);
     gate.Leave(Priority::Background);
 }
 
 TEST(ADConverterGate, TheHolderMayEnterAgain) {
-    ADConverterGate gate;
+    io::ADConverterGate gate;
     gate.Enter(Priority::Foreground);
     gate.Enter(Priority::Background);
     gate.Leave(Priority::Background);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using analog::AnalogConfig;
+using io::analog::AnalogConfig;
 
 class ManualTime : public ::testing::Test {
 protected:
@@ -35,10 +35,10 @@ TEST_F(ManualTime, ADRangeFollowsFrequencyRangeAndGain) {
         float counts, low, high;
     };
     const Case cases[] = {
-        {analog::k60Hz, analog::kRange5V, 80000, 0, 5000},
-        {analog::k50Hz, analog::kRange5V, 96000, 0, 5000},
-        {analog::k60Hz, analog::kRange10V, 80000, 0, 10000},
-        {analog::k60Hz, analog::kRangeBipolar5V, 80000, -5000, 5000},
+        {io::analog::k60Hz, io::analog::kRange5V, 80000, 0, 5000},
+        {io::analog::k50Hz, io::analog::kRange5V, 96000, 0, 5000},
+        {io::analog::k60Hz, io::analog::kRange10V, 80000, 0, 10000},
+        {io::analog::k60Hz, io::analog::kRangeBipolar5V, 80000, -5000, 5000},
     };
     for (const Case& k : cases) {
         ASSERT_TRUE(c.SetACFrequency(k.frequency));
@@ -47,7 +47,8 @@ TEST_F(ManualTime, ADRangeFollowsFrequencyRangeAndGain) {
         EXPECT_FLOAT_EQ(bench.ground->UnitsHigh(), k.high);
         EXPECT_FLOAT_EQ(bench.readBack->UnitsHigh(), k.high * 1.01f); // the gain input
         bench.device.SetCounts(9, static_cast<int32_t>(k.counts / 2));
-        EXPECT_NEAR(bench.ref->readValue(Force::Yes, Calibrated::No), (k.low + k.high) / 2, 0.01f);
+        EXPECT_NEAR(bench.ref->readValue(io::Force::Yes, io::Calibrated::No), (k.low + k.high) / 2,
+                    0.01f);
     }
     EXPECT_FALSE(c.SetADRange(0x40));
     EXPECT_FALSE(c.SetACFrequency(0x81));
@@ -72,8 +73,8 @@ TEST_F(ManualTime, ADCalibrationAcceptsWithinTheLimits) {
         EXPECT_EQ(bench.config.CalibrateAD(false), k.accepted) << k.groundMv << " " << k.refMv;
         EXPECT_EQ(bench.config.AdCalibrated(), k.accepted);
         if (!k.accepted) continue;
-        EXPECT_NEAR(bench.ground->readValue(Force::Yes, Calibrated::Yes), 0.0f, 0.1f);
-        EXPECT_NEAR(bench.ref->readValue(Force::Yes, Calibrated::Yes), 4096.0f, 0.1f);
+        EXPECT_NEAR(bench.ground->readValue(io::Force::Yes, io::Calibrated::Yes), 0.0f, 0.1f);
+        EXPECT_NEAR(bench.ref->readValue(io::Force::Yes, io::Calibrated::Yes), 4096.0f, 0.1f);
     }
 }
 
@@ -101,13 +102,13 @@ TEST_F(ManualTime, DACalibrationAgainstTheReadBack) {
         iotest::AnalogBench bench;
         bench.device.dacGain = 1.0f + k.gainPercent / 100.0f;
         bench.device.dacOffsetMv = k.offsetMv;
-        AnalogOutputChannel& out = *bench.output;
+        io::AnalogOutputChannel& out = *bench.output;
         EXPECT_EQ(bench.config.CalibrateAllDA(false), k.accepted) << k.gainPercent;
         EXPECT_EQ(out.IsCalibrated(), k.accepted);
         EXPECT_EQ(bench.config.AllDACalibrated(), k.accepted);
         EXPECT_EQ(out.selectedBank(), 0);
         if (!k.accepted) continue;
-        out.setValue(2000.0f, 0, Force::Yes, Calibrated::Yes);
+        out.setValue(2000.0f, 0, io::Force::Yes, io::Calibrated::Yes);
         EXPECT_NEAR(bench.device.OutputMillivolts(0), 2000.0f, 2.0f);
     }
 }
@@ -116,25 +117,25 @@ TEST_F(ManualTime, DACalibrationAgainstTheReadBack) {
 // drops to 90 % of the input's full scale, and the output still calibrates.
 TEST_F(ManualTime, DASpanTargetIsLimitedByTheReadBack) {
     iotest::AnalogBench bench;
-    AnalogOutputChannel& out = *bench.output;
-    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeTenVolt));
+    io::AnalogOutputChannel& out = *bench.output;
+    ASSERT_TRUE(out.SetRangeCode(io::AnalogOutputChannel::kRangeTenVolt));
     bench.device.fullScaleMv = 10000.0f;
     EXPECT_TRUE(bench.config.autoCalibrate(out, false));
     EXPECT_NEAR(bench.device.highestMillivolts, 4500.0f, 3.0f);
-    out.setValue(3000.0f, 0, Force::Yes, Calibrated::Yes);
+    out.setValue(3000.0f, 0, io::Force::Yes, io::Calibrated::Yes);
     EXPECT_NEAR(bench.device.OutputMillivolts(0), 3000.0f, 3.0f);
     // A new range reads NOCAL until calibrated again.
-    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeFiveVolt));
+    ASSERT_TRUE(out.SetRangeCode(io::AnalogOutputChannel::kRangeFiveVolt));
     EXPECT_FALSE(out.IsCalibrated());
 }
 
 TEST_F(ManualTime, AutoCalibrationOffSkipsAllButTheCurrentRange) {
     iotest::AnalogBench bench;
-    AnalogOutputChannel& out = *bench.output;
+    io::AnalogOutputChannel& out = *bench.output;
     out.SetAutoCalibration(false);
     EXPECT_FALSE(bench.config.CalibrateAllDA(false));
     EXPECT_FALSE(bench.config.autoCalibrate(out, false));
-    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeCurrent));
+    ASSERT_TRUE(out.SetRangeCode(io::AnalogOutputChannel::kRangeCurrent));
     EXPECT_TRUE(bench.config.autoCalibrate(out, false)); // always automatic
 }
 
@@ -147,7 +148,7 @@ TEST_F(ManualTime, RecordsRoundTripAndApplyAtOnce) {
         ASSERT_TRUE(bench.config.CalibrateAD(false));
         ASSERT_TRUE(bench.config.CalibrateAllDA(false));
         ASSERT_TRUE(bench.config.SetADLimits(1.5f, 4.0f));
-        MemoryArchive a, d;
+        framework::MemoryArchive a, d;
         bench.config.StoreADC(a);
         bench.config.StoreDAC(d);
         adc = a.Bytes();
@@ -155,17 +156,17 @@ TEST_F(ManualTime, RecordsRoundTripAndApplyAtOnce) {
     }
     iotest::AnalogBench fresh;
     fresh.device.SetMillivolts(15, 40.0f);
-    MemoryArchive a(adc), d(dac);
+    framework::MemoryArchive a(adc), d(dac);
     ASSERT_TRUE(fresh.config.LoadADC(a));
     ASSERT_TRUE(fresh.config.LoadDAC(d));
     EXPECT_TRUE(fresh.config.AdCalibrated());
     EXPECT_TRUE(fresh.config.AllDACalibrated());
     EXPECT_FLOAT_EQ(fresh.config.AdSettings().offsetLimit, 1.5f);
-    EXPECT_NEAR(fresh.ground->readValue(Force::Yes, Calibrated::Yes), 0.0f, 0.1f);
+    EXPECT_NEAR(fresh.ground->readValue(io::Force::Yes, io::Calibrated::Yes), 0.0f, 0.1f);
     // Short records change nothing.
     iotest::AnalogBench other;
     adc.resize(adc.size() - 1);
-    MemoryArchive shortAdc(adc);
+    framework::MemoryArchive shortAdc(adc);
     EXPECT_FALSE(other.config.LoadADC(shortAdc));
     EXPECT_FALSE(other.config.AdCalibrated());
     EXPECT_FLOAT_EQ(other.config.AdSettings().offsetLimit, 2.0f);

@@ -33,7 +33,7 @@ void Check(bool condition) {
 
 } // namespace
 
-LoopbackDevice::LoopbackDevice() : IODevice("LOOP", 0) {
+LoopbackDevice::LoopbackDevice() : io::IODevice("LOOP", 0) {
     SetMillivolts(kRef, 4096.0f);
 }
 
@@ -76,21 +76,21 @@ AnalogBench::AnalogBench() : config(Build()) {
 
 AnalogBench::~AnalogBench() = default;
 
-analog::AnalogChannels AnalogBench::Build() {
-    groundChannel = std::make_unique<AnalogInputChannel>("REF_GND", 0x3CA6, &device, kGround,
-                                                         0x0800, semaphores.AnalogInputs());
-    refChannel = std::make_unique<AnalogInputChannel>("REF_4096_MV", 0xA424, &device, kRef, 0x0800,
-                                                      semaphores.AnalogInputs());
-    readBackChannel = std::make_unique<AnalogInputChannel>("DAC_CHAN_1", 0xD741, &device, kReadBack,
-                                                           0x2800, semaphores.AnalogInputs());
+io::analog::AnalogChannels AnalogBench::Build() {
+    groundChannel = std::make_unique<io::AnalogInputChannel>("REF_GND", 0x3CA6, &device, kGround,
+                                                             0x0800, semaphores.AnalogInputs());
+    refChannel = std::make_unique<io::AnalogInputChannel>("REF_4096_MV", 0xA424, &device, kRef,
+                                                          0x0800, semaphores.AnalogInputs());
+    readBackChannel = std::make_unique<io::AnalogInputChannel>(
+        "DAC_CHAN_1", 0xD741, &device, kReadBack, 0x2800, semaphores.AnalogInputs());
     readBackChannel->SetGain(kDivider);
-    outputChannel = std::make_unique<AnalogOutputChannel>(
+    outputChannel = std::make_unique<io::AnalogOutputChannel>(
         "MFC_DRIVE_1", 0xFD44, &device, 0, 0x1F, semaphores.AnalogOutputs(), readBackChannel.get());
     ground = groundChannel.get();
     ref = refChannel.get();
     readBack = readBackChannel.get();
     output = outputChannel.get();
-    analog::AnalogChannels c;
+    io::analog::AnalogChannels c;
     c.inputs = {ground, ref, readBack};
     c.outputs = {output};
     c.refGround = ground;
@@ -103,32 +103,32 @@ analog::AnalogChannels AnalogBench::Build() {
 void FuzzAnalogRecords(const uint8_t* data, size_t size) {
     AnalogBench bench;
     const std::vector<uint8_t> bytes(data, data + size);
-    MemoryArchive adc(bytes), dac(bytes);
+    framework::MemoryArchive adc(bytes), dac(bytes);
     bench.config.LoadADC(adc);
     bench.config.LoadDAC(dac);
     bench.config.ApplyADRange();
-    const analog::ADSettings a = bench.config.AdSettings();
-    const analog::DASettings d = bench.config.DaSettings();
+    const io::analog::ADSettings a = bench.config.AdSettings();
+    const io::analog::DASettings d = bench.config.DaSettings();
     for (float limit : {a.offsetLimit, a.slopeLimit, d.offsetLimit, d.slopeLimit})
-        Check(limit >= analog::kMinLimit && limit <= analog::kMaxLimit);
-    Check(a.range == analog::kRange5V || a.range == analog::kRange10V ||
-          a.range == analog::kRangeBipolar5V);
-    for (AnalogInputChannel* in : {bench.ground, bench.ref, bench.readBack}) {
+        Check(limit >= io::analog::kMinLimit && limit <= io::analog::kMaxLimit);
+    Check(a.range == io::analog::kRange5V || a.range == io::analog::kRange10V ||
+          a.range == io::analog::kRangeBipolar5V);
+    for (io::AnalogInputChannel* in : {bench.ground, bench.ref, bench.readBack}) {
         float g = 0, o = 0;
         in->GetCalibration(g, o);
         Check(std::isfinite(g) && std::isfinite(o) && std::isfinite(in->Gain()));
         // The scale a read applies (no conversion here: a read settles for 33 ms).
         Check(std::isfinite(in->UnitsLow()) && std::isfinite(in->UnitsHigh()));
     }
-    Check(!std::isnan(AnalogOutputChannel::FullScaleOfRange(bench.output->RangeCode())));
+    Check(!std::isnan(io::AnalogOutputChannel::FullScaleOfRange(bench.output->RangeCode())));
     for (int round = 0; round < 2; ++round) {
-        MemoryArchive outA, outD;
+        framework::MemoryArchive outA, outD;
         bench.config.StoreADC(outA);
         bench.config.StoreDAC(outD);
         AnalogBench again;
-        MemoryArchive inA(outA.Bytes()), inD(outD.Bytes());
+        framework::MemoryArchive inA(outA.Bytes()), inD(outD.Bytes());
         Check(again.config.LoadADC(inA) && again.config.LoadDAC(inD));
-        MemoryArchive backA, backD;
+        framework::MemoryArchive backA, backD;
         again.config.StoreADC(backA);
         again.config.StoreDAC(backD);
         Check(backA.Bytes() == outA.Bytes() && backD.Bytes() == outD.Bytes());
@@ -140,14 +140,16 @@ namespace {
 constexpr size_t kMaxMarkerBytes = 8000; // half of one copy of the volume
 
 // The lines of the configuration list that name the factory save.
-int FactoryLines(FileSystem& fs) {
+int FactoryLines(storage::FileSystem& fs) {
     storage::ConfigDescHooks& hooks = storage::ConfigDescHookTable();
     const storage::ConfigDescHooks saved = hooks;
-    hooks.factoryDate = [&fs](DateTime& date) { return storage::FactorySaveDate(fs, date); };
-    NamedObjectList list;
+    hooks.factoryDate = [&fs](framework::DateTime& date) {
+        return storage::FactorySaveDate(fs, date);
+    };
+    framework::NamedObjectList list;
     storage::BuildConfigDescList(list);
     int n = 0;
-    for (const NamedObject* line : list.Members<NamedObject>()) {
+    for (const framework::NamedObject* line : list.Members<framework::NamedObject>()) {
         line->Describe(0);
         n += line->Id() == storage::kTextFactorySaved ? 1 : 0;
     }
@@ -158,25 +160,26 @@ int FactoryLines(FileSystem& fs) {
 } // namespace
 
 void FuzzFactoryMarker(const uint8_t* data, size_t size) {
-    AMXSemaphore board("pcsm", AMXSemaphore::kResource);
+    framework::AMXSemaphore board("pcsm", framework::AMXSemaphore::kResource);
     storagetest::MemoryStore store;
-    EPC_DOSFileStorageDevice config("CONFIG", 4886, 40, "config.bin", 0x8000, board, 0,
-                                    volume::kTwoCopies, 0, 128, &store);
+    storage::EPC_DOSFileStorageDevice config("CONFIG", 4886, 40, "config.bin", 0x8000, board, 0,
+                                             storage::volume::kTwoCopies, 0, 128, &store);
     Check(config.Mount() == storage::kOk);
-    FileSystem fs;
+    storage::FileSystem fs;
     fs.AddDevice(&config);
     Check(FactoryLines(fs) == 0);
     {
-        File marker(fs, storage::kFactoryMarkerPath);
-        Check(marker.Open(File::kWrite | File::kCreate, volume::kChecksummed) == storage::kOk);
+        storage::File marker(fs, storage::kFactoryMarkerPath);
+        Check(marker.Open(storage::File::kWrite | storage::File::kCreate,
+                          storage::volume::kChecksummed) == storage::kOk);
         static_cast<void>(marker.Write(data, static_cast<int>(std::min(size, kMaxMarkerBytes))));
         Check(marker.Close() == storage::kOk);
     }
     Check(FactoryLines(fs) == 1);
     Check(storage::SaveFactoryConfiguration(fs) == storage::kOk);
     Check(FactoryLines(fs) == 1);
-    File empty(fs, storage::kFactoryMarkerPath);
-    Check(empty.Open(File::kRead) == storage::kOk && empty.Size() == 0);
+    storage::File empty(fs, storage::kFactoryMarkerPath);
+    Check(empty.Open(storage::File::kRead) == storage::kOk && empty.Size() == 0);
     empty.Close();
     fs.RemoveDevice(&config);
 }
@@ -184,7 +187,7 @@ void FuzzFactoryMarker(const uint8_t* data, size_t size) {
 std::vector<uint8_t> SampleAnalogRecords() {
     AnalogBench bench;
     bench.config.CalibrateAD(false);
-    MemoryArchive out;
+    framework::MemoryArchive out;
     bench.config.StoreADC(out);
     return out.Bytes();
 }

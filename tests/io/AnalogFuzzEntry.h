@@ -19,7 +19,7 @@ namespace iotest {
 
 // Inputs read fixed counts; D/A 0 drives input 24 through the read-back
 // divider (1/1.01), with an optional gain and offset error of the D/A.
-class LoopbackDevice : public IODevice {
+class LoopbackDevice : public io::IODevice {
 public:
     LoopbackDevice();
     int ReadDigitalInput(int) override { return 0; }
@@ -46,18 +46,18 @@ struct AnalogBench {
     AnalogBench();
     ~AnalogBench();
     LoopbackDevice device;
-    IOClassSemaphores semaphores;
-    AMXSemaphore acal{"ACAL", AMXSemaphore::kResource};
-    std::unique_ptr<AnalogInputChannel> groundChannel, refChannel, readBackChannel;
-    std::unique_ptr<AnalogOutputChannel> outputChannel;
-    AnalogInputChannel* ground = nullptr;
-    AnalogInputChannel* ref = nullptr;
-    AnalogInputChannel* readBack = nullptr;
-    AnalogOutputChannel* output = nullptr;
-    analog::AnalogConfig config;
+    io::IOClassSemaphores semaphores;
+    framework::AMXSemaphore acal{"ACAL", framework::AMXSemaphore::kResource};
+    std::unique_ptr<io::AnalogInputChannel> groundChannel, refChannel, readBackChannel;
+    std::unique_ptr<io::AnalogOutputChannel> outputChannel;
+    io::AnalogInputChannel* ground = nullptr;
+    io::AnalogInputChannel* ref = nullptr;
+    io::AnalogInputChannel* readBack = nullptr;
+    io::AnalogOutputChannel* output = nullptr;
+    io::analog::AnalogConfig config;
 
 private:
-    analog::AnalogChannels Build();
+    io::analog::AnalogChannels Build();
 };
 
 // Loads the bytes as an "ADC" and as a "DAC" record: the settings stay in

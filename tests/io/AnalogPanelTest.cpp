@@ -23,41 +23,48 @@ namespace {
 namespace text = ::ids::text;
 
 // A front panel whose keys come from `next`; labels by text ID ("#id") or text.
-class ScriptedPanel : public panel::Services {
+class ScriptedPanel : public framework::panel::Services {
 public:
-    ScriptedPanel() { panel::ServicesSlot().Install(this); }
-    ~ScriptedPanel() override { panel::ServicesSlot().Clear(); }
+    ScriptedPanel() { framework::panel::ServicesSlot().Install(this); }
+    ~ScriptedPanel() override { framework::panel::ServicesSlot().Clear(); }
 
-    void SetLabel(int key, const EString& t) override { labels[key] = t.Str(); }
+    void SetLabel(int key, const framework::EString& t) override { labels[key] = t.Str(); }
     void SetLabelText(int key, uint16_t id) override { labels[key] = "#" + std::to_string(id); }
     void ClearLabels(int first, int last) override {
         for (int k = first; k <= last; ++k)
             labels[k].clear();
     }
-    void ShowLine(const EString& t) override { lines.push_back(t.Str()); }
-    int WaitKey(int) override { return next ? next() : panel::kEnded; }
+    void ShowLine(const framework::EString& t) override { lines.push_back(t.Str()); }
+    int WaitKey(int) override { return next ? next() : framework::panel::kEnded; }
     void Beep() override {}
-    bool EditNumber(float& value, float low, float high, const EString&, const EString&,
-                    int) override {
+    bool EditNumber(float& value, float low, float high, const framework::EString&,
+                    const framework::EString&, int) override {
         if (!(number >= low && number <= high)) return false;
         value = number;
         return true;
     }
-    bool EditInteger(int32_t&, int32_t, int32_t, const EString&, const EString&) override {
+    bool EditInteger(int32_t&, int32_t, int32_t, const framework::EString&,
+                     const framework::EString&) override {
         return false;
     }
-    bool EditText(EString&, const EString&, int, const EString&) override { return false; }
-    bool EditOnOff(bool&, const EString&, const EString&, const EString&) override { return false; }
-    int Confirm(const EString&, bool) override { return 101; }
-    int ShowPrompt(const EString& t, uint32_t) override {
+    bool EditText(framework::EString&, const framework::EString&, int,
+                  const framework::EString&) override {
+        return false;
+    }
+    bool EditOnOff(bool&, const framework::EString&, const framework::EString&,
+                   const framework::EString&) override {
+        return false;
+    }
+    int Confirm(const framework::EString&, bool) override { return 101; }
+    int ShowPrompt(const framework::EString& t, uint32_t) override {
         lines.push_back(t.Str());
         return 0;
     }
-    TextOutput* Console() override { return nullptr; }
+    framework::TextOutput* Console() override { return nullptr; }
 
     static std::string Id(uint16_t id) { return "#" + std::to_string(id); }
 
-    std::string labels[panel::kKeyCount];
+    std::string labels[framework::panel::kKeyCount];
     std::vector<std::string> lines;
     std::function<int()> next;
     float number = NAN; // what a number entry accepts; NaN cancels
@@ -86,13 +93,14 @@ struct Operator {
     int presses = 0;
 
     int operator()() {
-        if (++presses > 1000 || enters >= 2) return panel::kEnded;
-        if (enters == exitAt) return panel::kExitKey;
+        if (++presses > 1000 || enters >= 2) return framework::panel::kEnded;
+        if (enters == exitAt) return framework::panel::kExitKey;
         const float error = meter() - targets[enters];
         if (std::fabs(error) <= stepMv / 2.0f) {
-            if (panel.labels[panel::kEnterKey] != ScriptedPanel::Id(text::kEnter)) return -1;
+            if (panel.labels[framework::panel::kEnterKey] != ScriptedPanel::Id(text::kEnter))
+                return -1;
             ++enters;
-            return panel::kEnterKey;
+            return framework::panel::kEnterKey;
         }
         const float steps = std::fabs(error) / stepMv;
         const int size = steps >= 100.0f ? 0 : steps >= 10.0f ? 1 : 2; // 100, 10, 1
@@ -105,7 +113,7 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         iotest::AnalogBench bench;
         bench.device.dacGain = 1.02f;
         bench.device.dacOffsetMv = 30.0f;
-        AnalogOutputChannel& out = *bench.output;
+        io::AnalogOutputChannel& out = *bench.output;
         out.SetAutoCalibration(false);
         Operator op{panel,
                     [&] { return bench.device.OutputMillivolts(0); },
@@ -125,7 +133,7 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
         EXPECT_EQ(panel.lines.back(), "MFC_DRIVE_1 VOLT-S: 4500 mV");
         if (!done) continue;
         for (float mv : {1000.0f, 4000.0f}) {
-            out.setValue(mv, 0, Force::Yes, Calibrated::Yes);
+            out.setValue(mv, 0, io::Force::Yes, io::Calibrated::Yes);
             EXPECT_NEAR(bench.device.OutputMillivolts(0), mv, 2.0f) << mv;
         }
     }
@@ -135,14 +143,16 @@ TEST_F(AnalogPanel, ManualVoltageCalibrationAgainstAMeter) {
 // limits offers no ENTR.
 TEST_F(AnalogPanel, ManualVoltageNeedsThePanelAndTheLimits) {
     iotest::AnalogBench bench;
-    AnalogOutputChannel& out = *bench.output;
+    io::AnalogOutputChannel& out = *bench.output;
     out.SetAutoCalibration(false);
     int waits = 0;
     std::vector<std::string> enter;
     panel.next = [&] {
-        enter.push_back(panel.labels[panel::kEnterKey]);
+        enter.push_back(panel.labels[framework::panel::kEnterKey]);
         const int n = ++waits;
-        return n == 1 ? 0 : n < 4 ? panel::kNoKey : panel::kExitKey; // U100 once
+        return n == 1  ? 0
+               : n < 4 ? framework::panel::kNoKey
+                       : framework::panel::kExitKey; // U100 once
     };
     EXPECT_FALSE(bench.config.autoCalibrate(out, false));
     EXPECT_EQ(waits, 0);
@@ -157,8 +167,8 @@ TEST_F(AnalogPanel, ManualVoltageNeedsThePanelAndTheLimits) {
 // the output adjustment.
 TEST_F(AnalogPanel, CurrentLoopAdjustedAfterTheAutomaticPart) {
     iotest::AnalogBench bench;
-    AnalogOutputChannel& out = *bench.output;
-    ASSERT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeCurrent));
+    io::AnalogOutputChannel& out = *bench.output;
+    ASSERT_TRUE(out.SetRangeCode(io::AnalogOutputChannel::kRangeCurrent));
     auto loop = [&] { return bench.device.OutputMillivolts(0) * 0.98f + 20.0f; };
     Operator op{panel, loop, {0.0f, 5000.0f}, 5500.0f / 4095.0f * 0.98f};
     panel.next = std::ref(op);
@@ -166,17 +176,17 @@ TEST_F(AnalogPanel, CurrentLoopAdjustedAfterTheAutomaticPart) {
     EXPECT_TRUE(out.IsCalibrated());
     ASSERT_FALSE(panel.lines.empty());
     EXPECT_EQ(panel.lines.front(), "MFC_DRIVE_1 CURR-Z: 0 mV");
-    const LinearScale adjust = out.OutputAdjustment();
+    const framework::LinearScale adjust = out.OutputAdjustment();
     EXPECT_NEAR(adjust.Slope(), 1.0f / 0.98f, 0.002f);
     EXPECT_NEAR(adjust.Offset(), -20.0f / 0.98f, 1.0f);
-    analog::OutputFraction(out, 0.5f);
+    io::analog::OutputFraction(out, 0.5f);
     EXPECT_NEAR(loop(), 2500.0f, 2.0f);
 }
 
 TEST_F(AnalogPanel, CalibrateAllNamesTheOutputsItLeavesAlone) {
     iotest::AnalogBench bench;
     std::vector<std::string> shown;
-    bench.config.SetShowResult([&](const EString& t) { shown.push_back(t.Str()); });
+    bench.config.SetShowResult([&](const framework::EString& t) { shown.push_back(t.Str()); });
     bench.output->SetAutoCalibration(false);
     EXPECT_FALSE(bench.config.CalibrateAllDA(true));
     EXPECT_EQ(shown, std::vector<std::string>{"NOT AUTO CAL. MFC_DRIVE_1"});
@@ -197,12 +207,12 @@ TEST_F(AnalogPanel, TestPatternStepsEveryFiveSecondsAndPauses) {
         keyLabels.push_back(panel.labels[0]);
         ++waits;
         if (waits == 36) return 0; // pause at 20 %
-        if (waits == 46) return panel::kExitKey;
-        return panel::kNoKey;
+        if (waits == 46) return framework::panel::kExitKey;
+        return framework::panel::kNoKey;
     };
     ASSERT_TRUE(bench.config.RunTestPattern());
     EXPECT_EQ(bench.output->selectedBank(), 0);
-    EXPECT_EQ(panel.labels[panel::kExitKey], ScriptedPanel::Id(text::kExit));
+    EXPECT_EQ(panel.labels[framework::panel::kExitKey], ScriptedPanel::Id(text::kExit));
     const int expected[] = {0, 1000, 2000, 3000, 4000, 5000, 0, 1000};
     for (int step = 0; step < 8; ++step)
         EXPECT_NEAR(millivolts[static_cast<size_t>(step * 5)], expected[step], 2) << step;
@@ -215,14 +225,14 @@ TEST_F(AnalogPanel, TestPatternStepsEveryFiveSecondsAndPauses) {
 // An accepted gain applies the A/D range again: the units follow the gain.
 TEST_F(AnalogPanel, AcceptedGainAppliesTheRange) {
     iotest::AnalogBench bench;
-    AnalogInputChannel::SetGainHook([&bench] { bench.config.ApplyADRange(); });
+    io::AnalogInputChannel::SetGainHook([&bench] { bench.config.ApplyADRange(); });
     panel.number = 2.0f;
     EXPECT_TRUE(bench.readBack->Edit(nullptr, 0));
     EXPECT_FLOAT_EQ(bench.readBack->Gain(), 2.0f);
     EXPECT_FLOAT_EQ(bench.readBack->UnitsHigh(), 10000.0f);
     panel.number = NAN;
     EXPECT_FALSE(bench.readBack->Edit(nullptr, 0)); // cancelled: nothing
-    AnalogInputChannel::SetGainHook(nullptr);
+    io::AnalogInputChannel::SetGainHook(nullptr);
 }
 
 } // namespace

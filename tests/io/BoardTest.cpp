@@ -15,7 +15,7 @@
 
 namespace {
 
-struct CapturedText : TextOutput {
+struct CapturedText : framework::TextOutput {
     std::string text;
     int writes = 0;
     int Write(const char* data, int length) override {
@@ -28,8 +28,8 @@ struct CapturedText : TextOutput {
 struct Recorder {
     std::vector<std::pair<uint16_t, uint8_t>> writes;
     std::vector<int> resets;
-    BoardHooks Hooks() {
-        BoardHooks hooks;
+    io::BoardHooks Hooks() {
+        io::BoardHooks hooks;
         hooks.portWrite = [this](uint16_t port, uint8_t value) { writes.push_back({port, value}); };
         hooks.requestReset = [this](int code) { resets.push_back(code); };
         return hooks;
@@ -43,11 +43,11 @@ struct Recorder {
 
 TEST(BoardLeds, RepeatedStateChangesSnapshotOnceAndIgnoresBadIndex) {
     Recorder rec;
-    AppEPC_Device board(1, 100.0f, rec.Hooks());
+    io::AppEPC_Device board(1, 100.0f, rec.Hooks());
     CapturedText window;
     board.AttachWindow(&window);
     int notified = 0;
-    board.SetLampObserver([&](const LampState&) { ++notified; });
+    board.SetLampObserver([&](const io::LampState&) { ++notified; });
 
     board.SetLed(2, true);
     board.SetLed(2, true);
@@ -68,24 +68,24 @@ TEST(BoardLeds, RepeatedStateChangesSnapshotOnceAndIgnoresBadIndex) {
 }
 
 TEST(BoardLeds, WithoutWindowOnlyTheSnapshotChanges) {
-    AppEPC_Device board(1, 100.0f, Recorder().Hooks());
+    io::AppEPC_Device board(1, 100.0f, Recorder().Hooks());
     board.SetLed(0, true);
     EXPECT_TRUE(board.LedState(0));
 }
 
 TEST(BoardLeds, WatchdogTickTogglesStrobeAndHeartbeatOnPlainBoard) {
-    AppEPC_Device board(1, 100.0f, Recorder().Hooks());
+    io::AppEPC_Device board(1, 100.0f, Recorder().Hooks());
     board.WatchdogTick();
-    EXPECT_TRUE(board.LedState(EPC_Device::kStrobeLed));
-    EXPECT_TRUE(board.LedState(EPC_Device::kHeartbeatLed));
+    EXPECT_TRUE(board.LedState(io::EPC_Device::kStrobeLed));
+    EXPECT_TRUE(board.LedState(io::EPC_Device::kHeartbeatLed));
     board.WatchdogTick();
-    EXPECT_FALSE(board.LedState(EPC_Device::kStrobeLed));
-    EXPECT_FALSE(board.LedState(EPC_Device::kHeartbeatLed));
+    EXPECT_FALSE(board.LedState(io::EPC_Device::kStrobeLed));
+    EXPECT_FALSE(board.LedState(io::EPC_Device::kHeartbeatLed));
 }
 
 TEST(BoardBeeper, ToneIsCountedAndDoesNotBlock) {
     platform::ResetToneCountForTests();
-    AppEPC_Device board(1, 100.0f, Recorder().Hooks());
+    io::AppEPC_Device board(1, 100.0f, Recorder().Hooks());
     const auto start = std::chrono::steady_clock::now();
     board.Beeper(true);
     board.Beeper(false);
@@ -102,10 +102,10 @@ TEST(BoardBeeper, ToneIsCountedAndDoesNotBlock) {
 TEST(BoardWatchdog, OptionClearNeverTouchesChipsetRegisters) {
     Recorder rec;
     {
-        AppEARB1320_PC_Device board(0x001, 100.0f, rec.Hooks());
+        io::AppEARB1320_PC_Device board(0x001, 100.0f, rec.Hooks());
         board.WatchdogStrobe();
         board.WatchdogTick();
-        board.SetClock(DateTime());
+        board.SetClock(framework::DateTime());
     }
     EXPECT_FALSE(rec.Touched(0x22));
     EXPECT_FALSE(rec.Touched(0x23));
@@ -114,7 +114,7 @@ TEST(BoardWatchdog, OptionClearNeverTouchesChipsetRegisters) {
 
 TEST(BoardWatchdog, OptionSetProgramsAndRefreshes) {
     Recorder rec;
-    AppEARB1320_PC_Device board(0x101, 100.0f, rec.Hooks());
+    io::AppEARB1320_PC_Device board(0x101, 100.0f, rec.Hooks());
     // 30 s -> 983039 = 0x0EFFFF: unlock, count high..low, 0xD0, enables, lock.
     const std::vector<std::pair<uint16_t, uint8_t>> program = {
         {0x22, 0x13}, {0x23, 0xC5}, {0x22, 0x3B}, {0x23, 0x0E}, {0x22, 0x3A}, {0x23, 0xFF},
@@ -140,31 +140,31 @@ TEST(BoardWatchdog, CountFromSeconds) {
     } cases[] = {{0.0f, 0xF0000}, {-3.0f, 0xF0000}, {512.5f, 0xFFFFFF},
                  {30.0f, 983039}, {1e-6f, 1},       {512.0f, 16777215}};
     for (const auto& c : cases)
-        EXPECT_EQ(EARB1320_PC_Device::WatchdogCount(c.seconds), c.count) << c.seconds;
+        EXPECT_EQ(io::EARB1320_PC_Device::WatchdogCount(c.seconds), c.count) << c.seconds;
 }
 
 TEST(BoardReset, SafeStateRunsBeforeTheHostReset) {
     std::vector<std::string> order;
-    BoardHooks hooks;
+    io::BoardHooks hooks;
     hooks.requestReset = [&](int code) { order.push_back("reset " + std::to_string(code)); };
-    ModuleOwner<EPC_Device> owner(board::BoardSlot());
+    framework::ModuleOwner<io::EPC_Device> owner(io::board::BoardSlot());
     for (int cpu : {0, 1}) {
         order.clear();
-        EPC_Device* board = board::CreateBoardDevice(owner, cpu, 0x001, 100.0f, hooks);
-        ASSERT_EQ(board, board::Board());
+        io::EPC_Device* board = io::board::CreateBoardDevice(owner, cpu, 0x001, 100.0f, hooks);
+        ASSERT_EQ(board, io::board::Board());
         board->SetSafeStateHook([&] { order.push_back("safe"); });
         board->Reset(3);
         EXPECT_EQ(order, (std::vector<std::string>{"safe", "reset 3"})) << cpu;
     }
-    EXPECT_EQ(board::Board()->ClassId(), EARB1320_PC_Device::kClassId);
+    EXPECT_EQ(io::board::Board()->ClassId(), io::EARB1320_PC_Device::kClassId);
     owner.Reset();
-    EXPECT_EQ(board::Board(), nullptr);
+    EXPECT_EQ(io::board::Board(), nullptr);
 }
 
 TEST(BoardClock, SetClockMovesOnlyTheInstrumentWallClock) {
     platform::ResetClockForTests();
-    AppEPC_Device board(1, 100.0f, Recorder().Hooks());
-    DateTime when;
+    io::AppEPC_Device board(1, 100.0f, Recorder().Hooks());
+    framework::DateTime when;
     ASSERT_TRUE(when.SetDateTime(2030, 6, 1, 12, 0, 0));
     board.SetClock(when);
     EXPECT_NEAR(static_cast<double>(platform::WallSeconds()), when.Seconds(), 2.0);

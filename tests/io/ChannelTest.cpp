@@ -17,14 +17,14 @@ using iotest::RecordingDevice;
 
 namespace {
 
-constexpr uint32_t kHw = ioflags::kHardwareEnabled;
+constexpr uint32_t kHw = io::flags::kHardwareEnabled;
 
 TEST(DigitalInput, ActiveLevelAndHold) {
     iotest::TextTable texts;
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    DigitalInputChannel low("CONTROL_IN_1", &dev, 0, 0, kHw, sems.DigitalInputs());
-    DigitalInputChannel high("MAINT", &dev, 0, 1, kHw, sems.DigitalInputs());
+    io::IOClassSemaphores sems;
+    io::DigitalInputChannel low("CONTROL_IN_1", &dev, 0, 0, kHw, sems.DigitalInputs());
+    io::DigitalInputChannel high("MAINT", &dev, 0, 1, kHw, sems.DigitalInputs());
     dev.inputBit = 1;
     EXPECT_FALSE(low.readState(false));
     EXPECT_TRUE(high.readState(false));
@@ -40,8 +40,8 @@ TEST(DigitalInput, ActiveLevelAndHold) {
 
 TEST(DigitalOutput, BanksDecideWhenTheHardwareIsWritten) {
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    DigitalOutputChannel out("ST_SYSTEM_OK", &dev, 16, 0, kHw, sems.DigitalOutputs());
+    io::IOClassSemaphores sems;
+    io::DigitalOutputChannel out("ST_SYSTEM_OK", &dev, 16, 0, kHw, sems.DigitalOutputs());
     using W = std::vector<std::pair<int, int>>;
     // The first setState writes even though OFF is already stored.
     out.setState(false, 0, false);
@@ -64,13 +64,13 @@ TEST(DigitalOutput, BanksDecideWhenTheHardwareIsWritten) {
 
 TEST(DigitalOutput, NeverSetLeavesHardwareAloneAndDisabledNeverWrites) {
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    { DigitalOutputChannel untouched("A", &dev, 1, 0, kHw, sems.DigitalOutputs()); }
-    DigitalOutputChannel disabled("B", &dev, 2, 0, 0, sems.DigitalOutputs());
+    io::IOClassSemaphores sems;
+    { io::DigitalOutputChannel untouched("A", &dev, 1, 0, kHw, sems.DigitalOutputs()); }
+    io::DigitalOutputChannel disabled("B", &dev, 2, 0, 0, sems.DigitalOutputs());
     disabled.setState(true, 0, true);
     EXPECT_TRUE(disabled.CurrentState());
     // Expander outputs write whatever the flag says.
-    I2CDigitalOutputChannel i2c("C", &dev, 3, 1, 0, sems.I2cDigitalOutputs());
+    io::I2CDigitalOutputChannel i2c("C", &dev, 3, 1, 0, sems.I2cDigitalOutputs());
     i2c.setState(true, 0, false);
     EXPECT_EQ(dev.digitalWrites, (std::vector<std::pair<int, int>>{{3, 1}}));
 }
@@ -84,7 +84,7 @@ TEST(DigitalOutput, EditTogglesIntoBank1AndReleaseBringsBank0Back) {
     EXPECT_EQ(out->selectedBank(), 1);
     EXPECT_FALSE(out->CurrentState());
     EXPECT_EQ(map.rbd->DigitalOutput(3), 1);
-    map.mfcDrive1->setValue(1000.0f, 1, Force::No, Calibrated::Yes);
+    map.mfcDrive1->setValue(1000.0f, 1, io::Force::No, io::Calibrated::Yes);
     map.mfcDrive1->selectSource(1);
     map.channels.GetSignals().releaseOverrides();
     EXPECT_EQ(out->selectedBank(), 0);
@@ -95,12 +95,12 @@ TEST(DigitalOutput, EditTogglesIntoBank1AndReleaseBringsBank0Back) {
 
 TEST(DigitalOutput, IndicatorModes) {
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    DigitalOutputChannel led("LED", &dev, 5, 1, kHw, sems.DigitalOutputs());
+    io::IOClassSemaphores sems;
+    io::DigitalOutputChannel led("LED", &dev, 5, 1, kHw, sems.DigitalOutputs());
     led.setIndicatorMode(1);
-    EXPECT_NE(led.GetFlags() & ioflags::kBlink, 0u);
+    EXPECT_NE(led.GetFlags() & io::flags::kBlink, 0u);
     led.setIndicatorMode(2);
-    EXPECT_EQ(led.GetFlags() & ioflags::kBlink, 0u);
+    EXPECT_EQ(led.GetFlags() & io::flags::kBlink, 0u);
     EXPECT_TRUE(led.stateOfBank(0));
     led.setIndicatorMode(0);
     EXPECT_FALSE(led.stateOfBank(0));
@@ -108,8 +108,8 @@ TEST(DigitalOutput, IndicatorModes) {
 
 TEST(AnalogOutput, ClampsValuesAndCounts) {
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    AnalogOutputChannel out("MFC_DRIVE_1", 0xFD44, &dev, 0, 0x1F, sems.AnalogOutputs());
+    io::IOClassSemaphores sems;
+    io::AnalogOutputChannel out("MFC_DRIVE_1", 0xFD44, &dev, 0, 0x1F, sems.AnalogOutputs());
     ASSERT_EQ(dev.analogWrites.size(), 1u); // bank 0 = 0.0 at construction
     EXPECT_FLOAT_EQ(out.UnitsLow(), -250.0f);
     EXPECT_FLOAT_EQ(out.HighLimit(), 5250.0f);
@@ -122,19 +122,19 @@ TEST(AnalogOutput, ClampsValuesAndCounts) {
     for (const Case& c : {Case{6000.0f, true, 5250.0f, 4095}, Case{6000.0f, false, 6000.0f, 4095},
                           Case{-900.0f, true, -250.0f, 0}, Case{-900.0f, false, -900.0f, 0},
                           Case{2500.0f, true, 2500.0f, 2048}}) {
-        out.setValue(c.value, 0, Force::No, Calibrated{c.calibrated});
+        out.setValue(c.value, 0, io::Force::No, io::Calibrated{c.calibrated});
         EXPECT_FLOAT_EQ(out.ValueOfBank(0), c.stored) << c.value;
         EXPECT_EQ(dev.analogWrites.back().second, c.counts) << c.value;
     }
     const size_t writes = dev.analogWrites.size();
-    out.setValue(NAN, 0, Force::Yes, Calibrated::No); // a missing value changes nothing
-    out.setValue(1.0f, 2, Force::Yes, Calibrated::Yes);
+    out.setValue(NAN, 0, io::Force::Yes, io::Calibrated::No); // a missing value changes nothing
+    out.setValue(1.0f, 2, io::Force::Yes, io::Calibrated::Yes);
     EXPECT_EQ(dev.analogWrites.size(), writes);
     EXPECT_FLOAT_EQ(out.ValueOfBank(5), 0.0f);
-    EXPECT_EQ(OutputCounts(INFINITY, 0, 4095), 4095);
-    EXPECT_EQ(OutputCounts(NAN, 0, 4095), 0);
+    EXPECT_EQ(io::OutputCounts(INFINITY, 0, 4095), 4095);
+    EXPECT_EQ(io::OutputCounts(NAN, 0, 4095), 0);
     EXPECT_FALSE(out.SetRangeCode(505));
-    EXPECT_TRUE(out.SetRangeCode(AnalogOutputChannel::kRangeTenVolt));
+    EXPECT_TRUE(out.SetRangeCode(io::AnalogOutputChannel::kRangeTenVolt));
     EXPECT_FLOAT_EQ(out.HighLimit(), 10500.0f);
     EXPECT_FALSE(out.IsCalibrated());
 }
@@ -142,14 +142,14 @@ TEST(AnalogOutput, ClampsValuesAndCounts) {
 TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
     iotest::TextTable texts;
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    AnalogInputChannel in("REF_4096_MV", 0xA424, &dev, 9, ioflags::kSignalListInput,
-                          sems.AnalogInputs());
+    io::IOClassSemaphores sems;
+    io::AnalogInputChannel in("REF_4096_MV", 0xA424, &dev, 9, io::flags::kSignalListInput,
+                              sems.AnalogInputs());
     dev.counts = 65536; // 16 counts per millivolt
-    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 4096.0f);
+    EXPECT_FLOAT_EQ(in.readValue(io::Force::No, io::Calibrated::Yes), 4096.0f);
     in.SetCalibration(2.0f, -10.0f);
-    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 8182.0f);
-    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::No), 4096.0f);
+    EXPECT_FLOAT_EQ(in.readValue(io::Force::No, io::Calibrated::Yes), 8182.0f);
+    EXPECT_FLOAT_EQ(in.readValue(io::Force::No, io::Calibrated::No), 4096.0f);
     in.SetCalibration(0.0f, 5.0f); // a zero gain leaves the calibration
     float g, o;
     in.GetCalibration(g, o);
@@ -157,25 +157,25 @@ TEST(AnalogInput, ScalingCalibrationHoldAndSettling) {
     EXPECT_EQ(in.Describe(0).Str(), "REF_4096_MV=8182.0 MV");
     in.setBackgroundSampling(true);
     dev.counts = 0;
-    EXPECT_FLOAT_EQ(in.readValue(Force::No, Calibrated::Yes), 8182.0f);
-    const std::vector<AnalogInputChannel*> none; // the task keeps a reference
-    AnalogInputTask task(none);
+    EXPECT_FLOAT_EQ(in.readValue(io::Force::No, io::Calibrated::Yes), 8182.0f);
+    const std::vector<io::AnalogInputChannel*> none; // the task keeps a reference
+    io::AnalogInputTask task(none);
     EXPECT_EQ(task.Pass(), 0);
     for (auto [index, ms] : {std::pair{0, 33}, {6, 2133}, {9, 33}, {-1, 33}})
-        EXPECT_EQ(AnalogInputChannel::SettlingMs(index), ms) << index;
+        EXPECT_EQ(io::AnalogInputChannel::SettlingMs(index), ms) << index;
 }
 
 // The conversion object converts by its own kind; the flags choose only
 // whether its input is millivolts (0x8000) or volts (0x4000).
 TEST(AnalogInput, ConversionFollowsTheObjectNotTheFlag) {
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    auto table = std::make_shared<TableConversion>(
-        std::vector<TableConversion::Point>{{1000.0f, 0.0f}, {3000.0f, 0.2f}, {5000.0f, 1.0f}});
-    auto poly = std::make_shared<PolynomialConversion>(std::vector<float>{-20.0f, 50.0f});
+    io::IOClassSemaphores sems;
+    auto table = std::make_shared<io::TableConversion>(
+        std::vector<io::TableConversion::Point>{{1000.0f, 0.0f}, {3000.0f, 0.2f}, {5000.0f, 1.0f}});
+    auto poly = std::make_shared<io::PolynomialConversion>(std::vector<float>{-20.0f, 50.0f});
     struct Case {
         uint32_t flags;
-        AnalogConversionPtr conversion;
+        io::AnalogConversionPtr conversion;
         float expected; // at 2000 mV
     };
     const Case cases[] = {
@@ -188,50 +188,51 @@ TEST(AnalogInput, ConversionFollowsTheObjectNotTheFlag) {
         {0x9C00, table, 0.05f},     // offset 500 subtracted first
     };
     for (const Case& c : cases) {
-        AnalogInputChannel in("T", 1, &dev, 0, c.flags, sems.AnalogInputs());
+        io::AnalogInputChannel in("T", 1, &dev, 0, c.flags, sems.AnalogInputs());
         in.SetConversion(c.conversion);
         in.SetOffset(500.0f);
         dev.counts = 32000;
-        EXPECT_NEAR(in.engineeringValue(Force::Yes), c.expected, 1e-3f) << std::hex << c.flags;
+        EXPECT_NEAR(in.engineeringValue(io::Force::Yes), c.expected, 1e-3f) << std::hex << c.flags;
     }
-    EXPECT_TRUE(std::isnan(PolynomialConversion({1e30f, 1e30f}).Convert(1e30f)));
-    EXPECT_FALSE(TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).Valid());
-    EXPECT_FLOAT_EQ(TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).Convert(1.0f), 7.0f);
-    EXPECT_FLOAT_EQ(TableConversion({{5.0f, 0.0f}, {1.0f, 4.0f}}).Convert(2.0f), 3.0f);
+    EXPECT_TRUE(std::isnan(io::PolynomialConversion({1e30f, 1e30f}).Convert(1e30f)));
+    EXPECT_FALSE(io::TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).Valid());
+    EXPECT_FLOAT_EQ(io::TableConversion({{1.0f, 0.0f}, {1.0f, 1.0f}}, 7.0f).Convert(1.0f), 7.0f);
+    EXPECT_FLOAT_EQ(io::TableConversion({{5.0f, 0.0f}, {1.0f, 4.0f}}).Convert(2.0f), 3.0f);
 }
 
 TEST(AnalogInput, FullScaleWithGain) {
     RecordingDevice dev;
-    IOClassSemaphores sems;
-    AnalogInputChannel dac("DAC_CHAN_1", 0xD741, &dev, 24, 0x2800, sems.AnalogInputs());
+    io::IOClassSemaphores sems;
+    io::AnalogInputChannel dac("DAC_CHAN_1", 0xD741, &dev, 24, 0x2800, sems.AnalogInputs());
     dac.SetGain(1.01f);
     EXPECT_NEAR(dac.FullScale(), 5000.0f / 1.01f, 1e-2f);
-    dac.setFlags(0, ioflags::kGain);
+    dac.setFlags(0, io::flags::kGain);
     EXPECT_FLOAT_EQ(dac.FullScale(), 5000.0f);
 }
 
 TEST(ChannelLists, MembershipControlOutputsAndPrint) {
     iotest::TextTable texts;
-    IOClassSemaphores sems;
+    io::IOClassSemaphores sems;
     RecordingDevice dev;
-    IOChannelSet set;
-    std::vector<DigitalOutputChannel*> outs;
+    io::IOChannelSet set;
+    std::vector<io::DigitalOutputChannel*> outs;
     for (int i = 0; i < 12; ++i) {
-        outs.push_back(set.Add(std::make_unique<DigitalOutputChannel>(
-            FormatString("CONTROL_OUT_%d", i + 1), &dev, i, 0, kHw, sems.DigitalOutputs())));
+        outs.push_back(set.Add(std::make_unique<io::DigitalOutputChannel>(
+            framework::FormatString("CONTROL_OUT_%d", i + 1), &dev, i, 0, kHw,
+            sems.DigitalOutputs())));
         ASSERT_TRUE(set.AddControlOutput(outs.back()));
     }
     EXPECT_FALSE(set.AddControlOutput(outs[0]));
-    set.Add(std::make_unique<AnalogInputChannel>("SP_MEAS_DET", 0x3295, &dev, 0, 0,
-                                                 sems.AnalogInputs()));
-    set.Add(std::make_unique<AnalogInputChannel>("REF_GND", 0x3CA6, &dev, 15, 0x0800,
-                                                 sems.AnalogInputs()));
-    set.Add(std::make_unique<AnalogOutputChannel>("TEST_OUTPUT", 0x3AE4, &dev, 3, 0x0F,
-                                                  sems.AnalogOutputs()));
-    set.Add(
-        std::make_unique<AnalogOutputChannel>("UNLISTED", 1, &dev, 2, 0x0E, sems.AnalogOutputs()));
-    set.Add(std::make_unique<I2CAnalogOutputChannel>("O3_GEN_DRIVE", &dev, 0, 0.0f, 4095.0f,
-                                                     sems.I2cAnalogOutputs()));
+    set.Add(std::make_unique<io::AnalogInputChannel>("SP_MEAS_DET", 0x3295, &dev, 0, 0,
+                                                     sems.AnalogInputs()));
+    set.Add(std::make_unique<io::AnalogInputChannel>("REF_GND", 0x3CA6, &dev, 15, 0x0800,
+                                                     sems.AnalogInputs()));
+    set.Add(std::make_unique<io::AnalogOutputChannel>("TEST_OUTPUT", 0x3AE4, &dev, 3, 0x0F,
+                                                      sems.AnalogOutputs()));
+    set.Add(std::make_unique<io::AnalogOutputChannel>("UNLISTED", 1, &dev, 2, 0x0E,
+                                                      sems.AnalogOutputs()));
+    set.Add(std::make_unique<io::I2CAnalogOutputChannel>("O3_GEN_DRIVE", &dev, 0, 0.0f, 4095.0f,
+                                                         sems.I2cAnalogOutputs()));
     EXPECT_EQ(set.GetSignals().Count(), 12 + 1 + 1 + 1);
     EXPECT_EQ(set.AnalogInputs().size(), 2u);
     EXPECT_EQ(set.AnalogOutputs().size(), 1u);
@@ -248,9 +249,9 @@ TEST(ChannelLists, MembershipControlOutputsAndPrint) {
     EXPECT_FALSE(outs[3]->Written());
 
     set.GetSignals().SetPrefix(
-        +[](char family) { return FormatString("%c  12:00  0001  ", family); });
+        +[](char family) { return framework::FormatString("%c  12:00  0001  ", family); });
     iotest::Capture out;
-    NamedObjectIterator it(&set.GetSignals(), EString("CONTROL_OUT_1*"));
+    framework::NamedObjectIterator it(&set.GetSignals(), framework::EString("CONTROL_OUT_1*"));
     set.GetSignals().PrintItems(it, out, 0);
     EXPECT_EQ(out.GetLines(), (std::vector<std::string>{"D  12:00  0001  CONTROL_OUT_1=ON",
                                                         "D  12:00  0001  CONTROL_OUT_10=OFF",
@@ -260,13 +261,13 @@ TEST(ChannelLists, MembershipControlOutputsAndPrint) {
 
 TEST(SignalBlinker, CycleDrivesBlinkingOutputsAndSnapshotReportsThem) {
     iotest::TextTable texts;
-    IOClassSemaphores sems;
-    EPC_Device board(0, 100.0f);
-    FPDigitalOutputChannel active("ACTIVE_LED", nullptr, 16, 0, kHw, sems.FrontPanelOutputs(),
-                                  &board);
-    FPDigitalOutputChannel fault("FAULT_LED", nullptr, 18, 0, kHw, sems.FrontPanelOutputs(),
-                                 &board);
-    ESignalBlinker blinker(1000);
+    io::IOClassSemaphores sems;
+    io::EPC_Device board(0, 100.0f);
+    io::FPDigitalOutputChannel active("ACTIVE_LED", nullptr, 16, 0, kHw, sems.FrontPanelOutputs(),
+                                      &board);
+    io::FPDigitalOutputChannel fault("FAULT_LED", nullptr, 18, 0, kHw, sems.FrontPanelOutputs(),
+                                     &board);
+    io::ESignalBlinker blinker(1000);
     blinker.RegisterOutput(&active);
     blinker.RegisterOutput(&fault);
     active.setIndicatorMode(1);
@@ -277,17 +278,17 @@ TEST(SignalBlinker, CycleDrivesBlinkingOutputsAndSnapshotReportsThem) {
     blinker.Cycle(false);
     EXPECT_FALSE(board.LedState(0)); // blinking
     EXPECT_TRUE(board.LedState(2));  // steady
-    BlinkerLamp lamps[4];
+    io::BlinkerLamp lamps[4];
     ASSERT_EQ(blinker.GetSnapshot(lamps, 4), 2);
     EXPECT_STREQ(lamps[0].name, "ACTIVE_LED");
-    EXPECT_EQ(lamps[0].state, BlinkerLamp::kBlinking);
-    EXPECT_EQ(lamps[1].state, BlinkerLamp::kOn);
+    EXPECT_EQ(lamps[0].state, io::BlinkerLamp::kBlinking);
+    EXPECT_EQ(lamps[1].state, io::BlinkerLamp::kOn);
     EXPECT_EQ(blinker.GetSnapshot(lamps, 1), 1);
     EXPECT_EQ(blinker.GetSnapshot(lamps, 0), 0);
     EXPECT_EQ(blinker.Describe(0).Str(), "ACTIVE_LED=2 FAULT_LED=1 ");
     active.Edit(nullptr, 0); // operator override: bank 1, no longer reported blinking
     ASSERT_EQ(blinker.GetSnapshot(lamps, 4), 2);
-    EXPECT_EQ(lamps[0].state, BlinkerLamp::kOn);
+    EXPECT_EQ(lamps[0].state, io::BlinkerLamp::kOn);
 }
 
 } // namespace

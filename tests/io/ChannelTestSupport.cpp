@@ -11,7 +11,7 @@ namespace iotest {
 
 namespace {
 
-bool Lookup(void*, uint16_t id, uint32_t, EString& out) {
+bool Lookup(void*, uint16_t id, uint32_t, framework::EString& out) {
     static const std::map<uint16_t, const char*> kTexts = {
         {ids::text::kOn, "ON"},
         {ids::text::kOff, "OFF"},
@@ -57,10 +57,10 @@ bool Lookup(void*, uint16_t id, uint32_t, EString& out) {
 } // namespace
 
 TextTable::TextTable() {
-    InstallTextLookup(Lookup, nullptr);
+    framework::InstallTextLookup(Lookup, nullptr);
 }
 TextTable::~TextTable() {
-    InstallTextLookup(nullptr, nullptr);
+    framework::InstallTextLookup(nullptr, nullptr);
 }
 
 int Capture::Write(const char* data, int length) {
@@ -136,15 +136,15 @@ MiniMap::MiniMap() {
     rbd->SetAnalogInputs(9, 1, 65536);
     rbd->SetDigitalInputs(0, 24, 1);
     kbd->SetDigitalInputs(0, 24, 1);
-    controlIn1 = channels.Add(std::make_unique<DigitalInputChannel>(
-        "CONTROL_IN_1", rbd, 0, 0, ioflags::kHardwareEnabled, semaphores.DigitalInputs()));
-    controlOut4 = channels.Add(std::make_unique<DigitalOutputChannel>(
-        "CONTROL_OUT_4", rbd, 3, 0, ioflags::kHardwareEnabled, semaphores.DigitalOutputs()));
-    vent = channels.Add(std::make_unique<I2CDigitalOutputChannel>(
-        "VENT_VALVE", relay, 1, 0, ioflags::kHardwareEnabled, semaphores.I2cDigitalOutputs()));
-    ref4096 = channels.Add(std::make_unique<AnalogInputChannel>(
-        "REF_4096_MV", 0xA424, rbd, 9, ioflags::kSignalListInput, semaphores.AnalogInputs()));
-    mfcDrive1 = channels.Add(std::make_unique<AnalogOutputChannel>(
+    controlIn1 = channels.Add(std::make_unique<io::DigitalInputChannel>(
+        "CONTROL_IN_1", rbd, 0, 0, io::flags::kHardwareEnabled, semaphores.DigitalInputs()));
+    controlOut4 = channels.Add(std::make_unique<io::DigitalOutputChannel>(
+        "CONTROL_OUT_4", rbd, 3, 0, io::flags::kHardwareEnabled, semaphores.DigitalOutputs()));
+    vent = channels.Add(std::make_unique<io::I2CDigitalOutputChannel>(
+        "VENT_VALVE", relay, 1, 0, io::flags::kHardwareEnabled, semaphores.I2cDigitalOutputs()));
+    ref4096 = channels.Add(std::make_unique<io::AnalogInputChannel>(
+        "REF_4096_MV", 0xA424, rbd, 9, io::flags::kSignalListInput, semaphores.AnalogInputs()));
+    mfcDrive1 = channels.Add(std::make_unique<io::AnalogOutputChannel>(
         "MFC_DRIVE_1", 0xFD44, rbd, 0, 0x1F, semaphores.AnalogOutputs()));
 }
 

@@ -24,7 +24,7 @@ public:
 };
 
 // Collects everything written, thread-safe.
-class Capture : public TextOutput {
+class Capture : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override;
     std::string Text() const;
@@ -38,7 +38,7 @@ private:
 
 // A console whose writes wait until it is opened, like a reader that went
 // away; it then collects as Capture does.
-class StalledConsole : public TextOutput {
+class StalledConsole : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override;
     void Open();
@@ -54,9 +54,9 @@ private:
 };
 
 // An IODevice that records what the channels do.
-class RecordingDevice : public IODevice {
+class RecordingDevice : public io::IODevice {
 public:
-    RecordingDevice() : IODevice("REC", 0) {}
+    RecordingDevice() : io::IODevice("REC", 0) {}
     int ReadDigitalInput(int channel) override;
     void WriteDigitalOutput(int channel, int value) override;
     int32_t ReadAnalogInput(int channel) override;
@@ -74,17 +74,17 @@ public:
 struct MiniMap {
     MiniMap();
     ~MiniMap();
-    sim::SimulatedIOModule module;
-    AppSimulatedIODevice* rbd = nullptr;
-    AppSimulatedIODevice* relay = nullptr;
-    AppSimulatedIODevice* kbd = nullptr;
-    IOClassSemaphores semaphores;
-    IOChannelSet channels;
-    DigitalInputChannel* controlIn1 = nullptr;   // SIMRBD DIN 0, active 0
-    DigitalOutputChannel* controlOut4 = nullptr; // SIMRBD DOUT 3, active 0
-    I2CDigitalOutputChannel* vent = nullptr;     // SIMRELAY DOUT 1, active 0
-    AnalogInputChannel* ref4096 = nullptr;       // SIMRBD AIN 9
-    AnalogOutputChannel* mfcDrive1 = nullptr;    // SIMRBD AOUT 0
+    io::sim::SimulatedIOModule module;
+    io::AppSimulatedIODevice* rbd = nullptr;
+    io::AppSimulatedIODevice* relay = nullptr;
+    io::AppSimulatedIODevice* kbd = nullptr;
+    io::IOClassSemaphores semaphores;
+    io::IOChannelSet channels;
+    io::DigitalInputChannel* controlIn1 = nullptr;   // SIMRBD DIN 0, active 0
+    io::DigitalOutputChannel* controlOut4 = nullptr; // SIMRBD DOUT 3, active 0
+    io::I2CDigitalOutputChannel* vent = nullptr;     // SIMRELAY DOUT 1, active 0
+    io::AnalogInputChannel* ref4096 = nullptr;       // SIMRBD AIN 9
+    io::AnalogOutputChannel* mfcDrive1 = nullptr;    // SIMRBD AOUT 0
 };
 
 } // namespace iotest

@@ -129,13 +129,13 @@ TEST_F(SimDriverTest, MalformedOrOutOfRangeCommandsAreIgnored) {
 }
 
 TEST(SimDriverRanges, PrimitivesStayInsideTheirArrays) {
-    ESimulatedIODriver d("D", 1, 2, 2, 20, 2);
+    io::ESimulatedIODriver d("D", 1, 2, 2, 20, 2);
     EXPECT_FALSE(d.SetAnalogInputs(INT_MAX, INT_MAX, 5));
     EXPECT_FALSE(d.SetAnalogInputs(1, INT_MAX, 5));
     EXPECT_FALSE(d.SetAnalogInputs(INT_MIN, 3, 5));
     EXPECT_FALSE(d.SetDigitalInputs(2, INT_MAX - 1, 1));
-    EXPECT_FALSE(d.SetAudit(SimKind::DigitalOut, INT_MAX, 1, 1, true));
-    EXPECT_FALSE(d.SetAudit(SimKind::DigitalIn, 0, 1, 1, true));
+    EXPECT_FALSE(d.SetAudit(io::SimKind::DigitalOut, INT_MAX, 1, 1, true));
+    EXPECT_FALSE(d.SetAudit(io::SimKind::DigitalIn, 0, 1, 1, true));
     EXPECT_TRUE(d.SetAnalogInputs(1, 1, 7));
     for (int ch : {-1, 2, INT_MAX, INT_MIN}) {
         EXPECT_EQ(d.ReadAnalogInput(ch), 0) << ch;
@@ -143,7 +143,7 @@ TEST(SimDriverRanges, PrimitivesStayInsideTheirArrays) {
         d.WriteAnalogOutput(ch, 9);
         d.WriteDigitalOutput(ch, 1);
         EXPECT_EQ(d.AnalogOutput(ch), 0);
-        EXPECT_EQ(d.AuditWord(SimKind::DigitalOut, ch), 0u);
+        EXPECT_EQ(d.AuditWord(io::SimKind::DigitalOut, ch), 0u);
     }
     EXPECT_EQ(d.ReadAnalogInput(1), 7);
     // The word read: 1 to 16 inputs inside the device.
@@ -154,12 +154,12 @@ TEST(SimDriverRanges, PrimitivesStayInsideTheirArrays) {
     EXPECT_EQ(d.ReadDigitalInputs(10, 11), 0);
     EXPECT_EQ(d.ReadDigitalInputs(INT_MAX, 16), 0);
     Capture out;
-    EXPECT_FALSE(d.Print(SimKind::AnalogIn, INT_MAX, INT_MAX, out));
+    EXPECT_FALSE(d.Print(io::SimKind::AnalogIn, INT_MAX, INT_MAX, out));
     EXPECT_EQ(out.Text(), "");
     // Counts beyond 16 bits are cut to the largest device.
-    ESimulatedIODriver huge("H", 2, -4, 0, 70000, 0);
-    EXPECT_EQ(huge.Count(SimKind::AnalogIn), 0);
-    EXPECT_EQ(huge.Count(SimKind::DigitalIn), ESimulatedIODriver::kMaxChannels);
+    io::ESimulatedIODriver huge("H", 2, -4, 0, 70000, 0);
+    EXPECT_EQ(huge.Count(io::SimKind::AnalogIn), 0);
+    EXPECT_EQ(huge.Count(io::SimKind::DigitalIn), io::ESimulatedIODriver::kMaxChannels);
 }
 
 TEST_F(SimDriverTest, HelpNamesTheDevice) {
@@ -180,7 +180,7 @@ TEST_F(SimDriverTest, HelpNamesTheDevice) {
 
 TEST_F(SimDriverTest, AuditLinesGoToTheConsoleWithOptionalTimeStamps) {
     map.rbd->setClock([] {
-        DateTime t;
+        framework::DateTime t;
         t.SetDateTime(2024, 3, 7, 9, 5, 2);
         return t;
     });
@@ -189,7 +189,7 @@ TEST_F(SimDriverTest, AuditLinesGoToTheConsoleWithOptionalTimeStamps) {
     map.controlOut4->setState(true, 0, true);  // the same state, written again
     map.controlOut4->setState(true, 0, false); // unchanged: not written, no line
     Run("SIMRBD AUDIT AOUT 0 = ON");
-    map.mfcDrive1->setValue(2500.0f, 0, Force::No, Calibrated::Yes);
+    map.mfcDrive1->setValue(2500.0f, 0, io::Force::No, io::Calibrated::Yes);
     Run("SIMRBD TIMESTAMP ON");
     map.controlOut4->setState(false, 0, false);
     // The lines show the board value: ON at active level 0 is bit 0.
@@ -216,7 +216,7 @@ TEST(SimDriverAudit, StalledConsoleBlocksNoWriter) {
     iotest::StalledConsole console;
     iotest::MiniMap map;
     map.module.SetConsole(&console);
-    ASSERT_TRUE(map.rbd->SetAudit(SimKind::DigitalOut, 3, 1, 1, true));
+    ASSERT_TRUE(map.rbd->SetAudit(io::SimKind::DigitalOut, 3, 1, 1, true));
     auto writes = std::async(std::launch::async, [&] {
         map.controlOut4->setState(true, 0, false);
         map.controlOut4->setState(false, 0, false);
@@ -238,8 +238,8 @@ TEST(SimDriverAudit, StalledConsoleBlocksNoWriter) {
 
 TEST(SimDriverAudit, QueueDropsBeyondItsLimit) {
     iotest::StalledConsole console;
-    SimAuditQueue queue(&console, 2);
-    SimAuditEntry e;
+    io::SimAuditQueue queue(&console, 2);
+    io::SimAuditEntry e;
     e.device = "D";
     EXPECT_TRUE(queue.Post(e));
     ASSERT_TRUE(console.WaitForWriter(5000)); // the first line is being written
@@ -256,7 +256,7 @@ TEST(SimDriverAudit, QueueDropsBeyondItsLimit) {
 class SimRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
+        framework::InitObjectFramework(97);
         char pattern[] = "/tmp/n480-simrec-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -267,9 +267,9 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void Mount() {
-        config = std::make_unique<EPC_DOSFileStorageDevice>("CONFIG", 4886, 40,
-                                                            (dir + "/config.bin").c_str(), 0x8000,
-                                                            board, 0, volume::kTwoCopies, 0, 128);
+        config = std::make_unique<storage::EPC_DOSFileStorageDevice>(
+            "CONFIG", 4886, 40, (dir + "/config.bin").c_str(), 0x8000, board, 0,
+            storage::volume::kTwoCopies, 0, 128);
         ASSERT_EQ(config->Mount(), 0);
         fs.AddDevice(config.get());
     }
@@ -278,21 +278,21 @@ protected:
         fs.RemoveDevice(config.get());
         config.reset();
     }
-    std::unique_ptr<sim::SimulatedIOModule> MakeModule(int digitalIn = 24) {
-        auto m = std::make_unique<sim::SimulatedIOModule>();
+    std::unique_ptr<io::sim::SimulatedIOModule> MakeModule(int digitalIn = 24) {
+        auto m = std::make_unique<io::sim::SimulatedIOModule>();
         m->CreateDevice({"SIMRBD", 0x77A2, 30, 4, digitalIn, 40, "CONFIG/N480 SIMRB-2", true}, &fs);
         return m;
     }
-    static std::string Print(sim::SimulatedIOModule& m) {
+    static std::string Print(io::sim::SimulatedIOModule& m) {
         Capture out;
         m.Find("SIMRBD")->Print(out, 0);
         return out.Text();
     }
 
     std::string dir;
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
-    std::unique_ptr<EPC_DOSFileStorageDevice> config;
-    FileSystem fs;
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> config;
+    storage::FileSystem fs;
 };
 
 TEST_F(SimRecordTest, StateSurvivesAReloadOfItsRecord) {
@@ -331,7 +331,7 @@ TEST_F(SimRecordTest, RecordOfAnotherShapeOrMissingKeepsTheDefaults) {
     EXPECT_FALSE(m->Find("SIMRBD")->Load());
     EXPECT_EQ(m->Find("SIMRBD")->ReadAnalogInput(0), 47990);
     // A device without a record neither saves nor loads.
-    ESimulatedIODriver bare("SIMX", 3, 1, 0, 0, 0);
+    io::ESimulatedIODriver bare("SIMX", 3, 1, 0, 0, 0);
     EXPECT_FALSE(bare.Save());
     EXPECT_FALSE(bare.Load());
 }

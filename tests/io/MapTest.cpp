@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Captured : TextOutput {
+struct Captured : framework::TextOutput {
     std::string text;
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -41,14 +41,14 @@ struct Captured : TextOutput {
 };
 
 // The texts of the resource database, as the front panel would install them.
-class TextStandIn : public NamedObject {
+class TextStandIn : public framework::NamedObject {
 public:
     TextStandIn() { SetClassId(46168); }
 };
 
-bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
-    auto* texts = static_cast<NamedObjectList*>(context);
-    NamedObject* t = texts->FindById(id);
+bool LookupIn(void* context, uint16_t id, uint32_t flags, framework::EString& out) {
+    auto* texts = static_cast<framework::NamedObjectList*>(context);
+    framework::NamedObject* t = texts->FindById(id);
     if (t == nullptr) return false;
     out = t->Name(flags);
     return true;
@@ -58,10 +58,10 @@ bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
 // resource database, the setup variables, the CPU board, then the map.
 class IOMapTest : public ::testing::Test {
 protected:
-    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
-    iomap::IOOwners io_;
-    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
+    io::map::IOOwners io_;
+    framework::ModuleOwner<io::EPC_Device> board_{io::board::BoardSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override {
         char pattern[] = "/tmp/n480-iomap-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -70,33 +70,33 @@ protected:
         fs::current_path(dir_);
         platform::ResetClockForTests();
         platform::SetTimeScale(20.0);
-        InitObjectFramework(97);
-        kernel::InitKernel();
-        BoardHooks hooks;
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
+        io::BoardHooks hooks;
         hooks.requestReset = [this](int code) { resets_.push_back(code); };
-        cpu_ = board::CreateBoardDevice(board_, 0, 1, 100.0f, hooks);
-        tables::RegisterTableClasses();
+        cpu_ = io::board::CreateBoardDevice(board_, 0, 1, 100.0f, hooks);
+        io::tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
         ASSERT_EQ(storage::InitStorage(storage_, so, cpu_->Lock()), 3);
         settings::InitSetupVariables(variables_, storage::FileSystemInstance());
-        RegisterClass(46168, "ETextString", &MakeObject<TextStandIn>);
+        framework::RegisterClass(46168, "ETextString", &framework::MakeObject<TextStandIn>);
         storage::LoadList(texts_, *storage::FileSystemInstance(), "RESOURCE/Text Strings", 2);
-        InstallTextLookup(&LookupIn, &texts_);
+        framework::InstallTextLookup(&LookupIn, &texts_);
         Build();
     }
 
     void TearDown() override {
-        iomap::ShutdownIO(io_);
-        kernel::StopKernel(0);
+        io::map::ShutdownIO(io_);
+        framework::kernel::StopKernel(0);
         variables_.Reset();
         storage::ShutdownStorage(storage_);
         board_.Reset();
-        InstallTextLookup(nullptr, nullptr);
+        framework::InstallTextLookup(nullptr, nullptr);
         texts_.ClearList();
-        kernel::ShutdownKernel();
-        kernel::detail::SetRunning(true); // as before any kernel ran, for later tests
-        ShutdownObjectFramework();
+        framework::kernel::ShutdownKernel();
+        framework::kernel::detail::SetRunning(true); // as before any kernel ran, for later tests
+        framework::ShutdownObjectFramework();
         platform::ResetClockForTests();
         fs::current_path(previous_);
         fs::remove_all(dir_);
@@ -104,16 +104,16 @@ protected:
 
     // Boot steps 9 and 31: the map, then the factory options.
     void Build() {
-        iomap::BuildOptions options;
+        io::map::BuildOptions options;
         options.fs = storage::FileSystemInstance();
         options.console = &console_;
-        map_ = &iomap::BuildIO(io_, options);
-        iomap::ApplyIOConfiguration();
+        map_ = &io::map::BuildIO(io_, options);
+        io::map::ApplyIOConfiguration();
     }
 
     std::string Command(const std::string& line) {
         Captured reply;
-        sim::Module()->ExecuteLine(line.c_str(), static_cast<int>(line.size()), reply);
+        io::sim::Module()->ExecuteLine(line.c_str(), static_cast<int>(line.size()), reply);
         return reply.text;
     }
 
@@ -122,18 +122,18 @@ protected:
             settings::Variables()->Find<settings::IntegerVariable>(settings::varid::kFactoryOpt);
         ASSERT_NE(v, nullptr);
         ASSERT_TRUE(v->SetInt(value));
-        iomap::ApplyIOConfiguration();
+        io::map::ApplyIOConfiguration();
     }
 
-    int RelayBit(int bit) { return map_->Board(iomap::BoardId::Relay)->DigitalOutput(bit); }
-    int ValveBit(int bit) { return map_->Board(iomap::BoardId::Valve)->DigitalOutput(bit); }
+    int RelayBit(int bit) { return map_->Board(io::map::BoardId::Relay)->DigitalOutput(bit); }
+    int ValveBit(int bit) { return map_->Board(io::map::BoardId::Valve)->DigitalOutput(bit); }
 
     fs::path dir_, previous_;
-    EPC_Device* cpu_ = nullptr;
-    NamedObjectList texts_;
+    io::EPC_Device* cpu_ = nullptr;
+    framework::NamedObjectList texts_;
     Captured console_;
     std::vector<int> resets_;
-    iomap::IOMap* map_ = nullptr;
+    io::map::IOMap* map_ = nullptr;
 };
 
 TEST_F(IOMapTest, MainBoardStartsWithItsStartupCountsAndInputsOn) {
@@ -156,14 +156,14 @@ TEST_F(IOMapTest, MainBoardStartsWithItsStartupCountsAndInputsOn) {
 TEST_F(IOMapTest, AStoredBoardStateReplacesTheStartupValues) {
     Command("SIMRBD SET AIN 0 = 1234");
     Command("SIMRBD SET DIN 3 = OFF");
-    iomap::ShutdownIO(io_);
+    io::map::ShutdownIO(io_);
     Build();
     EXPECT_EQ(Command("SIMRBD PRINT AIN 0"), "SIMRBD PRINT AIN 0 = 1234\r\n");
     EXPECT_EQ(Command("SIMRBD PRINT DIN 3, 2"),
               "SIMRBD PRINT DIN 3 = OFF\r\nSIMRBD PRINT DIN 4 = ON\r\n");
     // Active low: the input whose bit reads 0 is ON.
-    EXPECT_TRUE(map_->Find<DigInChannel>("CONTROL_IN_4")->readState(true));
-    EXPECT_FALSE(map_->Find<DigInChannel>("CONTROL_IN_5")->readState(true));
+    EXPECT_TRUE(map_->Find<io::DigInChannel>("CONTROL_IN_4")->readState(true));
+    EXPECT_FALSE(map_->Find<io::DigInChannel>("CONTROL_IN_5")->readState(true));
 }
 
 // What the D command lists on a fresh start: every signal in build order,
@@ -171,7 +171,7 @@ TEST_F(IOMapTest, AStoredBoardStateReplacesTheStartupValues) {
 TEST_F(IOMapTest, SignalListHoldsEverySignalWithItsStartupValue) {
     map_->GetAnalogInputTask().Pass(); // the held inputs as "AnalogInput" keeps them
     std::string listing;
-    for (IOChannel* c : map_->GetSignals().Members<IOChannel>())
+    for (io::IOChannel* c : map_->GetSignals().Members<io::IOChannel>())
         listing += c->Describe(0).Str() + "\n";
     const std::string expected =
         "CONTROL_IN_1=OFF\nCONTROL_IN_2=OFF\nCONTROL_IN_3=OFF\nCONTROL_IN_4=OFF\n"
@@ -204,7 +204,7 @@ TEST_F(IOMapTest, SignalListHoldsEverySignalWithItsStartupValue) {
     EXPECT_EQ(map_->GetSignals().FindByName("photo_flow"), map_->Find("PHOTO_FLOW"));
     EXPECT_EQ(map_->GetSignals().FindById(0xB65B), map_->Find("PHOTO_FLOW"));
     // The two detector inputs without 0x0800 exist but are not listed.
-    EXPECT_NE(map_->Find<AnalogInputChannel>("SP_MEAS_DET"), nullptr);
+    EXPECT_NE(map_->Find<io::AnalogInputChannel>("SP_MEAS_DET"), nullptr);
     EXPECT_EQ(map_->GetSignals().FindByName("SP_REF_DET"), nullptr);
     EXPECT_EQ(map_->Channels().AnalogInputs().size(), 22u);
     EXPECT_EQ(map_->Channels().AnalogOutputs().size(), 3u);
@@ -231,20 +231,20 @@ TEST_F(IOMapTest, ExaminedInputsGiveTheirEngineeringValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* input = map_->Find<AnalogInputChannel>(c.name);
+        auto* input = map_->Find<io::AnalogInputChannel>(c.name);
         ASSERT_NE(input, nullptr);
-        EXPECT_NEAR(input->engineeringValue(Force::Yes), c.value, c.tolerance);
+        EXPECT_NEAR(input->engineeringValue(io::Force::Yes), c.value, c.tolerance);
         EXPECT_EQ(input->Units().Str(), "MV");
     }
-    auto* box = map_->Find<AnalogInputChannel>("BOX_TEMP");
+    auto* box = map_->Find<io::AnalogInputChannel>("BOX_TEMP");
     EXPECT_EQ(box->Describe(0).Str(), "BOX_TEMP=1250.0 MV");
-    EXPECT_NEAR(box->EngineeringKelvin(Force::Yes), 298.18f, 0.02f);
+    EXPECT_NEAR(box->EngineeringKelvin(io::Force::Yes), 298.18f, 0.02f);
     // The simulator's input reaches the conversion: 1.5 V.
     Command("SIMRBD SET AIN 16 = 24000");
-    EXPECT_NEAR(box->engineeringValue(Force::Yes), 31.17f, 0.01f);
+    EXPECT_NEAR(box->engineeringValue(io::Force::Yes), 31.17f, 0.01f);
     Command("SIMRBD SET AIN 10 = 80000");
-    EXPECT_NEAR(map_->Find<AnalogInputChannel>("PHOTO_FLOW")->engineeringValue(Force::Yes), 1.0f,
-                1e-6f);
+    EXPECT_NEAR(map_->Find<io::AnalogInputChannel>("PHOTO_FLOW")->engineeringValue(io::Force::Yes),
+                1.0f, 1e-6f);
 }
 
 TEST_F(IOMapTest, FactoryOptionsEnableTheOptionalSignals) {
@@ -269,18 +269,18 @@ TEST_F(IOMapTest, FactoryOptionsEnableTheOptionalSignals) {
 }
 
 TEST_F(IOMapTest, StartedIOTogglesTheWatchdogsAndReleasesOverrides) {
-    auto* vent = map_->Find<DigOutChannel>("VENT_VALVE");
+    auto* vent = map_->Find<io::DigOutChannel>("VENT_VALVE");
     vent->setState(true, 1, false);
     vent->selectSource(1);
-    iomap::StartIO();
+    io::map::StartIO();
     EXPECT_EQ(vent->selectedBank(), 0);
     for (const char* name : {"IOWatchdog", "AnalogInput", "SignalBlinker"}) {
         struct Find {
             const char* name;
-            AMXTask* task = nullptr;
+            framework::AMXTask* task = nullptr;
         } f{name};
-        kernel::ForEachTask(
-            [](AMXTask& t, void* c) {
+        framework::kernel::ForEachTask(
+            [](framework::AMXTask& t, void* c) {
                 auto* f = static_cast<Find*>(c);
                 if (t.PrimaryName() == f->name) f->task = &t;
             },
@@ -293,7 +293,7 @@ TEST_F(IOMapTest, StartedIOTogglesTheWatchdogsAndReleasesOverrides) {
     int relayChanges = 0, valveChanges = 0;
     int relay = RelayBit(0), valve = ValveBit(0);
     for (int step = 0; step < 12; ++step) {
-        kernel::Sleep(500);
+        framework::kernel::Sleep(500);
         relayChanges += RelayBit(0) != relay;
         valveChanges += ValveBit(0) != valve;
         relay = RelayBit(0);
@@ -306,22 +306,23 @@ TEST_F(IOMapTest, StartedIOTogglesTheWatchdogsAndReleasesOverrides) {
 }
 
 TEST_F(IOMapTest, BoardResetDrivesTheSafeStateFirst) {
-    auto* vent = map_->Find<DigOutChannel>("VENT_VALVE");
-    auto* heater = map_->Find<DigOutChannel>("PHOTO_LAMP_HEATER");
-    auto* systemOk = map_->Find<DigOutChannel>("ST_SYSTEM_OK");
-    auto* drive = map_->Find<AnalogOutputChannel>("MFC_DRIVE_1");
-    auto* lamp = map_->Find<AnaOutChannel>("O3_GEN_DRIVE");
+    auto* vent = map_->Find<io::DigOutChannel>("VENT_VALVE");
+    auto* heater = map_->Find<io::DigOutChannel>("PHOTO_LAMP_HEATER");
+    auto* systemOk = map_->Find<io::DigOutChannel>("ST_SYSTEM_OK");
+    auto* drive = map_->Find<io::AnalogOutputChannel>("MFC_DRIVE_1");
+    auto* lamp = map_->Find<io::AnaOutChannel>("O3_GEN_DRIVE");
     vent->setState(true, 0, false);
     heater->setState(true, 0, false);
     systemOk->setState(true, 0, false);
-    drive->setValue(2500.0f, 0, Force::No, Calibrated::Yes);
-    lamp->setValue(3000.0f, 0, Force::No, Calibrated::Yes);
+    drive->setValue(2500.0f, 0, io::Force::No, io::Calibrated::Yes);
+    lamp->setValue(3000.0f, 0, io::Force::No, io::Calibrated::Yes);
     map_->WatchdogBeat(true);
     ASSERT_EQ(RelayBit(14), 0); // active low: ON drives 0
 
     cpu_->Reset(7);
     EXPECT_EQ(resets_, std::vector<int>{7});
-    for (DigOutChannel* off : {heater, systemOk, map_->Find<DigOutChannel>("RELAY_WATCHDOG")}) {
+    for (io::DigOutChannel* off :
+         {heater, systemOk, map_->Find<io::DigOutChannel>("RELAY_WATCHDOG")}) {
         SCOPED_TRACE(off->PrimaryName().Str());
         EXPECT_EQ(off->selectedBank(), 1);
         EXPECT_FALSE(off->CurrentState());
@@ -337,7 +338,7 @@ TEST_F(IOMapTest, BoardResetDrivesTheSafeStateFirst) {
     EXPECT_EQ(drive->ValueOfBank(1), 0.0f);
     EXPECT_EQ(Command("SIMRBD PRINT AOUT 0"), "SIMRBD PRINT AOUT 0 = 186, AUDIT = OFF\r\n");
     EXPECT_EQ(lamp->selectedBank(), 1);
-    EXPECT_EQ(map_->Board(iomap::BoardId::LampDrive1)->AnalogOutput(0), 0);
+    EXPECT_EQ(map_->Board(io::map::BoardId::LampDrive1)->AnalogOutput(0), 0);
     // The watchdog goes on toggling bank 0, invisibly.
     map_->WatchdogBeat(false);
     map_->WatchdogBeat(true);
@@ -347,17 +348,17 @@ TEST_F(IOMapTest, BoardResetDrivesTheSafeStateFirst) {
 } // namespace
 
 TEST_F(IOMapTest, PressureSensorsReadTheStartupInputsAndKeepTheirCalibration) {
-    pressure::PressureSensorList& sensors = map_->PressureSensors();
+    io::pressure::PressureSensorList& sensors = map_->PressureSensors();
     // 21500 counts are 1343.75 mV: 24.3 PSIG on the default line.
-    for (uint16_t id : {pressure::kDiluent, pressure::kCalGas, pressure::kO3Perm})
+    for (uint16_t id : {io::pressure::kDiluent, io::pressure::kCalGas, io::pressure::kO3Perm})
         EXPECT_NEAR(sensors.Find(id)->Read(true), 24.3056f, 1e-3f) << id;
-    EXPECT_FLOAT_EQ(sensors.Find(pressure::kDiluent)->SpanMax(), 40.0f);
+    EXPECT_FLOAT_EQ(sensors.Find(io::pressure::kDiluent)->SpanMax(), 40.0f);
     SetFactoryOptions(0x0010); // high-pressure diluent
-    EXPECT_FLOAT_EQ(sensors.Find(pressure::kDiluent)->SpanMax(), 100.0f);
+    EXPECT_FLOAT_EQ(sensors.Find(io::pressure::kDiluent)->SpanMax(), 100.0f);
 
-    ASSERT_TRUE(sensors.Find(pressure::kCalGas)->SetSpan(30.0f));
+    ASSERT_TRUE(sensors.Find(io::pressure::kCalGas)->SetSpan(30.0f));
     ASSERT_EQ(sensors.Store(*storage::FileSystemInstance()), 0);
     Build(); // the next start loads the record
-    EXPECT_NEAR(map_->PressureSensors().Find(pressure::kCalGas)->Read(true), 30.0f, 1e-3f);
-    EXPECT_NEAR(map_->PressureSensors().Find(pressure::kDiluent)->Read(true), 24.3056f, 1e-3f);
+    EXPECT_NEAR(map_->PressureSensors().Find(io::pressure::kCalGas)->Read(true), 30.0f, 1e-3f);
+    EXPECT_NEAR(map_->PressureSensors().Find(io::pressure::kDiluent)->Read(true), 24.3056f, 1e-3f);
 }

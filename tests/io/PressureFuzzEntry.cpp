@@ -11,9 +11,9 @@
 namespace iotest {
 namespace {
 
-class FixedInput : public AnaInChannel {
+class FixedInput : public io::AnaInChannel {
 public:
-    FixedInput() : AnaInChannel(EString("IN"), 0, 0, EString("MV")) {}
+    FixedInput() : io::AnaInChannel(framework::EString("IN"), 0, 0, framework::EString("MV")) {}
     float mv = 1343.75f;
 
 protected:
@@ -22,8 +22,8 @@ protected:
     void endHardwareRead() override {}
 };
 
-std::vector<uint8_t> Stored(pressure::PressureSensorList& list) {
-    MemoryArchive out;
+std::vector<uint8_t> Stored(io::pressure::PressureSensorList& list) {
+    framework::MemoryArchive out;
     list.Serialize(out);
     return out.Bytes();
 }
@@ -32,14 +32,15 @@ std::vector<uint8_t> Stored(pressure::PressureSensorList& list) {
 
 void FuzzSensorRecord(const uint8_t* data, size_t size) {
     static FixedInput input;
-    pressure::PressureSensorList list([](const char*) -> AnaInChannel* { return &input; }, false);
-    MemoryArchive in(std::vector<uint8_t>(data, data + size));
+    io::pressure::PressureSensorList list([](const char*) -> io::AnaInChannel* { return &input; },
+                                          false);
+    framework::MemoryArchive in(std::vector<uint8_t>(data, data + size));
     in.SetMode(0); // in place
     list.Serialize(in);
     for (float mv : {0.0f, 250.0f, 2000.0f, 3e38f}) {
         input.mv = mv;
-        for (RootObject* m : list.Members()) {
-            auto* sensor = static_cast<AppPressureSensor*>(m);
+        for (framework::RootObject* m : list.Members()) {
+            auto* sensor = static_cast<io::AppPressureSensor*>(m);
             if (std::isinf(sensor->Read(true))) std::abort();
             float x1, y1, x2, y2;
             sensor->Points(x1, y1, x2, y2);
@@ -48,7 +49,7 @@ void FuzzSensorRecord(const uint8_t* data, size_t size) {
         }
     }
     const std::vector<uint8_t> first = Stored(list);
-    MemoryArchive back(first);
+    framework::MemoryArchive back(first);
     back.SetMode(0);
     list.Serialize(back);
     if (Stored(list) != first) std::abort();
@@ -56,9 +57,10 @@ void FuzzSensorRecord(const uint8_t* data, size_t size) {
 
 std::vector<uint8_t> SampleSensorRecord() {
     static FixedInput input;
-    pressure::PressureSensorList list([](const char*) -> AnaInChannel* { return &input; }, false);
+    io::pressure::PressureSensorList list([](const char*) -> io::AnaInChannel* { return &input; },
+                                          false);
     input.mv = 3000.0f;
-    list.Find(pressure::kCalGas)->SetSpan(35.0f);
+    list.Find(io::pressure::kCalGas)->SetSpan(35.0f);
     return Stored(list);
 }
 

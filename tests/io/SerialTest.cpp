@@ -20,8 +20,8 @@ namespace {
 class PtyFixture : public ::testing::Test {
 protected:
     void Open(uint16_t mode, bool lineMode = true) {
-        device_ = std::make_unique<EPC_8250_SerialDevice>(nullptr, "COM1-8250", 1, 1, 19200, mode,
-                                                          2000, lineMode);
+        device_ = std::make_unique<io::EPC_8250_SerialDevice>(nullptr, "COM1-8250", 1, 1, 19200,
+                                                              mode, 2000, lineMode);
         ASSERT_TRUE(device_->OpenPseudoTerminal());
         ASSERT_TRUE(user_.Open(device_->PortPath()));
     }
@@ -45,7 +45,7 @@ protected:
         return got;
     }
 
-    std::unique_ptr<EPC_8250_SerialDevice> device_;
+    std::unique_ptr<io::EPC_8250_SerialDevice> device_;
     std::unique_ptr<platform::SerialPort> userPort_ = platform::MakeHostSerialPort();
     platform::SerialPort& user_ = *userPort_;
 };
@@ -151,9 +151,9 @@ TEST_F(PtyFixture, BlockModeReadsRawBytesWithTimeout) {
 
 TEST_F(PtyFixture, WritesReachTheOtherSide) {
     Open(kComMode);
-    SerialChannel channel("COM1", 0x42B0, device_.get());
+    io::SerialChannel channel("COM1", 0x42B0, device_.get());
     EXPECT_EQ(channel.WriteString("PING\r\n"), 6);
-    EXPECT_EQ(channel.WriteText(EString("PONG\r\n")), 6);
+    EXPECT_EQ(channel.WriteText(framework::EString("PONG\r\n")), 6);
     EXPECT_EQ(UserReceives(12), "PING\r\nPONG\r\n");
 }
 
@@ -174,7 +174,7 @@ TEST_F(PtyFixture, CloseWakesABlockedReader) {
 }
 
 TEST(UartDevice, CloseWakesAReaderOfAPortNeverOpened) {
-    EPC_8250_SerialDevice device(nullptr, "COM2-8250", 2, 0x2F8, 19200, kComMode, 2000);
+    io::EPC_8250_SerialDevice device(nullptr, "COM2-8250", 2, 0x2F8, 19200, kComMode, 2000);
     int result = -1;
     std::thread reader([&] {
         char buffer[16];
@@ -195,8 +195,8 @@ protected:
         platform::UseManualClock();
         auto owned = std::make_unique<test::FakeSerialPort>();
         port = owned.get();
-        device = std::make_unique<EPC_8250_SerialDevice>(nullptr, "COM1-8250", 1, 1, 19200,
-                                                         kComMode, 2000, true, std::move(owned));
+        device = std::make_unique<io::EPC_8250_SerialDevice>(
+            nullptr, "COM1-8250", 1, 1, 19200, kComMode, 2000, true, std::move(owned));
         ASSERT_TRUE(device->OpenPseudoTerminal());
     }
     void TearDown() override {
@@ -209,7 +209,7 @@ protected:
         return std::string(buffer, static_cast<size_t>(std::max(n, 0)));
     }
     test::FakeSerialPort* port = nullptr;
-    std::unique_ptr<EPC_8250_SerialDevice> device;
+    std::unique_ptr<io::EPC_8250_SerialDevice> device;
 };
 
 TEST_F(FakePortUart, ATimedLineReadWaitsInSlicesOfTheInstrumentClock) {
@@ -233,7 +233,7 @@ TEST(UartDevice, HandshakeFlagsChooseFlowControl) {
     } cases[] = {{0x000, 0}, {0x0CF, 6}, {0x0EF, 9}, {0x0FF, 6}, {0x14F, 2},
                  {0x1A0, 9}, {0x030, 0}, {0x020, 7}, {0x180, 2}, {0x080, 6}};
     for (const auto& c : cases)
-        EXPECT_EQ(EPC_8250_SerialDevice::FlowKindFor(c.handshake), c.kind) << c.handshake;
+        EXPECT_EQ(io::EPC_8250_SerialDevice::FlowKindFor(c.handshake), c.kind) << c.handshake;
 }
 
 TEST_F(PtyFixture, LineFormatReplacesLowModeBits) {
@@ -246,7 +246,7 @@ TEST_F(PtyFixture, LineFormatReplacesLowModeBits) {
     EXPECT_FALSE(device_->SetLineFormat(12345, 0x03, 0x0CF)); // no such rate
 }
 
-struct CapturedText : TextOutput {
+struct CapturedText : framework::TextOutput {
     std::string text;
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -255,9 +255,9 @@ struct CapturedText : TextOutput {
 };
 
 TEST(SerialChannelNull, NullAndConsoleDevicesDiscard) {
-    SerialDevice null;
-    ConsoleSerialDevice console("COM1-NULL", 0);
-    SerialChannel channel("NullChannel", 0, &null);
+    io::SerialDevice null;
+    io::ConsoleSerialDevice console("COM1-NULL", 0);
+    io::SerialChannel channel("NullChannel", 0, &null);
     char buffer[4];
     EXPECT_EQ(channel.WriteString("text"), 0);
     EXPECT_EQ(channel.Read(buffer, 4, -1), 0);
@@ -267,12 +267,12 @@ TEST(SerialChannelNull, NullAndConsoleDevicesDiscard) {
     EXPECT_EQ(console.Control(5, 42), 42);
     channel.SetDevice(nullptr);
     EXPECT_EQ(channel.WriteString("text"), 0);
-    EXPECT_EQ(channel.ClassId(), SerialChannel::kClassId);
+    EXPECT_EQ(channel.ClassId(), io::SerialChannel::kClassId);
 }
 
 TEST(DispKeybDevice, KeyCodesAndWindowText) {
-    EPC_DispKeybSerialDevice device(nullptr);
-    SerialChannel console("CONSOLE", 38179, &device);
+    io::EPC_DispKeybSerialDevice device(nullptr);
+    io::SerialChannel console("CONSOLE", 38179, &device);
     EXPECT_TRUE(device.PostKey(1065));
     EXPECT_TRUE(device.PostKey(1013));
     EXPECT_TRUE(device.PostKey(7));
@@ -290,7 +290,7 @@ TEST(DispKeybDevice, KeyCodesAndWindowText) {
 
 // Writers on several threads never interleave within one call.
 TEST(SerialChannelWrite, EachCallIsOneUnit) {
-    struct Slow : SerialDevice {
+    struct Slow : io::SerialDevice {
         std::string text;
         int Write(const char* data, int count) override {
             for (int i = 0; i < count; ++i) {
@@ -300,7 +300,7 @@ TEST(SerialChannelWrite, EachCallIsOneUnit) {
             return count;
         }
     } device;
-    SerialChannel channel("TEST", 1, &device);
+    io::SerialChannel channel("TEST", 1, &device);
     std::vector<std::thread> writers;
     for (char c : {'a', 'b', 'c', 'd'})
         writers.emplace_back([&channel, c] {

@@ -12,28 +12,33 @@
 namespace {
 
 std::vector<std::pair<int, int32_t>> Scan(const std::string& line) {
-    SimLineTokens t(line.c_str(), static_cast<int>(line.size()));
+    io::SimLineTokens t(line.c_str(), static_cast<int>(line.size()));
     std::vector<std::pair<int, int32_t>> out;
     for (int i = 0; i < 20; ++i) {
         const int code = t.Advance();
         out.emplace_back(code, t.Integer());
-        if (code == simtok::kEndOfLine || code == simtok::kUnrecognised) break;
+        if (code == io::simtok::kEndOfLine || code == io::simtok::kUnrecognised) break;
     }
     return out;
 }
 
 TEST(SimLineTokens, NumbersWordsAndOperators) {
     using V = std::vector<std::pair<int, int32_t>>;
-    constexpr int I = simtok::kInteger, R = simtok::kReal, E = simtok::kEndOfLine,
-                  U = simtok::kUnrecognised;
+    constexpr int I = io::simtok::kInteger, R = io::simtok::kReal, E = io::simtok::kEndOfLine,
+                  U = io::simtok::kUnrecognised;
     struct Case {
         const char* line;
         V tokens;
     };
     const Case cases[] = {
         {"SET AIN 9 = 65536",
-         {{simtok::kSet, 0}, {simtok::kAin, 0}, {I, 9}, {simtok::kEquals, 0}, {I, 65536}, {E, 0}}},
-        {"din 0,24", {{simtok::kDin, 0}, {I, 0}, {simtok::kComma, 0}, {I, 24}, {E, 0}}},
+         {{io::simtok::kSet, 0},
+          {io::simtok::kAin, 0},
+          {I, 9},
+          {io::simtok::kEquals, 0},
+          {I, 65536},
+          {E, 0}}},
+        {"din 0,24", {{io::simtok::kDin, 0}, {I, 0}, {io::simtok::kComma, 0}, {I, 24}, {E, 0}}},
         {"-5 +7 0x1F", {{I, -5}, {I, 7}, {I, 31}, {E, 0}}},
         {"2147483647 -2147483648", {{I, INT32_MAX}, {I, INT32_MIN}, {E, 0}}},
         {"2147483648 99999999999999999999", {{R, 0}, {R, 0}, {E, 0}}},
@@ -41,112 +46,119 @@ TEST(SimLineTokens, NumbersWordsAndOperators) {
         {"2.5 .5 7.", {{R, 0}, {R, 0}, {R, 0}, {E, 0}}},
         {"12abc", {{U, 0}}},
         {"0x1G", {{U, 0}}},
-        {"==", {{simtok::kEquals, 0}, {simtok::kEquals, 0}, {E, 0}}},
+        {"==", {{io::simtok::kEquals, 0}, {io::simtok::kEquals, 0}, {E, 0}}},
         {"? ", {{U, 0}}},
-        {"\"quoted\" 1", {{simtok::kString, 0}, {I, 1}, {E, 0}}},
+        {"\"quoted\" 1", {{io::simtok::kString, 0}, {I, 1}, {E, 0}}},
         {"\"unterminated", {{U, 0}}},
         {"   \t\r\n", {{E, 0}}},
         {"TimeStamp oN Off",
-         {{simtok::kTimestamp, 0}, {simtok::kOn, 0}, {simtok::kOff, 0}, {E, 0}}},
+         {{io::simtok::kTimestamp, 0}, {io::simtok::kOn, 0}, {io::simtok::kOff, 0}, {E, 0}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Scan(c.line), c.tokens) << c.line;
     // A NUL byte ends the line.
     const char withNul[] = {'H', 'E', 'L', 'P', '\0', 'X'};
-    SimLineTokens t(withNul, 6);
-    EXPECT_EQ(t.Advance(), simtok::kHelp);
-    EXPECT_EQ(t.Advance(), simtok::kEndOfLine);
+    io::SimLineTokens t(withNul, 6);
+    EXPECT_EQ(t.Advance(), io::simtok::kHelp);
+    EXPECT_EQ(t.Advance(), io::simtok::kEndOfLine);
 }
 
 TEST(SimTranslation, TableOfTheApplicationDevice) {
-    const std::pair<int, int> pairs[] = {{simtok::kInteger, 1000},
-                                         {simtok::kComma, 1001},
-                                         {simtok::kEquals, 1002},
-                                         {simtok::kAin, 1003},
-                                         {simtok::kAout, 1004},
-                                         {simtok::kAudit, 1005},
-                                         {simtok::kDin, 1006},
-                                         {simtok::kDout, 1007},
-                                         {simtok::kHelp, 1008},
-                                         {simtok::kOff, 1009},
-                                         {simtok::kOn, 1010},
-                                         {simtok::kPrint, 1011},
-                                         {simtok::kSet, 1012},
-                                         {simtok::kTimestamp, 1013},
-                                         {simtok::kEndOfLine, 1014},
-                                         {simtok::kUnrecognised, 1015},
-                                         {simtok::kReal, 1015},
-                                         {simtok::kString, 1015},
+    const std::pair<int, int> pairs[] = {{io::simtok::kInteger, 1000},
+                                         {io::simtok::kComma, 1001},
+                                         {io::simtok::kEquals, 1002},
+                                         {io::simtok::kAin, 1003},
+                                         {io::simtok::kAout, 1004},
+                                         {io::simtok::kAudit, 1005},
+                                         {io::simtok::kDin, 1006},
+                                         {io::simtok::kDout, 1007},
+                                         {io::simtok::kHelp, 1008},
+                                         {io::simtok::kOff, 1009},
+                                         {io::simtok::kOn, 1010},
+                                         {io::simtok::kPrint, 1011},
+                                         {io::simtok::kSet, 1012},
+                                         {io::simtok::kTimestamp, 1013},
+                                         {io::simtok::kEndOfLine, 1014},
+                                         {io::simtok::kUnrecognised, 1015},
+                                         {io::simtok::kReal, 1015},
+                                         {io::simtok::kString, 1015},
                                          {0x3A0F, 1015},
-                                         {simtok::kSimulatedDevice, 1015}};
+                                         {io::simtok::kSimulatedDevice, 1015}};
     for (auto [token, code] : pairs)
-        EXPECT_EQ(AppSimulatedIODevice::Translate(token), code) << token;
+        EXPECT_EQ(io::AppSimulatedIODevice::Translate(token), code) << token;
     // The framework device knows no words.
-    ESimulatedIODriver plain("P", 1, 1, 1, 1, 1);
-    SimLineTokens t("SET AIN 0 = 1", 13);
-    EXPECT_EQ(plain.TranslateToken(t, true), simcode::kOther);
+    io::ESimulatedIODriver plain("P", 1, 1, 1, 1, 1);
+    io::SimLineTokens t("SET AIN 0 = 1", 13);
+    EXPECT_EQ(plain.TranslateToken(t, true), io::simcode::kOther);
     iotest::Capture reply;
-    SimLineTokens t2("SET AIN 0 = 1", 13);
+    io::SimLineTokens t2("SET AIN 0 = 1", 13);
     EXPECT_FALSE(plain.Execute(t2, reply));
 }
 
 TEST(SimParse, CommandsAndTheirFields) {
-    using V = SimCommand::Verb;
-    constexpr int N = simcode::kInteger, C = simcode::kComma, Q = simcode::kEquals,
-                  E = simcode::kEndOfLine;
+    using V = io::SimCommand::Verb;
+    constexpr int N = io::simcode::kInteger, C = io::simcode::kComma, Q = io::simcode::kEquals,
+                  E = io::simcode::kEndOfLine;
     struct Case {
-        std::vector<SimToken> tokens;
+        std::vector<io::SimToken> tokens;
         V verb;
-        SimKind kind;
+        io::SimKind kind;
         int32_t first, count, value;
         bool on, hasRange;
     };
     const Case cases[] = {
-        {{{simcode::kHelp}, {E}}, V::Help, SimKind::None, 0, 1, 0, false, false},
-        {{{simcode::kSet}, {simcode::kAin}, {N, 9}, {Q}, {N, 65536}, {E}},
+        {{{io::simcode::kHelp}, {E}}, V::Help, io::SimKind::None, 0, 1, 0, false, false},
+        {{{io::simcode::kSet}, {io::simcode::kAin}, {N, 9}, {Q}, {N, 65536}, {E}},
          V::Set,
-         SimKind::AnalogIn,
+         io::SimKind::AnalogIn,
          9,
          1,
          65536,
          false,
          true},
-        {{{simcode::kSet}, {simcode::kDin}, {N, 2}, {C}, {N, 3}, {Q}, {simcode::kOn}, {E}},
+        {{{io::simcode::kSet},
+          {io::simcode::kDin},
+          {N, 2},
+          {C},
+          {N, 3},
+          {Q},
+          {io::simcode::kOn},
+          {E}},
          V::Set,
-         SimKind::DigitalIn,
+         io::SimKind::DigitalIn,
          2,
          3,
          0,
          true,
          true},
-        {{{simcode::kAudit}, {simcode::kDout}, {N, 3}, {Q}, {simcode::kOff}, {E}},
+        {{{io::simcode::kAudit}, {io::simcode::kDout}, {N, 3}, {Q}, {io::simcode::kOff}, {E}},
          V::Audit,
-         SimKind::DigitalOut,
+         io::SimKind::DigitalOut,
          3,
          1,
          0,
          false,
          true},
-        {{{simcode::kPrint}, {E}}, V::Print, SimKind::None, 0, 1, 0, false, false},
-        {{{simcode::kPrint}, {simcode::kAout}, {E}},
+        {{{io::simcode::kPrint}, {E}}, V::Print, io::SimKind::None, 0, 1, 0, false, false},
+        {{{io::simcode::kPrint}, {io::simcode::kAout}, {E}},
          V::Print,
-         SimKind::AnalogOut,
+         io::SimKind::AnalogOut,
          0,
          1,
          0,
          false,
          false},
-        {{{simcode::kPrint}, {simcode::kDin}, {N, -4}, {C}, {N, 2}, {E}},
+        {{{io::simcode::kPrint}, {io::simcode::kDin}, {N, -4}, {C}, {N, 2}, {E}},
          V::Print,
-         SimKind::DigitalIn,
+         io::SimKind::DigitalIn,
          -4,
          2,
          0,
          false,
          true},
-        {{{simcode::kTimestamp}, {simcode::kOn}, {E}},
+        {{{io::simcode::kTimestamp}, {io::simcode::kOn}, {E}},
          V::Timestamp,
-         SimKind::None,
+         io::SimKind::None,
          0,
          1,
          0,
@@ -154,7 +166,8 @@ TEST(SimParse, CommandsAndTheirFields) {
          false},
     };
     for (const Case& c : cases) {
-        const SimCommand cmd = ParseSimCommand(c.tokens.data(), static_cast<int>(c.tokens.size()));
+        const io::SimCommand cmd =
+            io::ParseSimCommand(c.tokens.data(), static_cast<int>(c.tokens.size()));
         EXPECT_EQ(cmd.verb, c.verb);
         EXPECT_EQ(cmd.kind, c.kind);
         EXPECT_EQ(cmd.first, c.first);
@@ -163,21 +176,21 @@ TEST(SimParse, CommandsAndTheirFields) {
         EXPECT_EQ(cmd.on, c.on);
         EXPECT_EQ(cmd.hasRange, c.hasRange);
     }
-    const std::vector<std::vector<SimToken>> invalid = {
+    const std::vector<std::vector<io::SimToken>> invalid = {
         {},
-        {{simcode::kHelp}}, // no end of line
-        {{simcode::kHelp}, {simcode::kHelp}, {E}},
-        {{simcode::kSet}, {simcode::kAin}, {N, 1}, {Q}, {simcode::kOther}, {E}},
-        {{simcode::kSet}, {simcode::kAout}, {N, 1}, {Q}, {N, 1}, {E}},
-        {{simcode::kSet}, {simcode::kDin}, {Q}, {simcode::kOn}, {E}},
-        {{simcode::kAudit}, {simcode::kAin}, {N, 1}, {Q}, {simcode::kOn}, {E}},
-        {{simcode::kPrint}, {simcode::kAin}, {N, 1}, {C}, {E}},
-        {{simcode::kTimestamp}, {N, 1}, {E}},
+        {{io::simcode::kHelp}}, // no end of line
+        {{io::simcode::kHelp}, {io::simcode::kHelp}, {E}},
+        {{io::simcode::kSet}, {io::simcode::kAin}, {N, 1}, {Q}, {io::simcode::kOther}, {E}},
+        {{io::simcode::kSet}, {io::simcode::kAout}, {N, 1}, {Q}, {N, 1}, {E}},
+        {{io::simcode::kSet}, {io::simcode::kDin}, {Q}, {io::simcode::kOn}, {E}},
+        {{io::simcode::kAudit}, {io::simcode::kAin}, {N, 1}, {Q}, {io::simcode::kOn}, {E}},
+        {{io::simcode::kPrint}, {io::simcode::kAin}, {N, 1}, {C}, {E}},
+        {{io::simcode::kTimestamp}, {N, 1}, {E}},
         {{E}},
     };
     for (const auto& tokens : invalid)
-        EXPECT_FALSE(ParseSimCommand(tokens.data(), static_cast<int>(tokens.size())).Valid());
-    EXPECT_FALSE(ParseSimCommand(nullptr, 3).Valid());
+        EXPECT_FALSE(io::ParseSimCommand(tokens.data(), static_cast<int>(tokens.size())).Valid());
+    EXPECT_FALSE(io::ParseSimCommand(nullptr, 3).Valid());
 }
 
 // A few thousand random and mutated lines through the scanner, the parse
@@ -187,7 +200,7 @@ TEST(SimFuzz, RandomAndMutatedLines) {
     iotest::Capture console;
     iotest::MiniMap map;
     map.module.SetConsole(&console);
-    map.rbd->SetAudit(SimKind::DigitalOut, 0, 40, 1, true);
+    map.rbd->SetAudit(io::SimKind::DigitalOut, 0, 40, 1, true);
     const std::vector<std::string> seeds = {"SIMRBD SET AIN 9 = 65536",
                                             "SIMRBD SET DIN 0, 24 = OFF",
                                             "SIMRBD AUDIT AOUT 0, 4 = ON",
@@ -233,13 +246,13 @@ TEST(SimFuzz, RandomAndMutatedLines) {
         if (map.module.ExecuteLine(line.data(), static_cast<int>(line.size()), reply)) ++accepted;
         map.controlOut4->setState((i & 1) != 0, 0, false);
         // The pure parse straight from random codes as well.
-        SimToken tokens[kSimMaxTokens];
-        for (SimToken& t : tokens)
+        io::SimToken tokens[io::kSimMaxTokens];
+        for (io::SimToken& t : tokens)
             t = {1000 + static_cast<int>(pick(17)), static_cast<int32_t>(rng())};
-        (void)ParseSimCommand(tokens, static_cast<int>(pick(kSimMaxTokens + 1)));
+        (void)io::ParseSimCommand(tokens, static_cast<int>(pick(io::kSimMaxTokens + 1)));
     }
     EXPECT_GT(accepted, 0);
-    EXPECT_EQ(map.rbd->Count(SimKind::DigitalIn), 24);
+    EXPECT_EQ(map.rbd->Count(io::SimKind::DigitalIn), 24);
     map.module.Audit().Flush();
     map.module.SetConsole(nullptr);
 }
@@ -250,13 +263,13 @@ namespace {
 
 TEST(SimPanelModel, StepsKindsAndEditsInputsOnly) {
     iotest::TextTable texts;
-    AppSimulatedIODevice kbd("SIMKBD", 0x0B3C, 0, 0, 24, 0);
-    SimPanel panel(kbd);
+    io::AppSimulatedIODevice kbd("SIMKBD", 0x0B3C, 0, 0, 24, 0);
+    io::SimPanel panel(kbd);
     EXPECT_EQ(panel.Line().Str(), "INVALID"); // "NO CHANNELS" comes from the text table
     EXPECT_FALSE(panel.CanEdit());
     panel.NextKind();
     panel.NextKind();
-    EXPECT_EQ(panel.GetKind(), SimKind::DigitalIn);
+    EXPECT_EQ(panel.GetKind(), io::SimKind::DigitalIn);
     EXPECT_FALSE(panel.CanPrevious());
     EXPECT_TRUE(panel.Jump(23));
     EXPECT_FALSE(panel.Jump(24));
@@ -266,14 +279,14 @@ TEST(SimPanelModel, StepsKindsAndEditsInputsOnly) {
     EXPECT_TRUE(panel.ApplyEdit(1));
     EXPECT_EQ(panel.Line().Str(), "DIN 23:ON");
     panel.NextKind();
-    EXPECT_EQ(panel.GetKind(), SimKind::DigitalOut);
+    EXPECT_EQ(panel.GetKind(), io::SimKind::DigitalOut);
     EXPECT_FALSE(panel.ApplyEdit(1));
     panel.NextKind();
-    EXPECT_EQ(panel.GetKind(), SimKind::AnalogIn);
+    EXPECT_EQ(panel.GetKind(), io::SimKind::AnalogIn);
     EXPECT_TRUE(panel.Changed());
     EXPECT_TRUE(panel.Finish());
-    AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 30, 4, 24, 40);
-    SimPanel p2(rbd);
+    io::AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 30, 4, 24, 40);
+    io::SimPanel p2(rbd);
     EXPECT_FALSE(p2.ApplyEdit(1000001));
     EXPECT_TRUE(p2.ApplyEdit(1000000));
     p2.GetNext();
@@ -284,16 +297,16 @@ TEST(SimPanelModel, StepsKindsAndEditsInputsOnly) {
 // A model writing the inputs (the closed-loop plant) leaves the channels
 // that SET AIN or the panel's edit gave a value alone until released.
 TEST(SimPins, SetAinAndThePanelEditPinTheirChannels) {
-    AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 6, 0, 0, 0);
-    struct Sink : TextOutput {
+    io::AppSimulatedIODevice rbd("SIMRBD", 0x77A2, 6, 0, 0, 0);
+    struct Sink : framework::TextOutput {
         int Write(const char*, int length) override { return length; }
     } sink;
-    SimLineTokens set("SIMRBD SET AIN 1, 2 = 5", [](const EString& word) {
-        return word == EString("SIMRBD") ? simtok::kSimulatedDevice : 0;
+    io::SimLineTokens set("SIMRBD SET AIN 1, 2 = 5", [](const framework::EString& word) {
+        return word == framework::EString("SIMRBD") ? io::simtok::kSimulatedDevice : 0;
     });
     set.Advance();
     ASSERT_TRUE(rbd.Execute(set, sink));
-    SimPanel panel(rbd);
+    io::SimPanel panel(rbd);
     ASSERT_TRUE(panel.Jump(4));
     ASSERT_TRUE(panel.ApplyEdit(7));
     EXPECT_EQ(rbd.PinMask(), 0b10110u);

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Captured : TextOutput {
+struct Captured : framework::TextOutput {
     std::string text;
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
@@ -28,14 +28,14 @@ struct Captured : TextOutput {
     }
 };
 
-LITable MakeTable(bool bidirectional, const std::vector<float>& pairs) {
-    LITable t("T", 1, bidirectional);
+io::LITable MakeTable(bool bidirectional, const std::vector<float>& pairs) {
+    io::LITable t("T", 1, bidirectional);
     t.SetPoints(static_cast<int>(pairs.size() / 2), pairs.data());
     return t;
 }
 
 TEST(LITable, LooksUpBetweenPointsAndHoldsTheEndValuesOutside) {
-    const LITable t = MakeTable(false, {1000, 0, 2300, 0.1f, 2960, 0.2f, 5000, 1.0f});
+    const io::LITable t = MakeTable(false, {1000, 0, 2300, 0.1f, 2960, 0.2f, 5000, 1.0f});
     ASSERT_TRUE(t.IsValid());
     const struct {
         float x, y;
@@ -46,7 +46,7 @@ TEST(LITable, LooksUpBetweenPointsAndHoldsTheEndValuesOutside) {
 }
 
 TEST(LITable, DescendingTablesMirrorTheSearch) {
-    const LITable t = MakeTable(true, {10, 0, 5, 50, 0, 100});
+    const io::LITable t = MakeTable(true, {10, 0, 5, 50, 0, 100});
     ASSERT_TRUE(t.IsValid());
     EXPECT_FLOAT_EQ(t.YOfX(12), 0);
     EXPECT_FLOAT_EQ(t.YOfX(7.5f), 25);
@@ -57,7 +57,7 @@ TEST(LITable, DescendingTablesMirrorTheSearch) {
 }
 
 TEST(LITable, InvertsOnlyWhenBidirectional) {
-    LITable t = MakeTable(true, {0, 0, 5000, 10});
+    io::LITable t = MakeTable(true, {0, 0, 5000, 10});
     t.SetXLimits(-9999.9f, 9999.9f, 42.0f);
     EXPECT_FLOAT_EQ(t.XOfY(2.5f), 1250.0f);
     EXPECT_FLOAT_EQ(t.XOfY(-1.0f), 0.0f);
@@ -84,7 +84,7 @@ TEST(LITable, ValidationFindsTheFirstBadSegment) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LITable t = MakeTable(c.bidirectional, c.pairs);
+        io::LITable t = MakeTable(c.bidirectional, c.pairs);
         t.SetYLimits(0, 10, 7.0f);
         EXPECT_EQ(t.IsValid(), c.valid);
         EXPECT_EQ(t.ErrorIndex(), c.errorIndex);
@@ -95,7 +95,7 @@ TEST(LITable, ValidationFindsTheFirstBadSegment) {
 }
 
 TEST(LITable, EditingAPointNeedsANewValidation) {
-    LITable t = MakeTable(true, {0, 0, 5000, 10});
+    io::LITable t = MakeTable(true, {0, 0, 5000, 10});
     t.SetY(1, 20);
     EXPECT_FALSE(t.IsValid());
     EXPECT_FLOAT_EQ(t.YOfX(2500), 0.0f);
@@ -106,35 +106,35 @@ TEST(LITable, EditingAPointNeedsANewValidation) {
 }
 
 TEST(LITable, StoredFormRoundTripsAndACountOfOneKeepsThePoints) {
-    LITable t = MakeTable(true, {0, 0, 5000, 0.1f});
+    io::LITable t = MakeTable(true, {0, 0, 5000, 0.1f});
     t.XAxis().name.SetPrimaryName("DRIV");
     t.YAxis().label.SetPrimaryName("CAL1 FLOW[%d]");
     t.SetXPrecision(0);
     t.SetYPrecision(4);
     t.SetYLimits(0, 9.9999f, 0);
-    MemoryArchive out;
+    framework::MemoryArchive out;
     t.Serialize(out);
     // Named part (class, ID, "T", no alternate), the x axis ("DRIV" and two
     // empty names), the y axis (two empty names and the label), then flags,
     // two ranges with precisions, the count and two points.
     EXPECT_EQ(out.Bytes().size(), 7 + (10 + 6 + 6) + (6 + 6 + 19) + 2 + 2 * 14 + 2 + 2 * 8u);
 
-    MemoryArchive in(out.Bytes());
-    LITable back;
+    framework::MemoryArchive in(out.Bytes());
+    io::LITable back;
     back.Serialize(in);
     ASSERT_FALSE(in.HasError());
-    EXPECT_EQ(back.ClassId(), LITable::kClassId);
+    EXPECT_EQ(back.ClassId(), io::LITable::kClassId);
     EXPECT_TRUE(back.IsValid());
     EXPECT_TRUE(back.IsBidirectional());
     EXPECT_EQ(back.YAxis().label.PrimaryName().Str(), "CAL1 FLOW[%d]");
     EXPECT_EQ(back.YPrecision(), 4);
     EXPECT_FLOAT_EQ(back.XOfY(0.05f), 2500.0f);
 
-    LITable single("ONE", 2, false);
+    io::LITable single("ONE", 2, false);
     single.SetPoints(1, std::vector<float>{1, 2}.data());
-    MemoryArchive one;
+    framework::MemoryArchive one;
     single.Serialize(one);
-    MemoryArchive again(one.Bytes());
+    framework::MemoryArchive again(one.Bytes());
     back.Serialize(again);
     EXPECT_EQ(back.PrimaryName().Str(), "ONE");
     EXPECT_EQ(back.Count(), 2);
@@ -144,11 +144,11 @@ TEST(LITable, StoredFormRoundTripsAndACountOfOneKeepsThePoints) {
 }
 
 TEST(LITable, PrintsCompactAndFullForms) {
-    LITable t = MakeTable(true, {0, 0, 5000, 10});
+    io::LITable t = MakeTable(true, {0, 0, 5000, 10});
     t.SetXPrecision(0);
     t.SetYPrecision(1);
     Captured compact;
-    t.Print(compact, LITable::kCompact);
+    t.Print(compact, io::LITable::kCompact);
     EXPECT_EQ(compact.text, "2\r\n0 0.0\r\n5000 10.0\r\n");
     t.SetXPrecision(1);
 
@@ -163,22 +163,22 @@ TEST(LITable, PrintsCompactAndFullForms) {
         << full.text;
 
     Captured empty;
-    LITable().Print(empty, 0);
+    io::LITable().Print(empty, 0);
     EXPECT_EQ(empty.text, "Table is empty\r\n");
 }
 
 TEST(Polynomial, EvaluatesFromTheHighestCoefficientAndRoundTrips) {
-    Polynomial p("VOLTS_TO_DEGC", 9690,
-                 {-20.082975f, 49.600201f, -13.434315f, 2.1327763f, -0.024025466f});
+    io::Polynomial p("VOLTS_TO_DEGC", 9690,
+                     {-20.082975f, 49.600201f, -13.434315f, 2.1327763f, -0.024025466f});
     EXPECT_FLOAT_EQ(p.Value(0.0f), -20.082975f);
     EXPECT_NEAR(p.Value(1.25f), 25.03f, 0.01f);
-    EXPECT_FLOAT_EQ(Polynomial().Value(3.0f), 0.0f);
+    EXPECT_FLOAT_EQ(io::Polynomial().Value(3.0f), 0.0f);
 
-    MemoryArchive out;
+    framework::MemoryArchive out;
     p.Serialize(out);
     EXPECT_EQ(out.Bytes().size(), 2 + 2 + 14 + 1 + 2 + 5 * 4u);
-    MemoryArchive in(out.Bytes());
-    Polynomial back;
+    framework::MemoryArchive in(out.Bytes());
+    io::Polynomial back;
     back.Serialize(in);
     EXPECT_EQ(back.Count(), 5);
     EXPECT_EQ(back.Id(), 9690);
@@ -244,7 +244,7 @@ TEST(LITable, EdgeCasesOfLookupInversionAndValidation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LITable t = MakeTable(c.bidirectional, c.pairs);
+        io::LITable t = MakeTable(c.bidirectional, c.pairs);
         EXPECT_EQ(t.IsValid(), c.valid);
         EXPECT_EQ(t.ErrorIndex(), c.errorIndex);
         if (!std::isnan(c.yOfX)) {
@@ -258,8 +258,8 @@ TEST(LITable, EdgeCasesOfLookupInversionAndValidation) {
             EXPECT_FALSE(std::isinf(t.XOfY(v))) << v;
         }
     }
-    const Polynomial degC("VOLTS_TO_DEGC", 9690,
-                          {-20.082975f, 49.600201f, -13.434315f, 2.1327763f, -0.024025466f});
+    const io::Polynomial degC("VOLTS_TO_DEGC", 9690,
+                              {-20.082975f, 49.600201f, -13.434315f, 2.1327763f, -0.024025466f});
     EXPECT_FLOAT_EQ(degC.Value(0.0f), -20.082975f);
 }
 
@@ -267,35 +267,35 @@ TEST(LITable, EdgeCasesOfLookupInversionAndValidation) {
 class ResourceTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
-        tables::RegisterTableClasses();
+        framework::InitObjectFramework(97);
+        io::tables::RegisterTableClasses();
         image_ = std::make_unique<testsupport::ResourceImage>(N480_RESOURCE_IMAGE);
         ASSERT_EQ(image_->Mount(), 0);
     }
     void TearDown() override {
         tables_.Reset();
         image_.reset();
-        ShutdownObjectFramework();
+        framework::ShutdownObjectFramework();
     }
 
     std::unique_ptr<testsupport::ResourceImage> image_;
-    ModuleOwner<NamedObjectList> tables_{tables::TablesSlot()};
+    framework::ModuleOwner<framework::NamedObjectList> tables_{io::tables::TablesSlot()};
 };
 
 TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
-    NamedObjectList& tables = tables::LoadTables(tables_, &image_->Fs());
+    framework::NamedObjectList& tables = io::tables::LoadTables(tables_, &image_->Fs());
     ASSERT_EQ(tables.Count(), 4);
-    EXPECT_EQ(tables::Tables(), &tables);
+    EXPECT_EQ(io::tables::Tables(), &tables);
 
-    Polynomial* degC = tables::AsPolynomial(tables::FindTable(9690));
+    io::Polynomial* degC = io::tables::AsPolynomial(io::tables::FindTable(9690));
     ASSERT_NE(degC, nullptr);
-    EXPECT_EQ(tables::AsTable(tables::FindTable(9690)), nullptr);
+    EXPECT_EQ(io::tables::AsTable(io::tables::FindTable(9690)), nullptr);
     EXPECT_FLOAT_EQ(degC->Value(0.0f), -20.082975f);
 
-    LITable* lpm = tables::AsTable(tables.FindByName("MV_TO_LPM"));
+    io::LITable* lpm = io::tables::AsTable(tables.FindByName("MV_TO_LPM"));
     ASSERT_NE(lpm, nullptr);
     EXPECT_EQ(lpm->Id(), 18946);
-    EXPECT_EQ(tables::AsPolynomial(lpm), nullptr);
+    EXPECT_EQ(io::tables::AsPolynomial(lpm), nullptr);
     EXPECT_TRUE(lpm->IsValid());
     EXPECT_FALSE(lpm->IsBidirectional());
     EXPECT_FLOAT_EQ(lpm->YOfX(5000), 1.0f);
@@ -304,19 +304,19 @@ TEST_F(ResourceTables, LoadWithTheirKindsAndConvert) {
     EXPECT_FLOAT_EQ(lpm->YOfX(900), 0.0f);
     EXPECT_EQ(lpm->XAxis().label.PrimaryName().Str(), "SENSOR[%d]");
 
-    LITable* dil = tables::AsTable(tables::FindTable(32068));
+    io::LITable* dil = io::tables::AsTable(io::tables::FindTable(32068));
     ASSERT_NE(dil, nullptr);
     EXPECT_EQ(dil->PrimaryName().Str(), "MV_TO_MFC_LPM_DIL1");
     EXPECT_EQ(dil->YPrecision(), 3);
     EXPECT_FLOAT_EQ(dil->XOfY(2.5f), 1250.0f);
-    LITable* cal = tables::AsTable(tables::FindTable(52503));
+    io::LITable* cal = io::tables::AsTable(io::tables::FindTable(52503));
     ASSERT_NE(cal, nullptr);
     EXPECT_FLOAT_EQ(cal->YOfX(2500), 0.05f);
 }
 
 TEST_F(ResourceTables, NoFileSystemGivesAnEmptyList) {
-    EXPECT_EQ(tables::LoadTables(tables_, nullptr).Count(), 0);
-    EXPECT_EQ(tables::FindTable(9690), nullptr);
+    EXPECT_EQ(io::tables::LoadTables(tables_, nullptr).Count(), 0);
+    EXPECT_EQ(io::tables::FindTable(9690), nullptr);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     testsupport::CommandRegistries registries_; // first: goes last
     OzoneOwners ozone_;
     status::StatusOwners statusFlags_;
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     std::vector<std::string> shown;
     int standbys = 0;
     int keyWaits = 0;
@@ -36,9 +36,9 @@ protected:
     void SetUp() override {
         platform::ResetClockForTests();
         platform::SetTimeScale(1000.0);
-        InitObjectFramework(97);
-        kernel::InitKernel();
-        MemoryArchive archive(testsupport::BuiltSection("setup_variables.txt"));
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
+        framework::MemoryArchive archive(testsupport::BuiltSection("setup_variables.txt"));
         ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
                                                  std::make_unique<settings::MemoryValueStore>()));
         status::InitStatusFlags(statusFlags_);
@@ -47,12 +47,12 @@ protected:
         InitPhotometer(ozone_, nullptr);
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         ShutdownOzone(ozone_);
         status::ShutdownStatus(statusFlags_);
         variables_.Reset();
-        kernel::ShutdownKernel();
-        ShutdownObjectFramework();
+        framework::kernel::ShutdownKernel();
+        framework::ShutdownObjectFramework();
         platform::ResetClockForTests();
     }
     CalibrationUi Ui() {
@@ -66,7 +66,7 @@ protected:
                 k = keys.front();
                 keys.erase(keys.begin());
             }
-            if (k == -1) kernel::Sleep(static_cast<uint32_t>(ms)); // a time-out
+            if (k == -1) framework::kernel::Sleep(static_cast<uint32_t>(ms)); // a time-out
             return k;
         };
         return ui;

@@ -59,7 +59,7 @@ class GeneratorControlTest : public ::testing::Test {
 protected:
     FakeIO io;
     DriveTable table;
-    AMXSemaphore lock{"o3gs", AMXSemaphore::kResource};
+    framework::AMXSemaphore lock{"o3gs", framework::AMXSemaphore::kResource};
     GeneratorControl gen{io, table, lock};
 
     void Fit(bool reference, bool photometer) {

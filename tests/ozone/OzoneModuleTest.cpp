@@ -31,7 +31,7 @@ class OzoneModuleTest : public ::testing::Test {
 protected:
     testsupport::CommandRegistries registries_; // first: goes last
     OzoneOwners ozone_;
-    iomap::IOOwners io_;
+    io::map::IOOwners io_;
     status::StatusOwners statusFlags_;
     void SetUp() override {
         testsupport::BaseOptions o;
@@ -41,15 +41,15 @@ protected:
         ASSERT_TRUE(base_.Start(o));
         status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
-        iomap::BuildOptions options;
+        io::map::BuildOptions options;
         options.fs = storage::FileSystemInstance();
-        iomap::BuildIO(io_, options);
-        iomap::ApplyIOConfiguration();
+        io::map::BuildIO(io_, options);
+        io::map::ApplyIOConfiguration();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         ShutdownOzone(ozone_);
-        iomap::ShutdownIO(io_);
+        io::map::ShutdownIO(io_);
         status::ShutdownStatus(statusFlags_);
         base_.Stop();
     }
@@ -61,11 +61,11 @@ protected:
         ApplyOptions();
     }
     static float Drive() {
-        auto* out = iomap::Map()->Find<AnaOutChannel>("O3_GEN_DRIVE");
+        auto* out = io::map::Map()->Find<io::AnaOutChannel>("O3_GEN_DRIVE");
         return out ? out->ValueOfBank(0) : -1.0f;
     }
     static bool Status() {
-        auto* out = iomap::Map()->Find<DigOutChannel>("O3GEN_STATUS");
+        auto* out = io::map::Map()->Find<io::DigOutChannel>("O3GEN_STATUS");
         return out && out->stateOfBank(0);
     }
     // Moves instrument time on, a tenth of a second at a time (at most five
@@ -133,12 +133,12 @@ TEST_F(OzoneModuleTest, OzoneFlowFollowsTheValve) {
 }
 
 TEST_F(OzoneModuleTest, PumpStartCheck) {
-    auto* pump = iomap::Map()->Find<DigOutChannel>("O3_PUMP_ON");
-    auto* valve = iomap::Map()->Find<DigOutChannel>("PHOTO_REF_VALVE");
+    auto* pump = io::map::Map()->Find<io::DigOutChannel>("O3_PUMP_ON");
+    auto* valve = io::map::Map()->Find<io::DigOutChannel>("PHOTO_REF_VALVE");
     auto* startup = settings::Variables()->Find<settings::BooleanVariable>(kVarO3PumpStartup);
     ASSERT_TRUE(pump && valve && startup);
     auto flow = [](int32_t counts) {
-        iomap::Map()->Board(iomap::BoardId::Main)->SetAnalogInputs(10, 1, counts);
+        io::map::Map()->Board(io::map::BoardId::Main)->SetAnalogInputs(10, 1, counts);
     };
     struct Case {
         const char* what;
@@ -161,7 +161,7 @@ TEST_F(OzoneModuleTest, PumpStartCheck) {
         std::function<bool(int)> newAction;
         if (c.newAction)
             newAction = [](int ms) {
-                kernel::Sleep(static_cast<uint32_t>(ms));
+                framework::kernel::Sleep(static_cast<uint32_t>(ms));
                 return true;
             };
         EXPECT_EQ(PumpStart(newAction), c.result) << c.what;

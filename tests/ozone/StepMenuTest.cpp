@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 class StepMenuTest : public ::testing::Test {
 protected:
     testsupport::CommandRegistries registries_; // first: goes last
-    ModuleOwner<keyboard::KeyboardModule> keyboard_{keyboard::KeyboardSlot()};
+    framework::ModuleOwner<frontpanel::keyboard::KeyboardModule> keyboard_{
+        frontpanel::keyboard::KeyboardSlot()};
     OzoneOwners ozone_;
     status::StatusOwners statusFlags_;
     void SetUp() override {
@@ -38,21 +39,22 @@ protected:
         ASSERT_TRUE(base_.Start(o));
         status::InitStatusFlags(statusFlags_);
         status::CreateStatusFlags();
-        kb_ = &keyboard::InitKeyboardDriver(keyboard_, &window_);
-        ASSERT_TRUE(keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
+        kb_ = &frontpanel::keyboard::InitKeyboardDriver(keyboard_, &window_);
+        ASSERT_TRUE(frontpanel::keyboard::InitKeyboardMenus(storage::FileSystemInstance()));
         InitPhotometer(ozone_, storage::FileSystemInstance());
         AttachStepSuppressionMenu();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         if (result_.valid()) result_.wait();
         ShutdownOzone(ozone_);
-        keyboard::ShutdownKeyboard(keyboard_);
+        frontpanel::keyboard::ShutdownKeyboard(keyboard_);
         status::ShutdownStatus(statusFlags_);
         base_.Stop();
     }
     std::string Row(int row) const {
-        const std::string screen = window_.ScreenText(EANSIDisplayWindow::kCharacters).Str();
+        const std::string screen =
+            window_.ScreenText(frontpanel::EANSIDisplayWindow::kCharacters).Str();
         return row == 0 ? screen.substr(12, 28) : screen.substr(40, 40);
     }
     // Waits until row 0 starts with `text` and row 1 holds `label`, then
@@ -68,8 +70,8 @@ protected:
     }
 
     testsupport::InstrumentBase base_;
-    EANSIDisplayWindow window_{2, 40, 10};
-    keyboard::KeyboardDriver* kb_ = nullptr;
+    frontpanel::EANSIDisplayWindow window_{2, 40, 10};
+    frontpanel::keyboard::KeyboardDriver* kb_ = nullptr;
     std::future<bool> result_;
 };
 

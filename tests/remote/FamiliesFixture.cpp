@@ -33,15 +33,15 @@ void FamiliesTest::SetUp() {
     previous = fs::current_path();
     fs::current_path(dir);
     platform::ResetClockForTests();
-    InitObjectFramework(97);
-    kernel::InitKernel();
-    EPC_Device* cpu = board::CreateBoardDevice(board_, 0, 1, 100.0f);
-    tables::RegisterTableClasses();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
+    io::EPC_Device* cpu = io::board::CreateBoardDevice(board_, 0, 1, 100.0f);
+    io::tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = N480_RESOURCE_IMAGE;
     ASSERT_EQ(storage::InitStorage(storage_, so, cpu->Lock()), 3);
-    FileSystem* files = storage::FileSystemInstance();
-    ASSERT_TRUE(messages::InitTextStrings(texts_, files));
+    storage::FileSystem* files = storage::FileSystemInstance();
+    ASSERT_TRUE(frontpanel::messages::InitTextStrings(texts_, files));
     ASSERT_TRUE(settings::InitSetupVariables(variables_, files));
     auto* id = settings::Variables()->Find<settings::IntegerVariable>(settings::varid::kMachineId);
     ASSERT_NE(id, nullptr);
@@ -49,26 +49,27 @@ void FamiliesTest::SetUp() {
     status::ResetOutputsForTests();
     status::InitStatusFlags(statusFlags_);
     status::CreateStatusFlags();
-    iomap::BuildOptions options;
+    io::map::BuildOptions options;
     options.fs = files;
-    iomap::BuildIO(io_, options);
+    io::map::BuildIO(io_, options);
     status::InitMonitors();
-    ASSERT_TRUE(messages::InitDisplayMessages(messages_, files, &window));
+    ASSERT_TRUE(frontpanel::messages::InitDisplayMessages(messages_, files, &window));
     InitConfigDescription(configDescription_, files);
-    iomap::ApplyIOConfiguration();
-    messages::RaiseStartupMessages(storage::DataInitialised(), storage::ConfigInitialised());
+    io::map::ApplyIOConfiguration();
+    frontpanel::messages::RaiseStartupMessages(storage::DataInitialised(),
+                                               storage::ConfigInitialised());
 
     LoadResourceVocabulary(vocabulary);
     RegisterSetupVariableResolver(resolvers);
     RegisterSimulatorCommands(resolvers, commands);
     context.signalBrowserRunning = [this] { return browsing.load(); };
     RegisterCommandFamilies(context, commands, resolvers);
-    messages::RegisterMessageCommands(commands, resolvers);
+    frontpanel::messages::RegisterMessageCommands(commands, resolvers);
     frontpanel::PanelMirrorContext mirror;
     mirror.display = &window;
     mirror.postKey = [this](uint16_t key) { postedKeys.push_back(key); };
     frontpanel::RegisterPanelMirror(mirror, commands);
-    channel = std::make_unique<SerialChannel>("TEST", 1, &device);
+    channel = std::make_unique<io::SerialChannel>("TEST", 1, &device);
     protocol = std::make_unique<VTRProtocol>(
         "VTRProtocol1", 121, *channel, VTRProtocol::Services{&vocabulary, &resolvers, &commands});
     protocol->ApplyPortSettings();
@@ -78,20 +79,20 @@ void FamiliesTest::TearDown() {
     protocol.reset();
     channel.reset();
     UnregisterCommandFamilies(commands, resolvers);
-    messages::UnregisterMessageCommands(commands, resolvers);
+    frontpanel::messages::UnregisterMessageCommands(commands, resolvers);
     frontpanel::UnregisterPanelMirror(commands);
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     ShutdownConfigDescription(configDescription_);
-    messages::ShutdownDisplayMessages(messages_);
+    frontpanel::messages::ShutdownDisplayMessages(messages_);
     status::ShutdownStatus(statusFlags_);
-    iomap::ShutdownIO(io_);
+    io::map::ShutdownIO(io_);
     variables_.Reset();
-    messages::ShutdownTextStrings(texts_);
+    frontpanel::messages::ShutdownTextStrings(texts_);
     storage::ShutdownStorage(storage_);
     board_.Reset();
-    kernel::ShutdownKernel();
-    kernel::detail::SetRunning(true); // as before any kernel ran, for later tests
-    ShutdownObjectFramework();
+    framework::kernel::ShutdownKernel();
+    framework::kernel::detail::SetRunning(true); // as before any kernel ran, for later tests
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
     fs::current_path(previous);
     fs::remove_all(dir);

@@ -35,14 +35,16 @@ namespace remote::test {
 
 class FamiliesTest : public ::testing::Test {
 protected:
-    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
-    ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
-    ModuleOwner<NamedObjectList> configDescription_{ConfigDescriptionSlot()};
-    iomap::IOOwners io_;
+    framework::ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
+    framework::ModuleOwner<frontpanel::messages::MessagesModule> messages_{
+        frontpanel::messages::MessagesSlot()};
+    framework::ModuleOwner<framework::NamedObjectList> configDescription_{ConfigDescriptionSlot()};
+    io::map::IOOwners io_;
     status::StatusOwners statusFlags_;
-    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
-    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<frontpanel::messages::TextTable> texts_{
+        frontpanel::messages::TextsSlot()};
+    framework::ModuleOwner<io::EPC_Device> board_{io::board::BoardSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     static constexpr int32_t kId = 25;
 
     void SetUp() override;
@@ -62,9 +64,9 @@ protected:
     TokenVocabulary vocabulary;
     NameResolvers resolvers;
     CommandTable commands;
-    EANSIDisplayWindow window{2, 40, 10};
+    frontpanel::EANSIDisplayWindow window{2, 40, 10};
     ScriptedDevice device;
-    std::unique_ptr<SerialChannel> channel;
+    std::unique_ptr<io::SerialChannel> channel;
     std::unique_ptr<VTRProtocol> protocol;
     FamilyContext context;
     std::vector<uint16_t> postedKeys;

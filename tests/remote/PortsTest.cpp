@@ -31,7 +31,7 @@ using e2e::TcpClient;
 // Answers each line with "echo:<line>" to the client it came from.
 class EchoLoop : public CommandProcessor {
 public:
-    EchoLoop(const char* name, int priority, SerialChannel& channel)
+    EchoLoop(const char* name, int priority, io::SerialChannel& channel)
         : CommandProcessor(name, priority, 1200), channel_(channel), session_(channel) {}
     ~EchoLoop() override { Stop(1000); }
 
@@ -59,21 +59,21 @@ public:
     }
 
 private:
-    SerialChannel& channel_;
+    io::SerialChannel& channel_;
     SessionChannel session_;
 };
 
 std::atomic<int> EchoLoop::running{0};
 
-std::unique_ptr<CommandProcessor> MakeEcho(const char* name, int priority, SerialChannel& c) {
+std::unique_ptr<CommandProcessor> MakeEcho(const char* name, int priority, io::SerialChannel& c) {
     return std::make_unique<EchoLoop>(name, priority, c);
 }
 
 class PortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
-        kernel::InitKernel();
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
         dir = std::filesystem::temp_directory_path() /
               ("n480-ports-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -87,8 +87,8 @@ protected:
     }
     void TearDown() override {
         ShutdownPorts(ports_);
-        kernel::StopKernel(0);
-        kernel::ShutdownKernel();
+        framework::kernel::StopKernel(0);
+        framework::kernel::ShutdownKernel();
         std::filesystem::remove_all(dir);
     }
     void Boot() {
@@ -111,7 +111,7 @@ protected:
 
     std::filesystem::path dir;
     PortOptions options;
-    ModuleOwner<PortsModule> ports_{PortsSlot()};
+    framework::ModuleOwner<PortsModule> ports_{PortsSlot()};
 };
 
 TEST_F(PortsTest, EachClientHasItsOwnLineAndItsOwnReplies) {

@@ -12,10 +12,10 @@
 namespace remote::test {
 
 void ProtocolTest::SetUp() {
-    InitObjectFramework(97);
-    kernel::InitKernel();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
     static const std::vector<uint8_t> definitions = BuiltSection("setup_variables.txt");
-    MemoryArchive archive(definitions);
+    framework::MemoryArchive archive(definitions);
     ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
                                              std::make_unique<settings::MemoryValueStore>()));
     auto* id = settings::Variables()->Find<settings::IntegerVariable>(23151);
@@ -24,10 +24,10 @@ void ProtocolTest::SetUp() {
     LoadResourceVocabulary(vocabulary);
     InstallTestTexts();
 
-    simDevices.Add(new NamedObject("SIMRBD", 1));
+    simDevices.Add(new framework::NamedObject("SIMRBD", 1));
     resolvers.Register(NameKind::SimulatedDevice, ListResolver(&simDevices, tok::kSimulatedDevice));
     RegisterSetupVariableResolver(resolvers);
-    commands.SetSimulatorHandler([this](NamedObject& dev, TokenStream& tokens) {
+    commands.SetSimulatorHandler([this](framework::NamedObject& dev, TokenStream& tokens) {
         std::string rest;
         for (int code = tokens.Next(); code != tok::kEndOfLine && code != tok::kUnrecognized;
              code = tokens.Next())
@@ -41,7 +41,7 @@ void ProtocolTest::SetUp() {
             p.Reply('V', "PONG");
     });
 
-    channel = std::make_unique<SerialChannel>("TEST", 1, PortDevice());
+    channel = std::make_unique<io::SerialChannel>("TEST", 1, PortDevice());
     protocol = std::make_unique<VTRProtocol>(
         "VTRProtocol1", 121, *channel, VTRProtocol::Services{&vocabulary, &resolvers, &commands});
     protocol->SetPortSettingsSource([this] { return port; });
@@ -54,9 +54,9 @@ void ProtocolTest::TearDown() {
     simDevices.ClearList();
     RemoveTestTexts();
     variables_.Reset();
-    kernel::StopKernel(0);
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    framework::kernel::StopKernel(0);
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
 }
 
 void ProtocolTest::ApplyMode(uint16_t mode) {

@@ -27,7 +27,7 @@ constexpr int32_t kOurId = 25;
 
 class ProtocolTest : public ::testing::Test {
 protected:
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 
@@ -43,14 +43,14 @@ protected:
     // Whether the test family ran for "V PING" (sent by `client`).
     bool FamilyAnswers(uint32_t client = 0);
 
-    virtual SerialDevice* PortDevice() { return &device; }
+    virtual io::SerialDevice* PortDevice() { return &device; }
 
     TokenVocabulary vocabulary;
     NameResolvers resolvers;
     CommandTable commands;
-    NamedObjectList simDevices;
+    framework::NamedObjectList simDevices;
     ScriptedDevice device;
-    std::unique_ptr<SerialChannel> channel;
+    std::unique_ptr<io::SerialChannel> channel;
     std::unique_ptr<VTRProtocol> protocol;
     PortSettings port;
     std::vector<std::string> simulatorLines; // "device: rest of line"

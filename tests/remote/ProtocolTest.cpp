@@ -162,7 +162,7 @@ TEST_F(ProtocolTest, InstCapsIsTheLettersAndTheirSum) {
 }
 
 TEST_F(ProtocolTest, InstIdHoldsFiveFieldsAndTheirByteSum) {
-    auto* serial = settings::Variables()->FindVariable(EString("SERIAL_NUMBER"));
+    auto* serial = settings::Variables()->FindVariable(framework::EString("SERIAL_NUMBER"));
     ASSERT_NE(serial, nullptr);
     ASSERT_TRUE(static_cast<settings::StringVariable*>(serial)->SetString("480-0042"));
     const std::string body =
@@ -179,9 +179,9 @@ TEST_F(ProtocolTest, InstIdHoldsFiveFieldsAndTheirByteSum) {
 TEST_F(ProtocolTest, ByteSumFormsKeepFourCharacters) {
     // The sum is printed with "%#04x": two hex digits behind "0x" for any
     // sum the formatter gives a prefix to.
-    EXPECT_EQ(FormatString("%#04x", 0x05u).Str(), "0x05");
-    EXPECT_EQ(FormatString("%#04x", 0xc5u).Str(), "0xc5");
-    EXPECT_EQ(ByteSum(EString("acACkxpsuB")), 0xc5);
+    EXPECT_EQ(framework::FormatString("%#04x", 0x05u).Str(), "0x05");
+    EXPECT_EQ(framework::FormatString("%#04x", 0xc5u).Str(), "0xc5");
+    EXPECT_EQ(ByteSum(framework::EString("acACkxpsuB")), 0xc5);
 }
 
 TEST_F(ProtocolTest, PromptComesBeforeEveryLine) {
@@ -190,7 +190,7 @@ TEST_F(ProtocolTest, PromptComesBeforeEveryLine) {
     EXPECT_EQ(SendRaw("NOSUCH"), "Cmd> ");
     const std::string out = SendRaw("V PING");
     EXPECT_EQ(out.rfind("Cmd> V  ", 0), 0u) << out;
-    auto* prompt = settings::Variables()->FindVariable(EString("COMMAND_PROMPT"));
+    auto* prompt = settings::Variables()->FindVariable(framework::EString("COMMAND_PROMPT"));
     ASSERT_TRUE(static_cast<settings::StringVariable*>(prompt)->SetString("N480>"));
     EXPECT_EQ(SendRaw(""), "N480>");
 }
@@ -287,7 +287,7 @@ public:
 
 class SocketProtocolTest : public ProtocolTest {
 protected:
-    SerialDevice* PortDevice() override { return &socket; }
+    io::SerialDevice* PortDevice() override { return &socket; }
     SocketDevice socket;
 };
 

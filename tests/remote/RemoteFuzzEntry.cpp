@@ -42,9 +42,9 @@ std::vector<uint8_t> Section(const char* file) {
 }
 
 // Reads hand out the queued chunks, then nothing; writes are dropped.
-class ChunkDevice : public SerialDevice, public ClientTaggedDevice {
+class ChunkDevice : public io::SerialDevice, public ClientTaggedDevice {
 public:
-    ChunkDevice() : SerialDevice("FuzzDevice", 0) {}
+    ChunkDevice() : io::SerialDevice("FuzzDevice", 0) {}
     void Push(std::string bytes) { chunks_.push_back(std::move(bytes)); }
     int Read(char* buffer, int count, int) override {
         if (chunks_.empty() || count <= 0) return 0;
@@ -71,16 +71,16 @@ private:
 } // namespace
 
 struct FuzzSession::World {
-    ModuleOwner<settings::SetupVariableList> variables{settings::VariablesSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables{settings::VariablesSlot()};
     World() {
-        InitObjectFramework(97);
-        kernel::InitKernel();
-        MemoryArchive definitions(Section("setup_variables.txt"));
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
+        framework::MemoryArchive definitions(Section("setup_variables.txt"));
         settings::InitSetupVariables(variables, definitions,
                                      std::make_unique<settings::MemoryValueStore>());
         RegisterCommandTokenClass();
-        MemoryArchive operators(Section("operator_tokens.txt"));
-        MemoryArchive keywords(Section("keyword_tokens.txt"));
+        framework::MemoryArchive operators(Section("operator_tokens.txt"));
+        framework::MemoryArchive keywords(Section("keyword_tokens.txt"));
         vocabulary.LoadOperators(operators);
         vocabulary.LoadKeywords(keywords);
         RegisterSetupVariableResolver(resolvers);
@@ -104,7 +104,7 @@ struct FuzzSession::World {
     NameResolvers resolvers;
     CommandTable commands;
     ChunkDevice device;
-    SerialChannel channel{"FUZZ", 1, &device};
+    io::SerialChannel channel{"FUZZ", 1, &device};
     std::unique_ptr<VTRProtocol> protocol;
     PortSettings port;
 };
@@ -131,9 +131,9 @@ FuzzSession::FuzzSession() : world_(std::make_unique<World>()) {}
 
 FuzzSession::~FuzzSession() {
     world_.reset(); // the setup variables last of all
-    kernel::StopKernel(0);
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    framework::kernel::StopKernel(0);
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
 }
 
 void FuzzSession::Run(const uint8_t* data, size_t size) {

@@ -27,8 +27,8 @@ class RemoteStartupTest : public ::testing::Test {
 protected:
     testsupport::CommandRegistries registries_; // first: goes last
     void SetUp() override {
-        InitObjectFramework(97);
-        kernel::InitKernel();
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
         ASSERT_EQ(image_.Mount(), 0);
     }
     void TearDown() override {
@@ -36,14 +36,14 @@ protected:
         Resolvers().Unregister(NameKind::SetupVariable);
         Resolvers().Unregister(NameKind::SimulatedDevice);
         Commands().SetSimulatorHandler({});
-        kernel::StopKernel(0);
-        kernel::ShutdownKernel();
-        ShutdownObjectFramework();
+        framework::kernel::StopKernel(0);
+        framework::kernel::ShutdownKernel();
+        framework::ShutdownObjectFramework();
     }
 
     testsupport::ResourceImage image_{N480_RESOURCE_IMAGE};
-    FileSystem& fs_ = image_.Fs();
-    ModuleOwner<TokenVocabulary> vocabulary_{VocabularySlot()};
+    storage::FileSystem& fs_ = image_.Fs();
+    framework::ModuleOwner<TokenVocabulary> vocabulary_{VocabularySlot()};
 };
 
 TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
@@ -56,7 +56,7 @@ TEST_F(RemoteStartupTest, TokenSectionsLoadFromTheResourceVolume) {
     EXPECT_TRUE(Resolvers().Has(NameKind::SimulatedDevice));
 
     test::ScriptedDevice port;
-    SerialChannel channel("COM1", 0x42B0, &port);
+    io::SerialChannel channel("COM1", 0x42B0, &port);
     VTRProtocol protocol("VTRProtocol1", 121, channel);
     port.PushLine("INSTCAPS");
     EXPECT_TRUE(protocol.RunOnce());

@@ -36,8 +36,8 @@ std::string ReplyBody(const std::string& line, char letter) {
 
 void LoadResourceVocabulary(TokenVocabulary& vocabulary) {
     ASSERT_TRUE(RegisterCommandTokenClass());
-    MemoryArchive operators(BuiltSection("operator_tokens.txt"));
-    MemoryArchive keywords(BuiltSection("keyword_tokens.txt"));
+    framework::MemoryArchive operators(BuiltSection("operator_tokens.txt"));
+    framework::MemoryArchive keywords(BuiltSection("keyword_tokens.txt"));
     ASSERT_TRUE(vocabulary.LoadOperators(operators));
     ASSERT_TRUE(vocabulary.LoadKeywords(keywords));
 }
@@ -158,7 +158,7 @@ const std::map<uint16_t, const char*>& Texts() {
     return texts;
 }
 
-bool LookUp(void*, uint16_t id, uint32_t, EString& out) {
+bool LookUp(void*, uint16_t id, uint32_t, framework::EString& out) {
     const auto it = Texts().find(id);
     if (it == Texts().end()) return false;
     out = it->second;
@@ -168,11 +168,11 @@ bool LookUp(void*, uint16_t id, uint32_t, EString& out) {
 } // namespace
 
 void InstallTestTexts() {
-    InstallTextLookup(&LookUp, nullptr);
+    framework::InstallTextLookup(&LookUp, nullptr);
 }
 
 void RemoveTestTexts() {
-    InstallTextLookup(nullptr, nullptr);
+    framework::InstallTextLookup(nullptr, nullptr);
 }
 
 } // namespace remote::test

@@ -27,9 +27,9 @@ void LoadResourceVocabulary(TokenVocabulary& vocabulary);
 // A port device whose reads hand out scripted chunks, one chunk per read,
 // and whose writes are collected. A chunk longer than the read is cut and
 // its rest dropped, as the line-mode devices do.
-class ScriptedDevice : public SerialDevice, public ClientTaggedDevice {
+class ScriptedDevice : public io::SerialDevice, public ClientTaggedDevice {
 public:
-    ScriptedDevice() : SerialDevice("ScriptedDevice", 0) {}
+    ScriptedDevice() : io::SerialDevice("ScriptedDevice", 0) {}
 
     // Queues one read's bytes, sent by `client`.
     void Push(std::string bytes, uint32_t client = 0);

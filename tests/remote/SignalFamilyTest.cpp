@@ -12,7 +12,7 @@ namespace {
 
 TEST_F(FamiliesTest, ListGivesEverySignal) {
     const std::vector<std::string> lines = Bodies("D LIST", 'D');
-    EXPECT_EQ(static_cast<int>(lines.size()), iomap::Map()->GetSignals().Count());
+    EXPECT_EQ(static_cast<int>(lines.size()), io::map::Map()->GetSignals().Count());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "VENT_VALVE=OFF"), lines.end());
     const std::vector<std::string> inputs = Bodies("D LIST \"X*\" \"CONTROL_IN_?\"", 'D');
     ASSERT_FALSE(inputs.empty());
@@ -39,7 +39,7 @@ TEST_F(FamiliesTest, InputFollowsTheSimulator) {
 
 TEST_F(FamiliesTest, OutputsTakeValuesOnlyWhileTheBrowserRuns) {
     EXPECT_EQ(One("D VENT_VALVE=ON", 'D'), "VENT_VALVE=OFF");
-    auto* vent = iomap::Map()->Find<DigOutChannel>("VENT_VALVE");
+    auto* vent = io::map::Map()->Find<io::DigOutChannel>("VENT_VALVE");
     ASSERT_NE(vent, nullptr);
     EXPECT_EQ(vent->selectedBank(), 0);
     browsing = true;
@@ -48,7 +48,7 @@ TEST_F(FamiliesTest, OutputsTakeValuesOnlyWhileTheBrowserRuns) {
     EXPECT_FALSE(vent->stateOfBank(0));
     EXPECT_EQ(One("D VENT_VALVE=1", 'D'), "VENT_VALVE=ON");
     EXPECT_EQ(One("D vent_valve = OFF", 'D'), "VENT_VALVE=OFF");
-    auto* drive = iomap::Map()->Find<AnaOutChannel>("MFC_DRIVE_1");
+    auto* drive = io::map::Map()->Find<io::AnaOutChannel>("MFC_DRIVE_1");
     ASSERT_NE(drive, nullptr);
     const std::string before = One("D MFC_DRIVE_1", 'D');
     EXPECT_EQ(One("D MFC_DRIVE_1=ON", 'D'), before);
@@ -66,7 +66,7 @@ TEST_F(FamiliesTest, AModuleAddsADFormThatRunsOnlyForThisInstrument) {
         int32_t n = 0;
         if (p.Tokens().Code() == ids::kw::kPhotoStat && NextInteger(p, n) && AtEnd(p))
             seen.push_back(n);
-        p.Reply('D', EString("PHOTOSTAT"));
+        p.Reply('D', framework::EString("PHOTOSTAT"));
     });
     EXPECT_EQ(One("D PHOTOSTAT 3", 'D'), "PHOTOSTAT");
     EXPECT_TRUE(Send("D 12 PHOTOSTAT 4").empty()); // another instrument's line

@@ -12,7 +12,7 @@ class SimulatorRoutingTest : public ProtocolTest {
 protected:
     void SetUp() override {
         ProtocolTest::SetUp();
-        sim::SimulatedIOModule& module = simulator_.Create();
+        io::sim::SimulatedIOModule& module = simulator_.Create();
         rbd = module.CreateDevice({"SIMRBD", 1, 8, 4, 8, 8, nullptr, true}, nullptr);
         ASSERT_NE(rbd, nullptr);
         ASSERT_NE(module.CreateDevice({"SIMRELAY", 2, 0, 0, 0, 8, nullptr, false}, nullptr),
@@ -23,8 +23,8 @@ protected:
         simulator_.Reset();
         ProtocolTest::TearDown();
     }
-    ModuleOwner<sim::SimulatedIOModule> simulator_{sim::SimulatorSlot()};
-    AppSimulatedIODevice* rbd = nullptr;
+    framework::ModuleOwner<io::sim::SimulatedIOModule> simulator_{io::sim::SimulatorSlot()};
+    io::AppSimulatedIODevice* rbd = nullptr;
 };
 
 TEST_F(SimulatorRoutingTest, DeviceLinesRunWithoutLogon) {

@@ -21,14 +21,14 @@ using namespace remote::tok;
 class TokenStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
+        framework::InitObjectFramework(97);
         test::LoadResourceVocabulary(vocabulary);
     }
-    void TearDown() override { ShutdownObjectFramework(); }
+    void TearDown() override { framework::ShutdownObjectFramework(); }
 
     TokenVocabulary vocabulary;
     test::ScriptedDevice device;
-    SerialChannel channel{"TEST", 1, &device};
+    io::SerialChannel channel{"TEST", 1, &device};
 };
 
 TEST_F(TokenStreamTest, ReadsALineOnlyWhenTheCurrentOneIsUsedUp) {
@@ -149,7 +149,7 @@ TEST_F(TokenStreamTest, ResourceVocabularyHoldsTheCodesTheProtocolUses) {
                     {"TIMESTAMP", 0x2854}};
     for (const auto& k : keywords)
         EXPECT_EQ(vocabulary.KeywordCode(k.text), k.code) << k.text;
-    for (RootObject* m : vocabulary.Keywords().Members())
+    for (framework::RootObject* m : vocabulary.Keywords().Members())
         EXPECT_EQ(m->ClassId(), ECommandToken::kClassId);
 }
 

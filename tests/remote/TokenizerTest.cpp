@@ -24,21 +24,21 @@ using namespace remote::tok;
 class TokenizerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
+        framework::InitObjectFramework(97);
         test::LoadResourceVocabulary(vocabulary);
         resolvers.Register(NameKind::SetupVariable, ListResolver(&variables, kSetupVariable));
         resolvers.Register(NameKind::GasUnit, ListResolver(&units, kGasUnit));
         resolvers.Register(NameKind::SimulatedDevice, ListResolver(&devices, kSimulatedDevice));
-        variables.Add(new NamedObject("MACHINE_ID", 23151));
-        variables.Add(new NamedObject("SIMRBD", 1)); // also a device: the device wins
-        units.Add(new NamedObject("PPB", 200));
-        devices.Add(new NamedObject("SIMRBD", 2));
+        variables.Add(new framework::NamedObject("MACHINE_ID", 23151));
+        variables.Add(new framework::NamedObject("SIMRBD", 1)); // also a device: the device wins
+        units.Add(new framework::NamedObject("PPB", 200));
+        devices.Add(new framework::NamedObject("SIMRBD", 2));
     }
     void TearDown() override {
         variables.ClearList();
         units.ClearList();
         devices.ClearList();
-        ShutdownObjectFramework();
+        framework::ShutdownObjectFramework();
     }
 
     // The codes of a whole line, up to and including its end (or the first
@@ -56,7 +56,7 @@ protected:
 
     TokenVocabulary vocabulary;
     NameResolvers resolvers;
-    NamedObjectList variables, units, devices;
+    framework::NamedObjectList variables, units, devices;
 };
 
 struct NumberCase {
@@ -189,10 +189,11 @@ TEST_F(TokenizerTest, ObjectNamesCarryTheirObject) {
 }
 
 TEST_F(TokenizerTest, ResolversOutsideTheNameCodesAreIgnored) {
-    resolvers.Register(NameKind::Signal, [](const EString&, NamedObject*& object) {
-        object = nullptr;
-        return kHelp; // not an object-name code
-    });
+    resolvers.Register(NameKind::Signal,
+                       [](const framework::EString&, framework::NamedObject*& object) {
+                           object = nullptr;
+                           return kHelp; // not an object-name code
+                       });
     EXPECT_EQ(Codes("ANYTHING"), (std::vector<int>{kUnrecognized}));
     resolvers.Unregister(NameKind::Signal);
     EXPECT_FALSE(resolvers.Has(NameKind::Signal));

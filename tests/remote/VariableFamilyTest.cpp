@@ -153,13 +153,13 @@ TEST_F(FamiliesTest, ConfigurationLines) {
         EXPECT_EQ(lines[i].rfind("CONFIG[" + std::to_string(i) + "]=", 0), 0u) << lines[i];
 }
 
-std::string TimeReply(const DateTime& t) {
+std::string TimeReply(const framework::DateTime& t) {
     char text[64];
     std::snprintf(text, sizeof text, "CURR_TIME=%02d:%02d (00:00 to 23:59)", t.Hour(), t.Minute());
     return text;
 }
 
-std::string DateReply(const DateTime& t) {
+std::string DateReply(const framework::DateTime& t) {
     char text[64];
     std::snprintf(text, sizeof text, "CURR_DATE=%02d/%02d/%04d (01/01/1970 to 12/31/2105)",
                   t.Month(), t.Day(), t.Year());
@@ -170,18 +170,18 @@ TEST_F(FamiliesTest, WallClockTimeAndDate) {
     EXPECT_EQ(One("V CURR_DATE=02/29/2024", 'V'),
               "CURR_DATE=02/29/2024 (01/01/1970 to 12/31/2105)");
     EXPECT_EQ(One("V CURR_TIME=13:45", 'V'), "CURR_TIME=13:45 (00:00 to 23:59)");
-    EXPECT_EQ(DateTime::Now().Year(), 2024);
+    EXPECT_EQ(framework::DateTime::Now().Year(), 2024);
     // Refused values leave the clock and answer with what is in force.
     for (const char* line :
          {"V CURR_DATE=02/30/2024", "V CURR_DATE=13/01/2024", "V CURR_DATE=01/01/1969",
           "V CURR_DATE=01/01/2106", "V CURR_DATE=01-01-2024", "V CURR_DATE"})
-        EXPECT_EQ(One(line, 'V'), DateReply(DateTime::Now())) << line;
+        EXPECT_EQ(One(line, 'V'), DateReply(framework::DateTime::Now())) << line;
     for (const char* line : {"V CURR_TIME=24:00", "V CURR_TIME=12:60", "V CURR_TIME=-1:10",
                              "V CURR_TIME=12", "V CURR_TIME"})
-        EXPECT_EQ(One(line, 'V'), TimeReply(DateTime::Now())) << line;
-    EXPECT_EQ(DateTime::Now().Month(), 2);
-    EXPECT_EQ(DateTime::Now().Day(), 29);
-    EXPECT_EQ(DateTime::Now().Hour(), 13);
+        EXPECT_EQ(One(line, 'V'), TimeReply(framework::DateTime::Now())) << line;
+    EXPECT_EQ(framework::DateTime::Now().Month(), 2);
+    EXPECT_EQ(framework::DateTime::Now().Day(), 29);
+    EXPECT_EQ(framework::DateTime::Now().Hour(), 13);
 }
 
 TEST_F(FamiliesTest, ModeIsOneLine) {

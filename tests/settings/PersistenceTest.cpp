@@ -108,12 +108,12 @@ TEST_F(Persistence, RefusedSetStartsNoSave) {
 }
 
 TEST_F(Persistence, RecordLayoutAndRoundTripOfEveryClass) {
-    ASSERT_TRUE(Var<BooleanVariable>("LATCH_WARNINGS").SetBoolByText(EString("ON")));
+    ASSERT_TRUE(Var<BooleanVariable>("LATCH_WARNINGS").SetBoolByText(framework::EString("ON")));
     ASSERT_TRUE(Var<IntegerVariable>("MACHINE_ID").SetInt(1234));
     ASSERT_TRUE(Var<FloatVariable>("O3_DWELL").SetFloat(3.5f));
     ASSERT_TRUE(Var<FloatWarnVariable>("PHOTO_LAMP").SetWarnBand(55.0f, 62.0f));
-    ASSERT_TRUE(Var<EnumVariable>("BAUD_RATE").SelectPairByName(EString("9600")));
-    ASSERT_TRUE(Var<StringVariable>("COMMAND_PROMPT").SetString(EString("N480>")));
+    ASSERT_TRUE(Var<EnumVariable>("BAUD_RATE").SelectPairByName(framework::EString("9600")));
+    ASSERT_TRUE(Var<StringVariable>("COMMAND_PROMPT").SetString(framework::EString("N480>")));
     ASSERT_TRUE(List().SaveValues());
 
     std::vector<uint8_t> expected = Header(6);

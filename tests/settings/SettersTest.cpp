@@ -47,15 +47,15 @@ TEST_F(Setters, WarningBandStaysInsideTheLimitsAndInOrder) {
 
 TEST_F(Setters, BooleanAndEnumerationChoices) {
     auto& clear = Var<BooleanVariable>("SERVICE_CLEAR");
-    EXPECT_TRUE(clear.SetBoolByText(EString("on")));
+    EXPECT_TRUE(clear.SetBoolByText(framework::EString("on")));
     EXPECT_TRUE(clear.Value());
-    EXPECT_FALSE(clear.SetBoolByText(EString("YES")));
+    EXPECT_FALSE(clear.SetBoolByText(framework::EString("YES")));
     EXPECT_TRUE(clear.Value());
 
     auto& baud = Var<EnumVariable>("BAUD_RATE");
-    EXPECT_TRUE(baud.SelectPairByName(EString("9600")));
+    EXPECT_TRUE(baud.SelectPairByName(framework::EString("9600")));
     EXPECT_EQ(baud.SelectedId(), 20381);
-    EXPECT_FALSE(baud.SelectPairByName(EString("14400")));
+    EXPECT_FALSE(baud.SelectPairByName(framework::EString("14400")));
     EXPECT_FALSE(baud.SelectPairById(1));
     EXPECT_EQ(baud.SelectedName(0).Str(), "9600");
     EXPECT_EQ(Var<EnumVariable>("TEST_CHAN_ID").Choices().Count(), 12);
@@ -64,18 +64,18 @@ TEST_F(Setters, BooleanAndEnumerationChoices) {
 
 TEST_F(Setters, StringsKeepToLengthAndCharacterSet) {
     auto& serial = Var<StringVariable>("SERIAL_NUMBER");
-    EXPECT_TRUE(serial.SetString(EString('7', 100)));
-    EXPECT_FALSE(serial.SetString(EString('7', 101)));
-    EXPECT_FALSE(serial.SetString(EString("AB\"C")));
-    EXPECT_FALSE(serial.SetString(EString("AB\\C")));
-    EXPECT_FALSE(serial.SetString(EString("it's")));
+    EXPECT_TRUE(serial.SetString(framework::EString('7', 100)));
+    EXPECT_FALSE(serial.SetString(framework::EString('7', 101)));
+    EXPECT_FALSE(serial.SetString(framework::EString("AB\"C")));
+    EXPECT_FALSE(serial.SetString(framework::EString("AB\\C")));
+    EXPECT_FALSE(serial.SetString(framework::EString("it's")));
     EXPECT_EQ(serial.Value().Str(), std::string(100, '7'));
 
-    serial.SetOwnCharset(EString("01"), 0);
-    EXPECT_TRUE(serial.SetString(EString("0110")));
-    EXPECT_FALSE(serial.SetString(EString("012")));
-    serial.SetOwnCharset(EString(), 0); // an empty set allows everything
-    EXPECT_TRUE(serial.SetString(EString("a\"b")));
+    serial.SetOwnCharset(framework::EString("01"), 0);
+    EXPECT_TRUE(serial.SetString(framework::EString("0110")));
+    EXPECT_FALSE(serial.SetString(framework::EString("012")));
+    serial.SetOwnCharset(framework::EString(), 0); // an empty set allows everything
+    EXPECT_TRUE(serial.SetString(framework::EString("a\"b")));
 }
 
 TEST_F(Setters, HandlerRunsAfterTheChangeWithoutSVarHeld) {

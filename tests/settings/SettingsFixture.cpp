@@ -30,16 +30,16 @@ std::vector<uint8_t> BuiltDefinitions() {
 }
 
 void SettingsTest::SetUp() {
-    InitObjectFramework(97);
-    kernel::InitKernel();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
     Start();
 }
 
 void SettingsTest::TearDown() {
     variables_.Reset();
-    kernel::StopKernel(0);
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    framework::kernel::StopKernel(0);
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
 }
 
 void SettingsTest::Start() {
@@ -47,7 +47,7 @@ void SettingsTest::Start() {
     auto values = std::make_unique<MemoryValueStore>();
     if (!record.empty()) values->SetBytes(record);
     store = values.get();
-    MemoryArchive archive(definitions);
+    framework::MemoryArchive archive(definitions);
     ASSERT_TRUE(InitSetupVariables(variables_, archive, std::move(values)));
 }
 

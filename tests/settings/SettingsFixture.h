@@ -15,7 +15,7 @@
 namespace settings::test {
 
 // Collects printed lines.
-class LineCollector : public TextOutput {
+class LineCollector : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override;
     std::vector<std::string> Lines() const; // without CR LF
@@ -27,7 +27,7 @@ std::vector<uint8_t> BuiltDefinitions();
 
 class SettingsTest : public ::testing::Test {
 protected:
-    ModuleOwner<SetupVariableList> variables_{VariablesSlot()};
+    framework::ModuleOwner<SetupVariableList> variables_{VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
     // Creates the list from the built definitions over `store` (shared with
@@ -38,7 +38,7 @@ protected:
 
     SetupVariableList& List() { return *Variables(); }
     template <typename T> T& Var(const char* name) {
-        SetupVariable* v = Variables()->FindVariable(EString(name));
+        SetupVariable* v = Variables()->FindVariable(framework::EString(name));
         EXPECT_NE(v, nullptr) << name;
         EXPECT_EQ(v->ClassId(), T::kClassId) << name;
         return *static_cast<T*>(v);

@@ -9,8 +9,8 @@
 namespace settings::test {
 namespace {
 
-constexpr uint32_t kListing = fmtflags::kForcePrimary;
-constexpr uint32_t kScript = fmtflags::kRemoteForm;
+constexpr uint32_t kListing = framework::fmtflags::kForcePrimary;
+constexpr uint32_t kScript = framework::fmtflags::kRemoteForm;
 
 class TextForms : public SettingsTest {};
 
@@ -35,7 +35,7 @@ TEST_F(TextForms, RemoteListingOfEachClass) {
         {"SERIAL_NUMBER", "SERIAL_NUMBER=\"00000000 \""},
     };
     for (const auto& c : cases) {
-        SetupVariable* v = List().FindVariable(EString(c.name));
+        SetupVariable* v = List().FindVariable(framework::EString(c.name));
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(v->Describe(kListing).Str(), c.listing);
     }
@@ -55,10 +55,10 @@ TEST_F(TextForms, ScriptAndFrontPanelForms) {
         {"DEF_CC_OUTPUT", "DEF_CC_OUTPUT=\"000000000000\"", "DEF_CC_OUTPUT=\"000000000000\""},
     };
     for (const auto& c : cases) {
-        SetupVariable* v = List().FindVariable(EString(c.name));
+        SetupVariable* v = List().FindVariable(framework::EString(c.name));
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(v->Describe(kScript | kListing).Str(), c.script);
-        EXPECT_EQ(v->Describe(fmtflags::kPrimaryName).Str(), c.panel);
+        EXPECT_EQ(v->Describe(framework::fmtflags::kPrimaryName).Str(), c.panel);
     }
 }
 
@@ -112,10 +112,10 @@ TEST_F(TextForms, LevelFlagsSelectWhatIsListed) {
 }
 
 TEST_F(TextForms, LookupByNameIgnoresCaseAndByIdFindsTheSame) {
-    SetupVariable* byName = List().FindVariable(EString("o3_gen_lamp"));
+    SetupVariable* byName = List().FindVariable(framework::EString("o3_gen_lamp"));
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(List().FindVariable(uint16_t{48199}), byName);
-    EXPECT_EQ(List().FindVariable(EString("NO_SUCH_VARIABLE")), nullptr);
+    EXPECT_EQ(List().FindVariable(framework::EString("NO_SUCH_VARIABLE")), nullptr);
     EXPECT_EQ(List().Find<FloatVariable>(48199), nullptr); // wrong class
     EXPECT_EQ(List().Find<FloatWarnVariable>(48199), byName);
 }

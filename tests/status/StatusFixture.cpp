@@ -20,21 +20,21 @@ const std::vector<uint8_t>& BuiltDefinitions() {
     return data;
 }
 
-void StartBase(ModuleOwner<settings::SetupVariableList>& variables) {
+void StartBase(framework::ModuleOwner<settings::SetupVariableList>& variables) {
     platform::ResetClockForTests();
     platform::UseManualClock();
-    InitObjectFramework(97);
-    kernel::InitKernel();
-    MemoryArchive archive(BuiltDefinitions());
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
+    framework::MemoryArchive archive(BuiltDefinitions());
     ASSERT_TRUE(settings::InitSetupVariables(variables, archive,
                                              std::make_unique<settings::MemoryValueStore>()));
 }
 
-void StopBase(ModuleOwner<settings::SetupVariableList>& variables) {
-    kernel::StopKernel(0);
+void StopBase(framework::ModuleOwner<settings::SetupVariableList>& variables) {
+    framework::kernel::StopKernel(0);
     variables.Reset();
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
 }
 

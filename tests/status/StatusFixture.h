@@ -21,13 +21,13 @@ namespace status::test {
 const std::vector<uint8_t>& BuiltDefinitions();
 
 // Starts the framework, the kernel (on the manual clock) and the setup variables.
-void StartBase(ModuleOwner<settings::SetupVariableList>& variables);
-void StopBase(ModuleOwner<settings::SetupVariableList>& variables);
+void StartBase(framework::ModuleOwner<settings::SetupVariableList>& variables);
+void StopBase(framework::ModuleOwner<settings::SetupVariableList>& variables);
 
 class StatusTest : public ::testing::Test {
 protected:
     status::StatusOwners statusFlags_;
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 

@@ -83,7 +83,7 @@ TEST_F(FlagMechanics, LatchReportsWhetherItChangedTheState) {
 }
 
 TEST_F(FlagMechanics, FlagsWithAnIdJoinTheListWhileTheyLive) {
-    NamedObjectList* list = StatusFlagList();
+    framework::NamedObjectList* list = StatusFlagList();
     ASSERT_NE(list, nullptr);
     const int before = list->Count();
     {

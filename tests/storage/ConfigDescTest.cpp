@@ -13,7 +13,7 @@
 namespace {
 
 // A text table of the lines' formats.
-bool Lookup(void*, uint16_t id, uint32_t, EString& out) {
+bool Lookup(void*, uint16_t id, uint32_t, framework::EString& out) {
     static const std::map<uint16_t, const char*> texts = {
         {10582, "N480 Calibrator"}, {15374, "Serial Number %S"}, {44940, "Library Rev %S"},
         {51251, "MS-DOS PC, %S"},   {56713, "PC104 board, %S"},  {65071, "Factory Cfg. Saved %S"},
@@ -28,24 +28,24 @@ bool Lookup(void*, uint16_t id, uint32_t, EString& out) {
 class ConfigDescTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
-        InstallTextLookup(Lookup, nullptr);
+        framework::InitObjectFramework(97);
+        framework::InstallTextLookup(Lookup, nullptr);
         hooks = storage::ConfigDescHooks();
-        hooks.serialNumber = [] { return EString("0042"); };
+        hooks.serialNumber = [] { return framework::EString("0042"); };
         hooks.replyPrefix = [](char letter) {
-            return EString(letter) + EString("  12:00  0001  ");
+            return framework::EString(letter) + framework::EString("  12:00  0001  ");
         };
     }
     void TearDown() override {
-        InstallTextLookup(nullptr, nullptr);
+        framework::InstallTextLookup(nullptr, nullptr);
         hooks = storage::ConfigDescHooks();
     }
 
     std::vector<std::string> GetLines(uint32_t flags) {
-        NamedObjectList list;
+        framework::NamedObjectList list;
         storage::BuildConfigDescList(list);
         std::vector<std::string> out;
-        for (RootObject* line : list.Members())
+        for (framework::RootObject* line : list.Members())
             out.push_back(line->Describe(flags).Str());
         return out;
     }
@@ -61,16 +61,16 @@ TEST_F(ConfigDescTest, LinesInOrderWithTheirValues) {
     EXPECT_EQ(text[0], "N480 Calibrator");
     EXPECT_EQ(text[1], "INVALID"); // the part number is product data, absent here
     EXPECT_EQ(text[2], "Serial Number 0042");
-    EXPECT_EQ(text[4], "Library Rev " + VersionText().Str());
-    EXPECT_EQ(text[6], "MS-DOS PC, " + OsNameText().Str());
+    EXPECT_EQ(text[4], "Library Rev " + framework::VersionText().Str());
+    EXPECT_EQ(text[6], "MS-DOS PC, " + framework::OsNameText().Str());
     EXPECT_EQ(text[7], "Support line");
 
     hooks.cpuType = [] { return 1; };
-    hooks.factoryDate = [](DateTime& d) { return d.SetDateTime(2024, 3, 5, 10, 0, 0); };
+    hooks.factoryDate = [](framework::DateTime& d) { return d.SetDateTime(2024, 3, 5, 10, 0, 0); };
     const auto withDate = GetLines(0);
     ASSERT_EQ(withDate.size(), 9u);
-    EXPECT_EQ(withDate[6], "PC104 board, " + OsNameText().Str());
-    DateTime d;
+    EXPECT_EQ(withDate[6], "PC104 board, " + framework::OsNameText().Str());
+    framework::DateTime d;
     d.SetDateTime(2024, 3, 5, 10, 0, 0);
     EXPECT_EQ(withDate[7], "Factory Cfg. Saved " + d.DateText(2).Str());
     EXPECT_EQ(withDate[8], "Support line");

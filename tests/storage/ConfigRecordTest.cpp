@@ -22,7 +22,7 @@ namespace {
 class ConfigRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
+        framework::InitObjectFramework(97);
         config = MakeDevice(kConfigVolume, "config.bin", board, &store);
         ASSERT_EQ(config->Mount(), kOk);
         fs.AddDevice(config.get());
@@ -31,7 +31,7 @@ protected:
 
     // A record body of module values and then `blocks` blocks of payload.
     static ConfigRecord::Body Values(uint32_t a, uint16_t b, size_t payload = 0) {
-        return [=](SerialArchive& ar) {
+        return [=](storage::SerialArchive& ar) {
             ar.WriteU32(a);
             ar.WriteU16(b);
             for (size_t i = 0; i < payload; ++i)
@@ -39,15 +39,15 @@ protected:
         };
     }
 
-    bool Exists(const EString& path) {
-        File f(fs, path);
-        return f.Open(File::kRead) == kOk;
+    bool Exists(const framework::EString& path) {
+        storage::File f(fs, path);
+        return f.Open(storage::File::kRead) == kOk;
     }
 
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
     MemoryStore store;
-    std::unique_ptr<EPC_DOSFileStorageDevice> config;
-    FileSystem fs;
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> config;
+    storage::FileSystem fs;
 };
 
 } // namespace
@@ -63,10 +63,10 @@ TEST(RecordName, VersionsAndKeys) {
         EXPECT_FALSE(storage::HasKeySuffix(name)) << name;
 
     // The key follows the member IDs of the lists it covers.
-    InitObjectFramework(97);
-    NamedObjectList a, b;
-    a.Add(new NamedObject("A", 1));
-    b.Add(new NamedObject("A", 2));
+    framework::InitObjectFramework(97);
+    framework::NamedObjectList a, b;
+    a.Add(new framework::NamedObject("A", 1));
+    b.Add(new framework::NamedObject("A", 2));
     EXPECT_NE(a.MemberIdChecksum(), b.MemberIdChecksum());
 }
 
@@ -74,7 +74,7 @@ TEST_F(ConfigRecordTest, SaveCreatesThenUpdatesAndLoadReadsBack) {
     ConfigRecord record(fs, "CONFIG/N480 STEP-4");
     uint32_t a = 0;
     uint16_t b = 0;
-    auto read = [&](SerialArchive& ar) {
+    auto read = [&](storage::SerialArchive& ar) {
         a = ar.ReadU32();
         b = ar.ReadU16();
     };
@@ -85,13 +85,13 @@ TEST_F(ConfigRecordTest, SaveCreatesThenUpdatesAndLoadReadsBack) {
     EXPECT_EQ(a, 70u);
     EXPECT_EQ(b, 80);
 
-    File f(fs, "CONFIG/N480 STEP-4");
-    ASSERT_EQ(f.Open(File::kRead), kOk);
+    storage::File f(fs, "CONFIG/N480 STEP-4");
+    ASSERT_EQ(f.Open(storage::File::kRead), kOk);
     EXPECT_EQ(f.Attributes(), 0x41);
 
     // A record shorter than its reader expects is reported, not trusted.
     ConfigRecord small(fs, "CONFIG/N480 O3Csh-4");
-    ASSERT_EQ(small.Save([](SerialArchive& ar) { ar.WriteU8(1); }), kOk);
+    ASSERT_EQ(small.Save([](storage::SerialArchive& ar) { ar.WriteU8(1); }), kOk);
     EXPECT_EQ(small.Load(read), storage::kFormatError);
 }
 
@@ -99,14 +99,14 @@ TEST_F(ConfigRecordTest, DamagedRecordIsSkipped) {
     ConfigRecord record(fs, "CONFIG/N480 Vars-2");
     ASSERT_EQ(record.Save(Values(1, 2, 50)), kOk);
     const int index = config->FindEntry(0, "N480 Vars-2");
-    volume::DirEntry e;
+    storage::volume::DirEntry e;
     ASSERT_EQ(config->ReadEntry(index, e), kOk);
     uint8_t byte = 0;
     ASSERT_EQ(config->ReadData(e.firstBlock, 20, &byte, 1), kOk);
     byte ^= 1;
     ASSERT_EQ(config->WriteData(e.firstBlock, 20, &byte, 1), kOk);
     bool ran = false;
-    EXPECT_EQ(record.Load([&](SerialArchive&) { ran = true; }), storage::kFormatError);
+    EXPECT_EQ(record.Load([&](storage::SerialArchive&) { ran = true; }), storage::kFormatError);
     EXPECT_FALSE(ran);
 }
 
@@ -118,15 +118,16 @@ TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheDirectoryIsFull) {
             ConfigRecord(fs, storage::KeyedRecordName("CONFIG", "SRC", i, 1)).Save(Values(i, 0)),
             kOk);
     while (made < config->EntryCount()) {
-        const EString path =
-            EString("CONFIG/N480 X") + EString(std::to_string(made)) + EString("-1");
+        const framework::EString path = framework::EString("CONFIG/N480 X") +
+                                        framework::EString(std::to_string(made)) +
+                                        framework::EString("-1");
         ASSERT_EQ(ConfigRecord(fs, path).Save(Values(made, 0)), kOk);
         ++made;
     }
     // A versioned record does not clear anything.
     EXPECT_EQ(ConfigRecord(fs, "CONFIG/N480 New-1").Save(Values(1, 1)), storage::kDirectoryFull);
 
-    const EString current = storage::KeyedRecordName("CONFIG", "SRC", 0x4444, 1);
+    const framework::EString current = storage::KeyedRecordName("CONFIG", "SRC", 0x4444, 1);
     ConfigRecord record(fs, current);
     ASSERT_EQ(record.Save(Values(99, 9)), kOk);
     EXPECT_TRUE(Exists(current));
@@ -136,31 +137,33 @@ TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheDirectoryIsFull) {
 }
 
 TEST_F(ConfigRecordTest, StaleKeyedRecordsGiveWayWhenTheVolumeIsFull) {
-    const EString old = storage::KeyedRecordName("CONFIG", "MFC", 0x1111, 3);
+    const framework::EString old = storage::KeyedRecordName("CONFIG", "MFC", 0x1111, 3);
     ASSERT_EQ(ConfigRecord(fs, old).Save(Values(1, 1, 60 * 128)), kOk);
     ASSERT_EQ(ConfigRecord(fs, "CONFIG/N480 Vars-2").Save(Values(1, 1, 40 * 128)), kOk);
-    const EString current = storage::KeyedRecordName("CONFIG", "MFC", 0x2222, 3);
+    const framework::EString current = storage::KeyedRecordName("CONFIG", "MFC", 0x2222, 3);
     ConfigRecord record(fs, current);
     ASSERT_EQ(record.Save(Values(5, 6, 30 * 128)), kOk);
     EXPECT_FALSE(Exists(old));
     EXPECT_TRUE(Exists("CONFIG/N480 Vars-2"));
     uint32_t a = 0;
-    ASSERT_EQ(record.Load([&](SerialArchive& ar) { a = ar.ReadU32(); }), kOk);
+    ASSERT_EQ(record.Load([&](storage::SerialArchive& ar) { a = ar.ReadU32(); }), kOk);
     EXPECT_EQ(a, 5u);
 }
 
 TEST_F(ConfigRecordTest, ListsStoreAndLoadInPlaceOrWithCreation) {
-    NamedObjectList list;
-    list.Add(new NamedObject("ONE", 1));
-    list.Add(new NamedObject("TWO", 2));
+    framework::NamedObjectList list;
+    list.Add(new framework::NamedObject("ONE", 1));
+    list.Add(new framework::NamedObject("TWO", 2));
     ConfigRecord record(fs, "CONFIG/N480 Gases-2");
-    ASSERT_EQ(
-        record.Save([&](SerialArchive& ar) { list.Serialize(ar); }, ConfigRecord::kStoreCreating),
-        kOk);
-    NamedObjectList loaded;
-    ASSERT_EQ(
-        record.Load([&](SerialArchive& ar) { loaded.Serialize(ar); }, ConfigRecord::kLoadCreating),
-        kOk);
+    ASSERT_EQ(record.Save([&](storage::SerialArchive& ar) { list.Serialize(ar); },
+                          ConfigRecord::kStoreCreating),
+              kOk);
+    framework::NamedObjectList loaded;
+    ASSERT_EQ(record.Load([&](storage::SerialArchive& ar) { loaded.Serialize(ar); },
+                          ConfigRecord::kLoadCreating),
+              kOk);
     ASSERT_EQ(loaded.Count(), 2);
-    EXPECT_EQ(static_cast<NamedObject*>(loaded.At(loaded.LastNode()))->PrimaryName().Str(), "TWO");
+    EXPECT_EQ(
+        static_cast<framework::NamedObject*>(loaded.At(loaded.LastNode()))->PrimaryName().Str(),
+        "TWO");
 }

@@ -27,8 +27,9 @@ constexpr int kRecords = 6;
 constexpr int kRounds = 300;
 constexpr auto kBudget = std::chrono::seconds(12);
 
-EString RecordPath(int r) {
-    return EString("CONFIG/N480 R") + EString(std::to_string(r)) + EString("-1");
+framework::EString RecordPath(int r) {
+    return framework::EString("CONFIG/N480 R") + framework::EString(std::to_string(r)) +
+           framework::EString("-1");
 }
 
 // A record's content is derived from its value alone, so a reader can tell
@@ -40,8 +41,8 @@ uint8_t PayloadByte(uint32_t value, size_t i) {
     return static_cast<uint8_t>(value * 31 + i * 7);
 }
 
-void WriteRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
-    auto body = [value](SerialArchive& ar) {
+void WriteRecord(storage::FileSystem& fs, int r, uint32_t value, bool replace) {
+    auto body = [value](storage::SerialArchive& ar) {
         ar.WriteU32(value);
         const size_t n = PayloadSize(value);
         ar.WriteU32(static_cast<uint32_t>(n));
@@ -52,19 +53,21 @@ void WriteRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
         static_cast<void>(storage::ConfigRecord(fs, RecordPath(r)).Save(body)); // may be cut short
         return;
     }
-    SerialArchive ar(fs, RecordPath(r));
-    if (ar.Open(File::kWrite | File::kCreate, volume::kChecksummed) != kOk) return;
-    ar.SetMode(Archive::kStoring);
+    storage::SerialArchive ar(fs, RecordPath(r));
+    if (ar.Open(storage::File::kWrite | storage::File::kCreate, storage::volume::kChecksummed) !=
+        kOk)
+        return;
+    ar.SetMode(framework::Archive::kStoring);
     body(ar);
     ar.Close();
 }
 
 [[noreturn]] void WriterProcess(uint32_t generation) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    AMXSemaphore board("pcsm", AMXSemaphore::kResource);
+    framework::AMXSemaphore board("pcsm", framework::AMXSemaphore::kResource);
     auto device = MakeDevice(kConfigVolume, "config.bin", board);
     if (device->Mount() != kOk) _exit(3);
-    FileSystem fs;
+    storage::FileSystem fs;
     fs.AddDevice(device.get());
     // Flushes race with the writes, as the flush timer's would.
     std::thread flusher([&] {
@@ -83,10 +86,10 @@ void WriteRecord(FileSystem& fs, int r, uint32_t value, bool replace) {
 }
 
 // Checks every record; returns a failure text or "".
-std::string Verify(FileSystem& fs, uint32_t generation) {
+std::string Verify(storage::FileSystem& fs, uint32_t generation) {
     for (int r = 0; r < kRecords; ++r) {
-        SerialArchive ar(fs, RecordPath(r));
-        const int st = ar.Open(File::kRead);
+        storage::SerialArchive ar(fs, RecordPath(r));
+        const int st = ar.Open(storage::File::kRead);
         if (st == storage::kFileNotFound) continue;
         if (st != kOk) return "open status " + std::to_string(st);
         if (ar.ChecksumMismatch()) return "checksum mismatch in record " + std::to_string(r);
@@ -121,7 +124,7 @@ TEST(CrashTest, KilledWriterNeverLeavesAPartialVolumeOrRecord) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself in round " << rounds;
 
-        AMXSemaphore board("pcsm", AMXSemaphore::kResource);
+        framework::AMXSemaphore board("pcsm", framework::AMXSemaphore::kResource);
         auto device = MakeDevice(kConfigVolume, "config.bin", board);
         ASSERT_EQ(device->Mount(), kOk) << "round " << rounds;
         // Once the volume was on disk, no restart may find it damaged.
@@ -130,7 +133,7 @@ TEST(CrashTest, KilledWriterNeverLeavesAPartialVolumeOrRecord) {
         }
         volumeSeen = true;
         EXPECT_TRUE(device->KeptAsidePath().empty());
-        FileSystem fs;
+        storage::FileSystem fs;
         fs.AddDevice(device.get());
         const std::string failure = Verify(fs, static_cast<uint32_t>(rounds + 1));
         ASSERT_EQ(failure, "") << "round " << rounds;

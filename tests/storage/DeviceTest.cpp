@@ -11,39 +11,41 @@
 #include <algorithm>
 
 using namespace storagetest;
-using namespace volume;
+using namespace storage::volume;
 
 namespace {
 
 class DeviceTest : public ::testing::Test {
 protected:
     TempDir dir;
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
 
-    std::unique_ptr<EPC_DOSFileStorageDevice> MountConfig(const std::string& file = "config.bin") {
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice>
+    MountConfig(const std::string& file = "config.bin") {
         auto device = MakeDevice(kConfigVolume, file, board);
         EXPECT_EQ(device->Mount(), storage::kOk);
         return device;
     }
 
     // Writes one file with the given bytes on a mounted device.
-    void WriteFile(StorageDevice& device, const char* path, const Bytes& bytes) {
-        FileSystem fs;
+    void WriteFile(storage::StorageDevice& device, const char* path, const Bytes& bytes) {
+        storage::FileSystem fs;
         fs.AddDevice(&device);
-        File f(fs, path);
-        ASSERT_EQ(f.Open(File::kWrite | File::kCreate, kChecksummed), storage::kOk);
+        storage::File f(fs, path);
+        ASSERT_EQ(f.Open(storage::File::kWrite | storage::File::kCreate, kChecksummed),
+                  storage::kOk);
         ASSERT_EQ(f.Write(bytes.data(), static_cast<int>(bytes.size())),
                   static_cast<int>(bytes.size()));
         ASSERT_EQ(f.Close(), storage::kOk);
         fs.RemoveDevice(&device);
     }
 
-    Bytes ReadFile(StorageDevice& device, const char* path, int* status = nullptr) {
-        FileSystem fs;
+    Bytes ReadFile(storage::StorageDevice& device, const char* path, int* status = nullptr) {
+        storage::FileSystem fs;
         fs.AddDevice(&device);
-        File f(fs, path);
+        storage::File f(fs, path);
         Bytes out(70000);
-        int st = f.Open(File::kRead);
+        int st = f.Open(storage::File::kRead);
         int n = st == storage::kOk ? f.Read(out.data(), static_cast<int>(out.size())) : 0;
         if (st == storage::kOk) st = f.ChecksumMismatch() ? storage::kFormatError : f.Status();
         if (status) *status = st;
@@ -200,12 +202,12 @@ TEST_F(DeviceTest, UnusableFilesAreKeptAsideNeverOverwritten) {
 
 TEST_F(DeviceTest, ReadOnlyDeviceNeverCreatesOrRenames) {
     WriteHostFile("res.bin", Bytes{'x', 'y', 'z'});
-    auto device =
-        MakeDevice(kConfigVolume, "res.bin", board, nullptr, EPC_DOSFileStorageDevice::kReadOnly);
+    auto device = MakeDevice(kConfigVolume, "res.bin", board, nullptr,
+                             storage::EPC_DOSFileStorageDevice::kReadOnly);
     EXPECT_EQ(device->Mount(), storage::kNoDevice);
     EXPECT_EQ(ReadHostFile("res.bin"), (Bytes{'x', 'y', 'z'}));
-    auto missing =
-        MakeDevice(kConfigVolume, "none.bin", board, nullptr, EPC_DOSFileStorageDevice::kReadOnly);
+    auto missing = MakeDevice(kConfigVolume, "none.bin", board, nullptr,
+                              storage::EPC_DOSFileStorageDevice::kReadOnly);
     EXPECT_EQ(missing->Mount(), storage::kNoDevice);
     EXPECT_FALSE(HostFileExists("none.bin"));
 }

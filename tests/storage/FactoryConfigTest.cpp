@@ -20,8 +20,8 @@ namespace {
 
 class StorageModuleTest : public ::testing::Test {
 protected:
-    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
-    void SetUp() override { InitObjectFramework(97); }
+    framework::ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
+    void SetUp() override { framework::InitObjectFramework(97); }
     void TearDown() override {
         storage::ShutdownStorage(storage_);
         storage::SetResetHook(nullptr);
@@ -34,18 +34,18 @@ protected:
 
     static int Save(const char* path, uint32_t value) {
         storage::ConfigRecord record(*storage::FileSystemInstance(), path);
-        return record.Save([=](SerialArchive& ar) { ar.WriteU32(value); });
+        return record.Save([=](storage::SerialArchive& ar) { ar.WriteU32(value); });
     }
 
     static uint32_t Load(const char* path) {
         uint32_t value = 0;
         storage::ConfigRecord record(*storage::FileSystemInstance(), path);
-        record.Load([&](SerialArchive& ar) { value = ar.ReadU32(); });
+        record.Load([&](storage::SerialArchive& ar) { value = ar.ReadU32(); });
         return value;
     }
 
     TempDir dir;
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
 };
 
 } // namespace
@@ -107,15 +107,15 @@ TEST_F(StorageModuleTest, ConfigurationFileOtherThanTheDefault) {
 
 TEST_F(StorageModuleTest, FactoryConfigurationComesBackAfterAConfigurationReset) {
     Start();
-    FileSystem& fs = *storage::FileSystemInstance();
-    DateTime date;
+    storage::FileSystem& fs = *storage::FileSystemInstance();
+    framework::DateTime date;
     EXPECT_FALSE(storage::FactorySaveDate(fs, date));
     ASSERT_EQ(Save("CONFIG/N480 Vars-2", 1), kOk);
     ASSERT_EQ(storage::SaveFactoryConfiguration(fs), kOk);
     ASSERT_TRUE(storage::FactorySaveDate(fs, date));
     const uint32_t saved = date.Seconds();
-    EXPECT_LE(saved, DateTime::Now().Seconds());
-    EXPECT_GT(saved + 60, DateTime::Now().Seconds());
+    EXPECT_LE(saved, framework::DateTime::Now().Seconds());
+    EXPECT_GT(saved + 60, framework::DateTime::Now().Seconds());
     ASSERT_EQ(Save("CONFIG/N480 Vars-2", 2), kOk);
     ASSERT_EQ(Save("DATA/N480 O3Csh-4", 3), kOk);
 
@@ -156,7 +156,7 @@ TEST_F(StorageModuleTest, MemoryResets) {
         ASSERT_EQ(storage::SaveFactoryConfiguration(*storage::FileSystemInstance()), kOk);
         ASSERT_EQ(Save("CONFIG/N480 Vars-2", 2), kOk);
         ASSERT_EQ(Save("DATA/N480 O3Csh-4", 5), kOk);
-        FileSystem& fs = *storage::FileSystemInstance();
+        storage::FileSystem& fs = *storage::FileSystemInstance();
         EXPECT_EQ(c.flags ? storage::ResetStorage(fs, c.flags) : storage::ResetMemory(fs, c.which),
                   kOk);
         const bool erased = c.which == storage::MemoryReset::EraseDataAndConfig;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace storagetest;
-using namespace volume;
+using namespace storage::volume;
 using storage::kOk;
 
 namespace {
@@ -24,8 +24,9 @@ protected:
     }
     void TearDown() override { fs.RemoveDevice(config.get()); }
 
-    int Save(const char* path, const Bytes& bytes, int mode = File::kWrite | File::kCreate) {
-        File f(fs, path);
+    int Save(const char* path, const Bytes& bytes,
+             int mode = storage::File::kWrite | storage::File::kCreate) {
+        storage::File f(fs, path);
         int st = f.Open(mode, kChecksummed);
         if (st != kOk) return st;
         static_cast<void>(
@@ -34,9 +35,9 @@ protected:
     }
 
     Bytes Load(const char* path, int* status = nullptr) {
-        File f(fs, path);
+        storage::File f(fs, path);
         Bytes out(40000);
-        int st = f.Open(File::kRead);
+        int st = f.Open(storage::File::kRead);
         const int n = st == kOk ? f.Read(out.data(), static_cast<int>(out.size())) : 0;
         if (st == kOk && f.ChecksumMismatch()) st = storage::kFormatError;
         if (status) *status = st;
@@ -64,8 +65,8 @@ protected:
 
     // Flips one data byte of a file directly on the device.
     void Damage(const char* name) {
-        File f(fs, EString("CONFIG/") + name);
-        ASSERT_EQ(f.Open(File::kRead), kOk);
+        storage::File f(fs, framework::EString("CONFIG/") + name);
+        ASSERT_EQ(f.Open(storage::File::kRead), kOk);
         f.Close();
         DirEntry e;
         const int index = config->FindEntry(0, name);
@@ -76,10 +77,10 @@ protected:
         ASSERT_EQ(config->WriteData(e.firstBlock, 1, &b, 1), kOk);
     }
 
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
     MemoryStore store;
-    std::unique_ptr<EPC_DOSFileStorageDevice> config;
-    FileSystem fs;
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> config;
+    storage::FileSystem fs;
 };
 
 Bytes Pattern(size_t n, uint8_t seed) {
@@ -100,40 +101,40 @@ TEST_F(FileTest, OpenRefusalsAndTheirStatuses) {
     };
     const Case cases[] = {
         {"CONFIG/N480 Vars-2", 0x13, storage::kFileNotFound}, // update of a missing record
-        {"CONFIG/missing", File::kRead, storage::kFileNotFound},
+        {"CONFIG/missing", storage::File::kRead, storage::kFileNotFound},
         {"CONFIG/present", 0, storage::kInvalidArgument},
-        {"CONFIG/present", File::kCreate, storage::kInvalidArgument},
-        {"NOWHERE/present", File::kRead, storage::kNoDevice},
-        {"CONFIG/present", File::kRead, kOk},
-        {"config/PRESENT", File::kRead, kOk}, // names compare caselessly
+        {"CONFIG/present", storage::File::kCreate, storage::kInvalidArgument},
+        {"NOWHERE/present", storage::File::kRead, storage::kNoDevice},
+        {"CONFIG/present", storage::File::kRead, kOk},
+        {"config/PRESENT", storage::File::kRead, kOk}, // names compare caselessly
     };
     for (const Case& c : cases) {
-        File f(fs, c.path);
+        storage::File f(fs, c.path);
         EXPECT_EQ(f.Open(c.mode), c.status) << c.path << " mode " << c.mode;
         EXPECT_EQ(f.Status(), c.status);
     }
-    File first(fs, "CONFIG/present");
-    ASSERT_EQ(first.Open(File::kRead), kOk);
-    File second(fs, "CONFIG/present");
-    EXPECT_EQ(second.Open(File::kRead), storage::kAccessRefused);
+    storage::File first(fs, "CONFIG/present");
+    ASSERT_EQ(first.Open(storage::File::kRead), kOk);
+    storage::File second(fs, "CONFIG/present");
+    EXPECT_EQ(second.Open(storage::File::kRead), storage::kAccessRefused);
     first.Close();
-    EXPECT_EQ(second.Open(File::kRead), kOk);
+    EXPECT_EQ(second.Open(storage::File::kRead), kOk);
 }
 
 TEST_F(FileTest, SeekStaysWithinTheFile) {
     ASSERT_EQ(Save("CONFIG/f", Bytes(10, 1)), kOk);
-    File f(fs, "CONFIG/f");
-    ASSERT_EQ(f.Open(File::kRead), kOk);
-    EXPECT_EQ(f.Seek(10, File::kFromStart), kOk);
-    EXPECT_EQ(f.Seek(11, File::kFromStart), storage::kInvalidArgument);
-    EXPECT_EQ(f.Seek(-1, File::kFromStart), storage::kInvalidArgument);
-    EXPECT_EQ(f.Seek(-10, File::kFromEnd), kOk);
-    EXPECT_EQ(f.Seek(4, File::kFromCurrent), kOk);
+    storage::File f(fs, "CONFIG/f");
+    ASSERT_EQ(f.Open(storage::File::kRead), kOk);
+    EXPECT_EQ(f.Seek(10, storage::File::kFromStart), kOk);
+    EXPECT_EQ(f.Seek(11, storage::File::kFromStart), storage::kInvalidArgument);
+    EXPECT_EQ(f.Seek(-1, storage::File::kFromStart), storage::kInvalidArgument);
+    EXPECT_EQ(f.Seek(-10, storage::File::kFromEnd), kOk);
+    EXPECT_EQ(f.Seek(4, storage::File::kFromCurrent), kOk);
     EXPECT_EQ(f.Position(), 4u);
     EXPECT_EQ(f.Seek(0, 3), storage::kInvalidArgument);
     f.Close();
-    ASSERT_EQ(f.Open(File::kAppend), kOk);
-    EXPECT_EQ(f.Seek(0, File::kFromStart), storage::kAccessRefused);
+    ASSERT_EQ(f.Open(storage::File::kAppend), kOk);
+    EXPECT_EQ(f.Seek(0, storage::File::kFromStart), storage::kAccessRefused);
 }
 
 TEST_F(FileTest, DataRoundTripsAcrossBlocksAndAppends) {
@@ -141,13 +142,13 @@ TEST_F(FileTest, DataRoundTripsAcrossBlocksAndAppends) {
     ASSERT_EQ(Save("CONFIG/multi", first), kOk);
     EXPECT_EQ(Load("CONFIG/multi"), first);
     const Bytes more = Pattern(300, 99);
-    ASSERT_EQ(Save("CONFIG/multi", more, File::kAppend), kOk);
+    ASSERT_EQ(Save("CONFIG/multi", more, storage::File::kAppend), kOk);
     Bytes both = first;
     both.insert(both.end(), more.begin(), more.end());
     EXPECT_EQ(Load("CONFIG/multi"), both);
 
     // An update overwrites in place; a shorter write keeps the size.
-    ASSERT_EQ(Save("CONFIG/multi", Bytes(5, 0), File::kRead | File::kWrite), kOk);
+    ASSERT_EQ(Save("CONFIG/multi", Bytes(5, 0), storage::File::kRead | storage::File::kWrite), kOk);
     Bytes updated = both;
     std::fill(updated.begin(), updated.begin() + 5, 0);
     EXPECT_EQ(Load("CONFIG/multi"), updated);
@@ -161,14 +162,14 @@ TEST_F(FileTest, DataRoundTripsAcrossBlocksAndAppends) {
 
 TEST_F(FileTest, TypedValuesAreLittleEndianAndStringsUseTheStoredForm) {
     {
-        SerialArchive a(fs, "CONFIG/typed");
-        ASSERT_EQ(a.Open(File::kWrite | File::kCreate, kChecksummed), kOk);
+        storage::SerialArchive a(fs, "CONFIG/typed");
+        ASSERT_EQ(a.Open(storage::File::kWrite | storage::File::kCreate, kChecksummed), kOk);
         a.WriteU8(0x12);
         a.WriteU16(0x3456);
         a.WriteU32(0x789ABCDE);
         a.WriteBool(true);
-        a.WriteString(EString("abc"));
-        a.WriteString(EString(std::string(300, 'z')));
+        a.WriteString(framework::EString("abc"));
+        a.WriteString(framework::EString(std::string(300, 'z')));
         ASSERT_EQ(a.Close(), kOk);
     }
     const Bytes raw = Load("CONFIG/typed");
@@ -177,13 +178,13 @@ TEST_F(FileTest, TypedValuesAreLittleEndianAndStringsUseTheStoredForm) {
               (Bytes{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 1, 0, 3, 'a', 'b', 'c'}));
     EXPECT_EQ(Bytes(raw.begin() + 13, raw.begin() + 16), (Bytes{255, 0x2C, 0x01}));
 
-    File f(fs, "CONFIG/typed");
-    ASSERT_EQ(f.Open(File::kRead), kOk);
+    storage::File f(fs, "CONFIG/typed");
+    ASSERT_EQ(f.Open(storage::File::kRead), kOk);
     EXPECT_EQ(f.ReadU8(), 0x12);
     EXPECT_EQ(f.ReadU16(), 0x3456);
     EXPECT_EQ(f.ReadU32(), 0x789ABCDEu);
     EXPECT_TRUE(f.ReadBool());
-    EString s;
+    framework::EString s;
     f.ReadString(s);
     EXPECT_EQ(s.Str(), "abc");
     f.ReadString(s);
@@ -200,12 +201,13 @@ TEST_F(FileTest, WriteThatRunsOutOfSpaceLeavesThePreviousRecord) {
         const char* what;
         int mode;
     };
-    const Case cases[] = {{"update", File::kRead | File::kWrite | File::kStampOnClose},
-                          {"replace", File::kWrite | File::kCreate},
-                          {"append", File::kAppend}};
+    const Case cases[] = {
+        {"update", storage::File::kRead | storage::File::kWrite | storage::File::kStampOnClose},
+        {"replace", storage::File::kWrite | storage::File::kCreate},
+        {"append", storage::File::kAppend}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        File f(fs, "CONFIG/rec");
+        storage::File f(fs, "CONFIG/rec");
         ASSERT_EQ(f.Open(c.mode, kChecksummed), kOk);
         EXPECT_LT(f.Write(bigger.data(), static_cast<int>(bigger.size())), 600);
         EXPECT_EQ(f.Status(), storage::kVolumeFull);
@@ -235,8 +237,9 @@ TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
     EXPECT_EQ(st, storage::kFormatError); // flagged when read
 
     // Rewriting only a part: the damaged rest is dropped, not re-checksummed.
-    File f(fs, "CONFIG/rec");
-    ASSERT_EQ(f.Open(File::kRead | File::kWrite | File::kStampOnClose), kOk);
+    storage::File f(fs, "CONFIG/rec");
+    ASSERT_EQ(f.Open(storage::File::kRead | storage::File::kWrite | storage::File::kStampOnClose),
+              kOk);
     EXPECT_TRUE(f.ChecksumMismatch());
     EXPECT_EQ(f.Size(), 0u);
     EXPECT_EQ(f.Write("new!", 4), 4);
@@ -246,8 +249,8 @@ TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
 
     // Appending to damaged data is refused.
     Damage("rec");
-    File g(fs, "CONFIG/rec");
-    EXPECT_EQ(g.Open(File::kAppend), storage::kFormatError);
+    storage::File g(fs, "CONFIG/rec");
+    EXPECT_EQ(g.Open(storage::File::kAppend), storage::kFormatError);
     Load("CONFIG/rec", &st);
     EXPECT_EQ(st, storage::kFormatError);
 }
@@ -255,24 +258,26 @@ TEST_F(FileTest, UpdateOfADamagedFileNeverMakesTheDamageValid) {
 TEST_F(FileTest, ReadOnlyVolumeAndReadOnlyFilesRefuseWrites) {
     ASSERT_EQ(Save("CONFIG/locked", Bytes(4, 4)), kOk);
     {
-        File f(fs, "CONFIG/locked");
-        ASSERT_EQ(f.Open(File::kWrite | File::kCreate, kChecksummed | kReadOnlyFile), kOk);
+        storage::File f(fs, "CONFIG/locked");
+        ASSERT_EQ(
+            f.Open(storage::File::kWrite | storage::File::kCreate, kChecksummed | kReadOnlyFile),
+            kOk);
         f.Close();
     }
-    File f(fs, "CONFIG/locked");
-    EXPECT_EQ(f.Open(File::kRead | File::kWrite), storage::kAccessRefused);
+    storage::File f(fs, "CONFIG/locked");
+    EXPECT_EQ(f.Open(storage::File::kRead | storage::File::kWrite), storage::kAccessRefused);
     EXPECT_EQ(f.Remove(), storage::kAccessRefused);
 
     const Bytes image = BuildReadOnlyImage({{"Section", Bytes(10, 1)}});
     store.files["res.bin"] = image;
-    auto res = std::make_unique<EPC_DOSFileStorageDevice>("RESOURCE", 49856, 20, "res.bin", 0x8000,
-                                                          board, 7, 0, 0, 128, &store);
+    auto res = std::make_unique<storage::EPC_DOSFileStorageDevice>(
+        "RESOURCE", 49856, 20, "res.bin", 0x8000, board, 7, 0, 0, 128, &store);
     ASSERT_EQ(res->Mount(), kOk);
     fs.AddDevice(res.get());
-    File r(fs, "RESOURCE/Section");
-    EXPECT_EQ(r.Open(File::kRead | File::kWrite), storage::kAccessRefused);
-    EXPECT_EQ(r.Open(File::kWrite | File::kCreate), storage::kAccessRefused);
-    EXPECT_EQ(r.Open(File::kRead), kOk);
+    storage::File r(fs, "RESOURCE/Section");
+    EXPECT_EQ(r.Open(storage::File::kRead | storage::File::kWrite), storage::kAccessRefused);
+    EXPECT_EQ(r.Open(storage::File::kWrite | storage::File::kCreate), storage::kAccessRefused);
+    EXPECT_EQ(r.Open(storage::File::kRead), kOk);
     r.Close();
     fs.RemoveDevice(res.get());
     EXPECT_EQ(store.files["res.bin"], image);
@@ -281,13 +286,14 @@ TEST_F(FileTest, ReadOnlyVolumeAndReadOnlyFilesRefuseWrites) {
 TEST_F(FileTest, DirectoryFullIsReportedAndExistingFilesStillUpdate) {
     const int entries = config->EntryCount();
     for (int i = 0; i < entries; ++i) {
-        const EString path = EString("CONFIG/f") + EString(std::to_string(i));
+        const framework::EString path =
+            framework::EString("CONFIG/f") + framework::EString(std::to_string(i));
         ASSERT_EQ(Save(path, Bytes(1, static_cast<uint8_t>(i))), kOk) << i;
     }
     EXPECT_EQ(Save("CONFIG/one too many", Bytes(1, 0)), storage::kDirectoryFull);
-    EXPECT_EQ(Save("CONFIG/f3", Bytes(2, 9), File::kRead | File::kWrite), kOk);
+    EXPECT_EQ(Save("CONFIG/f3", Bytes(2, 9), storage::File::kRead | storage::File::kWrite), kOk);
     EXPECT_EQ(Load("CONFIG/f3"), Bytes(2, 9));
-    File f(fs, "CONFIG/f3");
+    storage::File f(fs, "CONFIG/f3");
     EXPECT_EQ(f.Remove(), kOk);
     EXPECT_EQ(Save("CONFIG/one too many", Bytes(1, 0)), kOk);
 }
@@ -328,8 +334,8 @@ TEST_F(FileTest, DamagedEntriesAndChainsAreNeverFollowedOutOfTheirFile) {
         EXPECT_EQ(st, storage::kFormatError);
         EXPECT_LE(got.size(), 128u * 3);
         // An update starts afresh instead of writing into the broken chain.
-        File f(fs, "CONFIG/broken");
-        if (f.Open(File::kRead | File::kWrite) == kOk) {
+        storage::File f(fs, "CONFIG/broken");
+        if (f.Open(storage::File::kRead | storage::File::kWrite) == kOk) {
             EXPECT_EQ(f.Size(), 0u);
             f.Close();
         }

@@ -23,9 +23,9 @@ protected:
     void SetUp() override {
         platform::ResetClockForTests();
         platform::UseManualClock();
-        kernel::InitKernel();
+        framework::kernel::InitKernel();
         device = MakeDevice(kConfigVolume, "config.bin", board, &store,
-                            EPC_DOSFileStorageDevice::kFlushAfterDelay, kDelayMs);
+                            storage::EPC_DOSFileStorageDevice::kFlushAfterDelay, kDelayMs);
         ASSERT_TRUE(device->HasFlushTimer());
         ASSERT_EQ(device->Mount(), kOk);
         fs.AddDevice(device.get());
@@ -34,23 +34,24 @@ protected:
     void TearDown() override {
         fs.RemoveDevice(device.get());
         device.reset();
-        kernel::StopKernel(0);
-        kernel::ShutdownKernel();
+        framework::kernel::StopKernel(0);
+        framework::kernel::ShutdownKernel();
         platform::ResetClockForTests();
     }
 
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
     MemoryStore store;
-    std::unique_ptr<EPC_DOSFileStorageDevice> device;
-    FileSystem fs;
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> device;
+    storage::FileSystem fs;
     int flushes = 0;
 };
 
 } // namespace
 
 TEST_F(FlushTimerTest, ChangesReachTheHostAfterTheDelayOnlyOnceTheFileIsClosed) {
-    File f(fs, "CONFIG/N480 Vars-2");
-    ASSERT_EQ(f.Open(File::kWrite | File::kCreate, volume::kChecksummed), kOk);
+    storage::File f(fs, "CONFIG/N480 Vars-2");
+    ASSERT_EQ(f.Open(storage::File::kWrite | storage::File::kCreate, storage::volume::kChecksummed),
+              kOk);
     ASSERT_EQ(f.Write("abc", 3), 3);
     // Open for writing: several delays pass without a flush.
     EXPECT_FALSE(store.WaitForReplacements(flushes + 1, 5 * kDelayMs));

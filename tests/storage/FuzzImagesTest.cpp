@@ -21,15 +21,17 @@ namespace {
 // A two-copy volume with a few files of several blocks and a factory copy.
 Bytes SeedVolume() {
     MemoryStore store;
-    AMXSemaphore board("pcsm", AMXSemaphore::kResource);
+    framework::AMXSemaphore board("pcsm", framework::AMXSemaphore::kResource);
     {
         auto device = MakeDevice(kConfigVolume, "image", board, &store);
         EXPECT_EQ(device->Mount(), storage::kOk);
-        FileSystem fs;
+        storage::FileSystem fs;
         fs.AddDevice(device.get());
         for (int i = 0; i < 6; ++i) {
-            File f(fs, EString("CONFIG/file ") + EString(std::to_string(i)));
-            f.Open(File::kWrite | File::kCreate, i % 2 ? volume::kChecksummed : 0);
+            storage::File f(fs, framework::EString("CONFIG/file ") +
+                                    framework::EString(std::to_string(i)));
+            f.Open(storage::File::kWrite | storage::File::kCreate,
+                   i % 2 ? storage::volume::kChecksummed : 0);
             const Bytes bytes = NamedListImage({{1, "A"}, {2, std::string(40 * i, 'x')}});
             static_cast<void>(f.Write(bytes.data(), static_cast<int>(bytes.size())));
             f.Close();

@@ -21,16 +21,16 @@ constexpr int kResourceFlags = 7;
 class ResourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
+        framework::InitObjectFramework(97);
         units = NamedListImage({{200, "PPB"}, {201, "PPM"}, {202, "UGM"}});
         gases = NamedListImage({{103, "NO"}, {101, "O3"}});
         image = BuildReadOnlyImage({{"Gas Units", units}, {"Gas Names", gases}});
     }
 
-    std::unique_ptr<EPC_DOSFileStorageDevice> ResourceOn(const std::string& file) {
-        return std::make_unique<EPC_DOSFileStorageDevice>("RESOURCE", 49856, 20, file.c_str(),
-                                                          0x8000, board, kResourceFlags, 0, 1000,
-                                                          128, &store);
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> ResourceOn(const std::string& file) {
+        return std::make_unique<storage::EPC_DOSFileStorageDevice>(
+            "RESOURCE", 49856, 20, file.c_str(), 0x8000, board, kResourceFlags, 0, 1000, 128,
+            &store);
     }
 
     Bytes Junk(size_t n, unsigned seed) {
@@ -41,7 +41,7 @@ protected:
         return b;
     }
 
-    AMXSemaphore board{"pcsm", AMXSemaphore::kResource};
+    framework::AMXSemaphore board{"pcsm", framework::AMXSemaphore::kResource};
     MemoryStore store;
     Bytes units, gases, image;
 };
@@ -80,12 +80,13 @@ TEST_F(ResourceTest, ImageIsFoundWhereverItStandsInItsFile) {
 
 TEST_F(ResourceTest, HeadersOfOtherDevicesOrWithBadChecksumAreSkipped) {
     Bytes decoy(16);
-    volume::EncodeDeviceHeader({128, 384, 4886}, decoy.data()); // another device's ID
+    storage::volume::EncodeDeviceHeader({128, 384, 4886}, decoy.data()); // another device's ID
     Bytes broken(16);
-    volume::EncodeDeviceHeader({128, 384, 49856}, broken.data());
+    storage::volume::EncodeDeviceHeader({128, 384, 49856}, broken.data());
     broken[15] ^= 1;
     Bytes oversized(16);
-    volume::EncodeDeviceHeader({4096, 60000, 49856}, oversized.data()); // past the file end
+    storage::volume::EncodeDeviceHeader({4096, 60000, 49856},
+                                        oversized.data()); // past the file end
     Bytes file = Junk(5000, 3);
     file.insert(file.end(), image.begin(), image.end());
     for (const Bytes* b : {&decoy, &broken, &oversized})
@@ -116,9 +117,9 @@ TEST_F(ResourceTest, SectionsLoadIntoListsAndADamagedSectionLoadsNothing) {
         SCOPED_TRACE(c.file);
         auto device = ResourceOn(c.file);
         ASSERT_EQ(device->Mount(), storage::kOk);
-        FileSystem fs;
+        storage::FileSystem fs;
         fs.AddDevice(device.get());
-        NamedObjectList unitList, gasList, missing;
+        framework::NamedObjectList unitList, gasList, missing;
         EXPECT_EQ(storage::LoadList(unitList, fs, "RESOURCE/Gas Units", 3), c.unitsLoad);
         EXPECT_EQ(unitList.Count(), c.unitsLoad ? 3 : 0);
         EXPECT_TRUE(storage::LoadList(gasList, fs, "RESOURCE/Gas Names", 3));
@@ -136,14 +137,14 @@ TEST_F(ResourceTest, AMemberThatIsNotANamedObjectEndsTheLoad) {
     // The second member claims the class id of a list.
     Bytes section = NamedListImage({{1, "FIRST"}, {2, "SECOND"}, {3, "THIRD"}});
     const size_t second = 4 + 2 + 2 + 6 + 1;
-    ASSERT_EQ(volume::GetU16(&section[second]), NamedObject::kClassId);
-    volume::PutU16(&section[second], NamedObjectList::kClassId);
+    ASSERT_EQ(storage::volume::GetU16(&section[second]), framework::NamedObject::kClassId);
+    storage::volume::PutU16(&section[second], framework::NamedObjectList::kClassId);
     store.files["program"] = BuildReadOnlyImage({{"Mixed", section}});
     auto device = ResourceOn("program");
     ASSERT_EQ(device->Mount(), storage::kOk);
-    FileSystem fs;
+    storage::FileSystem fs;
     fs.AddDevice(device.get());
-    NamedObjectList list;
+    framework::NamedObjectList list;
     EXPECT_TRUE(storage::LoadList(list, fs, "RESOURCE/Mixed", 3));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_NE(list.FindByName("FIRST"), nullptr);

@@ -24,82 +24,87 @@ constexpr size_t kVolumeBytes = 0x8000;
 constexpr size_t kMaxInput = 0x20000;
 
 void FixDeviceHeader(Bytes& image) {
-    if (image.size() < volume::kHeaderBytes) return;
-    volume::PutU16(&image[0], volume::kDeviceMagic);
-    volume::PutU16(&image[6], kId);
-    volume::PutU16(&image[14], Crc16::Of(image.data(), 14));
+    if (image.size() < storage::volume::kHeaderBytes) return;
+    storage::volume::PutU16(&image[0], storage::volume::kDeviceMagic);
+    storage::volume::PutU16(&image[6], kId);
+    storage::volume::PutU16(&image[14], framework::Crc16::Of(image.data(), 14));
 }
 
 void FixSystemChecksum(Bytes& image, size_t copyOffset) {
     if (copyOffset + 32 > image.size()) return;
-    const volume::FsHeader h = volume::DecodeFsHeader(&image[copyOffset + volume::kFsHeaderOffset]);
-    const size_t bytes =
-        static_cast<size_t>(volume::SystemBlocksForMount(h.entries, h.blockSize, h.blocksPerCopy)) *
-        h.blockSize;
+    const storage::volume::FsHeader h =
+        storage::volume::DecodeFsHeader(&image[copyOffset + storage::volume::kFsHeaderOffset]);
+    const size_t bytes = static_cast<size_t>(storage::volume::SystemBlocksForMount(
+                             h.entries, h.blockSize, h.blocksPerCopy)) *
+                         h.blockSize;
     if (bytes < 32 || copyOffset + bytes > image.size()) return;
-    volume::PutU16(&image[copyOffset + volume::kChecksumOffset],
-                   volume::SystemAreaChecksum(&image[copyOffset], bytes));
+    storage::volume::PutU16(&image[copyOffset + storage::volume::kChecksumOffset],
+                            storage::volume::SystemAreaChecksum(&image[copyOffset], bytes));
 }
 
-std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(MemoryStore& store, AMXSemaphore& board,
-                                                     bool search) {
-    return std::make_unique<EPC_DOSFileStorageDevice>(
+std::unique_ptr<storage::EPC_DOSFileStorageDevice>
+MakeDevice(MemoryStore& store, framework::AMXSemaphore& board, bool search) {
+    return std::make_unique<storage::EPC_DOSFileStorageDevice>(
         "CONFIG", kId, 40, "image", kVolumeBytes, board, search ? 7 : 0,
-        search ? 0 : volume::kTwoCopies, 0, 128, &store);
+        search ? 0 : storage::volume::kTwoCopies, 0, 128, &store);
 }
 
-void ReadEverything(FileSystem& fs, StorageDevice& device) {
+void ReadEverything(storage::FileSystem& fs, storage::StorageDevice& device) {
     std::vector<uint8_t> chunk(4096);
     for (int i = 0; i < device.EntryCount(); ++i) {
-        volume::DirEntry e;
+        storage::volume::DirEntry e;
         if (device.ReadEntry(i, e) != storage::kOk || !e.InUse()) continue;
-        const EString path = EString("CONFIG/") +
-                             EString(std::string_view(e.name, static_cast<size_t>(e.NameLength())));
-        SerialArchive file(fs, path);
-        if (file.Open(File::kRead) == storage::kOk) {
+        const framework::EString path =
+            framework::EString("CONFIG/") +
+            framework::EString(std::string_view(e.name, static_cast<size_t>(e.NameLength())));
+        storage::SerialArchive file(fs, path);
+        if (file.Open(storage::File::kRead) == storage::kOk) {
             for (int guard = 0; guard < 20000 && file.Read(chunk.data(), 4096) == 4096; ++guard) {
             }
-            file.Seek(0, File::kFromStart);
-            EString s;
+            file.Seek(0, storage::File::kFromStart);
+            framework::EString s;
             file.ReadString(s);
             file.ReadU32();
             file.Close();
         }
-        NamedObjectList list;
+        framework::NamedObjectList list;
         storage::LoadList(list, fs, path, 3);
     }
 }
 
-void WriteSome(FileSystem& fs, StorageDevice& device) {
+void WriteSome(storage::FileSystem& fs, storage::StorageDevice& device) {
     const std::vector<uint8_t> bytes(3000, 0xA5);
-    SerialArchive fresh(fs, "CONFIG/fuzz new");
-    if (fresh.Open(File::kWrite | File::kCreate, volume::kChecksummed) == storage::kOk) {
+    storage::SerialArchive fresh(fs, "CONFIG/fuzz new");
+    if (fresh.Open(storage::File::kWrite | storage::File::kCreate, storage::volume::kChecksummed) ==
+        storage::kOk) {
         static_cast<void>(fresh.Write(bytes.data(), static_cast<int>(bytes.size())));
         fresh.Close();
     }
     int updated = 0;
     for (int i = 0; i < device.EntryCount() && updated < 3; ++i) {
-        volume::DirEntry e;
+        storage::volume::DirEntry e;
         if (device.ReadEntry(i, e) != storage::kOk || !e.InUse()) continue;
-        const EString path = EString("CONFIG/") +
-                             EString(std::string_view(e.name, static_cast<size_t>(e.NameLength())));
-        const int modes[] = {File::kRead | File::kWrite | File::kStampOnClose, File::kAppend,
-                             File::kWrite | File::kCreate};
-        File f(fs, path);
-        if (f.Open(modes[updated], volume::kChecksummed) == storage::kOk) {
+        const framework::EString path =
+            framework::EString("CONFIG/") +
+            framework::EString(std::string_view(e.name, static_cast<size_t>(e.NameLength())));
+        const int modes[] = {
+            storage::File::kRead | storage::File::kWrite | storage::File::kStampOnClose,
+            storage::File::kAppend, storage::File::kWrite | storage::File::kCreate};
+        storage::File f(fs, path);
+        if (f.Open(modes[updated], storage::volume::kChecksummed) == storage::kOk) {
             static_cast<void>(f.Write(bytes.data(), 200 + 700 * updated));
             f.Close();
         }
         ++updated;
     }
-    File gone(fs, "CONFIG/*");
+    storage::File gone(fs, "CONFIG/*");
     gone.Remove();
 }
 
 } // namespace
 
 int FuzzMountAndRead(const uint8_t* data, size_t size) {
-    static const bool framework = (InitObjectFramework(97), true);
+    static const bool framework = (framework::InitObjectFramework(97), true);
     (void)framework;
     if (size == 0) return storage::kInvalidArgument;
     const uint8_t control = data[0];
@@ -110,19 +115,19 @@ int FuzzMountAndRead(const uint8_t* data, size_t size) {
     if (control & 0x04) {
         FixSystemChecksum(image, 0);
         if (image.size() >= 16) {
-            volume::DeviceHeader h;
-            if (volume::DecodeDeviceHeader(image.data(), h))
+            storage::volume::DeviceHeader h;
+            if (storage::volume::DecodeDeviceHeader(image.data(), h))
                 FixSystemChecksum(image, static_cast<size_t>(h.blockCount / 2) * h.blockSize);
         }
     }
 
     MemoryStore store;
     store.files["image"] = image;
-    AMXSemaphore board("pcsm", AMXSemaphore::kResource);
+    framework::AMXSemaphore board("pcsm", framework::AMXSemaphore::kResource);
     auto device = MakeDevice(store, board, search);
     const int status = device->Mount();
     if (status != storage::kOk) return status;
-    FileSystem fs;
+    storage::FileSystem fs;
     fs.AddDevice(device.get());
     ReadEverything(fs, *device);
     if ((control & 0x08) && !search) {

@@ -49,10 +49,9 @@ extern const DeviceParams kConfigVolume;
 extern const DeviceParams kDataVolume;
 
 // A device on `file` with those parameters, no flush timer.
-std::unique_ptr<EPC_DOSFileStorageDevice> MakeDevice(const DeviceParams& params,
-                                                     const std::string& file, AMXSemaphore& board,
-                                                     platform::HostStore* store = nullptr,
-                                                     int flags = 0, uint32_t flushDelayMs = 0);
+std::unique_ptr<storage::EPC_DOSFileStorageDevice>
+MakeDevice(const DeviceParams& params, const std::string& file, framework::AMXSemaphore& board,
+           platform::HostStore* store = nullptr, int flags = 0, uint32_t flushDelayMs = 0);
 
 // Recomputes the system-area checksum of one copy of an image.
 void FixSystemChecksum(Bytes& image, int blockSize, int copyBase);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-using namespace volume;
+using namespace storage::volume;
 
 TEST(VolumeFormat, DeviceHeaderIsMagicGeometryIdZerosAndCrc) {
     uint8_t raw[kHeaderBytes];

@@ -13,8 +13,8 @@ struct CommandRegistries {
         commands.Create();
         resolvers.Create();
     }
-    ModuleOwner<remote::CommandTable> commands{remote::CommandsSlot()};
-    ModuleOwner<remote::NameResolvers> resolvers{remote::ResolversSlot()};
+    framework::ModuleOwner<remote::CommandTable> commands{remote::CommandsSlot()};
+    framework::ModuleOwner<remote::NameResolvers> resolvers{remote::ResolversSlot()};
 };
 
 } // namespace testsupport

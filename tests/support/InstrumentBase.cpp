@@ -23,13 +23,13 @@ namespace {
 constexpr uint16_t kTextStringClass = 46168;
 
 // The text strings as plain named objects: their names are all a lookup needs.
-class TextStandIn : public NamedObject {
+class TextStandIn : public framework::NamedObject {
 public:
     TextStandIn() { SetClassId(kTextStringClass); }
 };
 
-bool LookupIn(void* context, uint16_t id, uint32_t flags, EString& out) {
-    NamedObject* t = static_cast<NamedObjectList*>(context)->FindById(id);
+bool LookupIn(void* context, uint16_t id, uint32_t flags, framework::EString& out) {
+    framework::NamedObject* t = static_cast<framework::NamedObjectList*>(context)->FindById(id);
     if (t == nullptr) return false;
     out = t->Name(flags);
     return true;
@@ -52,10 +52,10 @@ bool InstrumentBase::Start(const BaseOptions& options) {
         platform::UseManualClock();
     else if (options.timeScale != 1.0)
         platform::SetTimeScale(options.timeScale);
-    InitObjectFramework(97);
-    kernel::InitKernel();
-    cpu_ = board::CreateBoardDevice(board_, 0, 1, 100.0f);
-    tables::RegisterTableClasses();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
+    cpu_ = io::board::CreateBoardDevice(board_, 0, 1, 100.0f);
+    io::tables::RegisterTableClasses();
     storage::StorageOptions so;
     so.resourceFileName = options.resourceImage;
     storageStatus_ = storage::InitStorage(storage_, so, cpu_->Lock());
@@ -65,9 +65,10 @@ bool InstrumentBase::Start(const BaseOptions& options) {
     }
     settings::InitSetupVariables(variables_, storage::FileSystemInstance());
     if (options.texts) {
-        RegisterClass(kTextStringClass, "ETextString", &MakeObject<TextStandIn>);
+        framework::RegisterClass(kTextStringClass, "ETextString",
+                                 &framework::MakeObject<TextStandIn>);
         storage::LoadList(texts_, Fs(), "RESOURCE/Text Strings", 2);
-        InstallTextLookup(&LookupIn, &texts_);
+        framework::InstallTextLookup(&LookupIn, &texts_);
     }
     return true;
 }
@@ -78,18 +79,18 @@ void InstrumentBase::Stop() {
     storage::ShutdownStorage(storage_);
     board_.Reset();
     cpu_ = nullptr;
-    InstallTextLookup(nullptr, nullptr);
+    framework::InstallTextLookup(nullptr, nullptr);
     texts_.ClearList();
-    kernel::ShutdownKernel();
-    kernel::detail::SetRunning(true);
-    ShutdownObjectFramework();
+    framework::kernel::ShutdownKernel();
+    framework::kernel::detail::SetRunning(true);
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
     started_ = false;
 }
 
-FileSystem& InstrumentBase::Fs() {
+storage::FileSystem& InstrumentBase::Fs() {
     return *storage::FileSystemInstance();
 }
 

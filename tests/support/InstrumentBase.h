@@ -14,8 +14,12 @@
 
 #include <filesystem>
 
+namespace io {
 class EPC_Device;
+} // namespace io
+namespace storage {
 class FileSystem;
+} // namespace storage
 
 namespace testsupport {
 
@@ -35,18 +39,18 @@ public:
     // then back to the previous directory, which goes with its files.
     void Stop();
 
-    FileSystem& Fs();
-    EPC_Device* Board() const { return cpu_; }
+    storage::FileSystem& Fs();
+    io::EPC_Device* Board() const { return cpu_; }
     // What storage's start reported (3: both volumes made anew).
     int StorageStatus() const { return storageStatus_; }
 
 private:
     std::filesystem::path dir_, previous_;
-    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
-    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
-    EPC_Device* cpu_ = nullptr;
-    NamedObjectList texts_;
+    framework::ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
+    framework::ModuleOwner<io::EPC_Device> board_{io::board::BoardSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    io::EPC_Device* cpu_ = nullptr;
+    framework::NamedObjectList texts_;
     int storageStatus_ = 0;
     bool started_ = false;
 };

@@ -3,10 +3,11 @@
 namespace testsupport {
 
 ResourceImage::ResourceImage(const char* path)
-    : device_(std::make_unique<EPC_DOSFileStorageDevice>(
-          "RESOURCE", 49856, 20, EString(path), 0x8000, board_,
-          EPC_DOSFileStorageDevice::kReadOnly | EPC_DOSFileStorageDevice::kSearchImage, 0, 0,
-          128)) {}
+    : device_(std::make_unique<storage::EPC_DOSFileStorageDevice>(
+          "RESOURCE", 49856, 20, framework::EString(path), 0x8000, board_,
+          storage::EPC_DOSFileStorageDevice::kReadOnly |
+              storage::EPC_DOSFileStorageDevice::kSearchImage,
+          0, 0, 128)) {}
 
 ResourceImage::~ResourceImage() {
     fs_.RemoveDevice(device_.get());

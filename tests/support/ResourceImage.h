@@ -20,13 +20,13 @@ public:
 
     // Status of mounting the image (0: mounted and in the file system).
     int Mount();
-    FileSystem& Fs() { return fs_; }
-    StorageDevice* Device() { return device_.get(); }
+    storage::FileSystem& Fs() { return fs_; }
+    storage::StorageDevice* Device() { return device_.get(); }
 
 private:
-    AMXSemaphore board_{"pcsm", AMXSemaphore::kResource};
-    FileSystem fs_;
-    std::unique_ptr<EPC_DOSFileStorageDevice> device_;
+    framework::AMXSemaphore board_{"pcsm", framework::AMXSemaphore::kResource};
+    storage::FileSystem fs_;
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> device_;
 };
 
 } // namespace testsupport

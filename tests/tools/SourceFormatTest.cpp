@@ -228,7 +228,7 @@ TEST(ResourceSource, NestedMembersAreTheLinesThatFollowTheirOwner) {
     std::vector<resbuild::SourceLine> lines;
     ASSERT_TRUE(resbuild::LexSource(text, diag, lines));
     resbuild::LineCursor cursor{&lines, 1};
-    MemoryArchive out;
+    framework::MemoryArchive out;
     resbuild::MemberWriter writer(kHolder, lines[0], out, diag, &cursor);
     kHolder.write(writer);
     ASSERT_TRUE(writer.Finish()) << AllMessages(diag);
@@ -251,7 +251,7 @@ TEST(ResourceSource, ANestedErrorNamesTheNestedLine) {
     std::vector<resbuild::SourceLine> lines;
     ASSERT_TRUE(resbuild::LexSource(text, diag, lines));
     resbuild::LineCursor cursor{&lines, 1};
-    MemoryArchive out;
+    framework::MemoryArchive out;
     resbuild::MemberWriter writer(kHolder, lines[0], out, diag, &cursor);
     kHolder.write(writer);
     EXPECT_FALSE(writer.Finish());

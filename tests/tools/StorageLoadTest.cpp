@@ -21,11 +21,11 @@ namespace {
 
 // Stand-ins for the gas model's unit and the text string: the stored
 // fields without the behaviour.
-class UnitStandIn : public NamedObject {
+class UnitStandIn : public framework::NamedObject {
 public:
     UnitStandIn() { SetClassId(16805); }
-    void Serialize(Archive& archive) override {
-        NamedObject::Serialize(archive);
+    void Serialize(framework::Archive& archive) override {
+        framework::NamedObject::Serialize(archive);
         if (archive.IsStoring())
             archive.WriteU16(decimals);
         else
@@ -34,7 +34,7 @@ public:
     uint16_t decimals = 0xFFFF;
 };
 
-class TextStandIn : public NamedObject {
+class TextStandIn : public framework::NamedObject {
 public:
     TextStandIn() { SetClassId(46168); }
 };
@@ -42,9 +42,11 @@ public:
 class ResourceThroughStorage : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitObjectFramework(97);
-        ASSERT_TRUE(RegisterClass(16805, "EUnitDesc", &MakeObject<UnitStandIn>));
-        ASSERT_TRUE(RegisterClass(46168, "ETextString", &MakeObject<TextStandIn>));
+        framework::InitObjectFramework(97);
+        ASSERT_TRUE(
+            framework::RegisterClass(16805, "EUnitDesc", &framework::MakeObject<UnitStandIn>));
+        ASSERT_TRUE(
+            framework::RegisterClass(46168, "ETextString", &framework::MakeObject<TextStandIn>));
         char pattern[] = "/tmp/n480res-storage-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -62,31 +64,33 @@ protected:
     void TearDown() override {
         if (device_) fs_.RemoveDevice(device_.get());
         device_.reset();
-        ShutdownObjectFramework();
+        framework::ShutdownObjectFramework();
         fs::remove_all(dir_);
     }
 
     // Read-only, searched for its device header.
     int Mount() {
-        device_ = std::make_unique<EPC_DOSFileStorageDevice>(
-            "RESOURCE", 49856, 20, EString((dir_ / "program").string().c_str()), 0x8000, board_,
-            EPC_DOSFileStorageDevice::kReadOnly | EPC_DOSFileStorageDevice::kSearchImage, 0, 0,
-            128);
+        device_ = std::make_unique<storage::EPC_DOSFileStorageDevice>(
+            "RESOURCE", 49856, 20, framework::EString((dir_ / "program").string().c_str()), 0x8000,
+            board_,
+            storage::EPC_DOSFileStorageDevice::kReadOnly |
+                storage::EPC_DOSFileStorageDevice::kSearchImage,
+            0, 0, 128);
         const int status = device_->Mount();
         if (status == 0) fs_.AddDevice(device_.get());
         return status;
     }
 
     fs::path dir_;
-    AMXSemaphore board_{"pcsm", AMXSemaphore::kResource};
-    FileSystem fs_;
-    std::unique_ptr<EPC_DOSFileStorageDevice> device_;
+    framework::AMXSemaphore board_{"pcsm", framework::AMXSemaphore::kResource};
+    storage::FileSystem fs_;
+    std::unique_ptr<storage::EPC_DOSFileStorageDevice> device_;
 };
 
 TEST_F(ResourceThroughStorage, GasUnitsLoadWithTheirDecimals) {
     ASSERT_EQ(Mount(), 0);
     EXPECT_EQ(device_->ImageOffset(), 20000u);
-    NamedObjectList units;
+    framework::NamedObjectList units;
     ASSERT_TRUE(storage::LoadList(units, fs_, "RESOURCE/Gas Units", 3));
     EXPECT_EQ(units.Count(), 12);
     const struct {
@@ -105,7 +109,7 @@ TEST_F(ResourceThroughStorage, GasUnitsLoadWithTheirDecimals) {
 
 TEST_F(ResourceThroughStorage, TextStringsLoadByIdAndAMissingSectionLoadsNothing) {
     ASSERT_EQ(Mount(), 0);
-    NamedObjectList texts;
+    framework::NamedObjectList texts;
     ASSERT_TRUE(storage::LoadList(texts, fs_, "RESOURCE/Text Strings", 2));
     EXPECT_EQ(texts.Count(), 356);
     ASSERT_NE(texts.FindById(10108), nullptr);
@@ -113,7 +117,7 @@ TEST_F(ResourceThroughStorage, TextStringsLoadByIdAndAMissingSectionLoadsNothing
     ASSERT_NE(texts.FindById(34392), nullptr);
     EXPECT_EQ(texts.FindById(34392)->PrimaryName().Length(), 92);
 
-    NamedObjectList none;
+    framework::NamedObjectList none;
     EXPECT_FALSE(storage::LoadList(none, fs_, "RESOURCE/No Such Section", 0));
     EXPECT_EQ(none.Count(), 0);
 }

@@ -38,7 +38,7 @@ bool ParseFloat(const std::string& text, float& value) {
     return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
-MemberWriter::MemberWriter(const MemberClass& cls, const SourceLine& line, Archive& out,
+MemberWriter::MemberWriter(const MemberClass& cls, const SourceLine& line, framework::Archive& out,
                            Diagnostics& diag, LineCursor* cursor)
     : class_(cls), out_(out), diag_(diag), cursor_(cursor), keyword_(line.tokens.front().text),
       line_(line.line) {
@@ -90,7 +90,7 @@ bool MemberWriter::CheckString(const Token& token, const char* what) {
 }
 
 void MemberWriter::WriteText(const std::string& text) {
-    out_.WriteString(EString(std::string_view(text)));
+    out_.WriteString(framework::EString(std::string_view(text)));
 }
 
 bool MemberWriter::Id(const char* what, SymbolResolver resolve, uint16_t& value) {
@@ -209,7 +209,7 @@ const MemberClass* NestedClass(const SourceLine& line,
 
 void MemberWriter::NestedList(uint16_t listClassId,
                               std::initializer_list<const MemberClass*> classes) {
-    MemoryArchive members;
+    framework::MemoryArchive members;
     int count = 0;
     while (cursor_ != nullptr && cursor_->next < cursor_->lines->size()) {
         const SourceLine& line = (*cursor_->lines)[cursor_->next];

@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+namespace framework {
 class Archive;
+} // namespace framework
 
 namespace resbuild {
 
@@ -32,8 +34,8 @@ class MemberWriter {
 public:
     // `line` is a member line of class `cls` (its first token). `cursor`,
     // when given, stands after `line` and supplies nested member lines.
-    MemberWriter(const MemberClass& cls, const SourceLine& line, Archive& out, Diagnostics& diag,
-                 LineCursor* cursor = nullptr);
+    MemberWriter(const MemberClass& cls, const SourceLine& line, framework::Archive& out,
+                 Diagnostics& diag, LineCursor* cursor = nullptr);
 
     // The common NamedObject part: class id, then ID and primary name from
     // the next two fields; the alternate name comes from the option alt=
@@ -90,7 +92,7 @@ private:
     void WriteText(const std::string& text);
 
     const MemberClass& class_;
-    Archive& out_;
+    framework::Archive& out_;
     Diagnostics& diag_;
     LineCursor* cursor_;
     std::string keyword_;

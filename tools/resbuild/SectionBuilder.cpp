@@ -45,7 +45,7 @@ public:
                                         " members");
         if (section_.members > 0xFFFF) diag_.Error(lastLine, "more than 65535 members");
         if (diag_.ErrorCount() > 0) return false;
-        MemoryArchive list;
+        framework::MemoryArchive list;
         list.WriteU16(kind_->listClassId);
         list.WriteU16(static_cast<uint16_t>(section_.members));
         list.WriteBytes(body_.Bytes().data(), static_cast<int>(body_.Bytes().size()));
@@ -102,7 +102,7 @@ private:
         if (!SectionAllows(*kind_, cls->classId))
             return diag_.Error(line.line, head.text + " members do not belong in section \"" +
                                               kind_->name + "\"");
-        MemoryArchive member;
+        framework::MemoryArchive member;
         MemberWriter writer(*cls, line, member, diag_, &cursor);
         cls->write(writer);
         if (!writer.Finish()) return;
@@ -133,7 +133,7 @@ private:
     bool sawSection_ = false;
     int expected_ = 0;
     int countLine_ = 0;
-    MemoryArchive body_;
+    framework::MemoryArchive body_;
     std::map<uint16_t, int> ids_;
     std::map<std::string, int> names_;
 };

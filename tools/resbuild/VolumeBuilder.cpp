@@ -73,7 +73,7 @@ int PlaceSection(std::vector<uint8_t>& image, int index, const Section& s, uint3
     Put32(image, entry + 22, static_cast<uint32_t>(s.data.size()));
     Put16(image, entry + 26, static_cast<uint16_t>(first));
     Put16(image, entry + 28, static_cast<uint16_t>(last));
-    Put16(image, entry + 30, Crc16::Of(s.data.data(), s.data.size()));
+    Put16(image, entry + 30, framework::Crc16::Of(s.data.data(), s.data.size()));
     if (count == 0) return block;
     std::memcpy(&image[static_cast<size_t>(block) * G::kBlockSize], s.data.data(), s.data.size());
     LinkChain(image, first, last);
@@ -85,7 +85,7 @@ void WriteDeviceHeader(std::vector<uint8_t>& image) {
     Put16(image, 2, G::kBlockSize);
     Put16(image, 4, G::kBlocks);
     Put16(image, 6, G::kDeviceId);
-    Put16(image, 14, Crc16::Of(image.data(), 14));
+    Put16(image, 14, framework::Crc16::Of(image.data(), 14));
 }
 
 void WriteFileSystemHeader(std::vector<uint8_t>& image, int firstFree) {
@@ -101,7 +101,7 @@ void WriteFileSystemHeader(std::vector<uint8_t>& image, int firstFree) {
     // The checksum covers bytes 16 to the end of the system area, itself as 0.
     Put16(image, 30, 0);
     const size_t systemEnd = static_cast<size_t>(G::kSystemBlocks) * G::kBlockSize;
-    Put16(image, 30, Crc16::Of(image.data() + 16, systemEnd - 16));
+    Put16(image, 30, framework::Crc16::Of(image.data() + 16, systemEnd - 16));
 }
 
 } // namespace

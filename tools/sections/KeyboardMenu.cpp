@@ -20,7 +20,7 @@ constexpr uint16_t kActionItem = 62200;
 constexpr uint16_t kItemList = 20404;
 
 bool Resolve(std::string_view name, uint16_t& id) {
-    return keyboard::menuid::FindMenuSymbol(name, id);
+    return frontpanel::keyboard::menuid::FindMenuSymbol(name, id);
 }
 
 // The item part: owner menu ID, code, visible.

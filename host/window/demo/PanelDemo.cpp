@@ -13,13 +13,13 @@
 
 namespace {
 
-void Write(EANSIDisplayWindow& display, const std::string& text) {
+void Write(frontpanel::EANSIDisplayWindow& display, const std::string& text) {
     display.Write(text.data(), static_cast<int>(text.size()));
 }
 
 // A generation in progress: mode, a test value, the rotating concentration
 // field (one pass of its entries) and the top-level soft keys.
-void WriteSampleScreen(EANSIDisplayWindow& display) {
+void WriteSampleScreen(frontpanel::EANSIDisplayWindow& display) {
     Write(display, "\x1b[40;36m\x1b[5J\x1b[2J");
     Write(display, "\x1b[0;0H\x1b[33mGENERATE  \x1b[36m");
     Write(display, "\x1b[0;10H  \x1b[36mA-CAL=0.0500 LPM  \x1b[36m");
@@ -39,18 +39,18 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--screenshot") == 0) shot = argv[i + 1];
 
     QApplication app(argc, argv);
-    EANSIDisplayWindow display(2, 40, 10);
-    WindowHooks hooks;
+    frontpanel::EANSIDisplayWindow display(2, 40, 10);
+    window::WindowHooks hooks;
     hooks.display = &display;
     hooks.keySink = [](uint16_t code) { std::printf("key 0x%04x\n", code), std::fflush(stdout); };
-    hooks.lamps = [](LampRecord* records, int max) {
-        const LampRecord sample[3] = {{"ACTIVE_LED", 1}, {"AUTO_LED", 2}, {"FAULT_LED", 0}};
+    hooks.lamps = [](host::LampRecord* records, int max) {
+        const host::LampRecord sample[3] = {{"ACTIVE_LED", 1}, {"AUTO_LED", 2}, {"FAULT_LED", 0}};
         const int n = max < 3 ? max : 3;
         for (int i = 0; i < n; ++i)
             records[i] = sample[i];
         return n;
     };
-    FrontPanelDialog window(hooks);
+    window::FrontPanelDialog window(hooks);
     WriteSampleScreen(display);
     window.show();
     if (shot == nullptr) return app.exec();

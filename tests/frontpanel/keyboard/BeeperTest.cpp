@@ -7,7 +7,7 @@
 
 namespace {
 
-using edit::Beeper;
+using frontpanel::edit::Beeper;
 
 // The beeper's state machine with its output and timers recorded.
 struct Recorder {

@@ -7,14 +7,14 @@
 
 #include <chrono>
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> Keys(const edit::DigitEntry& e) {
+std::vector<std::string> Keys(const frontpanel::edit::DigitEntry& e) {
     std::vector<std::string> out;
-    for (const EString& k : e.Keys())
+    for (const framework::EString& k : e.Keys())
         out.push_back(k.Str());
     return out;
 }
@@ -37,7 +37,7 @@ TEST(DigitEntry, LaysOutOneKeyPerDigit) {
         {42, 0, 1000000, 0, "000042", {"0", "0", "0", "0", "4", "2"}, 0},
     };
     for (const Case& c : cases) {
-        edit::DigitEntry e(c.value, c.low, c.high, c.decimals);
+        frontpanel::edit::DigitEntry e(c.value, c.low, c.high, c.decimals);
         EXPECT_EQ(e.Text().Str(), c.text) << c.text;
         EXPECT_EQ(Keys(e), c.keys) << c.text;
         EXPECT_EQ(e.Decimals(), c.decimalsUsed) << c.text;
@@ -46,7 +46,7 @@ TEST(DigitEntry, LaysOutOneKeyPerDigit) {
 }
 
 TEST(DigitEntry, StepsDigitsAndSignAndRefusesValuesOutOfRange) {
-    edit::DigitEntry e(800, 0, 5000, 0);
+    frontpanel::edit::DigitEntry e(800, 0, 5000, 0);
     for (int i = 0; i < 6; ++i)
         e.Step(0);
     EXPECT_EQ(e.Text().Str(), "6800");
@@ -55,7 +55,7 @@ TEST(DigitEntry, StepsDigitsAndSignAndRefusesValuesOutOfRange) {
     for (int i = 0; i < 4; ++i)
         e.Step(0); // 9 -> 0 wraps
     EXPECT_EQ(e.Text().Str(), "0800");
-    edit::DigitEntry s(0, -100, 100, 1);
+    frontpanel::edit::DigitEntry s(0, -100, 100, 1);
     s.Step(0);
     s.Step(4);
     EXPECT_EQ(s.Text().Str(), "-000.1");
@@ -66,7 +66,7 @@ TEST(DigitEntry, StepsDigitsAndSignAndRefusesValuesOutOfRange) {
 // A value wider than the budget starts the editor from 0; accepting that
 // untouched 0 would silently replace the value, so ENTR waits for an edit.
 TEST(DigitEntry, AValueItCannotShowIsNotAcceptedAsZero) {
-    edit::DigitEntry e(2000000, 0, 5000000, 0);
+    frontpanel::edit::DigitEntry e(2000000, 0, 5000000, 0);
     EXPECT_TRUE(e.StartedFromZero());
     EXPECT_EQ(e.Text().Str(), "000000");
     EXPECT_FALSE(e.canAccept());
@@ -76,7 +76,7 @@ TEST(DigitEntry, AValueItCannotShowIsNotAcceptedAsZero) {
 }
 
 TEST(TextEditBox, EditingABCWithMaximumThreeOffersNoInsertAndStopsOnC) {
-    edit::TextEditBox box(EString("ABC"), EString("NAME"), 3);
+    frontpanel::edit::TextEditBox box(framework::EString("ABC"), framework::EString("NAME"), 3);
     struct Step {
         bool canInsert, canRight, canLeft;
         const char* shown;
@@ -101,7 +101,8 @@ TEST(TextEditBox, EditingABCWithMaximumThreeOffersNoInsertAndStopsOnC) {
 }
 
 TEST(TextEditBox, TheIntegerBoxTakesASignOnlyFirstAndAcceptsOnlyInRange) {
-    edit::IntegerEditBox box(EString(""), EString("N"), 8, EString("MV"), -50, 50);
+    frontpanel::edit::IntegerEditBox box(framework::EString(""), framework::EString("N"), 8,
+                                         framework::EString("MV"), -50, 50);
     EXPECT_FALSE(box.canAccept()); // empty
     box.adjustWindow();
     box.insertChar(); // '0' at position 0, where the sign may stand
@@ -117,7 +118,8 @@ TEST(TextEditBox, TheIntegerBoxTakesASignOnlyFirstAndAcceptsOnlyInRange) {
     EXPECT_EQ(box.Text().Str(), "-0");
     EXPECT_TRUE(box.canAccept());
     for (const char* t : {"51", "-51", "+", "", "1-"}) {
-        edit::IntegerEditBox b(EString(t), EString("N"), 8, EString(), -50, 50);
+        frontpanel::edit::IntegerEditBox b(framework::EString(t), framework::EString("N"), 8,
+                                           framework::EString(), -50, 50);
         EXPECT_FALSE(b.canAccept()) << t;
     }
     EXPECT_EQ(box.Describe(0).Str(), "N:-[0] MV");
@@ -128,7 +130,8 @@ class EditorTest : public PanelTest {};
 TEST_F(EditorTest, TheDigitEditorOffersEnterOnlyInRange) {
     Run([this] {
         float v = 800;
-        const bool ok = edit::editNumber(*kb, v, 0, 5000, EString("FLOW"), EString("MV"), 0);
+        const bool ok = frontpanel::edit::editNumber(*kb, v, 0, 5000, framework::EString("FLOW"),
+                                                     framework::EString("MV"), 0);
         return ok ? static_cast<int>(v) : -1;
     });
     EXPECT_EQ(WaitRow(1, "  0    8    0    0            ENTR EXIT "),
@@ -152,10 +155,13 @@ TEST_F(EditorTest, ACancelledEditBeepsOnlyAfterAChange) {
         uint64_t beeps;
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}}) {
-        const uint64_t before = edit::BeepCount();
+        const uint64_t before = frontpanel::edit::BeepCount();
         Run([this] {
             bool v = false;
-            return edit::editOnOff(*kb, v, EString("PUMP:"), EString("OFF"), EString("ON")) ? 1 : 0;
+            return frontpanel::edit::editOnOff(*kb, v, framework::EString("PUMP:"),
+                                               framework::EString("OFF"), framework::EString("ON"))
+                       ? 1
+                       : 0;
         });
         EXPECT_EQ(WaitRow(0, "PUMP:OFF"), "PUMP:OFF");
         for (int i = 0; i < c.presses; ++i)
@@ -164,14 +170,16 @@ TEST_F(EditorTest, ACancelledEditBeepsOnlyAfterAChange) {
                   c.presses % 2 ? "PUMP:ON" : "PUMP:OFF");
         Press(7);
         EXPECT_EQ(Finish(), 0);
-        EXPECT_EQ(edit::BeepCount() - before, c.beeps) << c.presses;
+        EXPECT_EQ(frontpanel::edit::BeepCount() - before, c.beeps) << c.presses;
     }
 }
 
 TEST_F(EditorTest, TheCodeEditorStepsEachCharacterAndKeepsThoseBeforeTheFirstDash) {
     Run([this] {
-        EString code("A9");
-        return edit::editCode(*kb, code, EString("ID"), 4) && code == "B0" ? 1 : 0;
+        framework::EString code("A9");
+        return frontpanel::edit::editCode(*kb, code, framework::EString("ID"), 4) && code == "B0"
+                   ? 1
+                   : 0;
     });
     EXPECT_EQ(WaitRow(0, "ID:A9--"), "ID:A9--");
     Press(0);
@@ -185,10 +193,12 @@ TEST_F(EditorTest, TheCodeEditorStepsEachCharacterAndKeepsThoseBeforeTheFirstDas
 }
 
 TEST_F(EditorTest, TheBitEditorTogglesItsItemsAndMasksTheRest) {
-    const edit::BitItem items[] = {{0x1, 0, "A"}, {0x4, 0, "C"}};
+    const frontpanel::edit::BitItem items[] = {{0x1, 0, "A"}, {0x4, 0, "C"}};
     Run([this, &items] {
         uint32_t v = 0x10 | 0x1;
-        return edit::editBits(*kb, EString("OPT"), v, items, 2, 0) ? static_cast<int>(v) : -1;
+        return frontpanel::edit::editBits(*kb, framework::EString("OPT"), v, items, 2, 0)
+                   ? static_cast<int>(v)
+                   : -1;
     });
     EXPECT_EQ(WaitRow(0, "OPT A:ON"), "OPT A:ON");
     Press(1);
@@ -201,10 +211,10 @@ TEST_F(EditorTest, TheBitEditorTogglesItsItemsAndMasksTheRest) {
 
 TEST_F(EditorTest, APromptWithOptions23BeepsClearsTheKeysAndStaysTwoSeconds) {
     platform::SetTimeScale(20.0);
-    kb->setLabel(3, EString("OLD"));
-    const uint64_t before = edit::BeepCount();
+    kb->setLabel(3, framework::EString("OLD"));
+    const uint64_t before = frontpanel::edit::BeepCount();
     const auto start = std::chrono::steady_clock::now();
-    Run([this] { return edit::showPrompt(*kb, EString("STORING"), 0x23); });
+    Run([this] { return frontpanel::edit::showPrompt(*kb, framework::EString("STORING"), 0x23); });
     EXPECT_EQ(Finish(), 0);
     const auto hostMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
@@ -212,13 +222,17 @@ TEST_F(EditorTest, APromptWithOptions23BeepsClearsTheKeysAndStaysTwoSeconds) {
     EXPECT_GE(hostMs, 2000 / 20 - 5);
     EXPECT_EQ(Row(0), "STORING");
     EXPECT_EQ(Row(1), std::string(40, ' '));
-    EXPECT_EQ(edit::BeepCount(), before + 1);
+    EXPECT_EQ(frontpanel::edit::BeepCount(), before + 1);
 }
 
 TEST_F(EditorTest, TheTextEditorInsertsAndCyclesThroughItsCharacterSet) {
     Run([this] {
-        EString t("A");
-        return edit::EditCharset(*kb, t, EString("N"), 4, EString("AB")) && t == "BA" ? 1 : 0;
+        framework::EString t("A");
+        return frontpanel::edit::EditCharset(*kb, t, framework::EString("N"), 4,
+                                             framework::EString("AB")) &&
+                       t == "BA"
+                   ? 1
+                   : 0;
     });
     EXPECT_EQ(WaitRow(0, "N:[A]"), "N:[A]");
     Press(2); // INS puts the set's first character at the cursor
@@ -230,4 +244,4 @@ TEST_F(EditorTest, TheTextEditorInsertsAndCyclesThroughItsCharacterSet) {
 }
 
 } // namespace
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

@@ -2,16 +2,16 @@
 
 #include "frontpanel/edit/Editors.h"
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 namespace {
 
 class KeyboardDriverTest : public PanelTest {};
 
 TEST_F(KeyboardDriverTest, LabelsAreCentredInTheirFieldAndRouteToTheLabellersExchange) {
-    AMXMesgExchange own("msgq", 10);
-    kb->setLabel(0, EString("GAS"));
-    kb->setLabel(4, EString("PASS"), &own);
-    kb->setLabel(7, EString("LONGER"));
+    framework::AMXMesgExchange own("msgq", 10);
+    kb->setLabel(0, framework::EString("GAS"));
+    kb->setLabel(4, framework::EString("PASS"), &own);
+    kb->setLabel(7, framework::EString("LONGER"));
     EXPECT_EQ(Row(1), " GAS                PASS           LONGE");
     EXPECT_EQ(kb->Receiver(0), &kb->StandardQueue());
     EXPECT_EQ(kb->Receiver(4), &own);
@@ -22,12 +22,12 @@ TEST_F(KeyboardDriverTest, LabelsAreCentredInTheirFieldAndRouteToTheLabellersExc
 
 TEST_F(KeyboardDriverTest, ClearedOrUnlabelledKeysDropTheirPresses) {
     for (int k = 0; k < 8; ++k)
-        kb->setLabel(k, EString("K"));
+        kb->setLabel(k, framework::EString("K"));
     kb->clearLabels(2, 5);
     EXPECT_EQ(Row(1), "  K    K                        K    K  ");
     for (int k = 2; k <= 5; ++k)
         EXPECT_FALSE(kb->keyPressed(k)) << k;
-    kb->setLabel(3, EString()); // an empty label clears
+    kb->setLabel(3, framework::EString()); // an empty label clears
     EXPECT_FALSE(kb->keyPressed(3));
     EXPECT_FALSE(kb->keyPressed(8));
     EXPECT_FALSE(kb->keyPressed(-1));
@@ -38,7 +38,7 @@ TEST_F(KeyboardDriverTest, ClearedOrUnlabelledKeysDropTheirPresses) {
 // editor goes on, and the main loop gets the message afterwards.
 TEST_F(KeyboardDriverTest, MessagesThatAreNoKeysReachTheLoopThatHandlesThem) {
     int token = 0;
-    kb->setLabel(6, EString("ENTR"));
+    kb->setLabel(6, framework::EString("ENTR"));
     ASSERT_TRUE(kb->PostMessage(kDiagnosticStart, &token));
     kb->keyPressed(6);
     EXPECT_EQ(kb->waitKey(1000), 6);
@@ -54,7 +54,8 @@ TEST_F(KeyboardDriverTest, MessagesThatAreNoKeysReachTheLoopThatHandlesThem) {
 TEST_F(KeyboardDriverTest, APromptWaitEndsWithItsActivity) {
     Run([this] {
         KeyboardDriver::Activity test(*kb, kDiagnosticAbort);
-        const int key = edit::showPrompt(*kb, EString("PRESS ENTR"), edit::prompt::kWaitEnter);
+        const int key = frontpanel::edit::showPrompt(*kb, framework::EString("PRESS ENTR"),
+                                                     frontpanel::edit::prompt::kWaitEnter);
         PanelMessage m;
         const bool got = kb->NextMessage(m, 1000);
         return key * 100000 + (got ? m.code : 0) + (test.Ended() ? 1 : 0) * 10000;
@@ -66,9 +67,9 @@ TEST_F(KeyboardDriverTest, APromptWaitEndsWithItsActivity) {
 
 TEST_F(KeyboardDriverTest, WaitsEndWhenTheRunStops) {
     Run([this] { return kb->waitKey(0); });
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     EXPECT_EQ(Finish(), KeyboardDriver::kEnded);
 }
 
 } // namespace
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

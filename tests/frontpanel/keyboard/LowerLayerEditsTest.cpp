@@ -6,7 +6,7 @@
 #include "io/channels/AppDigitalChannels.h"
 #include "io/sim/ESimulatedIODriver.h"
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 namespace {
 
 // The framework, the I/O channels and the simulator reach the panel
@@ -15,18 +15,18 @@ class LowerLayerEdits : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        services = std::make_unique<edit::PanelServices>(*kb);
-        panel::ServicesSlot().Install(services.get());
+        services = std::make_unique<frontpanel::edit::PanelServices>(*kb);
+        framework::panel::ServicesSlot().Install(services.get());
     }
     void TearDown() override {
-        panel::ServicesSlot().Clear();
+        framework::panel::ServicesSlot().Clear();
         PanelTest::TearDown();
     }
-    std::unique_ptr<edit::PanelServices> services;
+    std::unique_ptr<frontpanel::edit::PanelServices> services;
 };
 
 TEST_F(LowerLayerEdits, TheSimulatorPanelEditsADigitalInput) {
-    ESimulatedIODriver device(EString("SIMRBD"), 1, 2, 1, 2, 1);
+    io::ESimulatedIODriver device(framework::EString("SIMRBD"), 1, 2, 1, 2, 1);
     Run([&device] { return device.Edit(nullptr, 0) ? 1 : 0; });
     EXPECT_EQ(WaitRow(0, "AIN 0:0"), "AIN 0:0");
     Press(3);
@@ -51,10 +51,10 @@ TEST_F(LowerLayerEdits, TheSimulatorPanelEditsADigitalInput) {
 // 28 February 2023: the 29th is refused (ENTR withdrawn) until the year
 // steps to 2024; then the time, seconds cleared.
 TEST_F(LowerLayerEdits, TheDateEditorOffersEnterOnlyForARealDay) {
-    DateTime when;
+    framework::DateTime when;
     ASSERT_TRUE(when.SetDateTime(2023, 2, 28, 10, 15, 42));
     Run([&when] {
-        const bool ok = when.EditDateTime(EString("DATE"), true, true, nullptr, nullptr);
+        const bool ok = when.EditDateTime(framework::EString("DATE"), true, true, nullptr, nullptr);
         return ok ? 1 : 0;
     });
     EXPECT_EQ(WaitRow(1, "  2    8   FEB   2    3       ENTR EXIT "),
@@ -78,13 +78,13 @@ TEST_F(LowerLayerEdits, TheDateEditorOffersEnterOnlyForARealDay) {
 }
 
 TEST_F(LowerLayerEdits, WithoutThePanelNothingIsEdited) {
-    panel::ServicesSlot().Clear();
-    ESimulatedIODriver device(EString("SIMRBD"), 1, 1, 1, 1, 1);
+    framework::panel::ServicesSlot().Clear();
+    io::ESimulatedIODriver device(framework::EString("SIMRBD"), 1, 1, 1, 1, 1);
     EXPECT_FALSE(device.Edit(nullptr, 0));
-    EString text("ABC");
-    EXPECT_FALSE(text.EditText(EString("NAME"), "ABC", 3));
+    framework::EString text("ABC");
+    EXPECT_FALSE(text.EditText(framework::EString("NAME"), "ABC", 3));
     EXPECT_EQ(text, "ABC");
 }
 
 } // namespace
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

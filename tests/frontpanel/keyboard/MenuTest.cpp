@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -102,7 +102,8 @@ TEST_F(MenuTest, APropertyListRedrawsItsLineEverySecond) {
     std::atomic<int> calls{0};
     menu->SetPropertyHandlers(
         [&calls](EMenu&, EMenuItem& item, uint32_t) {
-            return item.PrimaryName() + EString(":") + EString(std::to_string(++calls).c_str());
+            return item.PrimaryName() + framework::EString(":") +
+                   framework::EString(std::to_string(++calls).c_str());
         },
         [](EMenu&, EMenuItem&, uint32_t) { return true; }, {});
     Run([this] { return menu->Run(0, 0) ? 1 : 0; });
@@ -143,7 +144,7 @@ TEST_F(ConfirmTest, TheFirstSelectionAnswersAndCancelIsOfferedOnlyWhenAllowed) {
         {true, " YES  NO  CANC                          ", 0, answer::kYes},
     };
     for (const Case& c : cases) {
-        Run([&c] { return Confirm(EString("DELETE?"), c.allowCancel); });
+        Run([&c] { return Confirm(framework::EString("DELETE?"), c.allowCancel); });
         EXPECT_EQ(WaitRow(0, "DELETE?"), "DELETE?");
         EXPECT_EQ(WaitRow(1, c.row), c.row);
         Press(c.press);
@@ -155,9 +156,10 @@ TEST_F(ConfirmTest, TheFirstSelectionAnswersAndCancelIsOfferedOnlyWhenAllowed) {
 // Two activities asking at once: the second question waits until the first
 // is answered, so neither sees the other's prompt or options.
 TEST_F(ConfirmTest, TwoActivitiesNeverShareTheConfirmationMenu) {
-    Run([] { return Confirm(EString("FIRST?"), false); });
+    Run([] { return Confirm(framework::EString("FIRST?"), false); });
     EXPECT_EQ(WaitRow(0, "FIRST?"), "FIRST?");
-    auto second = std::async(std::launch::async, [] { return Confirm(EString("SECOND?"), true); });
+    auto second =
+        std::async(std::launch::async, [] { return Confirm(framework::EString("SECOND?"), true); });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
     EXPECT_EQ(Row(0), "FIRST?");
     EXPECT_EQ(Label(2), "");
@@ -175,7 +177,7 @@ TEST_F(ConfirmTest, TwoActivitiesNeverShareTheConfirmationMenu) {
 TEST_F(ConfirmTest, AQuestionLeftUnansweredIsNotAYes) {
     Run([this] {
         KeyboardDriver::Activity test(*kb, kDiagnosticAbort);
-        return Confirm(EString("ERASE?"), false);
+        return Confirm(framework::EString("ERASE?"), false);
     });
     EXPECT_EQ(WaitRow(0, "ERASE?"), "ERASE?");
     kb->PostMessage(kDiagnosticAbort);
@@ -223,4 +225,4 @@ TEST_F(ConfirmTest, ThePrimarySetupMenuShowsItsTitleAndRow) {
 }
 
 } // namespace
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

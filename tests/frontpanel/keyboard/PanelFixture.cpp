@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -24,27 +24,27 @@ std::string Trim(const std::string& s) {
 
 void PanelTest::SetUp() {
     platform::ResetClockForTests();
-    InitObjectFramework(97);
-    kernel::InitKernel();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
     static const std::vector<uint8_t> texts = testsupport::BuiltSection("text_strings.txt");
-    MemoryArchive archive(texts);
-    ASSERT_TRUE(messages::LoadTextStrings(texts_, archive));
+    framework::MemoryArchive archive(texts);
+    ASSERT_TRUE(frontpanel::messages::LoadTextStrings(texts_, archive));
     kb = &InitKeyboardDriver(keyboard_, &window);
 }
 
 void PanelTest::LoadMenus() {
     static const std::vector<uint8_t> menus = testsupport::BuiltSection("keyboard_menus.txt");
-    MemoryArchive archive(menus);
+    framework::MemoryArchive archive(menus);
     ASSERT_TRUE(InitKeyboardMenus(archive));
 }
 
 void PanelTest::TearDown() {
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     if (result_.valid()) result_.wait();
     ShutdownKeyboard(keyboard_);
-    messages::ShutdownTextStrings(texts_);
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    frontpanel::messages::ShutdownTextStrings(texts_);
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
 }
 
@@ -55,7 +55,7 @@ void PanelTest::Run(std::function<int()> activity) {
 int PanelTest::Finish() {
     if (result_.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << "the activity did not end";
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
     }
     return result_.get();
 }
@@ -86,4 +86,4 @@ std::string PanelTest::Label(int key) const {
     return Trim(Row(1).substr(static_cast<size_t>(key * 5), 5));
 }
 
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

@@ -16,12 +16,13 @@
 #include <future>
 #include <string>
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 
 class PanelTest : public ::testing::Test {
 protected:
-    ModuleOwner<KeyboardModule> keyboard_{KeyboardSlot()};
-    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
+    framework::ModuleOwner<KeyboardModule> keyboard_{KeyboardSlot()};
+    framework::ModuleOwner<frontpanel::messages::TextTable> texts_{
+        frontpanel::messages::TextsSlot()};
     void SetUp() override;
     void TearDown() override;
 
@@ -44,4 +45,4 @@ protected:
     std::future<int> result_;
 };
 
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

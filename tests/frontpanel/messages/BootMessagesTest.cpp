@@ -8,7 +8,7 @@
 #include "settings/VariableTypes.h"
 #include "status/StatusModule.h"
 
-namespace messages::test {
+namespace frontpanel::messages::test {
 namespace {
 
 using BootMessages = MessageTest;
@@ -82,4 +82,4 @@ TEST_F(BootMessages, WarningEchoGoesToTheAuditChannelOnly) {
 }
 
 } // namespace
-} // namespace messages::test
+} // namespace frontpanel::messages::test

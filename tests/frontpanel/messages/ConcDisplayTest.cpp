@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-namespace messages::test {
+namespace frontpanel::messages::test {
 namespace {
 
 TEST(ConcField, TextsAreSplitAndLaidOut) {
@@ -30,7 +30,8 @@ TEST(ConcField, TextsAreSplitAndLaidOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EANSIDisplayWindow w(2, 40, 10);
-        const EString seq = ConcFieldText(SplitConcText(EString(c.text), c.target), c.pair, false);
+        const framework::EString seq =
+            ConcFieldText(SplitConcText(framework::EString(c.text), c.target), c.pair, false);
         w.Write(seq.c_str(), seq.Length());
         const std::string row =
             w.ScreenText(EANSIDisplayWindow::kAllColumns | EANSIDisplayWindow::kCharacters)
@@ -41,7 +42,8 @@ TEST(ConcField, TextsAreSplitAndLaidOut) {
 }
 
 TEST(ConcField, OnlyTheHeldOzoneBlinks) {
-    const EString seq = ConcFieldText(SplitConcText(EString("A-O3=12.5 PPB O3"), false), 1, true);
+    const framework::EString seq =
+        ConcFieldText(SplitConcText(framework::EString("A-O3=12.5 PPB O3"), false), 1, true);
     EANSIDisplayWindow w(2, 40, 10);
     w.Write(seq.c_str(), seq.Length());
     EXPECT_TRUE(w.Cell(0, 38) & EANSIDisplayWindow::kBlink);
@@ -63,7 +65,7 @@ TEST_F(ConcDisplayTask, OzoneEntriesOnlyWhileTargetOzoneIsActive) {
 TEST_F(ConcDisplayTask, ValuesComeFromTheOwnersFormatters) {
     Boot(false, false);
     Manager().BindTest(msgid::kTargConc,
-                       TextFormatter([](uint32_t) { return EString("50.0 PPB NO"); }));
+                       TextFormatter([](uint32_t) { return framework::EString("50.0 PPB NO"); }));
     ASSERT_TRUE(ConcentrationDisplay()->ShowEntry(0));
     EXPECT_EQ(Row(0).substr(30, 20), " no=  50.0 PPB0     ");
 }
@@ -108,4 +110,4 @@ TEST_F(ConcDisplayTask, RebindingWhileTheTaskRuns) {
 }
 
 } // namespace
-} // namespace messages::test
+} // namespace frontpanel::messages::test

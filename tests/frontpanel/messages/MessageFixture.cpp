@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace messages::test {
+namespace frontpanel::messages::test {
 
 std::vector<uint8_t> BuiltSection(const char* file) {
     return testsupport::BuiltSection(file);
@@ -43,8 +43,8 @@ std::vector<std::string> Collector::Lines() {
 
 namespace {
 
-EString FixedPrefix(char letter) {
-    return EString(letter) + ": ";
+framework::EString FixedPrefix(char letter) {
+    return framework::EString(letter) + ": ";
 }
 
 } // namespace
@@ -52,8 +52,8 @@ EString FixedPrefix(char letter) {
 void MessageTest::SetUp() {
     platform::ResetClockForTests();
     platform::UseManualClock();
-    InitObjectFramework(97);
-    kernel::InitKernel();
+    framework::InitObjectFramework(97);
+    framework::kernel::InitKernel();
     settings::SetReplyPrefixFn(&FixedPrefix);
 }
 
@@ -61,7 +61,7 @@ void MessageTest::Boot(bool dataInitialised, bool configInitialised) {
     static const std::vector<uint8_t> texts = BuiltSection("text_strings.txt");
     static const std::vector<uint8_t> vars = BuiltSection("setup_variables.txt");
     static const std::vector<uint8_t> msgs = BuiltSection("disp_messages.txt");
-    MemoryArchive textArchive(texts), varArchive(vars), msgArchive(msgs);
+    framework::MemoryArchive textArchive(texts), varArchive(vars), msgArchive(msgs);
     ASSERT_TRUE(LoadTextStrings(texts_, textArchive));
     ASSERT_TRUE(settings::InitSetupVariables(variables_, varArchive,
                                              std::make_unique<settings::MemoryValueStore>()));
@@ -74,14 +74,14 @@ void MessageTest::Boot(bool dataInitialised, bool configInitialised) {
 }
 
 void MessageTest::TearDown() {
-    kernel::StopKernel(0);
+    framework::kernel::StopKernel(0);
     ShutdownDisplayMessages(messages_);
     status::ShutdownStatus(statusFlags_);
     variables_.Reset();
     ShutdownTextStrings(texts_);
     settings::SetReplyPrefixFn(nullptr);
-    kernel::ShutdownKernel();
-    ShutdownObjectFramework();
+    framework::kernel::ShutdownKernel();
+    framework::ShutdownObjectFramework();
     platform::ResetClockForTests();
 }
 
@@ -106,4 +106,4 @@ std::vector<std::string> MessageTest::List(uint32_t options, uint32_t mask) {
     return c.Lines();
 }
 
-} // namespace messages::test
+} // namespace frontpanel::messages::test

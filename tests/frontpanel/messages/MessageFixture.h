@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-namespace messages::test {
+namespace frontpanel::messages::test {
 
 // The stored list of a resource source in resources/.
 std::vector<uint8_t> BuiltSection(const char* file);
 
 // Collects what is written (a remote port).
-class Collector : public TextOutput {
+class Collector : public framework::TextOutput {
 public:
     int Write(const char* data, int length) override;
     std::string Text();
@@ -36,10 +36,12 @@ private:
 
 class MessageTest : public ::testing::Test {
 protected:
-    ModuleOwner<messages::MessagesModule> messages_{messages::MessagesSlot()};
+    framework::ModuleOwner<frontpanel::messages::MessagesModule> messages_{
+        frontpanel::messages::MessagesSlot()};
     status::StatusOwners statusFlags_;
-    ModuleOwner<messages::TextTable> texts_{messages::TextsSlot()};
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<frontpanel::messages::TextTable> texts_{
+        frontpanel::messages::TextsSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override;
     void TearDown() override;
 
@@ -52,9 +54,11 @@ protected:
     // W or T LIST with the options, as the remote lines.
     std::vector<std::string> List(uint32_t options, uint32_t mask = 0);
     AppMessageDisplayManager& Manager() { return *MessageManager(); }
-    DisplayMessage* Msg(const char* name) { return Manager().FindMessage(EString(name)); }
+    DisplayMessage* Msg(const char* name) {
+        return Manager().FindMessage(framework::EString(name));
+    }
 
     EANSIDisplayWindow window{2, 40, 10};
 };
 
-} // namespace messages::test
+} // namespace frontpanel::messages::test

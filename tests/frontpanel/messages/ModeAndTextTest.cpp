@@ -5,7 +5,7 @@
 #include "frontpanel/messages/DisplayMessage.h"
 #include "frontpanel/messages/EProgressIndicator.h"
 
-namespace messages::test {
+namespace frontpanel::messages::test {
 namespace {
 
 using ModeField = MessageTest;
@@ -33,8 +33,8 @@ TEST_F(ModeField, HighestPriorityIsShownAndBlinks) {
 TEST(Progress, BarFillsTowardsFullScale) {
     struct Bar : EProgressIndicator {
         using EProgressIndicator::EProgressIndicator;
-        EString last;
-        void OutputProgress(const EString& text) override { last = text; }
+        framework::EString last;
+        void OutputProgress(const framework::EString& text) override { last = text; }
     };
     Bar plain(12, 10.0f, false), pct(12, 48.0f, true), narrow(7, 1.0f, true);
     EXPECT_EQ(plain.BarText(), "[__________]");
@@ -60,16 +60,16 @@ TEST_F(TextTable, TextsByIdWithInvalidForUnknownIds) {
                  {21670, "DIAG"}, {949, "%3d%%"},     {1, "INVALID"},   {65535, "INVALID"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Text(c.id, 0), c.text) << c.id;
-        EXPECT_EQ(LookupText(c.id, 0x0800), c.text) << c.id;
+        EXPECT_EQ(framework::LookupText(c.id, 0x0800), c.text) << c.id;
     }
     ShutdownTextStrings(texts_);
-    EXPECT_EQ(LookupText(10108, 0), "INVALID");
+    EXPECT_EQ(framework::LookupText(10108, 0), "INVALID");
 }
 
 } // namespace
-} // namespace messages::test
+} // namespace frontpanel::messages::test
 
-namespace messages {
+namespace frontpanel::messages {
 namespace {
 
 // A test without its owner shows each value of its text as X's.
@@ -91,4 +91,4 @@ TEST(MissingValueText, EveryValueDirectiveBecomesXs) {
 }
 
 } // namespace
-} // namespace messages
+} // namespace frontpanel::messages

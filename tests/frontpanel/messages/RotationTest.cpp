@@ -4,7 +4,7 @@
 #include "frontpanel/messages/MessageDisplayManager.h"
 #include "status/StatusFlag.h"
 
-namespace messages::test {
+namespace frontpanel::messages::test {
 namespace {
 
 constexpr uint32_t kTests = 0;
@@ -73,7 +73,7 @@ TEST_F(Rotation, WarningWhileTestsAreShownTakesTheField) {
 
 TEST_F(Rotation, ClearingTheLastWarningReturnsToTheTestsAndDropsTheIndicator) {
     int changes = 0;
-    AppStatusFlag present(0, true, 1, [&](AppStatusFlag&) { ++changes; });
+    status::AppStatusFlag present(0, true, 1, [&](status::AppStatusFlag&) { ++changes; });
     Manager().SetWarningsPresentFlag(&present);
     Manager().Activate(Msg("WO3PUMP"));
     EXPECT_TRUE(present.IsActive());
@@ -113,12 +113,13 @@ TEST_F(Rotation, ClearingAWarningWithdrawsItsFlagAfterTheMessageLock) {
     // the status lock under "msgs" would invert the lock order.
     bool heldInHandler = false;
     int calls = 0;
-    AppStatusFlag flag(0, true, 1, [&](AppStatusFlag&) {
+    status::AppStatusFlag flag(0, true, 1, [&](status::AppStatusFlag&) {
         ++calls;
         heldInHandler |= Manager().Lock().OwnedByCaller();
     });
-    AppStatusFlag present(
-        0, true, 1, [&](AppStatusFlag&) { heldInHandler |= Manager().Lock().OwnedByCaller(); });
+    status::AppStatusFlag present(0, true, 1, [&](status::AppStatusFlag&) {
+        heldInHandler |= Manager().Lock().OwnedByCaller();
+    });
     Manager().SetWarningsPresentFlag(&present);
     DisplayMessage* m =
         Manager().BindWarning(status::InfoOf(status::Warning::RearBoard).messageId, &flag);
@@ -150,9 +151,9 @@ TEST_F(Rotation, OverlongTextIsFittedIntoItsField) {
     EXPECT_EQ(List(kTests), std::vector<std::string>{"T: PERM FLW=0.0500 LPM"});
     EXPECT_EQ(Field(), "PERM FLW=0.0500LPM");
     EXPECT_EQ(Row(0)[30], ' ');
-    EXPECT_EQ(AppMessageDisplayManager::FitField(EString("A B C D"), 5), "A BCD");
-    EXPECT_EQ(AppMessageDisplayManager::FitField(EString("ABCDEFG"), 5), "ABCDE");
+    EXPECT_EQ(AppMessageDisplayManager::FitField(framework::EString("A B C D"), 5), "A BCD");
+    EXPECT_EQ(AppMessageDisplayManager::FitField(framework::EString("ABCDEFG"), 5), "ABCDE");
 }
 
 } // namespace
-} // namespace messages::test
+} // namespace frontpanel::messages::test

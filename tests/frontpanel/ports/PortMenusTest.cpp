@@ -17,7 +17,7 @@
 #include <memory>
 #include <thread>
 
-namespace keyboard::test {
+namespace frontpanel::keyboard::test {
 namespace {
 
 namespace vid = settings::varid;
@@ -25,11 +25,11 @@ using remote::ports::CommPortProperties;
 
 class PortMode : public PanelTest {
 protected:
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override {
         PanelTest::SetUp();
         static const std::vector<uint8_t> vars = testsupport::BuiltSection("setup_variables.txt");
-        MemoryArchive archive(vars);
+        framework::MemoryArchive archive(vars);
         ASSERT_TRUE(settings::InitSetupVariables(variables_, archive,
                                                  std::make_unique<settings::MemoryValueStore>()));
         com1 = std::make_unique<CommPortProperties>("COM1", 0, vid::kRs232Mode, vid::kBaudRate,
@@ -124,4 +124,4 @@ TEST_F(PortMode, AnAcceptedChangeIsStoredAndReappliesThePortAndExitKeepsTheMode)
 }
 
 } // namespace
-} // namespace keyboard::test
+} // namespace frontpanel::keyboard::test

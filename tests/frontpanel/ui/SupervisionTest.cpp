@@ -25,14 +25,14 @@ protected:
     void SetUp() override {
         platform::ResetClockForTests();
         platform::UseManualClock();
-        InitObjectFramework(97);
-        kernel::InitKernel();
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
     }
     void TearDown() override {
-        kernel::StopKernel(0);
+        framework::kernel::StopKernel(0);
         supervisor.reset();
-        kernel::ShutdownKernel();
-        ShutdownObjectFramework();
+        framework::kernel::ShutdownKernel();
+        framework::ShutdownObjectFramework();
         platform::ResetClockForTests();
     }
 
@@ -42,7 +42,7 @@ protected:
         SupervisionIo io;
         io.language = [this] {
             static const char* const names[] = {"ENGL", "SECD", "EXTN"};
-            return EString(names[language.load()]);
+            return framework::EString(names[language.load()]);
         };
         io.secondLanguageInput = [this] { return secondInput.load(); };
         io.factoryOptions = [this] { return options.load(); };
@@ -166,21 +166,22 @@ TEST_F(SupervisionTest, TheSecondLanguageInputSwitchesTextsWithinASecond) {
                    {"EXTN", false, 0x0400},
                    {"EXTN", true, 0x0800}};
     for (const auto& c : choices)
-        EXPECT_EQ(NameChoiceFor(EString(c.language), c.input), c.choice) << c.language;
+        EXPECT_EQ(NameChoiceFor(framework::EString(c.language), c.input), c.choice) << c.language;
 
-    const NamedObject text(EString("PRIMARY"), EString("SECOND"), 1);
+    const framework::NamedObject text(framework::EString("PRIMARY"), framework::EString("SECOND"),
+                                      1);
     language = 2; // EXTN
     Make(0).Start();
     platform::AdvanceClockMs(0);
     EXPECT_EQ(languageChanges, 1); // the first pass
-    EXPECT_EQ(text.Describe(0), EString("PRIMARY"));
+    EXPECT_EQ(text.Describe(0), framework::EString("PRIMARY"));
     secondInput = true;
     platform::AdvanceClockMs(1000);
-    EXPECT_EQ(text.Describe(0), EString("SECOND"));
+    EXPECT_EQ(text.Describe(0), framework::EString("SECOND"));
     EXPECT_EQ(languageChanges, 2);
     secondInput = false;
     platform::AdvanceClockMs(1000);
-    EXPECT_EQ(text.Describe(0), EString("PRIMARY"));
+    EXPECT_EQ(text.Describe(0), framework::EString("PRIMARY"));
     platform::AdvanceClockMs(3000);
     EXPECT_EQ(languageChanges, 3); // only changes redraw
 }

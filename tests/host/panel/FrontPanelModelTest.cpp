@@ -14,7 +14,7 @@ class PanelModel : public ::testing::Test {
 protected:
     void Write(const std::string& bytes) {
         display.Write(bytes.data(), static_cast<int>(bytes.size()));
-        const ScreenSnapshot s = display.Snapshot();
+        const frontpanel::ScreenSnapshot s = display.Snapshot();
         model.ShowScreen(s.characters, s.codes);
     }
     void Mode(const std::string& text) { Write("\x1b[0;0H\x1b[33m" + Pad(text, 10) + "\x1b[36m"); }
@@ -34,18 +34,18 @@ protected:
         return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' ');
     }
 
-    EANSIDisplayWindow display{2, 40, 10};
-    FrontPanelModel model;
+    frontpanel::EANSIDisplayWindow display{2, 40, 10};
+    host::FrontPanelModel model;
 };
 
 TEST_F(PanelModel, FillsARowFromItsActualAndTargetEntries) {
     GetEntry("NO", "50.0", "PPB", 0);
-    ConcentrationRowView row = model.RowView(0);
+    host::ConcentrationRowView row = model.RowView(0);
     EXPECT_EQ(row.label.text, "NO");
     EXPECT_EQ(row.actual.text, "50.0");
     EXPECT_EQ(row.unit.text, "PPB");
     EXPECT_EQ(row.target.text, "");
-    EXPECT_EQ(row.label.colour, panel_colours::kRowText);
+    EXPECT_EQ(row.label.colour, host::panel_colours::kRowText);
 
     GetEntry("no", "48.5", "PPB", 0);
     row = model.RowView(0);
@@ -85,7 +85,7 @@ TEST_F(PanelModel, IgnoresPairDigitsOfFourAndMore) {
 
 TEST_F(PanelModel, BlinksTheHeldOzoneReading) {
     GetEntry("O3", "212.4", "PPB", 1, true);
-    const ConcentrationRowView row = model.RowView(1);
+    const host::ConcentrationRowView row = model.RowView(1);
     EXPECT_EQ(row.actual.text, "212.4");
     EXPECT_TRUE(row.actual.blink);
     EXPECT_TRUE(row.unit.blink);
@@ -97,13 +97,13 @@ TEST_F(PanelModel, CutsModeAndMessageFieldsWithTheirColours) {
     GetMessage("WDILPRESS", 31);
     GetEntry("NO", "50.0", "PPB", 0);
     EXPECT_EQ(model.Mode().text, "GENERATE");
-    EXPECT_EQ(model.Mode().colour, panel_colours::kFieldText); // yellow
+    EXPECT_EQ(model.Mode().colour, host::panel_colours::kFieldText); // yellow
     EXPECT_EQ(model.Message().text, "WDILPRESS");
-    EXPECT_EQ(model.Message().colour, (PanelColour{245, 0, 0}));
+    EXPECT_EQ(model.Message().colour, (host::PanelColour{245, 0, 0}));
 
     GetMessage("BOX TMP=30.1 C", 36);
     EXPECT_EQ(model.Message().text, "BOX TMP=30.1 C");
-    EXPECT_EQ(model.Message().colour, (PanelColour{0, 122, 228}));
+    EXPECT_EQ(model.Message().colour, (host::PanelColour{0, 122, 228}));
     Write("\x1b[0;0H\x1b[5m\x1b[33mSTBY\x1b[0m");
     EXPECT_TRUE(model.Mode().blink);
 }
@@ -120,10 +120,11 @@ TEST_F(PanelModel, GivesTheMessageTheWholeRowWithoutAConcentrationField) {
 }
 
 TEST(PanelColours, FollowTheScreenForeground) {
-    const PanelColour expected[8] = {{0, 0, 0},     {245, 0, 0},   {0, 122, 228}, {0, 122, 228},
-                                     {0, 122, 228}, {0, 122, 228}, {0, 122, 228}, {0, 58, 102}};
+    const host::PanelColour expected[8] = {{0, 0, 0},     {245, 0, 0},   {0, 122, 228},
+                                           {0, 122, 228}, {0, 122, 228}, {0, 122, 228},
+                                           {0, 122, 228}, {0, 58, 102}};
     for (int c = 0; c < 8; ++c)
-        EXPECT_EQ(ScreenColour(c), expected[c]) << c;
+        EXPECT_EQ(host::ScreenColour(c), expected[c]) << c;
 }
 
 TEST(ConcentrationField, AcceptsOnlyEntries) {
@@ -145,7 +146,7 @@ TEST(ConcentrationField, AcceptsOnlyEntries) {
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsConcentrationField(c.text), c.field) << c.text;
+        EXPECT_EQ(host::IsConcentrationField(c.text), c.field) << c.text;
 }
 
 TEST_F(PanelModel, LabelsTheSoftKeysAndEnablesOnlyLabelledOnes) {
@@ -173,7 +174,7 @@ TEST_F(PanelModel, ShowsTheBannerAloneAndRestoresOnTheNextScreen) {
           std::string(13, ' '));
     EXPECT_TRUE(model.BannerShowing());
     EXPECT_EQ(model.Message().text, "N480 Calibrator");
-    EXPECT_EQ(model.Message().colour, panel_colours::kBanner);
+    EXPECT_EQ(model.Message().colour, host::panel_colours::kBanner);
     EXPECT_EQ(model.Mode().text, "");
     EXPECT_EQ(model.RowView(0).label.text, "");
     EXPECT_FALSE(model.KeyEnabled(7));
@@ -186,7 +187,7 @@ TEST_F(PanelModel, ShowsTheBannerAloneAndRestoresOnTheNextScreen) {
 }
 
 TEST(PanelModelInput, PadsShortTextsAndDropsMismatchedCodes) {
-    FrontPanelModel model;
+    host::FrontPanelModel model;
     model.ShowScreen("\x1b"
                      "ABC",
                      "");
@@ -195,15 +196,16 @@ TEST(PanelModelInput, PadsShortTextsAndDropsMismatchedCodes) {
     std::string chars(80, ' ');
     chars.replace(0, 4, "MODE");
     model.ShowScreen(chars, std::string(3, '\xC1')); // codes ignored: colour 0, no blink
-    EXPECT_EQ(model.Mode().colour, ScreenColour(0));
+    EXPECT_EQ(model.Mode().colour, host::ScreenColour(0));
     EXPECT_FALSE(model.Mode().blink);
     for (int k = 0; k < 8; ++k)
         EXPECT_FALSE(model.KeyEnabled(k));
 }
 
 TEST(PanelLamps, FollowTheirRecordsAndBlinkEverySecond) {
-    FrontPanelModel model;
-    const LampRecord records[3] = {{"ACTIVE_LED", 1}, {"AUTO_TIMER_LED", 2}, {"FAULT_LED", 0}};
+    host::FrontPanelModel model;
+    const host::LampRecord records[3] = {
+        {"ACTIVE_LED", 1}, {"AUTO_TIMER_LED", 2}, {"FAULT_LED", 0}};
     EXPECT_EQ(model.LampType(0), 1);
     EXPECT_EQ(model.LampType(2), 0);
     bool lit[4];
@@ -221,7 +223,7 @@ TEST(PanelLamps, FollowTheirRecordsAndBlinkEverySecond) {
     EXPECT_EQ(model.LampLabel(1), "AUTO");
     EXPECT_EQ(model.LampLabel(2), "FAULT");
 
-    const LampRecord renamed[1] = {{"OTHER_LED", 0}};
+    const host::LampRecord renamed[1] = {{"OTHER_LED", 0}};
     model.Tick(renamed, 1);
     EXPECT_EQ(model.LampLabel(0), "ACTIVE"); // labels are set once
     EXPECT_FALSE(model.LampLit(0));

@@ -7,45 +7,46 @@
 
 namespace {
 
-std::vector<std::string> Names(const TaskListModel& model) {
+std::vector<std::string> Names(const host::TaskListModel& model) {
     std::vector<std::string> names;
-    for (const TaskRow& row : model.Rows())
+    for (const host::TaskRow& row : model.Rows())
         names.push_back(row.name);
     return names;
 }
 
 TEST(TaskList, SortsNumbersDescendingAndNamesAscending) {
-    TaskListModel model;
+    host::TaskListModel model;
     model.SetRowsForTests({{1, "Main", 251, 0, 0, 40, nullptr},
                            {2, "AMXTimerTask", 251, 0, 0, 900, nullptr},
                            {3, "WatchdogStrobe", 251, 0, 0, 40, nullptr}});
-    model.SortBy(TaskColumn::User);
+    model.SortBy(host::TaskColumn::User);
     EXPECT_EQ(Names(model), (std::vector<std::string>{"AMXTimerTask", "Main", "WatchdogStrobe"}));
-    model.SortBy(TaskColumn::Id);
+    model.SortBy(host::TaskColumn::Id);
     EXPECT_EQ(Names(model), (std::vector<std::string>{"WatchdogStrobe", "AMXTimerTask", "Main"}));
-    model.SortBy(TaskColumn::Name);
+    model.SortBy(host::TaskColumn::Name);
     EXPECT_EQ(Names(model), (std::vector<std::string>{"AMXTimerTask", "Main", "WatchdogStrobe"}));
-    EXPECT_EQ(TaskListModel::CellText(model.Rows()[0], TaskColumn::User), "900");
-    EXPECT_STREQ(TaskListModel::Heading(3), "Current Priority");
+    EXPECT_EQ(host::TaskListModel::CellText(model.Rows()[0], host::TaskColumn::User), "900");
+    EXPECT_STREQ(host::TaskListModel::Heading(3), "Current Priority");
 }
 
 TEST(TaskList, ListsTheKernelsTasksAndRefreshesThem) {
-    kernel::InitKernel();
+    framework::kernel::InitKernel();
     {
-        AMXTask task([](AMXTask&, const TaskMessage&) {}, "PanelProbe", 40, 900);
-        TaskListModel model(KernelTaskRows);
+        framework::AMXTask task([](framework::AMXTask&, const framework::TaskMessage&) {},
+                                "PanelProbe", 40, 900);
+        host::TaskListModel model(host::KernelTaskRows);
         model.Load();
-        ASSERT_EQ(static_cast<int>(model.Rows().size()), kernel::TaskCount());
+        ASSERT_EQ(static_cast<int>(model.Rows().size()), framework::kernel::TaskCount());
         const auto names = Names(model);
         EXPECT_NE(std::find(names.begin(), names.end(), "PanelProbe"), names.end());
-        for (const TaskRow& row : model.Rows()) {
-            EXPECT_EQ(row.priority, TaskListModel::kHostTaskPriority);
+        for (const host::TaskRow& row : model.Rows()) {
+            EXPECT_EQ(row.priority, host::TaskListModel::kHostTaskPriority);
             EXPECT_EQ(row.user, 0u);
         }
         model.Refresh();
-        EXPECT_EQ(static_cast<int>(model.Rows().size()), kernel::TaskCount());
+        EXPECT_EQ(static_cast<int>(model.Rows().size()), framework::kernel::TaskCount());
     }
-    kernel::ShutdownKernel();
+    framework::kernel::ShutdownKernel();
 }
 
 } // namespace

@@ -27,28 +27,28 @@ public:
         std::filesystem::current_path(dir_);
         platform::SetTimeScale(2.0);
         const char* argv[] = {"n480sim", "-r", N480_RESOURCE_IMAGE};
-        StartupOptions options;
-        ParseResult result;
-        if (ParseOptions(3, argv, options, result)) return false;
-        boot::SetOptions(options);
-        HostOptions host;
+        framework::StartupOptions options;
+        framework::ParseResult result;
+        if (framework::ParseOptions(3, argv, options, result)) return false;
+        framework::boot::SetOptions(options);
+        host::HostOptions host;
         host.tcp1Port = 0;
         host.tcp2Port = 0;
-        assembly_ = std::make_unique<Assembly>(host);
-        boot::StartKernel(assembly_->Plan());
-        return boot::WaitBootComplete(30000);
+        assembly_ = std::make_unique<host::Assembly>(host);
+        framework::boot::StartKernel(assembly_->Plan());
+        return framework::boot::WaitBootComplete(30000);
     }
 
     ~BootedAssembly() {
         if (!assembly_) return;
-        boot::ShutdownEntry();
+        framework::boot::ShutdownEntry();
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
 
-    Assembly& Get() { return *assembly_; }
+    host::Assembly& Get() { return *assembly_; }
 
 private:
     std::filesystem::path dir_, old_;
-    std::unique_ptr<Assembly> assembly_;
+    std::unique_ptr<host::Assembly> assembly_;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Text(PanelText* field) {
+std::string Text(window::PanelText* field) {
     return field->VisibleText().toStdString();
 }
 
@@ -20,14 +20,14 @@ std::string Text(PanelText* field) {
 TEST(BootedWindow, ShowsTheStartupMessageAndTheLabelledKeys) {
     BootedAssembly booted;
     ASSERT_TRUE(booted.Start("window"));
-    Assembly& assembly = booted.Get();
+    host::Assembly& assembly = booted.Get();
 
-    WindowHooks hooks;
+    window::WindowHooks hooks;
     hooks.display = assembly.Display();
     std::vector<uint16_t> keys;
     hooks.keySink = [&keys](uint16_t code) { keys.push_back(code); };
     hooks.pictureDir = "/nonexistent";
-    FrontPanelDialog window(hooks);
+    window::FrontPanelDialog window(hooks);
     QApplication::processEvents();
 
     // One of the start-up warnings, whichever the rotation shows now.

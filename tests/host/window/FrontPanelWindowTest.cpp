@@ -39,13 +39,13 @@ protected:
     Window() {
         hooks.display = &display;
         hooks.keySink = [this](uint16_t code) { keys.push_back(code); };
-        hooks.lamps = [this](LampRecord* out, int max) {
+        hooks.lamps = [this](host::LampRecord* out, int max) {
             for (int i = 0; i < max && i < 3; ++i)
                 out[i] = lamps[i];
             return 3;
         };
         hooks.pictureDir = "/nonexistent";
-        window = std::make_unique<FrontPanelDialog>(hooks);
+        window = std::make_unique<window::FrontPanelDialog>(hooks);
     }
     // Written on another thread, as an instrument task writes.
     void Write(const std::string& text) {
@@ -53,13 +53,13 @@ protected:
         writer.join();
         QApplication::processEvents();
     }
-    static std::string Text(PanelText* field) { return field->VisibleText().toStdString(); }
+    static std::string Text(window::PanelText* field) { return field->VisibleText().toStdString(); }
 
-    EANSIDisplayWindow display{2, 40, 10};
-    WindowHooks hooks;
+    frontpanel::EANSIDisplayWindow display{2, 40, 10};
+    window::WindowHooks hooks;
     std::vector<uint16_t> keys;
-    LampRecord lamps[3] = {{"ACTIVE_LED", 1}, {"AUTO_LED", 2}, {"FAULT_LED", 0}};
-    std::unique_ptr<FrontPanelDialog> window;
+    host::LampRecord lamps[3] = {{"ACTIVE_LED", 1}, {"AUTO_LED", 2}, {"FAULT_LED", 0}};
+    std::unique_ptr<window::FrontPanelDialog> window;
 };
 
 TEST_F(Window, ShowsWhatTheDisplayHolds) {
@@ -68,7 +68,7 @@ TEST_F(Window, ShowsWhatTheDisplayHolds) {
           "\x1b[1;35HSETUP");
     EXPECT_EQ(Text(window->ModeField()), "GENERATE");
     EXPECT_EQ(Text(window->MessageField()), "WDILPRESS");
-    EXPECT_EQ(window->MessageField()->Field().colour, (PanelColour{245, 0, 0}));
+    EXPECT_EQ(window->MessageField()->Field().colour, (host::PanelColour{245, 0, 0}));
     EXPECT_EQ(Text(window->RowField(0, 0)), "NO");
     EXPECT_EQ(Text(window->RowField(0, 2)), "50.0");
     EXPECT_EQ(Text(window->RowField(0, 3)), "PPB");
@@ -81,7 +81,7 @@ TEST_F(Window, ShowsWhatTheDisplayHolds) {
 TEST_F(Window, ShowsTheScreenAlreadyOnTheDisplayWhenItOpens) {
     window.reset();
     display.Write("\x1b[0;0HSTANDBY", 14);
-    window = std::make_unique<FrontPanelDialog>(hooks);
+    window = std::make_unique<window::FrontPanelDialog>(hooks);
     EXPECT_EQ(Text(window->ModeField()), "STANDBY");
 }
 
@@ -121,20 +121,21 @@ TEST_F(Window, StopsListeningWhenClosed) {
 }
 
 TEST(TaskListWindow, ListsTasksAndSortsByHeading) {
-    kernel::InitKernel();
+    framework::kernel::InitKernel();
     {
-        AMXTask probe([](AMXTask&, const TaskMessage&) {}, "PanelProbe", 40, 900);
-        TaskListDialog dialog(KernelTaskRows);
+        framework::AMXTask probe([](framework::AMXTask&, const framework::TaskMessage&) {},
+                                 "PanelProbe", 40, 900);
+        window::TaskListDialog dialog(host::KernelTaskRows);
         QTreeWidget* list = dialog.List();
-        ASSERT_EQ(list->topLevelItemCount(), kernel::TaskCount());
+        ASSERT_EQ(list->topLevelItemCount(), framework::kernel::TaskCount());
         EXPECT_EQ(list->headerItem()->text(3).toStdString(), "Current Priority");
         dialog.SortBy(1);
         for (int r = 1; r < list->topLevelItemCount(); ++r)
             EXPECT_LE(list->topLevelItem(r - 1)->text(1), list->topLevelItem(r)->text(1));
         dialog.RefreshValues();
-        EXPECT_EQ(list->topLevelItemCount(), kernel::TaskCount());
+        EXPECT_EQ(list->topLevelItemCount(), framework::kernel::TaskCount());
     }
-    kernel::ShutdownKernel();
+    framework::kernel::ShutdownKernel();
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 // Runs the window's events until the label of `key` reads `text`.
-bool WaitForLabel(FrontPanelDialog& window, int key, const std::string& text) {
+bool WaitForLabel(window::FrontPanelDialog& window, int key, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         QApplication::processEvents();
@@ -29,13 +29,13 @@ bool WaitForLabel(FrontPanelDialog& window, int key, const std::string& text) {
 TEST(WindowKeys, TheSetupButtonOpensThePrimarySetupMenu) {
     BootedAssembly booted;
     ASSERT_TRUE(booted.Start("keys"));
-    Assembly& assembly = booted.Get();
+    host::Assembly& assembly = booted.Get();
 
-    WindowHooks hooks;
+    window::WindowHooks hooks;
     hooks.display = assembly.Display();
     hooks.keySink = [&assembly](uint16_t code) { assembly.PostKey(code); };
     hooks.pictureDir = "/nonexistent";
-    FrontPanelDialog window(hooks);
+    window::FrontPanelDialog window(hooks);
 
     ASSERT_TRUE(WaitForLabel(window, 7, "SETUP"));
     window.Key(7)->click();

@@ -38,8 +38,8 @@ protected:
     }
     void Attach() {
         plant_.reset();
-        module_ = std::make_unique<sim::SimulatedIOModule>();
-        for (const iomap::BoardSpec& b : iomap::Boards())
+        module_ = std::make_unique<io::sim::SimulatedIOModule>();
+        for (const io::map::BoardSpec& b : io::map::Boards())
             module_->CreateDevice({b.name, b.id, b.analogInputs, b.analogOutputs, b.digitalInputs,
                                    b.digitalOutputs, nullptr, b.simulatorCommands},
                                   nullptr);
@@ -59,13 +59,13 @@ protected:
 
     fs::path dir_;
     std::string file_;
-    std::unique_ptr<sim::SimulatedIOModule> module_;
+    std::unique_ptr<io::sim::SimulatedIOModule> module_;
     std::unique_ptr<Plant> plant_;
 };
 
 TEST_F(PlantDeviceTest, JoinsTheSimulatorDevicesAfterTheBoardsAndAnswersHelp) {
     ASSERT_EQ(module_->CommandDevices().size(), 3u);
-    EXPECT_EQ(module_->CommandDevices().back()->PrimaryName(), EString("SIMPLANT"));
+    EXPECT_EQ(module_->CommandDevices().back()->PrimaryName(), framework::EString("SIMPLANT"));
     const std::string help = Line("SIMPLANT HELP");
     EXPECT_EQ(help.rfind("Plant model commands:\r\n  SIMPLANT HELP - prints this help", 0), 0u);
     EXPECT_NE(help.find("  SIMPLANT RESET\r\n    - restarts the plant from cold\r\n"),
@@ -169,8 +169,8 @@ TEST_F(PlantDeviceTest, StepsOnTheManualClockDeterministically) {
         EXPECT_EQ(Line("SIMPLANT SET \"NOISE\" = 1"), "");
         EXPECT_EQ(Line("SIMPLANT SET \"PORT1\" = \"50 PPM NO\""), "");
         EXPECT_EQ(Line("SIMPLANT RESET"), "");
-        ESimulatedIODriver* main = module_->Find("SIMRBD");
-        ESimulatedIODriver* valve = module_->Find("SIMVALVE");
+        io::ESimulatedIODriver* main = module_->Find("SIMRBD");
+        io::ESimulatedIODriver* valve = module_->Find("SIMVALVE");
         main->WriteAnalogOutput(0, 2033); // about 4.96 LPM
         main->WriteAnalogOutput(1, 1675); // about 0.04 LPM
         platform::UseManualClock();

@@ -27,10 +27,10 @@ namespace fs = std::filesystem;
 
 class PlantOnMapTest : public ::testing::Test {
 protected:
-    ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
-    iomap::IOOwners io_;
-    ModuleOwner<EPC_Device> board_{board::BoardSlot()};
-    ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
+    framework::ModuleOwner<storage::StorageModule> storage_{storage::StorageSlot()};
+    io::map::IOOwners io_;
+    framework::ModuleOwner<io::EPC_Device> board_{io::board::BoardSlot()};
+    framework::ModuleOwner<settings::SetupVariableList> variables_{settings::VariablesSlot()};
     void SetUp() override {
         char pattern[] = "/tmp/n480-plantmap-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -39,18 +39,18 @@ protected:
         fs::current_path(dir_);
         platform::ResetClockForTests();
         platform::SetTimeScale(1000.0); // a forced A/D reading waits its conversion time
-        InitObjectFramework(97);
-        kernel::InitKernel();
-        cpu_ = board::CreateBoardDevice(board_, 0, 1, 100.0f, {});
-        tables::RegisterTableClasses();
+        framework::InitObjectFramework(97);
+        framework::kernel::InitKernel();
+        cpu_ = io::board::CreateBoardDevice(board_, 0, 1, 100.0f, {});
+        io::tables::RegisterTableClasses();
         storage::StorageOptions so;
         so.resourceFileName = N480_RESOURCE_IMAGE;
         ASSERT_EQ(storage::InitStorage(storage_, so, cpu_->Lock()), 3);
         settings::InitSetupVariables(variables_, storage::FileSystemInstance());
-        iomap::BuildOptions options;
+        io::map::BuildOptions options;
         options.fs = storage::FileSystemInstance();
-        map_ = &iomap::BuildIO(io_, options);
-        iomap::ApplyIOConfiguration();
+        map_ = &io::map::BuildIO(io_, options);
+        io::map::ApplyIOConfiguration();
         plant_ = std::make_unique<Plant>("");
         ASSERT_TRUE(plant_->Attach(map_->Simulator()));
         map_->Start(); // every output to its bank 0, as at the end of the boot
@@ -59,14 +59,14 @@ protected:
     void TearDown() override {
         plant_.reset();
         map_->Stop();
-        iomap::ShutdownIO(io_);
-        kernel::StopKernel(0);
+        io::map::ShutdownIO(io_);
+        framework::kernel::StopKernel(0);
         variables_.Reset();
         storage::ShutdownStorage(storage_);
         board_.Reset();
-        kernel::ShutdownKernel();
-        kernel::detail::SetRunning(true);
-        ShutdownObjectFramework();
+        framework::kernel::ShutdownKernel();
+        framework::kernel::detail::SetRunning(true);
+        framework::ShutdownObjectFramework();
         platform::ResetClockForTests();
         fs::current_path(previous_);
         fs::remove_all(dir_);
@@ -87,14 +87,14 @@ protected:
         }
     }
     float Read(const char* name) {
-        auto* input = map_->Find<AnalogInputChannel>(name);
+        auto* input = map_->Find<io::AnalogInputChannel>(name);
         EXPECT_NE(input, nullptr) << name;
-        return input ? input->engineeringValue(Force::Yes) : NAN;
+        return input ? input->engineeringValue(io::Force::Yes) : NAN;
     }
 
     fs::path dir_, previous_;
-    EPC_Device* cpu_ = nullptr;
-    iomap::IOMap* map_ = nullptr;
+    io::EPC_Device* cpu_ = nullptr;
+    io::map::IOMap* map_ = nullptr;
     std::unique_ptr<Plant> plant_;
     long steps_ = 0;
 };
@@ -132,13 +132,13 @@ TEST_F(PlantOnMapTest, InstrumentReadsTheModelledValuesThroughItsOwnConversions)
 }
 
 TEST_F(PlantOnMapTest, OutputsLoopBackToTheirFeedbackInputsAndThePumpToItsFlowSensor) {
-    auto* drive = map_->Find<AnalogOutputChannel>("MFC_DRIVE_1");
-    auto* test = map_->Find<AnalogOutputChannel>("TEST_OUTPUT");
+    auto* drive = map_->Find<io::AnalogOutputChannel>("MFC_DRIVE_1");
+    auto* test = map_->Find<io::AnalogOutputChannel>("TEST_OUTPUT");
     ASSERT_NE(drive, nullptr);
     ASSERT_NE(test, nullptr);
-    drive->setValue(2480.0f, 0, Force::Yes, Calibrated::No);
-    test->setValue(0.0f, 0, Force::Yes, Calibrated::No);
-    map_->Find<DigOutChannel>("O3_PUMP_ON")->SetNormal(true);
+    drive->setValue(2480.0f, 0, io::Force::Yes, io::Calibrated::No);
+    test->setValue(0.0f, 0, io::Force::Yes, io::Calibrated::No);
+    map_->Find<io::DigOutChannel>("O3_PUMP_ON")->SetNormal(true);
     Advance(20.0);
     EXPECT_NEAR(Read("DAC_CHAN_1"), 2480.0f, 1.5f);
     EXPECT_NEAR(Read("DAC_CHAN_4"), -0.2f, 0.1f);
@@ -147,9 +147,9 @@ TEST_F(PlantOnMapTest, OutputsLoopBackToTheirFeedbackInputsAndThePumpToItsFlowSe
 
 // A controller's law on explicit instrument times, reading its zone through
 // the map and driving its heater there; the cycle timer's ticks come when due.
-class RecordedPID : public EPIDTempController {
+class RecordedPID : public control::EPIDTempController {
 public:
-    using EPIDTempController::EPIDTempController;
+    using control::EPIDTempController::EPIDTempController;
     uint64_t tickAt = 0; // 0: not armed
 
 protected:
@@ -172,15 +172,15 @@ TEST_F(PlantOnMapTest, RealControllersHoldTheHeatedZonesInsideTheirBands) {
     lamp->now = now;
     lamp->Begin(now);
     oven->Begin(now);
-    lamp->HandleMessage(ETempController::kMsgStart, now);
-    oven->HandleMessage(ETempController::kMsgStart, now);
+    lamp->HandleMessage(control::ETempController::kMsgStart, now);
+    oven->HandleMessage(control::ETempController::kMsgStart, now);
     float lampLow = 1000.0f, lampHigh = -1000.0f, ovenLow = 1000.0f, ovenHigh = -1000.0f;
     for (; now < 1800000; now += 100) {
         Advance(0.1);
         lamp->now = now;
         if (lamp->tickAt != 0 && now >= lamp->tickAt) {
             lamp->tickAt = 0;
-            lamp->HandleMessage(ETempController::kMsgCycleTick, now);
+            lamp->HandleMessage(control::ETempController::kMsgCycleTick, now);
         }
         if (lamp->Deadline() != 0 && now >= lamp->Deadline()) lamp->HandleTimeout(now);
         if (oven->Deadline() != 0 && now >= oven->Deadline()) oven->HandleTimeout(now);
@@ -190,8 +190,8 @@ TEST_F(PlantOnMapTest, RealControllersHoldTheHeatedZonesInsideTheirBands) {
         ovenLow = std::min(ovenLow, oven->LastTemperature());
         ovenHigh = std::max(ovenHigh, oven->LastTemperature());
     }
-    EXPECT_EQ(lamp->CurrentState(), ETempController::State::WarmUp); // no heater fault
-    EXPECT_EQ(oven->CurrentState(), ETempController::State::Regulate);
+    EXPECT_EQ(lamp->CurrentState(), control::ETempController::State::WarmUp); // no heater fault
+    EXPECT_EQ(oven->CurrentState(), control::ETempController::State::Regulate);
     EXPECT_GT(lampLow, 57.5f);
     EXPECT_LT(lampHigh, 58.5f);
     EXPECT_GT(ovenLow, 49.7f);

@@ -69,7 +69,7 @@ inline std::string StateText(const Model& m, const std::string& name) {
     return value;
 }
 
-struct Captured : TextOutput {
+struct Captured : framework::TextOutput {
     std::string text;
     int Write(const char* data, int length) override {
         text.append(data, static_cast<size_t>(length));
