@@ -8,19 +8,14 @@
 #include "actions/BasicAction.h"
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/NamedObjectList.h"
+#include "status/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
-namespace status {
-class AppStatusFlag;
-} // namespace status
 
 namespace actions {
 

@@ -5,15 +5,12 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 #include "gas/GasCodes.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-namespace framework {
-class Archive;
-} // namespace framework
 
 namespace actions {
 

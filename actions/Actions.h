@@ -6,25 +6,14 @@
 #include "actions/ActionIO.h"
 #include "actions/ActionModule.h"
 #include "actions/BasicAction.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
+#include "remote/Forward.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-namespace framework {
-class EString;
-} // namespace framework
-
-namespace storage {
-class FileSystem;
-} // namespace storage
-
-namespace remote {
-class CommandTable;
-class NameResolvers;
-class VTRProtocol;
-} // namespace remote
 
 namespace actions {
 

@@ -3,15 +3,12 @@
 // origins and value kinds the action types share.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/RootObject.h"
 #include "ozone/GeneratorMessages.h"
 
 #include <cstdint>
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
 
 namespace actions {
 

@@ -3,12 +3,9 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 
 #include <cstdint>
-
-namespace framework {
-class Archive;
-} // namespace framework
 
 namespace actions {
 

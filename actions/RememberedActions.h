@@ -5,23 +5,14 @@
 
 #include "actions/GenAction.h"
 #include "actions/OtherActions.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/RootObjectList.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
-
-namespace storage {
-class ConfigRecord;
-}
 
 namespace actions {
 

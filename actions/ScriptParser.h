@@ -6,21 +6,13 @@
 
 #include "actions/Sequence.h"
 #include "framework/EString.h"
+#include "framework/Forward.h"
+#include "remote/Forward.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace framework {
-class NamedObject;
-} // namespace framework
-
-namespace remote {
-class NameResolvers;
-class TokenStream;
-class TokenVocabulary;
-} // namespace remote
 
 namespace actions {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "frontpanel/Forward.h"
 
 #include <cstdint>
 
@@ -13,10 +14,6 @@ namespace actions {
 class CCPattern;
 
 } // namespace actions
-
-namespace frontpanel::keyboard {
-class KeyboardDriver;
-}
 
 namespace actions {
 

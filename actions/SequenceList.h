@@ -6,28 +6,13 @@
 
 #include "actions/Sequence.h"
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/NamedObjectList.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
-namespace framework {
-class AMXTimer;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class TextOutput;
-} // namespace framework
-
-namespace storage {
-class ConfigRecord;
-}
 
 namespace actions {
 

@@ -7,13 +7,10 @@
 
 #include "control/ETempController.h"
 #include "control/PIDLoop.h"
+#include "framework/Forward.h"
 
 #include <atomic>
 #include <memory>
-
-namespace framework {
-class AMXTimer;
-} // namespace framework
 
 namespace control {
 

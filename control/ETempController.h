@@ -10,31 +10,17 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/MessageCodes.h"
 #include "framework/NamedObject.h"
+#include "io/Forward.h"
+#include "settings/Forward.h"
+#include "status/Forward.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-namespace framework {
-class AMXMesgExchange;
-} // namespace framework
-namespace framework {
-class AMXTask;
-} // namespace framework
-namespace io {
-class DigOutChannel;
-} // namespace io
-namespace status {
-class StatusFlag;
-} // namespace status
-
-namespace settings {
-class FloatWarnVariable;
-class FloatVariable;
-} // namespace settings
 
 namespace control {
 

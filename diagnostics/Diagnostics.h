@@ -7,25 +7,16 @@
 #pragma once
 
 #include "diagnostics/LeakCheck.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/NamedObject.h"
 #include "framework/NamedObjectList.h"
+#include "remote/Forward.h"
+#include "status/Forward.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
-
-namespace status {
-class AppStatusFlag;
-} // namespace status
-namespace framework {
-class TextOutput;
-} // namespace framework
-
-namespace remote {
-class CommandTable;
-class VTRProtocol;
-} // namespace remote
 
 namespace diagnostics {
 

@@ -6,13 +6,10 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "io/Forward.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace io::pressure {
-struct CalibrationSteps;
-}
 
 namespace diagnostics {
 

@@ -5,16 +5,13 @@
 // "TESTCHAN" shows the output while a choice other than NONE is made.
 #pragma once
 
+#include "framework/Forward.h"
 #include "ids/SetupVariables.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
 
 namespace diagnostics {
 

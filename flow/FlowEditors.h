@@ -5,12 +5,10 @@
 // edit holds "MFCM" and stores the properties with the storing message.
 #pragma once
 
+#include "io/Forward.h"
+
 #include <cstdint>
 #include <functional>
-
-namespace io {
-class CalPoint;
-} // namespace io
 
 namespace flow {
 

@@ -5,18 +5,12 @@
 
 #include "flow/MFControllerList.h"
 #include "framework/ModuleSlot.h"
+#include "io/Forward.h"
 #include "status/Warnings.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
-
-namespace io::map {
-class IOMap;
-}
 
 namespace flow {
 

@@ -4,24 +4,13 @@
 // it, and keeps the properties stored with the controller list.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/NamedObject.h"
+#include "io/Forward.h"
 #include "io/tables/LITable.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
-namespace io {
-class AnaInChannel;
-} // namespace io
-namespace io {
-class AnaOutChannel;
-} // namespace io
-namespace io {
-class DigOutChannel;
-} // namespace io
 
 namespace flow {
 

@@ -8,23 +8,16 @@
 #include "framework/AMXEventGroup.h"
 #include "framework/AMXSemaphore.h"
 #include "framework/DoubleListIterator.h"
+#include "framework/Forward.h"
 #include "framework/NamedObjectList.h"
 #include "framework/Stopwatch.h"
+#include "io/Forward.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace io {
-class DigOutChannel;
-} // namespace io
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace flow {
 

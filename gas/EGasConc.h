@@ -4,13 +4,10 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 
 #include <cstdint>
 #include <vector>
-
-namespace framework {
-class Archive;
-} // namespace framework
 
 namespace gas {
 

@@ -3,11 +3,8 @@
 // at the standard conditions. Every field is guarded by "GASD".
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/NamedObject.h"
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
 
 namespace gas {
 

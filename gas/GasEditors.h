@@ -5,6 +5,7 @@
 // attached to the keyboard menus by ID.
 #pragma once
 
+#include "frontpanel/Forward.h"
 #include "gas/EGasConc.h"
 
 #include <cstdint>
@@ -16,10 +17,6 @@ namespace gas {
 class EGasDesc;
 
 } // namespace gas
-
-namespace frontpanel::keyboard {
-class KeyboardDriver;
-}
 
 namespace gas {
 

@@ -4,15 +4,10 @@
 // concentration that given flows produce.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/NamedObject.h"
 #include "gas/EGasConc.h"
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
-namespace io {
-class DigOutChannel;
-} // namespace io
+#include "io/Forward.h"
 
 namespace gas {
 

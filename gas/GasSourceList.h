@@ -6,14 +6,11 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/NamedObjectList.h"
 #include "gas/GasSource.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace gas {
 

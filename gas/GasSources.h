@@ -4,21 +4,13 @@
 // tube and the regulator, all following FACTORY_OPT.
 #pragma once
 
+#include "control/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "gas/GasSourceList.h"
+#include "io/Forward.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
-
-namespace control {
-class ETempController;
-} // namespace control
-namespace storage {
-class FileSystem;
-} // namespace storage
-
-namespace io::map {
-class IOMap;
-}
 
 namespace gas {
 

@@ -4,19 +4,14 @@
 // remote GETUNITNAMES and GETGASNAMES print.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/NamedObjectList.h"
 #include "gas/EGasDesc.h"
 #include "gas/EUnitDesc.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace gas {
 

@@ -3,42 +3,21 @@
 #pragma once
 
 #include "framework/Boot.h"
+#include "framework/Forward.h"
+#include "frontpanel/Forward.h"
 #include "host/HostOptions.h"
+#include "io/Forward.h"
+#include "io/plant/Forward.h"
 #include "status/Warnings.h"
 
 #include <memory>
 #include <string>
 
-namespace framework {
-class AMXMesgExchange;
-} // namespace framework
-namespace frontpanel {
-class EANSIDisplayWindow;
-} // namespace frontpanel
-namespace frontpanel {
-class EI2C_HW_DispKeybDevice;
-} // namespace frontpanel
-namespace frontpanel {
-class EI2C_HW_DispKeybSerialDevice;
-} // namespace frontpanel
-namespace frontpanel {
-class LateI2CDisplayBus;
-} // namespace frontpanel
-namespace io {
-class EPC_DispKeybSerialDevice;
-} // namespace io
-namespace io {
-class SerialChannel;
-} // namespace io
 namespace host {
 
 struct ModuleOwners; // host/ModuleOwners.h
 
 } // namespace host
-
-namespace plant {
-class Plant;
-}
 
 namespace host {
 

@@ -5,16 +5,13 @@
 // reads goes through GeneratorIO, so it is tested without threads.
 #pragma once
 
+#include "framework/Forward.h"
 #include "ozone/DriveTable.h"
 #include "ozone/FeedbackLoop.h"
 #include "ozone/Ozone.h"
 
 #include <atomic>
 #include <cstdint>
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
 
 namespace ozone {
 

@@ -5,13 +5,10 @@
 #pragma once
 
 #include "ozone/GeneratorMessages.h"
+#include "status/Forward.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace status {
-class StatusFlag;
-} // namespace status
 
 namespace ozone {
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include "framework/ModuleSlot.h"
+#include "io/Forward.h"
 #include "ozone/DriveTable.h"
 #include "ozone/Photometer.h"
-
-namespace io {
-class CalPointList;
-} // namespace io
-namespace storage {
-class FileSystem;
-} // namespace storage
+#include "storage/Forward.h"
 
 namespace ozone {
 

@@ -10,14 +10,11 @@
 #include "control/EAdaptiveMAFilter.h"
 #include "control/EMAFilter.h"
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "ozone/Concentration.h"
 #include "ozone/StepSuppression.h"
 
 #include <cstdint>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace ozone {
 

@@ -3,16 +3,13 @@
 // a line's first token, and the handler of simulator command lines.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 
 #include <functional>
 #include <map>
 #include <shared_mutex>
 #include <utility>
-
-namespace framework {
-class NamedObject;
-} // namespace framework
 
 namespace remote {
 

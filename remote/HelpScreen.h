@@ -4,12 +4,9 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 
 #include <cstdint>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace remote {
 

@@ -4,18 +4,12 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 
 #include <array>
 #include <functional>
 #include <shared_mutex>
-
-namespace framework {
-class NamedObject;
-} // namespace framework
-namespace framework {
-class NamedObjectList;
-} // namespace framework
 
 namespace remote {
 

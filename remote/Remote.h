@@ -3,10 +3,7 @@
 #pragma once
 
 #include "framework/ModuleSlot.h"
-
-namespace storage {
-class FileSystem;
-} // namespace storage
+#include "storage/Forward.h"
 
 namespace remote {
 

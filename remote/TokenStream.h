@@ -2,14 +2,11 @@
 // the current one is used up and echoes tokens for debugging.
 #pragma once
 
+#include "io/Forward.h"
 #include "remote/LineAssembler.h"
 #include "remote/Tokenizer.h"
 
 #include <vector>
-
-namespace io {
-class SerialChannel;
-} // namespace io
 
 namespace remote {
 

@@ -3,17 +3,12 @@
 // "Operator Tokens".
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/NamedObjectList.h"
+#include "storage/Forward.h"
 
 #include <string_view>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace remote {
 

@@ -4,15 +4,12 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 #include "remote/TokenCodes.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-namespace framework {
-class NamedObject;
-} // namespace framework
 
 namespace remote {
 

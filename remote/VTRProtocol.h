@@ -6,6 +6,7 @@
 
 #include "framework/AMXEventGroup.h"
 #include "framework/AMXSemaphore.h"
+#include "io/Forward.h"
 #include "platform/TcpServer.h"
 #include "remote/CommandProcessor.h"
 #include "remote/PortMode.h"
@@ -17,10 +18,6 @@
 #include <functional>
 #include <map>
 #include <vector>
-
-namespace io {
-class SerialChannel;
-} // namespace io
 
 namespace remote {
 

@@ -1,18 +1,13 @@
 // The setup-variable module's entry for the boot and its accessor.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "settings/SetupVariableList.h"
 #include "settings/ValueStore.h"
+#include "storage/Forward.h"
 
 #include <memory>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace settings {
 

@@ -2,17 +2,11 @@
 // EnumPair, one choice of an enumeration.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/NamedObject.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
-namespace framework {
-class MemoryArchive;
-} // namespace framework
 
 namespace settings {
 

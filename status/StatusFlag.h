@@ -2,18 +2,12 @@
 // its active state changes; AppStatusFlag adds the handler.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/NamedObject.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
-namespace framework {
-class NamedObjectList;
-} // namespace framework
 
 namespace status {
 

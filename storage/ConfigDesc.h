@@ -2,17 +2,11 @@
 // serial number, software and library versions, board, factory-save date).
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/NamedObject.h"
 #include "ids/TextStrings.h"
 
 #include <functional>
-
-namespace framework {
-class DateTime;
-} // namespace framework
-namespace framework {
-class NamedObjectList;
-} // namespace framework
 
 namespace storage {
 

@@ -3,23 +3,14 @@
 // replacements after the flush delay, on request and at deletion.
 #pragma once
 
+#include "framework/Forward.h"
+#include "platform/Forward.h"
 #include "storage/StorageDevice.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
-namespace framework {
-class AMXTimer;
-} // namespace framework
-
-namespace platform {
-class HostStore;
-}
 
 namespace storage {
 

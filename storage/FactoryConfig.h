@@ -3,12 +3,11 @@
 // front-panel prompts around these operations belong to their callers.
 #pragma once
 
+#include "framework/Forward.h"
+
 #include <cstdint>
 #include <functional>
 
-namespace framework {
-class DateTime;
-} // namespace framework
 namespace storage {
 
 class FileSystem;

@@ -3,16 +3,13 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 
 namespace storage {
 
 class FileSystem;
 
 } // namespace storage
-
-namespace framework {
-class NamedObjectList;
-} // namespace framework
 
 namespace storage {
 

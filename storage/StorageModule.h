@@ -4,13 +4,11 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 
 #include <cstdint>
 
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
 namespace storage {
 
 class FileSystem;

@@ -6,23 +6,15 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/RootObject.h"
 #include "frontpanel/display/EI2C_HW_DisplayWindow.h"
+#include "io/Forward.h"
 #include "io/i2c/PCF8574_Device.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
-
-namespace framework {
-class AMXTimer;
-} // namespace framework
-namespace io {
-class EPC_Device;
-} // namespace io
-namespace io {
-class I2C_Interface;
-} // namespace io
 
 namespace frontpanel {
 

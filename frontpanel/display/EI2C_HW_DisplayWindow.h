@@ -3,16 +3,10 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "frontpanel/display/EANSIDisplayWindow.h"
 
 #include <memory>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
-namespace framework {
-class AMXTimer;
-} // namespace framework
 
 namespace frontpanel {
 

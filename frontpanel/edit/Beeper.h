@@ -3,21 +3,12 @@
 // patterns of which the highest active slot sounds.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
-namespace framework {
-class AMXTimer;
-} // namespace framework
-namespace framework {
-class TaskMessage;
-} // namespace framework
 
 namespace frontpanel {
 

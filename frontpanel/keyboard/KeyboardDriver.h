@@ -5,6 +5,7 @@
 
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/RootObject.h"
 #include "frontpanel/keyboard/KeyMessages.h"
 
@@ -12,10 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

@@ -4,20 +4,12 @@
 // and property-list handlers to the menus by the IDs of MenuIds.h.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "frontpanel/keyboard/EMenu.h"
 #include "frontpanel/keyboard/KeyboardDriver.h"
 #include "frontpanel/keyboard/MenuIds.h"
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class TextOutput;
-} // namespace framework
+#include "storage/Forward.h"
 
 namespace frontpanel {
 

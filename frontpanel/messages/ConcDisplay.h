@@ -5,16 +5,13 @@
 
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXTask.h"
+#include "framework/Forward.h"
 #include "frontpanel/messages/ConcDisplayMessages.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "framework/NamedObject.h"
+#include "status/Forward.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace status {
-class StatusFlag;
-} // namespace status
 
 namespace frontpanel {
 

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/NamedObjectList.h"
 
 #include <cstdint>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

@@ -2,13 +2,10 @@
 // progress value approaches full scale, with an optional percentage.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/RootObject.h"
 
 #include <functional>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

@@ -4,10 +4,7 @@
 // module.
 #pragma once
 
-namespace remote {
-class CommandTable;
-class NameResolvers;
-} // namespace remote
+#include "remote/Forward.h"
 
 namespace frontpanel {
 

@@ -5,20 +5,15 @@
 #include "framework/AMXMesgExchange.h"
 #include "framework/AMXSemaphore.h"
 #include "framework/AMXTask.h"
+#include "framework/Forward.h"
 #include "framework/NamedObjectList.h"
 #include "frontpanel/keyboard/KeyMessages.h"
 #include "frontpanel/messages/DisplayMessage.h"
+#include "status/Forward.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
-
-namespace status {
-class StatusFlag;
-} // namespace status
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

@@ -3,24 +3,16 @@
 // the start phase, the start-up messages and the first message.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "frontpanel/messages/AppMessageDisplayManager.h"
 #include "frontpanel/messages/ConcDisplay.h"
 #include "frontpanel/messages/EModeManager.h"
 #include "frontpanel/messages/TextStrings.h"
 #include "status/Warnings.h"
+#include "storage/Forward.h"
 
 #include <functional>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

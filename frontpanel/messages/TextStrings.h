@@ -1,18 +1,13 @@
 // The text-string table: every fixed text of the instrument, looked up by ID.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/NamedObject.h"
 #include "framework/NamedObjectList.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace frontpanel {
 

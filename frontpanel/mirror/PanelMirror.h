@@ -3,6 +3,8 @@
 // Registered with the protocol's command table by the front panel.
 #pragma once
 
+#include "remote/Forward.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -11,10 +13,6 @@ namespace frontpanel {
 class EANSIDisplayWindow;
 
 } // namespace frontpanel
-
-namespace remote {
-class CommandTable;
-}
 
 namespace frontpanel {
 

@@ -5,15 +5,9 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 
 #include <functional>
-
-namespace framework {
-class DateTime;
-} // namespace framework
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace frontpanel {
 

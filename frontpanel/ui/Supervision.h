@@ -9,6 +9,7 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "framework/Stopwatch.h"
 #include "io/map/IOMap.h"
@@ -19,10 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
 
 namespace frontpanel {
 

@@ -3,14 +3,12 @@
 // nothing of the kernel but through its source.
 #pragma once
 
+#include "framework/Forward.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
 
 namespace host {
 

@@ -5,31 +5,20 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
 
-namespace framework {
-class AMXSemaphore;
-} // namespace framework
 namespace io {
 
 class AnalogInputChannel;
 class AnalogOutputChannel;
 
 } // namespace io
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class LinearScale;
-} // namespace framework
 
 namespace io {
 

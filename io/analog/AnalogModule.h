@@ -5,10 +5,7 @@
 
 #include "framework/ModuleSlot.h"
 #include "io/analog/AnalogConfig.h"
-
-namespace storage {
-class FileSystem;
-} // namespace storage
+#include "storage/Forward.h"
 
 namespace io {
 

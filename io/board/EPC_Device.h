@@ -3,18 +3,12 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/RootObject.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-
-namespace framework {
-class DateTime;
-} // namespace framework
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace io {
 

@@ -3,12 +3,11 @@
 // the reads pace the loop.
 #pragma once
 
+#include "framework/Forward.h"
+
 #include <memory>
 #include <vector>
 
-namespace framework {
-class AMXTask;
-} // namespace framework
 namespace io {
 
 class AnalogInputChannel;

@@ -4,15 +4,13 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/NamedObject.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace framework {
-class AMXTask;
-} // namespace framework
 namespace io {
 
 class DigOutChannel;

@@ -2,6 +2,7 @@
 // the CPU board, reached by the I2C display and expanders through Bus().
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "io/i2c/I2CHostDriver.h"
 #include "io/i2c/PCF8584_Device.h"
@@ -13,10 +14,6 @@ namespace io {
 class EPC_Device;
 
 } // namespace io
-
-namespace framework {
-struct StartupOptions;
-} // namespace framework
 
 namespace io {
 

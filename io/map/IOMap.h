@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/AMXSemaphore.h"
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "io/channels/AnalogInputTask.h"
 #include "io/channels/AppAnalogChannels.h"
@@ -15,21 +16,12 @@
 #include "io/pressure/PressureSensorList.h"
 #include "io/sim/SimulatedIOModule.h"
 #include "io/tables/Tables.h"
+#include "storage/Forward.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace framework {
-class AMXTask;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace io {
 

@@ -3,13 +3,10 @@
 // flags name.
 #pragma once
 
+#include "framework/Forward.h"
 #include "io/channels/AnalogConversion.h"
 #include "io/tables/LITable.h"
 #include "io/tables/Polynomial.h"
-
-namespace framework {
-class NamedObject;
-} // namespace framework
 
 namespace io {
 

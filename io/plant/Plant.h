@@ -5,6 +5,7 @@
 // to the simulator device list and keeps its settings in its own file.
 #pragma once
 
+#include "framework/Forward.h"
 #include "io/plant/PlantCommand.h"
 #include "io/plant/PlantModel.h"
 #include "io/plant/PlantParameters.h"
@@ -19,9 +20,6 @@
 namespace io {
 class ESimulatedIODriver;
 } // namespace io
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace io::sim {
 class SimulatedIOModule;

@@ -3,6 +3,8 @@
 // operator enters as its span, unless its transducer reads too low.
 #pragma once
 
+#include "storage/Forward.h"
+
 #include <functional>
 
 namespace io {
@@ -11,9 +13,6 @@ class DigOutChannel;
 
 } // namespace io
 
-namespace storage {
-class FileSystem;
-} // namespace storage
 namespace io {
 
 class AppPressureSensor;

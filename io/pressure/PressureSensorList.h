@@ -6,13 +6,10 @@
 #include "framework/AMXSemaphore.h"
 #include "framework/NamedObjectList.h"
 #include "io/pressure/LinearPressureSensor.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace io {
 

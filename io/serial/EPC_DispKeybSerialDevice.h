@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/AMXMesgExchange.h"
+#include "framework/Forward.h"
 #include "framework/MessageCodes.h"
 #include "io/serial/SerialDevice.h"
 
@@ -14,10 +15,6 @@ namespace io {
 class EPC_Device;
 
 } // namespace io
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace io {
 

@@ -6,35 +6,23 @@
 
 #include "framework/AMXSemaphore.h"
 #include "framework/EIntegerTranslator.h"
+#include "framework/Forward.h"
 #include "io/channels/IODevice.h"
 #include "io/sim/SimCommand.h"
 #include "io/sim/SimTokens.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace storage {
-class FileSystem;
-} // namespace storage
 namespace io {
 
 class SimAuditQueue;
 class SimPanel;
 
 } // namespace io
-
-namespace framework::panel {
-class Services;
-}
-namespace framework {
-class TextOutput;
-} // namespace framework
-
-namespace storage {
-class ConfigRecord;
-}
 
 namespace io {
 

@@ -3,15 +3,12 @@
 // waits for the console while it holds channel or device locks.
 #pragma once
 
+#include "framework/Forward.h"
 #include "io/sim/SimCommand.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace io {
 

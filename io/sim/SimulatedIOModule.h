@@ -3,19 +3,14 @@
 // the audit queue to the console, and is reached through sim::Module().
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
 #include "io/sim/ESimulatedIODriver.h"
 #include "io/sim/SimAuditQueue.h"
+#include "storage/Forward.h"
 
 #include <memory>
 #include <vector>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class TextOutput;
-} // namespace framework
 
 namespace io {
 

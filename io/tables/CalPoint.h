@@ -4,17 +4,12 @@
 #pragma once
 
 #include "framework/EString.h"
+#include "framework/Forward.h"
 #include "framework/RootObjectList.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace framework {
-class Archive;
-} // namespace framework
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace io {
 

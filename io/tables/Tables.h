@@ -2,25 +2,18 @@
 // the table list loaded from the resource section "Tables".
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 
-namespace storage {
-class FileSystem;
-} // namespace storage
 namespace io {
 
 class LITable;
 
 } // namespace io
 
-namespace framework {
-class NamedObject;
-} // namespace framework
-namespace framework {
-class NamedObjectList;
-} // namespace framework
 namespace io {
 
 class Polynomial;

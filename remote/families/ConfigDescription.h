@@ -3,14 +3,9 @@
 // boot builds once the text strings and setup variables are loaded.
 #pragma once
 
+#include "framework/Forward.h"
 #include "framework/ModuleSlot.h"
-
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace framework {
-class NamedObjectList;
-} // namespace framework
+#include "storage/Forward.h"
 
 namespace remote {
 

@@ -6,12 +6,10 @@
 // with CommandTable::RegisterSubcommand.
 #pragma once
 
+#include "framework/Forward.h"
+
 #include <cstdint>
 #include <functional>
-
-namespace framework {
-class DateTime;
-} // namespace framework
 
 namespace remote {
 

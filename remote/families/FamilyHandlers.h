@@ -2,14 +2,11 @@
 // internal to the families.
 #pragma once
 
+#include "framework/Forward.h"
 #include "remote/CommandArgs.h"
 #include "remote/families/Families.h"
 
 #include <cstdint>
-
-namespace framework {
-class EString;
-} // namespace framework
 
 namespace remote {
 

@@ -6,13 +6,10 @@
 #include "framework/EString.h"
 #include "framework/NamedObject.h"
 #include "remote/ports/ICDSI_SerialDevice.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <string>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace remote {
 

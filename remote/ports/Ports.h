@@ -4,23 +4,15 @@
 #pragma once
 
 #include "framework/ModuleSlot.h"
+#include "io/Forward.h"
 #include "remote/CommandProcessor.h"
+#include "storage/Forward.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace io {
-class EPC_Device;
-} // namespace io
-namespace storage {
-class FileSystem;
-} // namespace storage
-namespace io {
-class SerialChannel;
-} // namespace io
 
 namespace remote {
 

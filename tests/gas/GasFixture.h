@@ -4,15 +4,12 @@
 #pragma once
 
 #include "gas/Gases.h"
+#include "storage/Forward.h"
 #include "tests/support/InstrumentBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace gastest {
 

@@ -8,18 +8,13 @@
 #pragma once
 
 #include "framework/NamedObjectList.h"
+#include "io/Forward.h"
 #include "io/board/Board.h"
 #include "settings/Settings.h"
+#include "storage/Forward.h"
 #include "storage/StorageModule.h"
 
 #include <filesystem>
-
-namespace io {
-class EPC_Device;
-} // namespace io
-namespace storage {
-class FileSystem;
-} // namespace storage
 
 namespace testsupport {
 

@@ -6,6 +6,7 @@
 // ends the member: later calls do nothing and Finish returns false.
 #pragma once
 
+#include "framework/Forward.h"
 #include "tools/resbuild/Diagnostics.h"
 #include "tools/resbuild/SourceLexer.h"
 
@@ -14,10 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace framework {
-class Archive;
-} // namespace framework
 
 namespace resbuild {
 
