@@ -1,5 +1,5 @@
 // The mailbox of a temperature controller (named after the controller):
-// 4-byte records of a message code (msgcode::temp) and the tag of the
+// 4-byte records of a message code (framework::msgcode::temp) and the tag of the
 // arming that sent it, so that a tick of a cancelled arming is dropped.
 #pragma once
 

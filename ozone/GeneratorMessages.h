@@ -1,5 +1,5 @@
 // The exchange "o3gq" of the ozone generator's task: 12-byte records of a
-// command (msgcode::generator) with its mode and values.
+// command (framework::msgcode::generator) with its mode and values.
 #pragma once
 
 #include "framework/MessageCodes.h"

@@ -1,5 +1,5 @@
 // The exchange "cupq" of the concentration display's task: records of a
-// command (msgcode::conc) and, for a stop, an acknowledgement the task sets
+// command (framework::msgcode::conc) and, for a stop, an acknowledgement the task sets
 // before it ends (null when nobody waits).
 #pragma once
 
